@@ -410,6 +410,12 @@ struct SightLines {
     WaterLines waterRows;    // line y: row y
     WaterLines standColumns;
     WaterLines standRows;
+    // The water of each line and of the line before it, for sweeps towards higher lines ([1]) and
+    // lower ones ([0]). A step of a walk passes onto water or past a water corner in the line it
+    // steps to; a walk the other way between the same cells passes them with the corners in the
+    // line before. Swept through these, every step either walk takes passes onto water.
+    std::array<WaterLines, 2> eitherWayColumns;
+    std::array<WaterLines, 2> eitherWayRows;
 
     SightLines(const NavMap& map, std::uint32_t width, std::uint32_t height)
         : waterRows(height, width), standRows(height, width)
@@ -441,6 +447,27 @@ struct SightLines {
         }
         waterColumns = waterRows.crossed(width);
         standColumns = standRows.crossed(width);
+        eitherWayColumns = {withLineBefore(waterColumns, -1), withLineBefore(waterColumns, 1)};
+        eitherWayRows = {withLineBefore(waterRows, -1), withLineBefore(waterRows, 1)};
+    }
+
+private:
+    // Each line with the line before it along `sign` added.
+    static WaterLines withLineBefore(const WaterLines& water, int sign)
+    {
+        WaterLines both = water;
+        for (std::uint32_t i = 0; i < water.count; ++i) {
+            const std::int64_t before = static_cast<std::int64_t>(i) - sign;
+            if (before < 0 || before >= static_cast<std::int64_t>(water.count)) {
+                continue;
+            }
+            const std::uint64_t* extra = water.line(static_cast<std::uint32_t>(before));
+            std::uint64_t* line = both.line(i);
+            for (std::uint32_t w = 0; w < water.words; ++w) {
+                line[w] |= extra[w];
+            }
+        }
+        return both;
     }
 };
 
@@ -604,7 +631,7 @@ class SightReach {
 public:
     SightReach(const SightLines& lines, std::uint32_t width, std::uint32_t height)
         : m_width(width), m_height(height), m_drift(walkDrift(width, height)), m_columns(lines.waterColumns),
-          m_rows(lines.waterRows)
+          m_rows(lines.waterRows), m_lines(lines)
     {
         const std::size_t most = std::max(m_columns.words, m_rows.words);
         m_reach.assign(most, 0);
@@ -670,9 +697,12 @@ public:
 
     // Narrows `band` to the lines that walks of one major axis and way may follow (see wayLines);
     // false when there are none.
-    // With `shapes`, the polygons of the lines are kept there.
+    // With `shapes`, the polygons of the lines are kept there. With `eitherWay`, the lines are
+    // those that walks of this way or walks from `to` to `from` the other way may follow (swept
+    // through SightLines' eitherWay lines, as from one block to the other: a walk of either is
+    // then a walk of cells on those lines, and both keep within the drift of the same line).
     bool bandLines(Square from, Square to, bool across, int majorSign, LineBand& band,
-                   LineShapes* shapes = nullptr) const
+                   LineShapes* shapes = nullptr, bool eitherWay = false) const
     {
         if (shapes != nullptr) {
             shapes->clear();
@@ -681,7 +711,9 @@ public:
         const std::int64_t side = from.side;
         const bool up = minorOffset + side - 1 >= 0 && band.q1 >= band.p0;
         const bool down = minorOffset - side + 1 <= 0 && band.q0 <= band.p1;
-        const WaterLines& lines = across ? m_columns : m_rows;
+        const std::size_t towards = majorSign > 0 ? 1 : 0;
+        const WaterLines& lines = eitherWay ? (across ? m_lines.eitherWayColumns : m_lines.eitherWayRows)[towards]
+                                            : (across ? m_columns : m_rows);
         LineBounds bounds;
         if (up) {
             wayLines<1>(lines, across, from, to, majorSign, band, bounds, shapes);
@@ -1127,6 +1159,7 @@ private:
     double m_drift;
     const WaterLines& m_columns; // line x: the water of column x
     const WaterLines& m_rows;    // line y: the water of row y
+    const SightLines& m_lines;
     // Two buffers of one line for the sweeps.
     mutable std::vector<std::uint64_t> m_reach;
     mutable std::vector<std::uint64_t> m_next;
@@ -1483,13 +1516,23 @@ std::int64_t centre2(std::uint32_t firstCell) { return static_cast<std::int64_t>
 // Whether the blocks are cut apart, worked out once for both ways.
 enum class Cut { Unknown, Apart, Open };
 
+// What a pair's first answer (from the first block to the second) leaves to the answer the other
+// way: whether the blocks are cut apart, and the ways whose lines were ruled out for walks either
+// way (bit: 2 for a major axis x, 1 for walks of the first answer towards higher lines).
+struct PairKnown {
+    Cut cut = Cut::Unknown;
+    std::uint8_t hiddenWays = 0;
+};
+
 // Whether some cell of `from` sees some cell of `to`, given the cells facing each other: the cheap
 // answers first (the facing cells, a line that cuts the two apart, no walk reaching across the
 // hull, cells spread over both), then the search by bands of lines, or by quarters for blocks
 // side by side.
 bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, const SightReach& reach,
-                const BlockWater& from, const BlockWater& to, MapPoint fromFacing, MapPoint toFacing, Cut& cut)
+                const BlockWater& from, const BlockWater& to, MapPoint fromFacing, MapPoint toFacing, PairKnown& known,
+                bool otherWay)
 {
+    Cut& cut = known.cut;
     // Blocks found cut apart the other way need no walk.
     if (cut == Cut::Apart) {
         return false;
@@ -1525,7 +1568,8 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
     // earlier way that finds sight leaves them unneeded.
     for (const bool across : {true, false}) {
         for (const int majorSign : {1, -1}) {
-            if (!SightReach::walksAlong(a, b, across, majorSign)) {
+            const auto wayBit = static_cast<std::uint8_t>(1u << ((across ? 2 : 0) + ((otherWay ? -majorSign : majorSign) > 0 ? 1 : 0)));
+            if (!SightReach::walksAlong(a, b, across, majorSign) || (known.hiddenWays & wayBit) != 0) {
                 continue;
             }
             const BandSearch search(map, walk, reach, a, b, across, majorSign);
@@ -1539,6 +1583,12 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
             band.p1 = std::min(band.p1, fromMost + 1.0 + kHalf);
             band.q0 = std::max(band.q0, toLeast - kHalf);
             band.q1 = std::min(band.q1, toMost + 1.0 + kHalf);
+            // The first answer rules out the lines of walks either way first: most far pairs
+            // hidden one way are hidden the other way too.
+            if (!otherWay && !reach.bandLines(a, b, across, majorSign, band, nullptr, true)) {
+                known.hiddenWays |= wayBit;
+                continue;
+            }
             LineShapes shapes;
             if (!reach.bandLines(a, b, across, majorSign, band, &shapes)) {
                 continue;
@@ -1565,9 +1615,9 @@ bool NavSightBlocks::computePair(const NavMap& map, std::uint32_t a, std::uint32
     const SightLines lines(map, width, height);
     const SightCuts cuts(lines, width, height);
     const SightReach reach(lines, width, height);
-    Cut cut = Cut::Unknown;
+    PairKnown known;
     return blockSight(map, walk, cuts, reach, from, to, nearestTo(from, centre2(to.x0), centre2(to.y0)),
-                      nearestTo(to, centre2(from.x0), centre2(from.y0)), cut);
+                      nearestTo(to, centre2(from.x0), centre2(from.y0)), known, false);
 }
 
 void NavSightBlocks::compute(const NavMap& map)
@@ -1604,15 +1654,15 @@ void NavSightBlocks::compute(const NavMap& map)
             // The cells facing each other serve both ways.
             const MapPoint firstFacing = nearestTo(first, centre2(second.x0), centre2(second.y0));
             const MapPoint secondFacing = nearestTo(second, centre2(first.x0), centre2(first.y0));
-            Cut cut = Cut::Unknown;
-            const bool forth = blockSight(map, worker.walk, cuts, worker.reach, first, second, firstFacing, secondFacing, cut);
+            PairKnown known;
+            const bool forth = blockSight(map, worker.walk, cuts, worker.reach, first, second, firstFacing, secondFacing, known, false);
             sees[static_cast<std::size_t>(a) * count + b] = forth ? 1 : 0;
             if (b == a) {
                 continue;
             }
             // The cells found to see one way, or cells near them, most often see each other the other way too.
             const bool back = (forth && seesBack(worker.walk, first, second)) ||
-                              blockSight(map, worker.walk, cuts, worker.reach, second, first, secondFacing, firstFacing, cut);
+                              blockSight(map, worker.walk, cuts, worker.reach, second, first, secondFacing, firstFacing, known, true);
             seen[static_cast<std::size_t>(a) * count + b] = back ? 1 : 0;
         }
     };
