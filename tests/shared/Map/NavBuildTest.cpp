@@ -260,12 +260,15 @@ TEST_F(NavBuildTest, TheBundledMapsHardBlockPairsKeepTheirSight)
 
 TEST_F(NavBuildTest, TheStridingWalkAnswersAsTheCellWalk)
 {
-    // Wide enough for runs of all-water tiles, with land the walks meet at every angle.
+    // Wide enough for squares of water, with land the walks meet at every angle.
     const GeneratedImage kWide[] = {
         {"open water", 160, 96, 11, 0, 1, 0, 0},
         {"sparse blots", 160, 96, 12, 1, 6, 0, 0},
         {"many rocks", 130, 100, 13, 4, 1, 0, 0},
         {"walls", 150, 80, 14, 0, 1, 37, 0},
+        // Squares of water larger than the walk keeps.
+        {"open water wider than the largest square", 600, 280, 15, 0, 1, 0, 0},
+        {"rocks in wide water", 600, 280, 16, 1, 1, 0, 0},
     };
     for (const GeneratedImage& drawn : kWide) {
         SCOPED_TRACE(drawn.name);
