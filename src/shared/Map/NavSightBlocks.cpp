@@ -328,7 +328,8 @@ struct LineBand {
 };
 
 // Cells of the map along lines of one axis: line i (a column or a row) as 64-bit words over the
-// cells across it, bit k of word j for cell 64 j + k.
+// cells across it, bit k of word j for cell 64 j + k. Each line has a clear word before its first
+// and after its last, so that words -1 and `words` of a line read as clear.
 struct WaterLines {
     std::uint32_t count = 0;
     std::uint32_t words = 0;
@@ -336,12 +337,12 @@ struct WaterLines {
 
     WaterLines() = default;
     WaterLines(std::uint32_t lines, std::uint32_t cells)
-        : count(lines), words((cells + 63) / 64), bits(static_cast<std::size_t>(lines) * words, 0)
+        : count(lines), words((cells + 63) / 64), bits(static_cast<std::size_t>(lines) * (words + 2), 0)
     {
     }
 
-    const std::uint64_t* line(std::uint32_t i) const { return bits.data() + static_cast<std::size_t>(i) * words; }
-    std::uint64_t* line(std::uint32_t i) { return bits.data() + static_cast<std::size_t>(i) * words; }
+    const std::uint64_t* line(std::uint32_t i) const { return bits.data() + static_cast<std::size_t>(i) * (words + 2) + 1; }
+    std::uint64_t* line(std::uint32_t i) { return bits.data() + static_cast<std::size_t>(i) * (words + 2) + 1; }
     // Whether line i holds a cell in [first, last].
     bool any(std::uint32_t i, std::int64_t first, std::int64_t last) const;
     // The same cells along the lines of the other axis (`cells` across each of those), 64 x 64
@@ -378,6 +379,19 @@ private:
         }
     }
 };
+
+// Clears words [low, high] of a sweep's buffer (see SightReach::m_reach): most often a word or
+// two, the three from `low` cleared at once.
+void clearWords(std::uint64_t* words, std::int64_t low, std::int64_t high)
+{
+    if (high - low < 3) {
+        words[low] = 0;
+        words[low + 1] = 0;
+        words[low + 2] = 0;
+        return;
+    }
+    std::fill(words + low, words + high + 1, 0);
+}
 
 // The word of a line that holds cell `cell` (cells are never negative).
 constexpr std::int64_t wordOf(std::int64_t cell) { return cell >> 6; }
@@ -634,8 +648,8 @@ public:
           m_rows(lines.waterRows), m_lines(lines)
     {
         const std::size_t most = std::max(m_columns.words, m_rows.words);
-        m_reach.assign(most, 0);
-        m_next.assign(most, 0);
+        m_reach.assign(most + 4, 0);
+        m_next.assign(most + 4, 0);
         const std::size_t longest = std::max(width, height);
         m_kept.assign(longest * most, 0);
         m_keptLow.assign(longest, 0);
@@ -911,25 +925,24 @@ private:
         // walks from `from` may stand on is taken to go on.
         const std::int64_t toFirstLine = majorSign > 0 ? toMajor : std::min(toMajor + side - 1, lastLine);
         const auto toFirstKept = static_cast<std::size_t>((toFirstLine - first) * majorSign);
-        std::uint64_t* ahead = m_reach.data();
-        std::uint64_t* here = m_next.data();
+        std::uint64_t* ahead = m_reach.data() + 1;
+        std::uint64_t* here = m_next.data() + 1;
         std::int64_t aheadLow = m_keptLow[toFirstKept];
         std::int64_t aheadHigh = m_keptHigh[toFirstKept];
         for (std::int64_t w = aheadLow; w <= aheadHigh; ++w) {
             ahead[w] = m_kept[toFirstKept * static_cast<std::size_t>(words) + static_cast<std::size_t>(w)];
         }
-        const auto aheadWord = [&](std::int64_t w) { return w >= aheadLow && w <= aheadHigh ? ahead[w] : 0; };
+        // The buffers are left clear (see m_reach).
+        const auto clearAhead = [&] { clearWords(ahead, aheadLow, aheadHigh); };
         for (std::int64_t line = toFirstLine - majorSign; line != first - majorSign && !inFrom(line); line -= majorSign) {
             const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(line + majorSign));
-            // The cells one may step onto in the next line from a cell one across.
-            const auto beside = [&](std::int64_t w) {
-                if (w < 0 || w >= words) {
-                    return std::uint64_t{0};
-                }
-                return kMinorSign > 0 ? water[w] | water[w] << 1 | (w > 0 ? water[w - 1] >> 63 : 0)
-                                      : water[w] | water[w] >> 1 | (w + 1 < words ? water[w + 1] << 63 : 0);
+            // The cells of the next line one may step onto from a cell one across (none in the
+            // words before the first and after the last, where `ahead` is clear).
+            const auto onto = [&](std::int64_t w) {
+                const std::uint64_t beside = kMinorSign > 0 ? water[w] | water[w] << 1 | water[w - 1] >> 63
+                                                            : water[w] | water[w] >> 1 | water[w + 1] << 63;
+                return ahead[w] & beside;
             };
-            const auto onto = [&](std::int64_t w) { return aheadWord(w) & beside(w); };
             // Only the cells walks from `from` may stand on (all within the line's range) can
             // lie on a walk between the blocks.
             const auto k = static_cast<std::size_t>((line - first) * majorSign);
@@ -938,17 +951,27 @@ private:
             const std::uint64_t* kept = m_kept.data() + k * static_cast<std::size_t>(words);
             std::int64_t firstCell = -1;
             std::int64_t lastCell = -1;
+            // Staying in the cell's row, or stepping one across onto the next cell the way goes
+            // (w + 1's low bit or w - 1's high bit beyond the word's edge).
+            std::uint64_t beyond = onto(kMinorSign > 0 ? low : low - 1);
             for (std::int64_t w = low; w <= high; ++w) {
-                // Staying in the cell's row, or stepping one across onto the next cell the way
-                // goes (w + 1's low bit or w - 1's high bit beyond the word's edge).
-                const std::uint64_t step = kMinorSign > 0 ? (onto(w) >> 1 | onto(w + 1) << 63)
-                                                          : (onto(w) << 1 | onto(w - 1) >> 63);
-                here[w] = ((aheadWord(w) & water[w]) | step) & kept[w];
+                std::uint64_t step = 0;
+                if constexpr (kMinorSign > 0) {
+                    const std::uint64_t after = onto(w + 1);
+                    step = beyond >> 1 | after << 63;
+                    beyond = after;
+                } else {
+                    const std::uint64_t at = onto(w);
+                    step = at << 1 | beyond >> 63;
+                    beyond = at;
+                }
+                here[w] = ((ahead[w] & water[w]) | step) & kept[w];
                 if (here[w] != 0) {
                     firstCell = firstCell < 0 ? w * 64 + std::countr_zero(here[w]) : firstCell;
                     lastCell = w * 64 + 63 - std::countl_zero(here[w]);
                 }
             }
+            clearAhead();
             std::swap(ahead, here);
             aheadLow = low;
             aheadHigh = high;
@@ -957,6 +980,7 @@ private:
             }
             // A line between the blocks: every walk stands on one of these cells.
             if (firstCell < 0) {
+                clearAhead();
                 return;
             }
             const double t = (static_cast<double>(line) + 0.5 - band.m1) / (band.m2 - band.m1);
@@ -965,9 +989,11 @@ private:
             upper.cut(false);
             lower.cut(false);
             if (m_polygon.empty()) {
+                clearAhead();
                 return;
             }
         }
+        clearAhead();
         upper.flush();
         lower.flush();
         upper.cut(true);
@@ -1064,18 +1090,18 @@ private:
         const std::int64_t limit = across ? m_height : m_width;
         const HullLines hull(from, to, across, limit, m_drift);
         const LineRanges ranges(hull, band, m_drift);
-        // The cells the walks may stand on: words [low, high] of `reach`; the words outside that
-        // range hold whatever an earlier line left there and read as clear.
-        std::uint64_t* reach = m_reach.data();
-        std::uint64_t* next = m_next.data();
+        // The cells the walks may stand on: words [low, high] of `reach`, every other word clear
+        // (see m_reach).
+        std::uint64_t* reach = m_reach.data() + 1;
+        std::uint64_t* next = m_next.data() + 1;
         std::int64_t low = 0;
         std::int64_t high = -1;
         bool found = false;
-        const auto reachWord = [&](std::int64_t w) { return w >= low && w <= high ? reach[w] : 0; };
         m_keptLines = 0;
+        const auto clearReach = [&] { clearWords(reach, low, high); };
         // The cells one step on across from those of word w.
         const auto shifted = [&](std::int64_t w) {
-            return kMinorSign > 0 ? (reachWord(w) << 1 | reachWord(w - 1) >> 63) : (reachWord(w) >> 1 | reachWord(w + 1) << 63);
+            return kMinorSign > 0 ? (reach[w] << 1 | reach[w - 1] >> 63) : (reach[w] >> 1 | reach[w + 1] << 63);
         };
         for (std::int64_t line = first;; line += majorSign) {
             const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(line));
@@ -1089,9 +1115,10 @@ private:
                     const std::int64_t targetLast = std::min(toLast, rangeLast);
                     for (std::int64_t w = wordOf(targetFirst); w <= wordOf(targetLast) && targetFirst <= targetLast;
                          ++w) {
-                        if (((reachWord(w) | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
+                        if (((reach[w] | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
                             // Kept lines go on to the first line of `to`, which is kept too.
                             if (!kKeep || line != toFirstLine) {
+                                clearReach();
                                 return true;
                             }
                             found = true;
@@ -1102,12 +1129,21 @@ private:
                 nextHigh = std::min(wordOf(rangeLast), high + 1);
                 for (std::int64_t w = nextLow; w <= nextHigh; ++w) {
                     const std::uint64_t here = water[w];
-                    const std::uint64_t beside = kMinorSign > 0
-                                                     ? here | here << 1 | (w > 0 ? water[w - 1] >> 63 : 0)
-                                                     : here | here >> 1 | (w + 1 < words ? water[w + 1] << 63 : 0);
-                    next[w] = ((reachWord(w) & here) | (shifted(w) & beside)) & wordRange(w, rangeFirst, rangeLast);
+                    const std::uint64_t beside = kMinorSign > 0 ? here | here << 1 | water[w - 1] >> 63
+                                                                : here | here >> 1 | water[w + 1] << 63;
+                    next[w] = (reach[w] & here) | (shifted(w) & beside);
+                }
+                // Only the cells of the range: the first and last words cut to it.
+                if (nextLow <= nextHigh) {
+                    if (nextLow == wordOf(rangeFirst)) {
+                        next[nextLow] &= ~0ull << (rangeFirst & 63);
+                    }
+                    if (nextHigh == wordOf(rangeLast)) {
+                        next[nextHigh] &= ~0ull >> (63 - (rangeLast & 63));
+                    }
                 }
             }
+            clearReach();
             std::swap(reach, next);
             low = nextLow;
             high = nextHigh;
@@ -1116,14 +1152,10 @@ private:
                 const std::int64_t startFirst = std::max(fromMinor, rangeFirst);
                 const std::int64_t startLast = std::min(fromLast, rangeLast);
                 if (startFirst <= startLast) {
-                    // Words newly taken into the range start clear.
-                    const std::int64_t newLow = high < low ? wordOf(startFirst) : std::min(low, wordOf(startFirst));
-                    const std::int64_t newHigh = high < low ? wordOf(startLast) : std::max(high, wordOf(startLast));
-                    for (std::int64_t w = newLow; w <= newHigh; ++w) {
-                        reach[w] = reachWord(w);
-                    }
-                    low = newLow;
-                    high = newHigh;
+                    // The words newly taken into the range are clear.
+                    const bool empty = high < low;
+                    low = empty ? wordOf(startFirst) : std::min(low, wordOf(startFirst));
+                    high = empty ? wordOf(startLast) : std::max(high, wordOf(startLast));
                     for (std::int64_t w = wordOf(startFirst); w <= wordOf(startLast); ++w) {
                         reach[w] |= water[w] & wordRange(w, startFirst, startLast);
                     }
@@ -1140,15 +1172,18 @@ private:
                 m_keptLines = k + 1;
                 m_keptLow[k] = low;
                 m_keptHigh[k] = high;
+                std::uint64_t* kept = m_kept.data() + k * static_cast<std::size_t>(words);
                 for (std::int64_t w = low; w <= high; ++w) {
-                    m_kept[k * static_cast<std::size_t>(words) + static_cast<std::size_t>(w)] = reach[w];
+                    kept[w] = reach[w];
                 }
                 if (found) {
+                    clearReach();
                     return true;
                 }
             }
             const bool startsLater = majorSign > 0 ? line + 1 < fromMajor + side : line - 1 >= fromMajor;
             if (line == last || (high < low && !startsLater)) {
+                clearReach();
                 return found;
             }
         }
@@ -1160,7 +1195,9 @@ private:
     const WaterLines& m_columns; // line x: the water of column x
     const WaterLines& m_rows;    // line y: the water of row y
     const SightLines& m_lines;
-    // Two buffers of one line for the sweeps.
+    // Two buffers of one line for the sweeps, from word -1 to word `words` + 2 (the first and the
+    // last three only ever cleared): clear between sweeps, a sweep keeping every word clear but
+    // those of the cells it holds.
     mutable std::vector<std::uint64_t> m_reach;
     mutable std::vector<std::uint64_t> m_next;
     // The cells of every line of the last sweep that kept them: line k's words [m_keptLow[k],
@@ -1307,7 +1344,7 @@ public:
 private:
     // Bands this narrow at both blocks have their cell pairs walked: the lines walks may follow
     // are few by then, and walking them costs less than halving the band further.
-    static constexpr double kNarrow = 3.0;
+    static constexpr double kNarrow = 6.0;
 
     bool search(LineBand band) const
     {
@@ -1585,15 +1622,22 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
             band.q1 = std::min(band.q1, toMost + 1.0 + kHalf);
             // The first answer rules out the lines of walks either way first: most far pairs
             // hidden one way are hidden the other way too.
-            if (!otherWay && !reach.bandLines(a, b, across, majorSign, band, nullptr, true)) {
-                known.hiddenWays |= wayBit;
-                continue;
+            // The cells spread over both blocks whose lines lie in that band are walked before the
+            // lines of this way's walks alone are worked out, which the search starts from.
+            if (!otherWay) {
+                if (!reach.bandLines(a, b, across, majorSign, band, nullptr, true)) {
+                    known.hiddenWays |= wayBit;
+                    continue;
+                }
+                if (search.spreadInBand(band, from.cells, to.cells)) {
+                    return true;
+                }
             }
             LineShapes shapes;
             if (!reach.bandLines(a, b, across, majorSign, band, &shapes)) {
                 continue;
             }
-            if (search.spreadInBand(band, from.cells, to.cells) || search.run(band, shapes)) {
+            if ((otherWay && search.spreadInBand(band, from.cells, to.cells)) || search.run(band, shapes)) {
                 return true;
             }
         }
