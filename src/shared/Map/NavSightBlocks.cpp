@@ -380,14 +380,18 @@ private:
     }
 };
 
-// Clears words [low, high] of a sweep's buffer (see SightReach::m_reach): most often a word or
-// two, the three from `low` cleared at once.
+// The words of a line a sweep most often holds (the cells the hull and the band leave in a line
+// span one to three): they are cleared at once, past the last too, which the buffers leave room
+// for.
+constexpr std::int64_t kFewWords = 3;
+
+// Clears words [low, high] of a sweep's buffer (see SightReach::m_reach).
 void clearWords(std::uint64_t* words, std::int64_t low, std::int64_t high)
 {
-    if (high - low < 3) {
-        words[low] = 0;
-        words[low + 1] = 0;
-        words[low + 2] = 0;
+    if (high - low < kFewWords) {
+        for (std::int64_t j = 0; j < kFewWords; ++j) {
+            words[low + j] = 0;
+        }
         return;
     }
     std::fill(words + low, words + high + 1, 0);
@@ -648,12 +652,14 @@ public:
           m_rows(lines.waterRows), m_lines(lines)
     {
         const std::size_t most = std::max(m_columns.words, m_rows.words);
-        m_reach.assign(most + 4, 0);
-        m_next.assign(most + 4, 0);
+        m_reach.assign(most + kFewWords + 1, 0);
+        m_next.assign(most + kFewWords + 1, 0);
         const std::size_t longest = std::max(width, height);
         m_kept.assign(longest * most, 0);
         m_keptLow.assign(longest, 0);
         m_keptHigh.assign(longest, -1);
+        m_upperHull.resize(2 * longest + 2);
+        m_lowerHull.resize(2 * longest + 2);
     }
 
     double drift() const { return m_drift; }
@@ -850,8 +856,9 @@ private:
         struct BoundRun {
             const SightReach& reach;
             bool upper;
-            std::vector<std::pair<double, double>>& hull; // (t, bound), t falling
-            std::size_t cutUpTo = 0;                       // the corners that have cut the polygon
+            std::pair<double, double>* hull; // (t, bound), t falling: room for two a line
+            std::size_t size = 0;
+            std::size_t cutUpTo = 0; // the corners that have cut the polygon
             std::int64_t cell = -1;
             double first = 0.0;
             double last = 0.0;
@@ -866,17 +873,17 @@ private:
                 // With u = -t rising, a corner stays while the turn to the new point is
                 // anticlockwise (upper bounds) or clockwise (lower bounds). A corner dropped by
                 // rounding only leaves the polygon larger.
-                while (hull.size() >= 2) {
-                    const auto [t1, v1] = hull[hull.size() - 2];
-                    const auto [t2, v2] = hull[hull.size() - 1];
+                while (size >= 2) {
+                    const auto [t1, v1] = hull[size - 2];
+                    const auto [t2, v2] = hull[size - 1];
                     const double turn = (t1 - t2) * (value - v1) - (v2 - v1) * (t1 - t);
                     if (upper ? turn > 0.0 : turn < 0.0) {
                         break;
                     }
-                    hull.pop_back();
+                    --size;
                 }
-                cutUpTo = std::min(cutUpTo, hull.size());
-                hull.emplace_back(t, value);
+                cutUpTo = std::min(cutUpTo, size);
+                hull[size++] = {t, value};
             }
             void flush()
             {
@@ -901,10 +908,10 @@ private:
             // once a few have come.
             void cut(bool all)
             {
-                if (!all && hull.size() < cutUpTo + kCutEvery) {
+                if (!all && size < cutUpTo + kCutEvery) {
                     return;
                 }
-                for (std::size_t i = cutUpTo; i < hull.size(); ++i) {
+                for (std::size_t i = cutUpTo; i < size; ++i) {
                     const auto [t, value] = hull[i];
                     if (upper) {
                         reach.clipPolygon(1.0 - t, t, value);
@@ -912,13 +919,11 @@ private:
                         reach.clipPolygon(t - 1.0, -t, -value);
                     }
                 }
-                cutUpTo = hull.size();
+                cutUpTo = size;
             }
         };
-        m_upperHull.clear();
-        m_lowerHull.clear();
-        BoundRun upper{*this, true, m_upperHull};
-        BoundRun lower{*this, false, m_lowerHull};
+        BoundRun upper{*this, true, m_upperHull.data()};
+        BoundRun lower{*this, false, m_lowerHull.data()};
 
         // The cells of line `line + majorSign` from which a walk may go on: words [aheadLow,
         // aheadHigh] of `ahead`, the others read as clear. In the first line of `to`, every cell
@@ -1195,9 +1200,9 @@ private:
     const WaterLines& m_columns; // line x: the water of column x
     const WaterLines& m_rows;    // line y: the water of row y
     const SightLines& m_lines;
-    // Two buffers of one line for the sweeps, from word -1 to word `words` + 2 (the first and the
-    // last three only ever cleared): clear between sweeps, a sweep keeping every word clear but
-    // those of the cells it holds.
+    // Two buffers of one line for the sweeps, from word -1 to word `words` + kFewWords - 1 (the
+    // first and the last ones never set): clear between sweeps, a sweep keeping every word clear
+    // but those of the cells it holds.
     mutable std::vector<std::uint64_t> m_reach;
     mutable std::vector<std::uint64_t> m_next;
     // The cells of every line of the last sweep that kept them: line k's words [m_keptLow[k],
@@ -1209,7 +1214,7 @@ private:
     // The lines a way may follow, and a buffer to cut them with.
     mutable std::vector<std::pair<double, double>> m_polygon;
     mutable std::vector<std::pair<double, double>> m_clipped;
-    // The corners of the bounds that cut it, upper and lower.
+    // The corners of the bounds that cut it, upper and lower (two for each line at most).
     mutable std::vector<std::pair<double, double>> m_upperHull;
     mutable std::vector<std::pair<double, double>> m_lowerHull;
     mutable LineBounds m_polygonBounds;
