@@ -1450,6 +1450,10 @@ private:
             return std::pair{std::max(minor0, static_cast<std::int64_t>(std::ceil(low - 0.5 - slack))),
                              std::min(minor0 + side - 1, static_cast<std::int64_t>(std::floor(high - 0.5 + slack)))};
         };
+        std::array<std::pair<std::int64_t, std::int64_t>, kSide> toCells{};
+        for (std::int64_t bm = toMajor; bm < toMajor + side; ++bm) {
+            toCells[static_cast<std::size_t>(bm - toMajor)] = cellsAt(bm, toMinor);
+        }
         for (std::int64_t am = fromMajor; am < fromMajor + side; ++am) {
             const auto [aFirst, aLast] = cellsAt(am, fromMinor);
             for (std::int64_t an = aFirst; an <= aLast; ++an) {
@@ -1462,7 +1466,7 @@ private:
                     if ((m_majorSign > 0 ? dMajor <= 0 : dMajor >= 0)) {
                         continue;
                     }
-                    const auto [bFirst, bLast] = cellsAt(bm, toMinor);
+                    const auto [bFirst, bLast] = toCells[static_cast<std::size_t>(bm - toMajor)];
                     for (std::int64_t bn = bFirst; bn <= bLast; ++bn) {
                         if (!inBand(band, am, an, bm, bn)) {
                             continue;
