@@ -11,6 +11,7 @@
 #include <atomic>
 #include <bit>
 #include <climits>
+#include <optional>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -1676,24 +1677,48 @@ bool NavSightBlocks::computePair(const NavMap& map, std::uint32_t a, std::uint32
 void NavSightBlocks::compute(const NavMap& map)
 {
     const std::uint32_t count = blockCount();
-    std::vector<BlockWater> water(count);
-    for (std::uint32_t block = 0; block < count; ++block) {
-        water[block] = blockWater(map, block, blocksX, width, height);
+    // The blocks' bits cleared (the bits past the last block keep what they held); the pairs that
+    // see each other set theirs.
+    for (std::uint32_t a = 0; a < count; ++a) {
+        for (std::uint32_t word = 0; word * 32 < count; ++word) {
+            const std::uint32_t inWord = std::min<std::uint32_t>(32, count - word * 32);
+            const std::uint32_t mask = inWord == 32 ? ~0u : (1u << inWord) - 1u;
+            bits[static_cast<std::size_t>(a) * wordsPerRow + word] &= ~mask;
+        }
     }
-    const NavSightWalk cellWalk(map);
-    const SightLines lines(map, width, height);
-    const SightCuts cuts(lines, width, height);
+    // Made first, side by side on the job threads: the walk's squares, the lines and the blocks'
+    // water (in two halves).
+    constexpr unsigned kParts = 4;
+    std::optional<NavSightWalk> cellWalk;
+    std::optional<SightLines> lines;
+    std::vector<BlockWater> water(count);
+    std::atomic<unsigned> prepared{0};
+    const auto prepare = [&](unsigned part) {
+        if (part == 0) {
+            cellWalk.emplace(map);
+        } else if (part == 1) {
+            lines.emplace(map, width, height);
+        } else {
+            for (std::uint32_t block = part - 2; block < count; block += 2) {
+                water[block] = blockWater(map, block, blocksX, width, height);
+            }
+        }
+        if (prepared.fetch_add(1) + 1 == kParts) {
+            prepared.notify_all();
+        }
+    };
     // What a thread works with: the sweeps' buffers, and the walk with the cells it last found.
     struct Worker {
+        SightCuts cuts;
         SightReach reach;
         SeenWalk walk;
     };
-    // Each pair of blocks once, the rows of pairs shared out among the job threads; every answer
-    // lands in its own place, so the bits come out the same whatever thread works out which pair.
-    // Row a holds the answers of pairs (a, b), b >= a: from a to b in `sees`, from b to a in
-    // `seen`, so that a thread writes only the rows it works out.
-    std::vector<std::uint8_t> sees(static_cast<std::size_t>(count) * count, 0);
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(count) * count, 0);
+    // Each pair of blocks once, the rows of pairs shared out among the job threads; an answer
+    // that sees sets its bit, so the bits come out the same whatever thread works out which pair.
+    const auto sees = [&](std::uint32_t a, std::uint32_t b) {
+        std::atomic_ref<std::uint32_t>(bits[static_cast<std::size_t>(a) * wordsPerRow + b / 32])
+            .fetch_or(1u << (b % 32), std::memory_order_relaxed);
+    };
     const auto row = [&](const Worker& worker, std::uint32_t a) {
         const BlockWater& first = water[a];
         if (first.cells.empty()) {
@@ -1708,56 +1733,53 @@ void NavSightBlocks::compute(const NavMap& map)
             const MapPoint firstFacing = nearestTo(first, centre2(second.x0), centre2(second.y0));
             const MapPoint secondFacing = nearestTo(second, centre2(first.x0), centre2(first.y0));
             PairKnown known;
-            const bool forth = blockSight(map, worker.walk, cuts, worker.reach, first, second, firstFacing, secondFacing, known, false);
-            sees[static_cast<std::size_t>(a) * count + b] = forth ? 1 : 0;
+            const bool forth = blockSight(map, worker.walk, worker.cuts, worker.reach, first, second, firstFacing,
+                                          secondFacing, known, false);
+            if (forth) {
+                sees(a, b);
+            }
             if (b == a) {
                 continue;
             }
             // The cells found to see one way, or cells near them, most often see each other the other way too.
             const bool back = (forth && seesBack(worker.walk, first, second)) ||
-                              blockSight(map, worker.walk, cuts, worker.reach, second, first, secondFacing, firstFacing, known, true);
-            seen[static_cast<std::size_t>(a) * count + b] = back ? 1 : 0;
+                              blockSight(map, worker.walk, worker.cuts, worker.reach, second, first, secondFacing,
+                                         firstFacing, known, true);
+            if (back) {
+                sees(b, a);
+            }
         }
     };
     const unsigned threads = std::clamp(os::processorCount(), 1u, kMostThreads);
     std::atomic<std::uint32_t> nextRow{0};
-    // Each thread makes its own buffers.
+    // Each thread makes its own buffers once the parts made first are there.
     const auto work = [&] {
-        const Worker worker{SightReach(lines, width, height), SeenWalk(cellWalk)};
+        for (unsigned done = prepared.load(); done < kParts; done = prepared.load()) {
+            prepared.wait(done);
+        }
+        const Worker worker{SightCuts(*lines, width, height), SightReach(*lines, width, height), SeenWalk(*cellWalk)};
         for (std::uint32_t a = nextRow++; a < count; a = nextRow++) {
             row(worker, a);
         }
     };
     if (threads == 1 || count < 2) {
+        for (unsigned part = 0; part < kParts; ++part) {
+            prepare(part);
+        }
         work();
-    } else {
-        kit::JobQueue queue(static_cast<int>(threads), 1);
-        {
-            kit::JobThreadPool pool(queue, static_cast<int>(threads - 1));
-            for (unsigned t = 0; t < threads; ++t) {
-                queue.addJob([&work] { work(); });
-            }
-            // The calling thread helps; the pool's end waits for the jobs the others took.
-            queue.processJobs();
-        }
+        return;
     }
-    // The blocks' bits cleared (the bits past the last block keep what they held), then each
-    // pair's answers set, the rows read in order.
-    for (std::uint32_t a = 0; a < count; ++a) {
-        for (std::uint32_t word = 0; word * 32 < count; ++word) {
-            const std::uint32_t inWord = std::min<std::uint32_t>(32, count - word * 32);
-            const std::uint32_t mask = inWord == 32 ? ~0u : (1u << inWord) - 1u;
-            bits[static_cast<std::size_t>(a) * wordsPerRow + word] &= ~mask;
-        }
+    kit::JobQueue queue(static_cast<int>(threads), 1);
+    kit::JobThreadPool pool(queue, static_cast<int>(threads - 1));
+    // The parts first: every thread that takes a pair job finds them taken.
+    for (unsigned part = 0; part < kParts; ++part) {
+        queue.addJob([&prepare, part] { prepare(part); });
     }
-    for (std::uint32_t a = 0; a < count; ++a) {
-        const std::uint8_t* forth = sees.data() + static_cast<std::size_t>(a) * count;
-        const std::uint8_t* back = seen.data() + static_cast<std::size_t>(a) * count;
-        for (std::uint32_t b = a; b < count; ++b) {
-            bits[static_cast<std::size_t>(a) * wordsPerRow + b / 32] |= static_cast<std::uint32_t>(forth[b]) << (b % 32);
-            bits[static_cast<std::size_t>(b) * wordsPerRow + a / 32] |= static_cast<std::uint32_t>(back[b]) << (a % 32);
-        }
+    for (unsigned t = 0; t < threads; ++t) {
+        queue.addJob([&work] { work(); });
     }
+    // The calling thread helps; the pool's end waits for the jobs the others took.
+    queue.processJobs();
 }
 
 } // namespace Shared
