@@ -581,13 +581,14 @@ public:
     {
     }
 
-    // True when no cell of either square can see any cell of the other.
-    bool apart(Square a, Square b) const
+    // True when no cell of either square can see any cell of the other; with `everyLine` false,
+    // only every kStride-th line is tried.
+    bool apart(Square a, Square b, bool everyLine = true) const
     {
         const Lines columns(*this, a, b, true);
         const Lines rows(*this, a, b, false);
         // Every kStride-th line of both first: land that cuts is most often many lines wide.
-        for (std::uint32_t phase = 0; phase < kStride; ++phase) {
+        for (std::uint32_t phase = 0; phase < (everyLine ? kStride : 1); ++phase) {
             if (columns.cutAt(phase) || rows.cutAt(phase)) {
                 return true;
             }
@@ -1560,7 +1561,8 @@ Square blockSquare(const BlockWater& block) { return {block.x0, block.y0, kSide}
 
 std::int64_t centre2(std::uint32_t firstCell) { return static_cast<std::int64_t>(firstCell) * 2 + 31; }
 
-// Whether the blocks are cut apart, worked out once for both ways.
+// Whether the blocks are cut apart (Open: none of the lines tried cuts them), worked out once for
+// both ways.
 enum class Cut { Unknown, Apart, Open };
 
 // What a pair's first answer (from the first block to the second) leaves to the answer the other
@@ -1589,8 +1591,18 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
     }
     const Square a = blockSquare(from);
     const Square b = blockSquare(to);
+    bool beside = SightReach::overlap(a, b);
+    for (const bool across : {true, false}) {
+        const bool apart = across ? a.x0 != b.x0 : a.y0 != b.y0;
+        for (const int majorSign : {1, -1}) {
+            beside = beside || (!apart && SightReach::walksAlong(a, b, across, majorSign));
+        }
+    }
+    // Far blocks try every kStride-th line only: land that cuts is most often many lines wide,
+    // the sweeps of the lines walks may follow rule out the few pairs cut by narrower land, and
+    // trying every line costs each pair that is not cut a test of every line between them.
     if (cut == Cut::Unknown) {
-        cut = cuts.apart(a, b) ? Cut::Apart : Cut::Open;
+        cut = cuts.apart(a, b, beside) ? Cut::Apart : Cut::Open;
     }
     if (cut == Cut::Apart) {
         return false;
@@ -1598,13 +1610,6 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
     // A few cells spread over both blocks before the sweeps, which cost more than a walk.
     if (spreadSight<3>(walk, from.cells, to.cells)) {
         return true;
-    }
-    bool beside = SightReach::overlap(a, b);
-    for (const bool across : {true, false}) {
-        const bool apart = across ? a.x0 != b.x0 : a.y0 != b.y0;
-        for (const int majorSign : {1, -1}) {
-            beside = beside || (!apart && SightReach::walksAlong(a, b, across, majorSign));
-        }
     }
     if (beside) {
         return reach.mayReach(a, b) && (spreadSight(walk, from.cells, to.cells) || squareSight(map, walk, reach, a, b));
