@@ -48,8 +48,12 @@ NavSightWalk::NavSightWalk(const NavMap& map)
     : m_map(map), m_width(map.waterGrid.width), m_height(map.waterGrid.height)
 {
     const std::size_t width = m_width;
+    while ((std::size_t{1} << m_rowShift) < width) {
+        ++m_rowShift;
+    }
+    const std::size_t stride = std::size_t{1} << m_rowShift;
     for (std::vector<std::uint8_t>& squares : m_squares) {
-        squares.assign(width * m_height, 0);
+        squares.assign(stride * m_height, 0);
     }
     if (width == 0) {
         return;
@@ -73,8 +77,8 @@ NavSightWalk::NavSightWalk(const NavMap& map)
             for (std::size_t x = 0; x < width; ++x) {
                 column[x] = rising[x] == 0 ? 0 : static_cast<std::uint8_t>(column[x] == kMost ? kMost : column[x] + 1);
             }
-            std::uint8_t* fallingRow = xFalling + y * width;
-            std::uint8_t* risingRow = xRising + y * width;
+            std::uint8_t* fallingRow = xFalling + y * stride;
+            std::uint8_t* risingRow = xRising + y * stride;
             if (fallingBefore == nullptr) {
                 // The first row: squares of one cell.
                 for (std::size_t x = 0; x < width; ++x) {
@@ -110,7 +114,7 @@ bool NavSightWalk::sees(MapPoint from, MapPoint to) const
     for (std::int64_t i = 1; i < line.steps;) {
         const std::uint32_t x = NavSightLine::cell(line.xAt(i));
         const std::uint32_t y = NavSightLine::cell(line.yAt(i));
-        const std::uint32_t side = squares[static_cast<std::size_t>(y) * m_width + x];
+        const std::uint32_t side = squares[static_cast<std::size_t>(y) << m_rowShift | x];
         if (side != 0) {
             i += side;
             continue;

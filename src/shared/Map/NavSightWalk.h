@@ -26,9 +26,11 @@ private:
     const NavMap& m_map;
     std::uint32_t m_width = 0;
     std::uint32_t m_height = 0;
+    // Rows of the squares are 2^m_rowShift apart, the least power of two at or above the width.
+    std::uint32_t m_rowShift = 0;
     // For each way a walk may go (index: 1 for x rising, 2 for y rising), the side of the largest
     // square of water with its corner at each cell reaching that way on both axes (0 on land, at
-    // most kMostSide): width x height, in row order.
+    // most kMostSide), in row order.
     std::array<std::vector<std::uint8_t>, 4> m_squares;
 };
 
