@@ -144,14 +144,15 @@ MapPoint nearestTo(const BlockWater& block, std::int64_t x2, std::int64_t y2)
     return best;
 }
 
-// The sight walk, keeping the last two cells it found to see each other.
+// The sight walk, keeping the last two cells it found to see each other and where the last walk
+// that did not see was stopped.
 class SeenWalk {
 public:
     explicit SeenWalk(const NavSightWalk& walk) : m_walk(walk) {}
 
     bool sees(MapPoint from, MapPoint to) const
     {
-        if (!m_walk.sees(from, to)) {
+        if (!m_walk.sees(from, to, m_stop)) {
             return false;
         }
         m_from = from;
@@ -165,6 +166,8 @@ private:
     const NavSightWalk& m_walk;
     mutable MapPoint m_from{};
     mutable MapPoint m_to{};
+    // Where the last walk stopped that did not see, tried first by the next.
+    mutable MapPoint m_stop{NavSightWalk::kNoCell, NavSightWalk::kNoCell};
 };
 
 // Whether some cell of `from` sees some cell of `to` among cells spread over both blocks: in open

@@ -105,10 +105,22 @@ NavSightWalk::NavSightWalk(const NavMap& map)
 
 bool NavSightWalk::sees(MapPoint from, MapPoint to) const
 {
+    MapPoint none{kNoCell, kNoCell};
+    return sees(from, to, none);
+}
+
+bool NavSightWalk::sees(MapPoint from, MapPoint to, MapPoint& probe) const
+{
     if (!m_map.isWater(from) || !m_map.isWater(to)) {
         return false;
     }
     const NavSightLine line(from, to);
+    // The step across the probe's line on the major axis (one cell along it a step).
+    const std::int64_t probeStep = line.xMajor ? (static_cast<std::int64_t>(probe.x) - from.x) * line.majorSign
+                                               : (static_cast<std::int64_t>(probe.y) - from.y) * line.majorSign;
+    if (probeStep > 0 && probeStep < line.steps && !line.passes(m_map, probeStep)) {
+        return false;
+    }
     const std::uint8_t* squares = m_squares[(to.x > from.x ? 1 : 0) + (to.y > from.y ? 2 : 0)].data();
     // Steps 1 to steps - 1; from a water cell, the steps within its square all pass.
     for (std::int64_t i = 1; i < line.steps;) {
@@ -120,6 +132,7 @@ bool NavSightWalk::sees(MapPoint from, MapPoint to) const
             continue;
         }
         if (!line.passes(m_map, i)) {
+            probe = {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)};
             return false;
         }
         ++i;

@@ -21,6 +21,13 @@ public:
 
     explicit NavSightWalk(const NavMap& map);
     bool sees(MapPoint from, MapPoint to) const;
+    // As sees, the walk's step across `probe`'s line on its major axis tried first: walks near
+    // one that was stopped at a cell are most often stopped there too. A walk stopped by a step
+    // leaves that step's cell in `probe`.
+    bool sees(MapPoint from, MapPoint to, MapPoint& probe) const;
+
+    // A probe that tries no step first.
+    static constexpr std::uint16_t kNoCell = 0xFFFF;
 
 private:
     const NavMap& m_map;

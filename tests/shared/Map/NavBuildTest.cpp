@@ -281,11 +281,24 @@ TEST_F(NavBuildTest, TheStridingWalkAnswersAsTheCellWalk)
                             static_cast<std::uint16_t>(random() % static_cast<unsigned>(drawn.height))};
         };
         std::size_t seen = 0;
+        // The probe carried from walk to walk, as a search walks cells near each other: every
+        // other pair is the one before with its far cell moved a cell.
+        MapPoint probe{Shared::NavSightWalk::kNoCell, Shared::NavSightWalk::kNoCell};
+        MapPoint from{};
+        MapPoint to{};
         for (int pair = 0; pair < 20000; ++pair) {
-            const MapPoint from = anyCell();
-            const MapPoint to = anyCell();
+            if (pair % 2 == 0) {
+                from = anyCell();
+                to = anyCell();
+            } else {
+                const auto moved = [](std::uint16_t at, unsigned step, int size) {
+                    return static_cast<std::uint16_t>(std::clamp<int>(at + static_cast<int>(step % 3) - 1, 0, size - 1));
+                };
+                to = {moved(to.x, random(), drawn.width), moved(to.y, random(), drawn.height)};
+            }
             const bool expected = map->hasLineOfSight(from, to);
             ASSERT_EQ(walk.sees(from, to), expected) << from.x << "," << from.y << " to " << to.x << "," << to.y;
+            ASSERT_EQ(walk.sees(from, to, probe), expected) << from.x << "," << from.y << " to " << to.x << "," << to.y;
             seen += expected ? 1 : 0;
         }
         EXPECT_GT(seen, 0u);
