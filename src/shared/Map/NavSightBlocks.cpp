@@ -1113,9 +1113,19 @@ private:
         const auto shifted = [&](std::int64_t w) {
             return kMinorSign > 0 ? (reach[w] << 1 | reach[w - 1] >> 63) : (reach[w] >> 1 | reach[w + 1] << 63);
         };
-        for (std::int64_t line = first;; line += majorSign) {
+        // The lines' ranges a few lines ahead: worked out apart from the sweep, they need not wait
+        // for it.
+        constexpr std::int64_t kAhead = 32;
+        std::array<std::pair<std::int64_t, std::int64_t>, kAhead> ahead{};
+        for (std::int64_t line = first, index = kAhead;; line += majorSign, ++index) {
+            if (index == kAhead) {
+                for (std::int64_t k = 0; k < kAhead; ++k) {
+                    ahead[static_cast<std::size_t>(k)] = ranges.at(line + k * majorSign);
+                }
+                index = 0;
+            }
             const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(line));
-            const auto [rangeFirst, rangeLast] = ranges.at(line);
+            const auto [rangeFirst, rangeLast] = ahead[static_cast<std::size_t>(index)];
             std::int64_t nextLow = 0;
             std::int64_t nextHigh = -1;
             if (high >= low && rangeFirst <= rangeLast) {
