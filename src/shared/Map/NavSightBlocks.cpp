@@ -11,9 +11,9 @@
 #include <atomic>
 #include <bit>
 #include <climits>
-#include <optional>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace Shared {
@@ -345,8 +345,8 @@ struct WaterLines {
     {
     }
 
-    const std::uint64_t* line(std::uint32_t i) const { return bits.data() + static_cast<std::size_t>(i) * (words + 2) + 1; }
-    std::uint64_t* line(std::uint32_t i) { return bits.data() + static_cast<std::size_t>(i) * (words + 2) + 1; }
+    const std::uint64_t* line(std::uint32_t i) const { return bits.data() + offset(i); }
+    std::uint64_t* line(std::uint32_t i) { return bits.data() + offset(i); }
     // Whether line i holds a cell in [first, last].
     bool any(std::uint32_t i, std::int64_t first, std::int64_t last) const;
     // The same cells along the lines of the other axis (`cells` across each of those), 64 x 64
@@ -370,6 +370,9 @@ struct WaterLines {
     }
 
 private:
+    // Line i's first word, after the clear word before it.
+    std::size_t offset(std::uint32_t i) const { return static_cast<std::size_t>(i) * (words + 2) + 1; }
+
     // Bit k of word i becomes bit i of word k.
     static void transposeBits(std::array<std::uint64_t, 64>& square)
     {
@@ -1438,7 +1441,8 @@ private:
             return false;
         }
         const std::int64_t dMinor = bn - an;
-        const bool major = m_across ? std::llabs(dMajor) >= std::llabs(dMinor) : std::llabs(dMajor) > std::llabs(dMinor);
+        const bool major =
+            m_across ? std::llabs(dMajor) >= std::llabs(dMinor) : std::llabs(dMajor) > std::llabs(dMinor);
         if (!major) {
             return false;
         }
@@ -1633,7 +1637,8 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
     // earlier way that finds sight leaves them unneeded.
     for (const bool across : {true, false}) {
         for (const int majorSign : {1, -1}) {
-            const auto wayBit = static_cast<std::uint8_t>(1u << ((across ? 2 : 0) + ((otherWay ? -majorSign : majorSign) > 0 ? 1 : 0)));
+            const bool rising = (otherWay ? -majorSign : majorSign) > 0;
+            const auto wayBit = static_cast<std::uint8_t>(1u << ((across ? 2 : 0) + (rising ? 1 : 0)));
             if (!SightReach::walksAlong(a, b, across, majorSign) || (known.hiddenWays & wayBit) != 0) {
                 continue;
             }
@@ -1648,10 +1653,10 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
             band.p1 = std::min(band.p1, fromMost + 1.0 + kHalf);
             band.q0 = std::max(band.q0, toLeast - kHalf);
             band.q1 = std::min(band.q1, toMost + 1.0 + kHalf);
-            // The first answer rules out the lines of walks either way first: most far pairs
-            // hidden one way are hidden the other way too.
-            // The cells spread over both blocks whose lines lie in that band are walked before the
-            // lines of this way's walks alone are worked out, which the search starts from.
+            // The first answer rules out the lines of walks either way first (most far pairs hidden
+            // one way are hidden the other way too), then walks the cells spread over both blocks
+            // whose lines lie in what is left, before the lines of this way's walks alone are
+            // worked out, which the search starts from.
             if (!otherWay) {
                 if (!reach.bandLines(a, b, across, majorSign, band, nullptr, true)) {
                     known.hiddenWays |= wayBit;

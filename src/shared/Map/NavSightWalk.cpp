@@ -89,11 +89,13 @@ NavSightWalk::NavSightWalk(const NavMap& map)
                 fallingRow[0] = std::min<std::uint8_t>(column[0], 1);
                 risingRow[width - 1] = std::min<std::uint8_t>(column[width - 1], 1);
                 for (std::size_t x = 1; x < width; ++x) {
-                    const auto diagonal = static_cast<std::uint8_t>(std::min<std::uint8_t>(fallingBefore[x - 1], kMost - 1) + 1);
+                    const std::uint8_t before = std::min<std::uint8_t>(fallingBefore[x - 1], kMost - 1);
+                    const auto diagonal = static_cast<std::uint8_t>(before + 1);
                     fallingRow[x] = std::min({falling[x], column[x], diagonal});
                 }
                 for (std::size_t x = 0; x + 1 < width; ++x) {
-                    const auto diagonal = static_cast<std::uint8_t>(std::min<std::uint8_t>(risingBefore[x + 1], kMost - 1) + 1);
+                    const std::uint8_t before = std::min<std::uint8_t>(risingBefore[x + 1], kMost - 1);
+                    const auto diagonal = static_cast<std::uint8_t>(before + 1);
                     risingRow[x] = std::min({rising[x], column[x], diagonal});
                 }
             }

@@ -292,7 +292,8 @@ TEST_F(NavBuildTest, TheStridingWalkAnswersAsTheCellWalk)
                 to = anyCell();
             } else {
                 const auto moved = [](std::uint16_t at, unsigned step, int size) {
-                    return static_cast<std::uint16_t>(std::clamp<int>(at + static_cast<int>(step % 3) - 1, 0, size - 1));
+                    const int shifted = at + static_cast<int>(step % 3) - 1;
+                    return static_cast<std::uint16_t>(std::clamp(shifted, 0, size - 1));
                 };
                 to = {moved(to.x, random(), drawn.width), moved(to.y, random(), drawn.height)};
             }
