@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace Shared {
@@ -143,14 +144,15 @@ MapPoint nearestTo(const BlockWater& block, std::int64_t x2, std::int64_t y2)
     return best;
 }
 
-// The sight walk, keeping the last two cells it found to see each other.
+// The sight walk, keeping the last two cells it found to see each other and where the last walk
+// that did not see was stopped.
 class SeenWalk {
 public:
     explicit SeenWalk(const NavSightWalk& walk) : m_walk(walk) {}
 
     bool sees(MapPoint from, MapPoint to) const
     {
-        if (!m_walk.sees(from, to)) {
+        if (!m_walk.sees(from, to, m_stop)) {
             return false;
         }
         m_from = from;
@@ -164,6 +166,8 @@ private:
     const NavSightWalk& m_walk;
     mutable MapPoint m_from{};
     mutable MapPoint m_to{};
+    // Where the last walk stopped that did not see, tried first by the next.
+    mutable MapPoint m_stop{NavSightWalk::kNoCell, NavSightWalk::kNoCell};
 };
 
 // Whether some cell of `from` sees some cell of `to` among cells spread over both blocks: in open
@@ -328,7 +332,8 @@ struct LineBand {
 };
 
 // Cells of the map along lines of one axis: line i (a column or a row) as 64-bit words over the
-// cells across it, bit k of word j for cell 64 j + k.
+// cells across it, bit k of word j for cell 64 j + k. Each line has a clear word before its first
+// and after its last, so that words -1 and `words` of a line read as clear.
 struct WaterLines {
     std::uint32_t count = 0;
     std::uint32_t words = 0;
@@ -336,12 +341,12 @@ struct WaterLines {
 
     WaterLines() = default;
     WaterLines(std::uint32_t lines, std::uint32_t cells)
-        : count(lines), words((cells + 63) / 64), bits(static_cast<std::size_t>(lines) * words, 0)
+        : count(lines), words((cells + 63) / 64), bits(static_cast<std::size_t>(lines) * (words + 2), 0)
     {
     }
 
-    const std::uint64_t* line(std::uint32_t i) const { return bits.data() + static_cast<std::size_t>(i) * words; }
-    std::uint64_t* line(std::uint32_t i) { return bits.data() + static_cast<std::size_t>(i) * words; }
+    const std::uint64_t* line(std::uint32_t i) const { return bits.data() + offset(i); }
+    std::uint64_t* line(std::uint32_t i) { return bits.data() + offset(i); }
     // Whether line i holds a cell in [first, last].
     bool any(std::uint32_t i, std::int64_t first, std::int64_t last) const;
     // The same cells along the lines of the other axis (`cells` across each of those), 64 x 64
@@ -365,6 +370,9 @@ struct WaterLines {
     }
 
 private:
+    // Line i's first word, after the clear word before it.
+    std::size_t offset(std::uint32_t i) const { return static_cast<std::size_t>(i) * (words + 2) + 1; }
+
     // Bit k of word i becomes bit i of word k.
     static void transposeBits(std::array<std::uint64_t, 64>& square)
     {
@@ -378,6 +386,23 @@ private:
         }
     }
 };
+
+// The words of a line a sweep most often holds (the cells the hull and the band leave in a line
+// span one to three): they are cleared at once, past the last too, which the buffers leave room
+// for.
+constexpr std::int64_t kFewWords = 3;
+
+// Clears words [low, high] of a sweep's buffer (see SightReach::m_reach).
+void clearWords(std::uint64_t* words, std::int64_t low, std::int64_t high)
+{
+    if (high - low < kFewWords) {
+        for (std::int64_t j = 0; j < kFewWords; ++j) {
+            words[low + j] = 0;
+        }
+        return;
+    }
+    std::fill(words + low, words + high + 1, 0);
+}
 
 // The word of a line that holds cell `cell` (cells are never negative).
 constexpr std::int64_t wordOf(std::int64_t cell) { return cell >> 6; }
@@ -410,6 +435,12 @@ struct SightLines {
     WaterLines waterRows;    // line y: row y
     WaterLines standColumns;
     WaterLines standRows;
+    // The water of each line and of the line before it, for sweeps towards higher lines ([1]) and
+    // lower ones ([0]). A step of a walk passes onto water or past a water corner in the line it
+    // steps to; a walk the other way between the same cells passes them with the corners in the
+    // line before. Swept through these, every step either walk takes passes onto water.
+    std::array<WaterLines, 2> eitherWayColumns;
+    std::array<WaterLines, 2> eitherWayRows;
 
     SightLines(const NavMap& map, std::uint32_t width, std::uint32_t height)
         : waterRows(height, width), standRows(height, width)
@@ -441,6 +472,27 @@ struct SightLines {
         }
         waterColumns = waterRows.crossed(width);
         standColumns = standRows.crossed(width);
+        eitherWayColumns = {withLineBefore(waterColumns, -1), withLineBefore(waterColumns, 1)};
+        eitherWayRows = {withLineBefore(waterRows, -1), withLineBefore(waterRows, 1)};
+    }
+
+private:
+    // Each line with the line before it along `sign` added.
+    static WaterLines withLineBefore(const WaterLines& water, int sign)
+    {
+        WaterLines both = water;
+        for (std::uint32_t i = 0; i < water.count; ++i) {
+            const std::int64_t before = static_cast<std::int64_t>(i) - sign;
+            if (before < 0 || before >= static_cast<std::int64_t>(water.count)) {
+                continue;
+            }
+            const std::uint64_t* extra = water.line(static_cast<std::uint32_t>(before));
+            std::uint64_t* line = both.line(i);
+            for (std::uint32_t w = 0; w < water.words; ++w) {
+                line[w] |= extra[w];
+            }
+        }
+        return both;
     }
 };
 
@@ -535,13 +587,14 @@ public:
     {
     }
 
-    // True when no cell of either square can see any cell of the other.
-    bool apart(Square a, Square b) const
+    // True when no cell of either square can see any cell of the other; with `everyLine` false,
+    // only every kStride-th line is tried.
+    bool apart(Square a, Square b, bool everyLine = true) const
     {
         const Lines columns(*this, a, b, true);
         const Lines rows(*this, a, b, false);
         // Every kStride-th line of both first: land that cuts is most often many lines wide.
-        for (std::uint32_t phase = 0; phase < kStride; ++phase) {
+        for (std::uint32_t phase = 0; phase < (everyLine ? kStride : 1); ++phase) {
             if (columns.cutAt(phase) || rows.cutAt(phase)) {
                 return true;
             }
@@ -604,15 +657,17 @@ class SightReach {
 public:
     SightReach(const SightLines& lines, std::uint32_t width, std::uint32_t height)
         : m_width(width), m_height(height), m_drift(walkDrift(width, height)), m_columns(lines.waterColumns),
-          m_rows(lines.waterRows)
+          m_rows(lines.waterRows), m_lines(lines)
     {
         const std::size_t most = std::max(m_columns.words, m_rows.words);
-        m_reach.assign(most, 0);
-        m_next.assign(most, 0);
+        m_reach.assign(most + kFewWords + 1, 0);
+        m_next.assign(most + kFewWords + 1, 0);
         const std::size_t longest = std::max(width, height);
         m_kept.assign(longest * most, 0);
         m_keptLow.assign(longest, 0);
         m_keptHigh.assign(longest, -1);
+        m_upperHull.resize(2 * longest + 2);
+        m_lowerHull.resize(2 * longest + 2);
     }
 
     double drift() const { return m_drift; }
@@ -670,9 +725,12 @@ public:
 
     // Narrows `band` to the lines that walks of one major axis and way may follow (see wayLines);
     // false when there are none.
-    // With `shapes`, the polygons of the lines are kept there.
+    // With `shapes`, the polygons of the lines are kept there. With `eitherWay`, the lines are
+    // those that walks of this way or walks from `to` to `from` the other way may follow (swept
+    // through SightLines' eitherWay lines, as from one block to the other: a walk of either is
+    // then a walk of cells on those lines, and both keep within the drift of the same line).
     bool bandLines(Square from, Square to, bool across, int majorSign, LineBand& band,
-                   LineShapes* shapes = nullptr) const
+                   LineShapes* shapes = nullptr, bool eitherWay = false) const
     {
         if (shapes != nullptr) {
             shapes->clear();
@@ -681,7 +739,9 @@ public:
         const std::int64_t side = from.side;
         const bool up = minorOffset + side - 1 >= 0 && band.q1 >= band.p0;
         const bool down = minorOffset - side + 1 <= 0 && band.q0 <= band.p1;
-        const WaterLines& lines = across ? m_columns : m_rows;
+        const std::size_t towards = majorSign > 0 ? 1 : 0;
+        const WaterLines& lines = eitherWay ? (across ? m_lines.eitherWayColumns : m_lines.eitherWayRows)[towards]
+                                            : (across ? m_columns : m_rows);
         LineBounds bounds;
         if (up) {
             wayLines<1>(lines, across, from, to, majorSign, band, bounds, shapes);
@@ -804,8 +864,9 @@ private:
         struct BoundRun {
             const SightReach& reach;
             bool upper;
-            std::vector<std::pair<double, double>>& hull; // (t, bound), t falling
-            std::size_t cutUpTo = 0;                       // the corners that have cut the polygon
+            std::pair<double, double>* hull; // (t, bound), t falling: room for two a line
+            std::size_t size = 0;
+            std::size_t cutUpTo = 0; // the corners that have cut the polygon
             std::int64_t cell = -1;
             double first = 0.0;
             double last = 0.0;
@@ -820,17 +881,17 @@ private:
                 // With u = -t rising, a corner stays while the turn to the new point is
                 // anticlockwise (upper bounds) or clockwise (lower bounds). A corner dropped by
                 // rounding only leaves the polygon larger.
-                while (hull.size() >= 2) {
-                    const auto [t1, v1] = hull[hull.size() - 2];
-                    const auto [t2, v2] = hull[hull.size() - 1];
+                while (size >= 2) {
+                    const auto [t1, v1] = hull[size - 2];
+                    const auto [t2, v2] = hull[size - 1];
                     const double turn = (t1 - t2) * (value - v1) - (v2 - v1) * (t1 - t);
                     if (upper ? turn > 0.0 : turn < 0.0) {
                         break;
                     }
-                    hull.pop_back();
+                    --size;
                 }
-                cutUpTo = std::min(cutUpTo, hull.size());
-                hull.emplace_back(t, value);
+                cutUpTo = std::min(cutUpTo, size);
+                hull[size++] = {t, value};
             }
             void flush()
             {
@@ -855,10 +916,10 @@ private:
             // once a few have come.
             void cut(bool all)
             {
-                if (!all && hull.size() < cutUpTo + kCutEvery) {
+                if (!all && size < cutUpTo + kCutEvery) {
                     return;
                 }
-                for (std::size_t i = cutUpTo; i < hull.size(); ++i) {
+                for (std::size_t i = cutUpTo; i < size; ++i) {
                     const auto [t, value] = hull[i];
                     if (upper) {
                         reach.clipPolygon(1.0 - t, t, value);
@@ -866,38 +927,35 @@ private:
                         reach.clipPolygon(t - 1.0, -t, -value);
                     }
                 }
-                cutUpTo = hull.size();
+                cutUpTo = size;
             }
         };
-        m_upperHull.clear();
-        m_lowerHull.clear();
-        BoundRun upper{*this, true, m_upperHull};
-        BoundRun lower{*this, false, m_lowerHull};
+        BoundRun upper{*this, true, m_upperHull.data()};
+        BoundRun lower{*this, false, m_lowerHull.data()};
 
         // The cells of line `line + majorSign` from which a walk may go on: words [aheadLow,
         // aheadHigh] of `ahead`, the others read as clear. In the first line of `to`, every cell
         // walks from `from` may stand on is taken to go on.
         const std::int64_t toFirstLine = majorSign > 0 ? toMajor : std::min(toMajor + side - 1, lastLine);
         const auto toFirstKept = static_cast<std::size_t>((toFirstLine - first) * majorSign);
-        std::uint64_t* ahead = m_reach.data();
-        std::uint64_t* here = m_next.data();
+        std::uint64_t* ahead = m_reach.data() + 1;
+        std::uint64_t* here = m_next.data() + 1;
         std::int64_t aheadLow = m_keptLow[toFirstKept];
         std::int64_t aheadHigh = m_keptHigh[toFirstKept];
         for (std::int64_t w = aheadLow; w <= aheadHigh; ++w) {
             ahead[w] = m_kept[toFirstKept * static_cast<std::size_t>(words) + static_cast<std::size_t>(w)];
         }
-        const auto aheadWord = [&](std::int64_t w) { return w >= aheadLow && w <= aheadHigh ? ahead[w] : 0; };
+        // The buffers are left clear (see m_reach).
+        const auto clearAhead = [&] { clearWords(ahead, aheadLow, aheadHigh); };
         for (std::int64_t line = toFirstLine - majorSign; line != first - majorSign && !inFrom(line); line -= majorSign) {
             const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(line + majorSign));
-            // The cells one may step onto in the next line from a cell one across.
-            const auto beside = [&](std::int64_t w) {
-                if (w < 0 || w >= words) {
-                    return std::uint64_t{0};
-                }
-                return kMinorSign > 0 ? water[w] | water[w] << 1 | (w > 0 ? water[w - 1] >> 63 : 0)
-                                      : water[w] | water[w] >> 1 | (w + 1 < words ? water[w + 1] << 63 : 0);
+            // The cells of the next line one may step onto from a cell one across (none in the
+            // words before the first and after the last, where `ahead` is clear).
+            const auto onto = [&](std::int64_t w) {
+                const std::uint64_t beside = kMinorSign > 0 ? water[w] | water[w] << 1 | water[w - 1] >> 63
+                                                            : water[w] | water[w] >> 1 | water[w + 1] << 63;
+                return ahead[w] & beside;
             };
-            const auto onto = [&](std::int64_t w) { return aheadWord(w) & beside(w); };
             // Only the cells walks from `from` may stand on (all within the line's range) can
             // lie on a walk between the blocks.
             const auto k = static_cast<std::size_t>((line - first) * majorSign);
@@ -906,17 +964,27 @@ private:
             const std::uint64_t* kept = m_kept.data() + k * static_cast<std::size_t>(words);
             std::int64_t firstCell = -1;
             std::int64_t lastCell = -1;
+            // Staying in the cell's row, or stepping one across onto the next cell the way goes
+            // (w + 1's low bit or w - 1's high bit beyond the word's edge).
+            std::uint64_t beyond = onto(kMinorSign > 0 ? low : low - 1);
             for (std::int64_t w = low; w <= high; ++w) {
-                // Staying in the cell's row, or stepping one across onto the next cell the way
-                // goes (w + 1's low bit or w - 1's high bit beyond the word's edge).
-                const std::uint64_t step = kMinorSign > 0 ? (onto(w) >> 1 | onto(w + 1) << 63)
-                                                          : (onto(w) << 1 | onto(w - 1) >> 63);
-                here[w] = ((aheadWord(w) & water[w]) | step) & kept[w];
+                std::uint64_t step = 0;
+                if constexpr (kMinorSign > 0) {
+                    const std::uint64_t after = onto(w + 1);
+                    step = beyond >> 1 | after << 63;
+                    beyond = after;
+                } else {
+                    const std::uint64_t at = onto(w);
+                    step = at << 1 | beyond >> 63;
+                    beyond = at;
+                }
+                here[w] = ((ahead[w] & water[w]) | step) & kept[w];
                 if (here[w] != 0) {
                     firstCell = firstCell < 0 ? w * 64 + std::countr_zero(here[w]) : firstCell;
                     lastCell = w * 64 + 63 - std::countl_zero(here[w]);
                 }
             }
+            clearAhead();
             std::swap(ahead, here);
             aheadLow = low;
             aheadHigh = high;
@@ -925,6 +993,7 @@ private:
             }
             // A line between the blocks: every walk stands on one of these cells.
             if (firstCell < 0) {
+                clearAhead();
                 return;
             }
             const double t = (static_cast<double>(line) + 0.5 - band.m1) / (band.m2 - band.m1);
@@ -933,9 +1002,11 @@ private:
             upper.cut(false);
             lower.cut(false);
             if (m_polygon.empty()) {
+                clearAhead();
                 return;
             }
         }
+        clearAhead();
         upper.flush();
         lower.flush();
         upper.cut(true);
@@ -1032,22 +1103,32 @@ private:
         const std::int64_t limit = across ? m_height : m_width;
         const HullLines hull(from, to, across, limit, m_drift);
         const LineRanges ranges(hull, band, m_drift);
-        // The cells the walks may stand on: words [low, high] of `reach`; the words outside that
-        // range hold whatever an earlier line left there and read as clear.
-        std::uint64_t* reach = m_reach.data();
-        std::uint64_t* next = m_next.data();
+        // The cells the walks may stand on: words [low, high] of `reach`, every other word clear
+        // (see m_reach).
+        std::uint64_t* reach = m_reach.data() + 1;
+        std::uint64_t* next = m_next.data() + 1;
         std::int64_t low = 0;
         std::int64_t high = -1;
         bool found = false;
-        const auto reachWord = [&](std::int64_t w) { return w >= low && w <= high ? reach[w] : 0; };
         m_keptLines = 0;
+        const auto clearReach = [&] { clearWords(reach, low, high); };
         // The cells one step on across from those of word w.
         const auto shifted = [&](std::int64_t w) {
-            return kMinorSign > 0 ? (reachWord(w) << 1 | reachWord(w - 1) >> 63) : (reachWord(w) >> 1 | reachWord(w + 1) << 63);
+            return kMinorSign > 0 ? (reach[w] << 1 | reach[w - 1] >> 63) : (reach[w] >> 1 | reach[w + 1] << 63);
         };
-        for (std::int64_t line = first;; line += majorSign) {
+        // The lines' ranges a few lines ahead: worked out apart from the sweep, they need not wait
+        // for it.
+        constexpr std::int64_t kAhead = 32;
+        std::array<std::pair<std::int64_t, std::int64_t>, kAhead> ahead{};
+        for (std::int64_t line = first, index = kAhead;; line += majorSign, ++index) {
+            if (index == kAhead) {
+                for (std::int64_t k = 0; k < kAhead; ++k) {
+                    ahead[static_cast<std::size_t>(k)] = ranges.at(line + k * majorSign);
+                }
+                index = 0;
+            }
             const std::uint64_t* water = lines.line(static_cast<std::uint32_t>(line));
-            const auto [rangeFirst, rangeLast] = ranges.at(line);
+            const auto [rangeFirst, rangeLast] = ahead[static_cast<std::size_t>(index)];
             std::int64_t nextLow = 0;
             std::int64_t nextHigh = -1;
             if (high >= low && rangeFirst <= rangeLast) {
@@ -1057,9 +1138,10 @@ private:
                     const std::int64_t targetLast = std::min(toLast, rangeLast);
                     for (std::int64_t w = wordOf(targetFirst); w <= wordOf(targetLast) && targetFirst <= targetLast;
                          ++w) {
-                        if (((reachWord(w) | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
+                        if (((reach[w] | shifted(w)) & water[w] & wordRange(w, targetFirst, targetLast)) != 0) {
                             // Kept lines go on to the first line of `to`, which is kept too.
                             if (!kKeep || line != toFirstLine) {
+                                clearReach();
                                 return true;
                             }
                             found = true;
@@ -1070,12 +1152,21 @@ private:
                 nextHigh = std::min(wordOf(rangeLast), high + 1);
                 for (std::int64_t w = nextLow; w <= nextHigh; ++w) {
                     const std::uint64_t here = water[w];
-                    const std::uint64_t beside = kMinorSign > 0
-                                                     ? here | here << 1 | (w > 0 ? water[w - 1] >> 63 : 0)
-                                                     : here | here >> 1 | (w + 1 < words ? water[w + 1] << 63 : 0);
-                    next[w] = ((reachWord(w) & here) | (shifted(w) & beside)) & wordRange(w, rangeFirst, rangeLast);
+                    const std::uint64_t beside = kMinorSign > 0 ? here | here << 1 | water[w - 1] >> 63
+                                                                : here | here >> 1 | water[w + 1] << 63;
+                    next[w] = (reach[w] & here) | (shifted(w) & beside);
+                }
+                // Only the cells of the range: the first and last words cut to it.
+                if (nextLow <= nextHigh) {
+                    if (nextLow == wordOf(rangeFirst)) {
+                        next[nextLow] &= ~0ull << (rangeFirst & 63);
+                    }
+                    if (nextHigh == wordOf(rangeLast)) {
+                        next[nextHigh] &= ~0ull >> (63 - (rangeLast & 63));
+                    }
                 }
             }
+            clearReach();
             std::swap(reach, next);
             low = nextLow;
             high = nextHigh;
@@ -1084,14 +1175,10 @@ private:
                 const std::int64_t startFirst = std::max(fromMinor, rangeFirst);
                 const std::int64_t startLast = std::min(fromLast, rangeLast);
                 if (startFirst <= startLast) {
-                    // Words newly taken into the range start clear.
-                    const std::int64_t newLow = high < low ? wordOf(startFirst) : std::min(low, wordOf(startFirst));
-                    const std::int64_t newHigh = high < low ? wordOf(startLast) : std::max(high, wordOf(startLast));
-                    for (std::int64_t w = newLow; w <= newHigh; ++w) {
-                        reach[w] = reachWord(w);
-                    }
-                    low = newLow;
-                    high = newHigh;
+                    // The words newly taken into the range are clear.
+                    const bool empty = high < low;
+                    low = empty ? wordOf(startFirst) : std::min(low, wordOf(startFirst));
+                    high = empty ? wordOf(startLast) : std::max(high, wordOf(startLast));
                     for (std::int64_t w = wordOf(startFirst); w <= wordOf(startLast); ++w) {
                         reach[w] |= water[w] & wordRange(w, startFirst, startLast);
                     }
@@ -1108,15 +1195,18 @@ private:
                 m_keptLines = k + 1;
                 m_keptLow[k] = low;
                 m_keptHigh[k] = high;
+                std::uint64_t* kept = m_kept.data() + k * static_cast<std::size_t>(words);
                 for (std::int64_t w = low; w <= high; ++w) {
-                    m_kept[k * static_cast<std::size_t>(words) + static_cast<std::size_t>(w)] = reach[w];
+                    kept[w] = reach[w];
                 }
                 if (found) {
+                    clearReach();
                     return true;
                 }
             }
             const bool startsLater = majorSign > 0 ? line + 1 < fromMajor + side : line - 1 >= fromMajor;
             if (line == last || (high < low && !startsLater)) {
+                clearReach();
                 return found;
             }
         }
@@ -1127,7 +1217,10 @@ private:
     double m_drift;
     const WaterLines& m_columns; // line x: the water of column x
     const WaterLines& m_rows;    // line y: the water of row y
-    // Two buffers of one line for the sweeps.
+    const SightLines& m_lines;
+    // Two buffers of one line for the sweeps, from word -1 to word `words` + kFewWords - 1 (the
+    // first and the last ones never set): clear between sweeps, a sweep keeping every word clear
+    // but those of the cells it holds.
     mutable std::vector<std::uint64_t> m_reach;
     mutable std::vector<std::uint64_t> m_next;
     // The cells of every line of the last sweep that kept them: line k's words [m_keptLow[k],
@@ -1139,7 +1232,7 @@ private:
     // The lines a way may follow, and a buffer to cut them with.
     mutable std::vector<std::pair<double, double>> m_polygon;
     mutable std::vector<std::pair<double, double>> m_clipped;
-    // The corners of the bounds that cut it, upper and lower.
+    // The corners of the bounds that cut it, upper and lower (two for each line at most).
     mutable std::vector<std::pair<double, double>> m_upperHull;
     mutable std::vector<std::pair<double, double>> m_lowerHull;
     mutable LineBounds m_polygonBounds;
@@ -1237,6 +1330,26 @@ public:
     // narrowed to the lines walks may follow (SightReach::bandLines).
     bool run(const LineBand& band, const LineShapes& shapes) const { return searchNarrowed(band, shapes); }
 
+    // Whether some cell of `from` sees some cell of `to` among kSpread x kSpread cells spread over
+    // both blocks (as spreadSight), walking only the pairs of this axis and way whose line lies in
+    // the band: the others cannot see each other this way.
+    template <std::size_t kSpread = 9>
+    bool spreadInBand(const LineBand& band, const std::vector<MapPoint>& from, const std::vector<MapPoint>& to) const
+    {
+        for (std::size_t i = 0; i < kSpread; ++i) {
+            const MapPoint a = from[i * (from.size() - 1) / (kSpread - 1)];
+            for (std::size_t j = 0; j < kSpread; ++j) {
+                const MapPoint b = to[j * (to.size() - 1) / (kSpread - 1)];
+                const auto major = [&](MapPoint cell) { return static_cast<std::int64_t>(m_across ? cell.x : cell.y); };
+                const auto minor = [&](MapPoint cell) { return static_cast<std::int64_t>(m_across ? cell.y : cell.x); };
+                if (inBand(band, major(a), minor(a), major(b), minor(b)) && m_walk.sees(a, b)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     // Every line a walk of this axis and way may follow.
     LineBand allLines() const
     {
@@ -1254,7 +1367,7 @@ public:
 private:
     // Bands this narrow at both blocks have their cell pairs walked: the lines walks may follow
     // are few by then, and walking them costs less than halving the band further.
-    static constexpr double kNarrow = 3.0;
+    static constexpr double kNarrow = 6.0;
 
     bool search(LineBand band) const
     {
@@ -1319,6 +1432,29 @@ private:
         return m_walk.sees(point(fromMajor, fromMinor), point(toMajor, toMinor));
     }
 
+    // Whether the walk from cell (am, an) to cell (bm, bn) (major and minor coordinates) is of this
+    // axis and way and its line lies in the band.
+    bool inBand(const LineBand& band, std::int64_t am, std::int64_t an, std::int64_t bm, std::int64_t bn) const
+    {
+        const std::int64_t dMajor = bm - am;
+        if ((m_majorSign > 0 ? dMajor <= 0 : dMajor >= 0)) {
+            return false;
+        }
+        const std::int64_t dMinor = bn - an;
+        const bool major =
+            m_across ? std::llabs(dMajor) >= std::llabs(dMinor) : std::llabs(dMajor) > std::llabs(dMinor);
+        if (!major) {
+            return false;
+        }
+        const double slope = static_cast<double>(dMinor) / static_cast<double>(dMajor);
+        const double aMinor = static_cast<double>(an) + 0.5;
+        const double aMajor = static_cast<double>(am) + 0.5;
+        const double p = aMinor + slope * (band.m1 - aMajor);
+        const double q = aMinor + slope * (band.m2 - aMajor);
+        constexpr double kEdge = 1e-9;
+        return p >= band.p0 - kEdge && p <= band.p1 + kEdge && q >= band.q0 - kEdge && q <= band.q1 + kEdge;
+    }
+
     // Every pair of water cells whose line lies in the band (of this axis and way), walked.
     bool narrowSight(const LineBand& band) const
     {
@@ -1333,6 +1469,10 @@ private:
             return std::pair{std::max(minor0, static_cast<std::int64_t>(std::ceil(low - 0.5 - slack))),
                              std::min(minor0 + side - 1, static_cast<std::int64_t>(std::floor(high - 0.5 + slack)))};
         };
+        std::array<std::pair<std::int64_t, std::int64_t>, kSide> toCells{};
+        for (std::int64_t bm = toMajor; bm < toMajor + side; ++bm) {
+            toCells[static_cast<std::size_t>(bm - toMajor)] = cellsAt(bm, toMinor);
+        }
         for (std::int64_t am = fromMajor; am < fromMajor + side; ++am) {
             const auto [aFirst, aLast] = cellsAt(am, fromMinor);
             for (std::int64_t an = aFirst; an <= aLast; ++an) {
@@ -1345,24 +1485,13 @@ private:
                     if ((m_majorSign > 0 ? dMajor <= 0 : dMajor >= 0)) {
                         continue;
                     }
-                    const auto [bFirst, bLast] = cellsAt(bm, toMinor);
+                    const auto [bFirst, bLast] = toCells[static_cast<std::size_t>(bm - toMajor)];
                     for (std::int64_t bn = bFirst; bn <= bLast; ++bn) {
-                        const std::int64_t dMinor = bn - an;
-                        const bool major = m_across ? std::llabs(dMajor) >= std::llabs(dMinor) : std::llabs(dMajor) > std::llabs(dMinor);
-                        if (!major) {
-                            continue;
-                        }
-                        const double slope = static_cast<double>(dMinor) / static_cast<double>(dMajor);
-                        const double aMinor = static_cast<double>(an) + 0.5;
-                        const double aMajor = static_cast<double>(am) + 0.5;
-                        const double p = aMinor + slope * (band.m1 - aMajor);
-                        const double q = aMinor + slope * (band.m2 - aMajor);
-                        constexpr double kEdge = 1e-9;
-                        if (p < band.p0 - kEdge || p > band.p1 + kEdge || q < band.q0 - kEdge || q > band.q1 + kEdge) {
+                        if (!inBand(band, am, an, bm, bn)) {
                             continue;
                         }
                         const MapPoint b = point(bm, bn);
-                                        if (m_map.isWater(b) && m_walk.sees(a, b)) {
+                        if (m_map.isWater(b) && m_walk.sees(a, b)) {
                             return true;
                         }
                     }
@@ -1449,23 +1578,48 @@ Square blockSquare(const BlockWater& block) { return {block.x0, block.y0, kSide}
 
 std::int64_t centre2(std::uint32_t firstCell) { return static_cast<std::int64_t>(firstCell) * 2 + 31; }
 
-// Whether the blocks are cut apart, worked out once for both ways.
+// Whether the blocks are cut apart (Open: none of the lines tried cuts them), worked out once for
+// both ways.
 enum class Cut { Unknown, Apart, Open };
+
+// What a pair's first answer (from the first block to the second) leaves to the answer the other
+// way: whether the blocks are cut apart, and the ways whose lines were ruled out for walks either
+// way (bit: 2 for a major axis x, 1 for walks of the first answer towards higher lines).
+struct PairKnown {
+    Cut cut = Cut::Unknown;
+    std::uint8_t hiddenWays = 0;
+};
 
 // Whether some cell of `from` sees some cell of `to`, given the cells facing each other: the cheap
 // answers first (the facing cells, a line that cuts the two apart, no walk reaching across the
 // hull, cells spread over both), then the search by bands of lines, or by quarters for blocks
 // side by side.
 bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, const SightReach& reach,
-                const BlockWater& from, const BlockWater& to, MapPoint fromFacing, MapPoint toFacing, Cut& cut)
+                const BlockWater& from, const BlockWater& to, MapPoint fromFacing, MapPoint toFacing, PairKnown& known,
+                bool otherWay)
 {
+    Cut& cut = known.cut;
+    // Blocks found cut apart the other way need no walk.
+    if (cut == Cut::Apart) {
+        return false;
+    }
     if (walk.sees(fromFacing, toFacing)) {
         return true;
     }
     const Square a = blockSquare(from);
     const Square b = blockSquare(to);
+    bool beside = SightReach::overlap(a, b);
+    for (const bool across : {true, false}) {
+        const bool apart = across ? a.x0 != b.x0 : a.y0 != b.y0;
+        for (const int majorSign : {1, -1}) {
+            beside = beside || (!apart && SightReach::walksAlong(a, b, across, majorSign));
+        }
+    }
+    // Far blocks try every kStride-th line only: land that cuts is most often many lines wide,
+    // the sweeps of the lines walks may follow rule out the few pairs cut by narrower land, and
+    // trying every line costs each pair that is not cut a test of every line between them.
     if (cut == Cut::Unknown) {
-        cut = cuts.apart(a, b) ? Cut::Apart : Cut::Open;
+        cut = cuts.apart(a, b, beside) ? Cut::Apart : Cut::Open;
     }
     if (cut == Cut::Apart) {
         return false;
@@ -1474,24 +1628,18 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
     if (spreadSight<3>(walk, from.cells, to.cells)) {
         return true;
     }
-    bool beside = SightReach::overlap(a, b);
-    for (const bool across : {true, false}) {
-        const bool apart = across ? a.x0 != b.x0 : a.y0 != b.y0;
-        for (const int majorSign : {1, -1}) {
-            beside = beside || (!apart && SightReach::walksAlong(a, b, across, majorSign));
-        }
-    }
     if (beside) {
         return reach.mayReach(a, b) && (spreadSight(walk, from.cells, to.cells) || squareSight(map, walk, reach, a, b));
     }
     // Far blocks: the lines walks of each major axis and way may follow; with none, no cell sees
-    // across. A band search from each of the others, after more cells spread over both once some
-    // way has lines. Each way's lines are worked out when its turn comes: a search of an earlier
-    // way that finds sight leaves them unneeded.
-    bool spread = false;
+    // across. A band search from each of the others, after more cells spread over both whose
+    // lines lie in the band. Each way's lines are worked out when its turn comes: a search of an
+    // earlier way that finds sight leaves them unneeded.
     for (const bool across : {true, false}) {
         for (const int majorSign : {1, -1}) {
-            if (!SightReach::walksAlong(a, b, across, majorSign)) {
+            const bool rising = (otherWay ? -majorSign : majorSign) > 0;
+            const auto wayBit = static_cast<std::uint8_t>(1u << ((across ? 2 : 0) + (rising ? 1 : 0)));
+            if (!SightReach::walksAlong(a, b, across, majorSign) || (known.hiddenWays & wayBit) != 0) {
                 continue;
             }
             const BandSearch search(map, walk, reach, a, b, across, majorSign);
@@ -1505,17 +1653,24 @@ bool blockSight(const NavMap& map, const SeenWalk& walk, const SightCuts& cuts, 
             band.p1 = std::min(band.p1, fromMost + 1.0 + kHalf);
             band.q0 = std::max(band.q0, toLeast - kHalf);
             band.q1 = std::min(band.q1, toMost + 1.0 + kHalf);
+            // The first answer rules out the lines of walks either way first (most far pairs hidden
+            // one way are hidden the other way too), then walks the cells spread over both blocks
+            // whose lines lie in what is left, before the lines of this way's walks alone are
+            // worked out, which the search starts from.
+            if (!otherWay) {
+                if (!reach.bandLines(a, b, across, majorSign, band, nullptr, true)) {
+                    known.hiddenWays |= wayBit;
+                    continue;
+                }
+                if (search.spreadInBand(band, from.cells, to.cells)) {
+                    return true;
+                }
+            }
             LineShapes shapes;
             if (!reach.bandLines(a, b, across, majorSign, band, &shapes)) {
                 continue;
             }
-            if (!spread) {
-                spread = true;
-                if (spreadSight(walk, from.cells, to.cells)) {
-                    return true;
-                }
-            }
-            if (search.run(band, shapes)) {
+            if ((otherWay && search.spreadInBand(band, from.cells, to.cells)) || search.run(band, shapes)) {
                 return true;
             }
         }
@@ -1537,32 +1692,56 @@ bool NavSightBlocks::computePair(const NavMap& map, std::uint32_t a, std::uint32
     const SightLines lines(map, width, height);
     const SightCuts cuts(lines, width, height);
     const SightReach reach(lines, width, height);
-    Cut cut = Cut::Unknown;
+    PairKnown known;
     return blockSight(map, walk, cuts, reach, from, to, nearestTo(from, centre2(to.x0), centre2(to.y0)),
-                      nearestTo(to, centre2(from.x0), centre2(from.y0)), cut);
+                      nearestTo(to, centre2(from.x0), centre2(from.y0)), known, false);
 }
 
 void NavSightBlocks::compute(const NavMap& map)
 {
     const std::uint32_t count = blockCount();
-    std::vector<BlockWater> water(count);
-    for (std::uint32_t block = 0; block < count; ++block) {
-        water[block] = blockWater(map, block, blocksX, width, height);
+    // The blocks' bits cleared (the bits past the last block keep what they held); the pairs that
+    // see each other set theirs.
+    for (std::uint32_t a = 0; a < count; ++a) {
+        for (std::uint32_t word = 0; word * 32 < count; ++word) {
+            const std::uint32_t inWord = std::min<std::uint32_t>(32, count - word * 32);
+            const std::uint32_t mask = inWord == 32 ? ~0u : (1u << inWord) - 1u;
+            bits[static_cast<std::size_t>(a) * wordsPerRow + word] &= ~mask;
+        }
     }
-    const NavSightWalk cellWalk(map);
-    const SightLines lines(map, width, height);
-    const SightCuts cuts(lines, width, height);
+    // Made first, side by side on the job threads: the walk's squares, the lines and the blocks'
+    // water (in two halves).
+    constexpr unsigned kParts = 4;
+    std::optional<NavSightWalk> cellWalk;
+    std::optional<SightLines> lines;
+    std::vector<BlockWater> water(count);
+    std::atomic<unsigned> prepared{0};
+    const auto prepare = [&](unsigned part) {
+        if (part == 0) {
+            cellWalk.emplace(map);
+        } else if (part == 1) {
+            lines.emplace(map, width, height);
+        } else {
+            for (std::uint32_t block = part - 2; block < count; block += 2) {
+                water[block] = blockWater(map, block, blocksX, width, height);
+            }
+        }
+        if (prepared.fetch_add(1) + 1 == kParts) {
+            prepared.notify_all();
+        }
+    };
     // What a thread works with: the sweeps' buffers, and the walk with the cells it last found.
     struct Worker {
+        SightCuts cuts;
         SightReach reach;
         SeenWalk walk;
     };
-    // Each pair of blocks once, the rows of pairs shared out among the job threads; every answer
-    // lands in its own place, so the bits come out the same whatever thread works out which pair.
-    // Row a holds the answers of pairs (a, b), b >= a: from a to b in `sees`, from b to a in
-    // `seen`, so that a thread writes only the rows it works out.
-    std::vector<std::uint8_t> sees(static_cast<std::size_t>(count) * count, 0);
-    std::vector<std::uint8_t> seen(static_cast<std::size_t>(count) * count, 0);
+    // Each pair of blocks once, the rows of pairs shared out among the job threads; an answer
+    // that sees sets its bit, so the bits come out the same whatever thread works out which pair.
+    const auto sees = [&](std::uint32_t a, std::uint32_t b) {
+        std::atomic_ref<std::uint32_t>(bits[static_cast<std::size_t>(a) * wordsPerRow + b / 32])
+            .fetch_or(1u << (b % 32), std::memory_order_relaxed);
+    };
     const auto row = [&](const Worker& worker, std::uint32_t a) {
         const BlockWater& first = water[a];
         if (first.cells.empty()) {
@@ -1576,57 +1755,54 @@ void NavSightBlocks::compute(const NavMap& map)
             // The cells facing each other serve both ways.
             const MapPoint firstFacing = nearestTo(first, centre2(second.x0), centre2(second.y0));
             const MapPoint secondFacing = nearestTo(second, centre2(first.x0), centre2(first.y0));
-            Cut cut = Cut::Unknown;
-            const bool forth = blockSight(map, worker.walk, cuts, worker.reach, first, second, firstFacing, secondFacing, cut);
-            sees[static_cast<std::size_t>(a) * count + b] = forth ? 1 : 0;
+            PairKnown known;
+            const bool forth = blockSight(map, worker.walk, worker.cuts, worker.reach, first, second, firstFacing,
+                                          secondFacing, known, false);
+            if (forth) {
+                sees(a, b);
+            }
             if (b == a) {
                 continue;
             }
             // The cells found to see one way, or cells near them, most often see each other the other way too.
             const bool back = (forth && seesBack(worker.walk, first, second)) ||
-                              blockSight(map, worker.walk, cuts, worker.reach, second, first, secondFacing, firstFacing, cut);
-            seen[static_cast<std::size_t>(a) * count + b] = back ? 1 : 0;
+                              blockSight(map, worker.walk, worker.cuts, worker.reach, second, first, secondFacing,
+                                         firstFacing, known, true);
+            if (back) {
+                sees(b, a);
+            }
         }
     };
     const unsigned threads = std::clamp(os::processorCount(), 1u, kMostThreads);
     std::atomic<std::uint32_t> nextRow{0};
-    // Each thread makes its own buffers.
+    // Each thread makes its own buffers once the parts made first are there.
     const auto work = [&] {
-        const Worker worker{SightReach(lines, width, height), SeenWalk(cellWalk)};
+        for (unsigned done = prepared.load(); done < kParts; done = prepared.load()) {
+            prepared.wait(done);
+        }
+        const Worker worker{SightCuts(*lines, width, height), SightReach(*lines, width, height), SeenWalk(*cellWalk)};
         for (std::uint32_t a = nextRow++; a < count; a = nextRow++) {
             row(worker, a);
         }
     };
     if (threads == 1 || count < 2) {
+        for (unsigned part = 0; part < kParts; ++part) {
+            prepare(part);
+        }
         work();
-    } else {
-        kit::JobQueue queue(static_cast<int>(threads), 1);
-        {
-            kit::JobThreadPool pool(queue, static_cast<int>(threads - 1));
-            for (unsigned t = 0; t < threads; ++t) {
-                queue.addJob([&work] { work(); });
-            }
-            // The calling thread helps; the pool's end waits for the jobs the others took.
-            queue.processJobs();
-        }
+        return;
     }
-    // The blocks' bits cleared (the bits past the last block keep what they held), then each
-    // pair's answers set, the rows read in order.
-    for (std::uint32_t a = 0; a < count; ++a) {
-        for (std::uint32_t word = 0; word * 32 < count; ++word) {
-            const std::uint32_t inWord = std::min<std::uint32_t>(32, count - word * 32);
-            const std::uint32_t mask = inWord == 32 ? ~0u : (1u << inWord) - 1u;
-            bits[static_cast<std::size_t>(a) * wordsPerRow + word] &= ~mask;
-        }
+    kit::JobQueue queue(static_cast<int>(threads), 1);
+    kit::JobThreadPool pool(queue, static_cast<int>(threads - 1));
+    // The parts first: every thread that takes a pair job finds them taken.
+    for (unsigned part = 0; part < kParts; ++part) {
+        queue.addJob([&prepare, part] { prepare(part); });
     }
-    for (std::uint32_t a = 0; a < count; ++a) {
-        const std::uint8_t* forth = sees.data() + static_cast<std::size_t>(a) * count;
-        const std::uint8_t* back = seen.data() + static_cast<std::size_t>(a) * count;
-        for (std::uint32_t b = a; b < count; ++b) {
-            bits[static_cast<std::size_t>(a) * wordsPerRow + b / 32] |= static_cast<std::uint32_t>(forth[b]) << (b % 32);
-            bits[static_cast<std::size_t>(b) * wordsPerRow + a / 32] |= static_cast<std::uint32_t>(back[b]) << (a % 32);
-        }
+    for (unsigned t = 0; t < threads; ++t) {
+        queue.addJob([&work] { work(); });
     }
+    // The calling thread helps; the pool's end waits for the jobs the others took.
+    queue.processJobs();
 }
 
 } // namespace Shared

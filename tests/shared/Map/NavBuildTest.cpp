@@ -2,7 +2,8 @@
 // the sight blocks by walking every cell pair, the striding walk against the plain cell walk, and
 // the route table by relaxing every pair through every node, pass after pass, in row order. The
 // sight of block pairs of the bundled map that only a search decides, against answers kept from
-// an earlier build that walked cell pairs by quarters of blocks.
+// an earlier build that walked cell pairs by quarters of blocks, and the bits of all its pairs
+// against a hash of an earlier build's.
 #include "../SharedFixture.h"
 #include "NavMapImages.h"
 #include "core/RefPtr.h"
@@ -198,14 +199,44 @@ TEST_F(NavBuildTest, ALandColumnIsCrossedOnlyPastTheCornersOfItsCells)
     EXPECT_FALSE(blocks.computePair(*map, 2, 0));
 }
 
-TEST_F(NavBuildTest, TheBundledMapsHardBlockPairsKeepTheirSight)
+Shared::PixelImage bundledMap()
 {
     std::ifstream in(std::filesystem::path(MERCHANT_SOURCE_DIR) / "data" / "ini" / "map.bmp", std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const Shared::BitmapReadResult read = Shared::readBitmap24(bytes.data(), bytes.size());
-    ASSERT_TRUE(read.ok());
+    EXPECT_TRUE(read.ok());
+    return read.image;
+}
+
+TEST_F(NavBuildTest, TheBundledMapsSightBlocksStayAsBuilt)
+{
+    // Every pair of the bundled map's blocks, against the answers of an earlier build: the hidden
+    // pairs' count and a hash (FNV-1a over the words' bytes, lowest byte first) of all the bits.
     auto map = Core::makeRef<NavMapCreator>();
-    ASSERT_EQ(map->classify(read.image), nullptr);
+    ASSERT_EQ(map->classify(bundledMap()), nullptr);
+    NavSightBlocks& blocks = map->sightBlocks;
+    blocks.compute(*map);
+    std::size_t hidden = 0;
+    for (std::uint32_t a = 0; a < blocks.blockCount(); ++a) {
+        for (std::uint32_t b = 0; b < blocks.blockCount(); ++b) {
+            hidden += blocks.test(a, b) ? 0 : 1;
+        }
+    }
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const std::uint32_t word : blocks.bits) {
+        for (int byte = 0; byte < 4; ++byte) {
+            hash = (hash ^ (word >> (8 * byte) & 0xFFu)) * 0x100000001b3ull;
+        }
+    }
+    EXPECT_EQ(blocks.bits.size(), 8192u);
+    EXPECT_EQ(hidden, 231317u);
+    EXPECT_EQ(hash, 0xca002cb1cab60f48ull);
+}
+
+TEST_F(NavBuildTest, TheBundledMapsHardBlockPairsKeepTheirSight)
+{
+    auto map = Core::makeRef<NavMapCreator>();
+    ASSERT_EQ(map->classify(bundledMap()), nullptr);
     ASSERT_EQ(map->sightBlocks.blocksX, 32);
     // Blocks (column, row) whose facing cells do not see each other and that no row or column of
     // land cuts apart: far pairs round islands and capes, and blocks side by side.
@@ -229,12 +260,15 @@ TEST_F(NavBuildTest, TheBundledMapsHardBlockPairsKeepTheirSight)
 
 TEST_F(NavBuildTest, TheStridingWalkAnswersAsTheCellWalk)
 {
-    // Wide enough for runs of all-water tiles, with land the walks meet at every angle.
+    // Wide enough for squares of water, with land the walks meet at every angle.
     const GeneratedImage kWide[] = {
         {"open water", 160, 96, 11, 0, 1, 0, 0},
         {"sparse blots", 160, 96, 12, 1, 6, 0, 0},
         {"many rocks", 130, 100, 13, 4, 1, 0, 0},
         {"walls", 150, 80, 14, 0, 1, 37, 0},
+        // Squares of water larger than the walk keeps.
+        {"open water wider than the largest square", 600, 280, 15, 0, 1, 0, 0},
+        {"rocks in wide water", 600, 280, 16, 1, 1, 0, 0},
     };
     for (const GeneratedImage& drawn : kWide) {
         SCOPED_TRACE(drawn.name);
@@ -247,11 +281,25 @@ TEST_F(NavBuildTest, TheStridingWalkAnswersAsTheCellWalk)
                             static_cast<std::uint16_t>(random() % static_cast<unsigned>(drawn.height))};
         };
         std::size_t seen = 0;
+        // The probe carried from walk to walk, as a search walks cells near each other: every
+        // other pair is the one before with its far cell moved a cell.
+        MapPoint probe{Shared::NavSightWalk::kNoCell, Shared::NavSightWalk::kNoCell};
+        MapPoint from{};
+        MapPoint to{};
         for (int pair = 0; pair < 20000; ++pair) {
-            const MapPoint from = anyCell();
-            const MapPoint to = anyCell();
+            if (pair % 2 == 0) {
+                from = anyCell();
+                to = anyCell();
+            } else {
+                const auto moved = [](std::uint16_t at, unsigned step, int size) {
+                    const int shifted = at + static_cast<int>(step % 3) - 1;
+                    return static_cast<std::uint16_t>(std::clamp(shifted, 0, size - 1));
+                };
+                to = {moved(to.x, random(), drawn.width), moved(to.y, random(), drawn.height)};
+            }
             const bool expected = map->hasLineOfSight(from, to);
             ASSERT_EQ(walk.sees(from, to), expected) << from.x << "," << from.y << " to " << to.x << "," << to.y;
+            ASSERT_EQ(walk.sees(from, to, probe), expected) << from.x << "," << from.y << " to " << to.x << "," << to.y;
             seen += expected ? 1 : 0;
         }
         EXPECT_GT(seen, 0u);
