@@ -33,7 +33,6 @@ void TownView::addStatusFog(Database::Town&) {}
 // The town's display carts, town wall with its towers and a siege's troops come with the town
 // objects.
 void buildCartDisplays(TownView&) {}
-void buildWallAndTowers(TownView&) {}
 void buildSiege(TownView&) {}
 
 // Town life: the walkers and animals come with the citizens.

@@ -13,6 +13,7 @@
 #include "database/TownMap/RoadSpline.h"
 #include "database/Towns/Town.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Roads/RoadQueries.h"
 #include "shared/Roads/SplineSampling.h"
 
 #include <cmath>
@@ -145,6 +146,131 @@ void buildGateWalls(TownView& view)
     for (const auto& spline : view.townSplines().gateSplinesA) {
         if (spline) {
             buildWallPieces(view, spline.get(), false);
+        }
+    }
+}
+
+namespace {
+
+// Pieces of the town wall, ten units of wall work each.
+constexpr std::uint16_t kWorkPerPiece = 10;
+// The region's wall assets: built, and under construction.
+constexpr std::int32_t kBuiltWallVariant = 0;
+constexpr std::int32_t kBuildingWallVariant = 2;
+// Planned pieces no work has reached yet.
+constexpr const char* kPlannedWallAsset = "wall_planned";
+
+// The wall piece between the points i and i + 1 of both edges.
+WallPiece wallPiece(const TownView& view, Database::Town* town, std::uint8_t section, std::size_t i,
+                    const std::vector<Database::Vector2>& left, const std::vector<Database::Vector2>& right)
+{
+    WallPiece piece;
+    piece.town = town;
+    piece.section = section;
+    piece.index = static_cast<std::uint16_t>(i);
+    piece.firstEnd = wallEnd(view, left[i], right[i]);
+    piece.secondEnd = wallEnd(view, left[i + 1], right[i + 1]);
+    return piece;
+}
+
+} // namespace
+
+WallStage wallStage(std::uint16_t piece, std::uint16_t progressIndex)
+{
+    return piece < progressIndex    ? WallStage::Built
+           : piece == progressIndex ? WallStage::UnderConstruction
+                                    : WallStage::Planned;
+}
+
+void buildWallAndTowers(TownView& view)
+{
+    Objects* objects = view.objects();
+    Database::Town* town = view.town();
+    if (objects == nullptr || town == nullptr) {
+        return;
+    }
+    // The work left on the wall counts the pieces still to build.
+    const auto remaining = static_cast<std::uint16_t>(town->wallWork() / kWorkPerPiece);
+    if (remaining == 0) {
+        return;
+    }
+    TownView::WallSections& sections = view.wallSections();
+    for (std::size_t i = 0; i < town->buildings.size(); ++i) {
+        const Database::Building* building = town->buildings[i].get();
+        if (building == nullptr || !isWallTower(*building)) {
+            continue;
+        }
+        const int joint = Shared::DbAccessRoads::towerJointIndex(i, *town);
+        if (joint < 0 || static_cast<std::size_t>(joint) >= sections.towers.size()) {
+            continue;
+        }
+        auto tower = Core::makeRef<Database::Building>();
+        tower->initializeFromPlot(building->plot, building->type, building->valueA);
+        tower->setState(1);
+        sections.towers[static_cast<std::size_t>(joint)] = tower;
+    }
+    const Database::TownMap& roads = town->map.roads();
+    std::uint16_t total = 0;
+    for (std::size_t i = 0; i < sections.start.size(); ++i) {
+        const Database::RoadSegment* segment = roads.presentSegment(roads.slotTableA()[i][0]);
+        const bool towerBefore = i >= 1 && sections.towers[i - 1];
+        if (segment == nullptr) {
+            sections.start[i] = -1;
+            sections.count[i] = 0;
+            if (towerBefore) {
+                sections.towerPositions[i - 1] = -1;
+            }
+            continue;
+        }
+        sections.start[i] = total;
+        sections.count[i] =
+            segment->points().empty() ? 0 : static_cast<std::uint16_t>(segment->points().size() - 1);
+        if (towerBefore) {
+            sections.towerPositions[i - 1] = total;
+            ++total;
+        }
+        total = static_cast<std::uint16_t>(total + sections.count[i]);
+    }
+    const auto progressIndex = static_cast<std::uint16_t>(total - remaining);
+    view.setWallProgress(total, progressIndex);
+
+    const Shared::DataMgr* rules = ObjectLookup::rulesOf(view.client());
+    const std::string built =
+        rules != nullptr ? rules->buildings.variantAsset(kWallPieceType, town->region, kBuiltWallVariant) : "invalid";
+    const std::string building =
+        rules != nullptr ? rules->buildings.variantAsset(kWallPieceType, town->region, kBuildingWallVariant)
+                         : "invalid";
+    std::uint16_t c = 0;
+    for (std::size_t slot = 0; slot < Database::TownMapContents::kGateSlots; ++slot) {
+        Database::RoadSpline* spline = town->map.gateSpline(slot);
+        if (spline == nullptr) {
+            continue;
+        }
+        std::vector<Database::Vector2> left;
+        std::vector<Database::Vector2> right;
+        Shared::DbAccessRoads::roadEdges(*spline, left, right);
+        const std::size_t count = std::min(left.size(), right.size());
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            const WallStage stage = wallStage(c, progressIndex);
+            const std::string name = stage == WallStage::Built               ? built
+                                     : stage == WallStage::UnderConstruction ? building
+                                                                             : std::string(kPlannedWallAsset);
+            const WallPiece piece =
+                wallPiece(view, town, static_cast<std::uint8_t>(spline->slot()), i, left, right);
+            if (Components::Object* object = objects->createWall(piece, name.c_str())) {
+                view.wallPieces().emplace_back(object);
+            }
+            ++c;
+        }
+        if (slot < sections.towers.size() && sections.towers[slot]) {
+            Database::Building& tower = *sections.towers[slot];
+            if (sections.towerPositions[slot] < static_cast<std::int32_t>(progressIndex) && tower.state() != 0) {
+                tower.setState(0);
+            }
+            if (Components::Object* object = objects->createBuilding(&tower)) {
+                view.wallPieces().emplace_back(object);
+            }
+            ++c;
         }
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 namespace Database {
 class RoadSpline;
@@ -17,6 +18,10 @@ void buildRoadLines(TownView& view);
 void buildCartDisplays(TownView& view);
 void buildGateWalls(TownView& view);
 void buildWallAndTowers(TownView& view);
+// The look of the town wall's piece (towers counted) under construction: built before the first
+// piece not built, under construction at it, planned after it.
+enum class WallStage { Built, UnderConstruction, Planned };
+WallStage wallStage(std::uint16_t piece, std::uint16_t progressIndex);
 // The wall pieces along the spline; in preview mode the view's preview pieces are reused.
 void buildWallPieces(TownView& view, Database::RoadSpline* spline, bool preview);
 void buildSiege(TownView& view);

@@ -1177,6 +1177,13 @@ void TownView::clearScene()
     }
     m_plannedStreets.clear();
     m_quayWallPieces.clear();
+    m_wallPieceList.clear();
+    for (const auto& tower : m_wallSections.towers) {
+        if (tower) {
+            tower->detach();
+        }
+    }
+    m_wallSections = WallSections{};
     for (const auto& fixed : m_fixedBuildings) {
         fixed->detach();
     }

@@ -236,6 +236,25 @@ public:
     // The records of the static map's fixed buildings, held while their objects stand: their
     // serials must not pass to a later record at the same address.
     std::vector<Core::RefPtr<Database::Building>>& fixedBuildings() { return m_fixedBuildings; }
+    // The town wall under construction: its pieces and towers in wall order, the towers standing
+    // at the joints of its sections (with their place in the wall, -1 for none), each section's
+    // first piece (-1 for none) and piece count, the wall's pieces with its towers and the first
+    // piece not built yet.
+    struct WallSections {
+        std::array<Core::RefPtr<Database::Building>, 3> towers;
+        std::array<std::int32_t, 3> towerPositions{-1, -1, -1};
+        std::array<std::int32_t, 4> start{-1, -1, -1, -1};
+        std::array<std::uint16_t, 4> count{};
+    };
+    std::vector<Core::RefPtr<Components::Object>>& wallPieces() { return m_wallPieceList; }
+    WallSections& wallSections() { return m_wallSections; }
+    std::uint16_t wallPieceTotal() const { return m_wallPieces; }
+    std::uint16_t wallProgressIndex() const { return m_wallPiecesBuilt; }
+    void setWallProgress(std::uint16_t total, std::uint16_t progressIndex)
+    {
+        m_wallPieces = total;
+        m_wallPiecesBuilt = progressIndex;
+    }
     Objects* previewObjects() const { return m_previewObjects.get(); }
     WeatherMgr* weather() const { return m_weather.get(); }
     BoidMan* flock() const { return m_flock.get(); }
@@ -337,6 +356,8 @@ private:
     std::vector<Core::RefPtr<Components::Object>> m_plannedStreets;
     std::vector<Core::RefPtr<Components::Object>> m_quayWallPieces;
     std::vector<Core::RefPtr<Database::Building>> m_fixedBuildings;
+    std::vector<Core::RefPtr<Components::Object>> m_wallPieceList;
+    WallSections m_wallSections;
     std::uint16_t m_wallPieces = 0;
     std::uint16_t m_wallPiecesBuilt = 0;
     Core::RefPtr<RenderHelper> m_renderHelper;

@@ -34,6 +34,7 @@
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/TownMap/RoadSpline.h"
+#include "client/View/TownObjects.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
@@ -1154,3 +1155,45 @@ TEST_F(TownViewTest, PropsNextToAStreetAreDropped)
 }
 
 } // namespace
+
+TEST(TownWallTest, PiecesBeforeTheProgressIndexAreBuiltTheOneAtItUnderConstruction)
+{
+    using Client::WallStage;
+    const std::vector<WallStage> expected = {WallStage::Built, WallStage::Built, WallStage::Built,
+                                             WallStage::UnderConstruction, WallStage::Planned, WallStage::Planned};
+    for (std::uint16_t piece = 0; piece < expected.size(); ++piece) {
+        EXPECT_EQ(Client::wallStage(piece, 3), expected[piece]) << piece;
+    }
+    EXPECT_EQ(Client::wallStage(0, 0), WallStage::UnderConstruction);
+}
+
+// The wall under construction: its sections come from the wall roads of the gate records; with
+// less than a piece of work left nothing of it is built; otherwise its pieces go along the wall
+// splines and the progress index stands the pieces left before the end.
+TEST_F(TownViewTest, TheWallUnderConstructionTakesItsPiecesAlongTheWallSplines)
+{
+    Database::TownMap& roads = town->map.roads();
+    const std::vector<Database::Vector2> points = {{100.0f, -100.0f}, {150.0f, -100.0f}, {200.0f, -100.0f},
+                                                   {250.0f, -100.0f}, {300.0f, -100.0f}};
+    roads.slotTableA()[0][0] = roads.addSegment(2, points);
+    auto spline = Core::makeRef<Database::RoadSpline>();
+    spline->reset(2, Database::RoadSpline::kGate);
+    spline->appendPoint({100.0f, -100.0f}, {200.0f, 0.0f});
+    spline->appendPoint({300.0f, -100.0f}, {200.0f, 0.0f});
+    spline->setSlot(0);
+    town->map.attachGateSpline(spline.get());
+
+    town->setWallWork(9); // below one piece
+    view->enter();
+    EXPECT_TRUE(view->wallPieces().empty());
+    EXPECT_EQ(view->wallPieceTotal(), 0u);
+    view->leave();
+
+    town->setWallWork(25); // two pieces left
+    view->enter();
+    EXPECT_FALSE(view->wallPieces().empty());
+    EXPECT_EQ(view->wallPieceTotal(), 4u);
+    EXPECT_EQ(view->wallProgressIndex(), 2u);
+    view->leave();
+    EXPECT_TRUE(view->wallPieces().empty());
+}
