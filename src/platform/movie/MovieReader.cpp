@@ -1,5 +1,6 @@
 #include "platform/movie/MovieReader.h"
 
+#include "platform/kit/MarkupChecks.h"
 #include "platform/os/Utf.h"
 
 #include <tinyxml.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -24,34 +26,10 @@ struct Refusal {
 // A name for the refusal text, cut so that a huge name does not make a huge report.
 std::string shown(std::string_view text) { return std::string(text.substr(0, 32)); }
 
-// The nesting depth of the markup, roughly: opening tags up, closing and empty tags down. The
-// markup reader recurses per level, so a deep file is refused before it reads it.
-bool nestsTooDeep(std::string_view text, int limit)
-{
-    int depth = 0;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '<') {
-            const char next = text[i + 1];
-            if (next == '/') {
-                --depth;
-            } else if (next != '?' && next != '!') {
-                if (++depth > limit) {
-                    return true;
-                }
-            }
-        } else if (text[i] == '/' && text[i + 1] == '>') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 void checkAttributes(const TiXmlElement& element, std::initializer_list<std::string_view> known)
 {
-    for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (std::find(known.begin(), known.end(), std::string_view(a->Name())) == known.end()) {
-            throw Refusal{"unknown attribute \"" + shown(a->Name()) + "\" of <" + shown(element.ValueStr()) + ">"};
-        }
+    if (const std::optional<std::string> name = kit::unknownAttribute(element, known)) {
+        throw Refusal{"unknown attribute \"" + shown(*name) + "\" of <" + shown(element.ValueStr()) + ">"};
     }
 }
 
@@ -489,7 +467,7 @@ MovieReadResult readMovie(const void* bytes, std::size_t size)
             throw Refusal{"the file is not UTF-8"};
         }
         // Clips, plus the movie, an array and its item around them.
-        if (nestsTooDeep(source, MovieLimits::kMaxDepth + 3)) {
+        if (kit::markupNestsTooDeep(source, MovieLimits::kMaxDepth + 3)) {
             throw Refusal{"the file nests too deep"};
         }
         TiXmlDocument document;

@@ -1,5 +1,7 @@
 #include "platform/sound/Project.h"
 
+#include "platform/kit/MarkupChecks.h"
+
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -63,34 +66,11 @@ bool isUtf8(std::string_view text)
     return true;
 }
 
-// The nesting depth of the markup, roughly: opening tags up, closing and empty tags down.
-bool nestsTooDeep(std::string_view text)
-{
-    int depth = 0;
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] == '<') {
-            const char next = text[i + 1];
-            if (next == '/') {
-                --depth;
-            } else if (next != '?' && next != '!') {
-                if (++depth > kMaxDepth) {
-                    return true;
-                }
-            }
-        } else if (text[i] == '/' && text[i + 1] == '>') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 void checkAttributes(const TiXmlElement& element, std::initializer_list<std::string_view> known)
 {
-    for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next()) {
-        if (std::find(known.begin(), known.end(), std::string_view(a->Name())) == known.end()) {
-            throw Refusal{"unknown attribute \"" + std::string(a->Name()).substr(0, 32) + "\" of <" +
-                          element.ValueStr().substr(0, 32) + ">"};
-        }
+    if (const std::optional<std::string> name = kit::unknownAttribute(element, known)) {
+        throw Refusal{"unknown attribute \"" + name->substr(0, 32) + "\" of <" + element.ValueStr().substr(0, 32) +
+                      ">"};
     }
 }
 
@@ -207,7 +187,7 @@ const TiXmlElement& rootOf(TiXmlDocument& document, const void* bytes, std::size
     if (!isUtf8(source)) {
         throw Refusal{"the file is not UTF-8"};
     }
-    if (nestsTooDeep(source)) {
+    if (kit::markupNestsTooDeep(source, kMaxDepth)) {
         throw Refusal{"the file nests too deep"};
     }
     document.Parse(source.c_str(), nullptr, TIXML_ENCODING_UTF8);
