@@ -944,26 +944,16 @@ bool SeaMapView::projectToScreen(const Render::Vector4& world, Render::Vector4& 
     if (!m_camera) {
         return false;
     }
-    const Render::Camera& camera = *m_camera->getCamera();
-    const Render::Vector4 h = transformed(world, camera.viewProjection);
-    // Behind the eye, or in its plane, where the division has no answer.
-    if (!(h.w > 0.0f)) {
-        return false;
-    }
-    const float dx = world.x - camera.position.x;
-    const float dy = world.y - camera.position.y;
-    const float dz = world.z - camera.position.z;
-    screen = {h.x / h.w, h.y / h.w, dx * dx + dy * dy + dz * dz, 1.0f};
-    return true;
+    return GameCam::projectToScreen(*m_camera->getCamera(), world, screen);
 }
 
-bool SeaMapView::mapToOverview(const Render::Vector4& map, Render::Vector4& overview)
+Render::Vector4 SeaMapView::overviewOf(const Shared::DataMgr* rules, const Render::Vector4& map)
 {
     float width = kDefaultOverviewWidth;
     float height = kDefaultOverviewHeight;
     float offsetX = 0.0f;
     float offsetZ = 0.0f;
-    if (const Shared::DataMgr* rules = rulesOf(m_client)) {
+    if (rules != nullptr) {
         const Shared::SeaMapData& gui = rules->seaMapMovement;
         // A width or height of 0 would divide by zero: the defaults stand in for it.
         width = gui.seaMapWidth != 0 ? static_cast<float>(gui.seaMapWidth) : width;
@@ -971,7 +961,12 @@ bool SeaMapView::mapToOverview(const Render::Vector4& map, Render::Vector4& over
         offsetX = static_cast<float>(gui.seaMapOffsetX);
         offsetZ = static_cast<float>(gui.seaMapOffsetZ);
     }
-    overview = {(map.x - offsetX) / width, map.y, (map.z - offsetZ) / height, map.w};
+    return {(map.x - offsetX) / width, map.y, (map.z - offsetZ) / height, map.w};
+}
+
+bool SeaMapView::mapToOverview(const Render::Vector4& map, Render::Vector4& overview)
+{
+    overview = overviewOf(rulesOf(m_client), map);
     return true;
 }
 

@@ -34,6 +34,10 @@ class TextureShader;
 class Unit;
 } // namespace Render
 
+namespace Shared {
+class DataMgr;
+} // namespace Shared
+
 namespace Client {
 
 class GameCam;
@@ -102,6 +106,8 @@ public:
     bool screenToGround(float x, float y, Render::Vector4& world) override;
     bool projectToScreen(const Render::Vector4& world, Render::Vector4& screen) override;
     bool mapToOverview(const Render::Vector4& map, Render::Vector4& overview) override;
+    // A sea-map point on the overview map (0…1 across the static data's sea-map extent).
+    static Render::Vector4 overviewOf(const Shared::DataMgr* rules, const Render::Vector4& map);
     bool viewFootprint(std::array<Render::Vector4, 4>& corners) override;
     bool collectMapSymbols(std::vector<MapSymbol>& symbols) override;
 

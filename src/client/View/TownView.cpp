@@ -1278,17 +1278,7 @@ bool TownView::projectToScreen(const Render::Vector4& world, Render::Vector4& sc
     if (!m_camera) {
         return false;
     }
-    const Render::Camera& camera = *m_camera->getCamera();
-    const Render::Vector4 h = transformed(world, camera.viewProjection);
-    // Behind the eye, or in its plane, where the division has no answer.
-    if (!(h.w > 0.0f)) {
-        return false;
-    }
-    const float dx = world.x - camera.position.x;
-    const float dy = world.y - camera.position.y;
-    const float dz = world.z - camera.position.z;
-    screen = {h.x / h.w, h.y / h.w, dx * dx + dy * dy + dz * dz, 1.0f};
-    return true;
+    return GameCam::projectToScreen(*m_camera->getCamera(), world, screen);
 }
 
 } // namespace Client

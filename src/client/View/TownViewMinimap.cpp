@@ -10,6 +10,7 @@
 #include "client/View/Helper/Minimap.h"
 #include "client/View/Helper/RenderHelper.h"
 #include "client/View/Object/ObjectLookups.h"
+#include "client/View/SeaMapView.h"
 #include "client/View/Object/Objects.h"
 #include "client/View/Object/StaticLineRenderer.h"
 #include "client/View/ViewMgr.h"
@@ -43,9 +44,6 @@ namespace {
 
 using ObjectLookup::rulesOf;
 
-// The overview map's extent in sea-map cells when the static data names none.
-constexpr float kDefaultSeaMapWidth = 1024.0f;
-constexpr float kDefaultSeaMapHeight = 512.0f;
 // The wall roads' road types, and the one whose points keep their order.
 constexpr std::uint32_t kFirstWallRoad = Shared::DbAccessRoads::WallRing0;
 constexpr std::uint32_t kLastWallRoad = Shared::DbAccessRoads::WallRing0 + 2;
@@ -115,19 +113,7 @@ bool TownView::mapToOverview(const Render::Vector4& map, Render::Vector4& overvi
     if (kind != ViewMgr::kSeaMap) {
         return false;
     }
-    float width = kDefaultSeaMapWidth;
-    float height = kDefaultSeaMapHeight;
-    float originX = 0.0f;
-    float originZ = 0.0f;
-    if (const Shared::DataMgr* rules = rulesOf(m_client)) {
-        const Shared::SeaMapData& grid = rules->seaMapMovement;
-        // A width or height of 0 would divide by zero: the defaults stand in for it.
-        width = grid.seaMapWidth != 0 ? static_cast<float>(grid.seaMapWidth) : width;
-        height = grid.seaMapHeight != 0 ? static_cast<float>(grid.seaMapHeight) : height;
-        originX = static_cast<float>(grid.seaMapOffsetX);
-        originZ = static_cast<float>(grid.seaMapOffsetZ);
-    }
-    overview = {(map.x - originX) / width, map.y, (map.z - originZ) / height, map.w};
+    overview = SeaMapView::overviewOf(rulesOf(m_client), map);
     return true;
 }
 

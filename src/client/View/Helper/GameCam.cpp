@@ -419,6 +419,24 @@ void GameCam::setZoom(float zoom)
 
 void GameCam::follow(Components::Object* object) { m_followed = object; }
 
+bool GameCam::projectToScreen(const Render::Camera& camera, const Vector4& world, Vector4& screen)
+{
+    const kit::Matrix4& m = camera.viewProjection;
+    const Vector4 h{world.x * m[0] + world.y * m[4] + world.z * m[8] + world.w * m[12],
+                    world.x * m[1] + world.y * m[5] + world.z * m[9] + world.w * m[13],
+                    world.x * m[2] + world.y * m[6] + world.z * m[10] + world.w * m[14],
+                    world.x * m[3] + world.y * m[7] + world.z * m[11] + world.w * m[15]};
+    // Behind the eye, or in its plane, where the division has no answer.
+    if (!(h.w > 0.0f)) {
+        return false;
+    }
+    const float dx = world.x - camera.position.x;
+    const float dy = world.y - camera.position.y;
+    const float dz = world.z - camera.position.z;
+    screen = {h.x / h.w, h.y / h.w, dx * dx + dy * dy + dz * dz, 1.0f};
+    return true;
+}
+
 Vector4 GameCam::screenToGround(const Render::Device* device, Render::Camera& camera, const Vector4& screenPoint)
 {
     if (device == nullptr) {

@@ -74,6 +74,10 @@ public:
     static Render::Vector4 screenToGround(const Render::Device* device, Render::Camera& camera,
                                           const Render::Vector4& screenPoint);
 
+    // The world point in the camera's normalised screen space: x and y of the projection, z the
+    // squared distance from the eye, w 1. False behind the eye or in its plane.
+    static bool projectToScreen(const Render::Camera& camera, const Render::Vector4& world, Render::Vector4& screen);
+
     // The record's defaults.
     static Shared::CameraView defaultRecord();
 
