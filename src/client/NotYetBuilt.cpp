@@ -30,11 +30,6 @@ void TownView::updateConstructionPreview() {}
 void TownView::clearConstructionPreview() {}
 void TownView::addStatusFog(Database::Town&) {}
 
-// The town's display carts, town wall with its towers and a siege's troops come with the town
-// objects.
-void buildCartDisplays(TownView&) {}
-void buildSiege(TownView&) {}
-
 // Town life: the walkers and animals come with the citizens.
 CitizenMgr::CitizenMgr() = default;
 CitizenMgr::~CitizenMgr() = default;

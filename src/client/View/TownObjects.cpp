@@ -3,9 +3,24 @@
 #include "client/ClientData.h"
 #include "client/View/Object/ObjectLookups.h"
 #include "client/View/Object/Objects.h"
+#include "client/View/Object/TownSoldierComponent.h"
 #include "client/View/Object/WallComponent.h"
 #include "client/View/TownView.h"
+#include "client/Interim/Observation.h"
+#include "client/Sound/Sound.h"
+#include "client/State/StateMgr.h"
 #include "components/Asset/Asset.h"
+#include "components/Attachments.h"
+#include "components/Object.h"
+#include "components/SkeletonComponent.h"
+#include "database/Battles/TownBattle.h"
+#include "database/Fleet/Trek.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
+#include "client/Simulation/Simulation.h"
+#include "shared/SeaBattle/SeaBattleGeometry.h"
 #include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -316,6 +331,261 @@ void buildWallPieces(TownView& view, Database::RoadSpline* spline, bool preview)
             list->emplace_back(object);
         }
     }
+}
+
+namespace {
+
+// The display carts' creation flags: culled by the flat list, visible, the shared skeleton and
+// the selection colour.
+constexpr std::uint32_t kDisplayFlags =
+    Objects::kFlatList | Objects::kVisible | Objects::kSharedSkeleton | Objects::kColour;
+constexpr std::uint8_t kCartDepotType = 32;
+constexpr std::uint8_t kCartStationType = 31;
+constexpr std::size_t kDepotDisplay = 0;
+constexpr std::size_t kStationDisplay = 1;
+// The cart buildings' footprint and the depot cart's turn against its building.
+constexpr float kCartSiteSize = 12.0f;
+constexpr float kDepotCartTurn = 0.97389376f;
+constexpr const char* kIdleMotion = "idle";
+constexpr const char* kCartNode = "root";
+// The town-battle sound context, and the one its end goes back to.
+constexpr std::int32_t kBattleSoundContext = 2;
+constexpr std::int32_t kBattleSoundEnd = 1;
+
+Database::Trader* localPlayer(ClientData* client)
+{
+    StateMgr* state = client != nullptr ? client->getStateMgr() : nullptr;
+    return state != nullptr ? state->observation().localPlayer() : nullptr;
+}
+
+Database::World* worldOf(ClientData* client)
+{
+    Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
+    return simulation != nullptr ? simulation->world() : nullptr;
+}
+
+const Database::Building* firstOfType(const Database::Town& town, std::uint8_t type)
+{
+    for (const auto& building : town.buildings) {
+        if (building && building->type == type) {
+            return building.get();
+        }
+    }
+    return nullptr;
+}
+
+void playIdle(Components::Object* object)
+{
+    auto* puppeteer =
+        ObjectLookup::componentOf<Components::PuppeteerInterface>(object, Components::PuppeteerInterface::kInterfaceName);
+    if (puppeteer == nullptr) {
+        return;
+    }
+    const std::int32_t motion = puppeteer->findMotion(kIdleMotion);
+    if (motion >= 0) {
+        puppeteer->selectMotion(motion);
+    }
+}
+
+// Turned about y by the angle and standing at the town-map point (x, z) in the world.
+void placeDisplay(const TownView& view, Components::Object* object, float angle, float x, float z)
+{
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const Render::Vector4 at = view.toWorld(x, 0.0f, z);
+    object->setTransform(anim::Transform({c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f},
+                                         {at.x, at.y, at.z, 1.0f}));
+}
+
+void removeDisplay(TownView& view, std::size_t slot)
+{
+    Core::RefPtr<Components::Object>& display = view.cartDisplays()[slot];
+    if (display && view.objects() != nullptr) {
+        view.objects()->destroy(display.get());
+    }
+    display.reset();
+}
+
+const ClientConfigData* clientConfigOf(ClientData* client)
+{
+    const ClientConfig* config = client != nullptr ? client->getClientConfig() : nullptr;
+    return config != nullptr ? &config->data : nullptr;
+}
+
+void setSiegeSound(ClientData* client, std::int32_t kind, const Database::Town& town)
+{
+    if (Sound* sound = client != nullptr ? client->getSound() : nullptr) {
+        sound->setSoundContext(kind, static_cast<std::int32_t>(town.index));
+    }
+}
+
+} // namespace
+
+std::uint32_t nextDisplayId()
+{
+    static std::uint32_t counter = 0xAF000309u;
+    counter += 2;
+    return counter;
+}
+
+void buildCartDisplays(TownView& view)
+{
+    updateCartDisplay32(view);
+    updateCartDisplay31(view);
+}
+
+void updateCartDisplay32(TownView& view)
+{
+    Database::Town* town = view.town();
+    const Database::Trader* player = localPlayer(view.client());
+    const bool wanted = town != nullptr && player != nullptr && player->playerData &&
+                        player->playerData->getCartCount(town->index) != 0;
+    if (!wanted) {
+        removeDisplay(view, kDepotDisplay);
+        return;
+    }
+    Objects* objects = view.objects();
+    const ClientConfigData* config = clientConfigOf(view.client());
+    const Database::Building* depot = firstOfType(*town, kCartDepotType);
+    if (view.cartDisplays()[kDepotDisplay] || objects == nullptr || config == nullptr || depot == nullptr ||
+        config->trekAsset.empty()) {
+        return;
+    }
+    const Core::RefPtr<Components::Asset> asset = ObjectLookup::lookUpAsset(view.client(), config->trekAsset);
+    if (!asset) {
+        return;
+    }
+    Components::Object* cart = objects->createFromAsset(nextDisplayId(), asset.get(), nullptr, kDisplayFlags, nullptr);
+    if (cart == nullptr) {
+        return;
+    }
+    playIdle(cart);
+    const float heading = depot->plot.heading();
+    const Database::Vector2 at = depot->plot.cornerPoints()[0];
+    const float fx = std::cos(heading);
+    const float fz = -std::sin(heading);
+    const float sx = std::sin(heading);
+    const float sz = std::cos(heading);
+    placeDisplay(view, cart, heading + kDepotCartTurn, at.x + 0.25f * kCartSiteSize * fx + 0.1f * kCartSiteSize * sx,
+                 at.y + 0.25f * kCartSiteSize * fz + 0.1f * kCartSiteSize * sz);
+    view.cartDisplays()[kDepotDisplay] = cart;
+}
+
+void updateCartDisplay31(TownView& view)
+{
+    Database::Town* town = view.town();
+    const Database::Trader* player = localPlayer(view.client());
+    bool wanted = false;
+    if (town != nullptr && player != nullptr && town->dataPart) {
+        for (const auto& trek : town->dataPart->treks) {
+            if (trek && trek->owner() == player) {
+                wanted = true;
+                break;
+            }
+        }
+    }
+    if (!wanted) {
+        removeDisplay(view, kStationDisplay);
+        return;
+    }
+    Objects* objects = view.objects();
+    const ClientConfigData* config = clientConfigOf(view.client());
+    const Database::Building* station = firstOfType(*town, kCartStationType);
+    if (view.cartDisplays()[kStationDisplay] || objects == nullptr || config == nullptr || station == nullptr ||
+        config->trekOxenAsset.empty() || config->trekAsset.empty()) {
+        return;
+    }
+    const Core::RefPtr<Components::Asset> oxen = ObjectLookup::lookUpAsset(view.client(), config->trekOxenAsset);
+    const Core::RefPtr<Components::Asset> cartAsset = ObjectLookup::lookUpAsset(view.client(), config->trekAsset);
+    if (!oxen || !cartAsset) {
+        return;
+    }
+    const std::uint32_t id = nextDisplayId();
+    Components::Object* team = objects->createFromAsset(id, oxen.get(), nullptr, kDisplayFlags, nullptr);
+    if (team == nullptr) {
+        return;
+    }
+    playIdle(team);
+    {
+        const auto attachment = Core::makeRef<Components::BaseAttachment>(objects);
+        team->addInterface(attachment.get());
+        attachment->bindRenderable();
+        if (Components::Object* cart =
+                objects->createChild(kDisplayFlags, cartAsset.get(), anim::Transform::identity(), id + 1)) {
+            attachment->attachObject(cart, kCartNode, 0, 0, anim::Transform::identity());
+            playIdle(cart);
+        }
+    }
+    const float heading = station->plot.heading();
+    const Database::Vector2 at = station->plot.cornerPoints()[0];
+    placeDisplay(view, team, heading, at.x + 0.25f * kCartSiteSize * std::sin(heading),
+                 at.y + 0.25f * kCartSiteSize * std::cos(heading));
+    view.cartDisplays()[kStationDisplay] = team;
+}
+
+void buildSiege(TownView& view)
+{
+    Objects* objects = view.objects();
+    Database::Town* town = view.town();
+    const Database::World* world = worldOf(view.client());
+    Database::TownBattle* battle = town != nullptr ? town->townBattle.get() : nullptr;
+    if (objects == nullptr || battle == nullptr || world == nullptr) {
+        return;
+    }
+    Database::TownRam& ram = battle->ram();
+    ram.advanceTo(world->worldTime());
+    const auto headingOf = [](Database::Vector2 direction) {
+        return Shared::headingAngle({direction.x, 0.0f, direction.y, 0.0f});
+    };
+    objects->createTownRam(battle, {ram.position().x, 0.0f, ram.position().y, 1.0f}, headingOf(ram.direction()));
+    const auto& soldiers = battle->soldiers();
+    for (std::size_t i = 0; i < soldiers.size(); ++i) {
+        if (soldiers[i].hitPoints > 0.0f) {
+            objects->createTownSoldier(battle, static_cast<std::uint16_t>(i),
+                                       {soldiers[i].position().x, 0.0f, soldiers[i].position().y, 1.0f},
+                                       headingOf(soldiers[i].direction()));
+        }
+    }
+    setSiegeSound(view.client(), kBattleSoundContext, *town);
+}
+
+void updateSiege(TownView& view, Database::TownBattle* battle)
+{
+    Objects* objects = view.objects();
+    const Database::Town* town = view.town();
+    if (objects == nullptr || battle == nullptr || town == nullptr || battle->town() != town) {
+        return;
+    }
+    for (Database::TownSoldier& soldier : battle->soldiers()) {
+        auto* logic = ObjectLookup::componentOf<LogicInterface>(objects->find(objects->serialOf(&soldier)),
+                                                                LogicInterface::kInterfaceName);
+        if (logic != nullptr && logic->logicType() == LogicInterface::kTownSoldier &&
+            (soldier.changeBits & Database::TownSoldier::kChangeFurtherByte) != 0) {
+            auto* component = static_cast<TownSoldierComponent*>(logic);
+            switch (soldier.state) {
+            case 1: component->setWantedMotion(0); break;
+            case 2: component->setWantedMotion(1); break;
+            case 4: component->setWantedMotion(2); break;
+            case 16: component->setWantedMotion(3); break;
+            default: break;
+            }
+        }
+        soldier.changeBits = 0;
+    }
+}
+
+void removeSiege(TownView& view, Database::TownBattle* battle)
+{
+    Objects* objects = view.objects();
+    const Database::Town* town = view.town();
+    if (objects == nullptr || battle == nullptr || town == nullptr || battle->town() != town) {
+        return;
+    }
+    objects->destroyById(objects->serialOf(&battle->ram()));
+    for (const Database::TownSoldier& soldier : battle->soldiers()) {
+        objects->destroyById(objects->serialOf(&soldier));
+    }
+    setSiegeSound(view.client(), kBattleSoundEnd, *town);
 }
 
 } // namespace Client

@@ -37,6 +37,7 @@
 #include "client/View/TownObjects.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
+#include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "platform/os/LocalClock.h"
@@ -1196,4 +1197,44 @@ TEST_F(TownViewTest, TheWallUnderConstructionTakesItsPiecesAlongTheWallSplines)
     EXPECT_EQ(view->wallProgressIndex(), 2u);
     view->leave();
     EXPECT_TRUE(view->wallPieces().empty());
+}
+
+// The depot's display cart stands while the player has carts in the town: it goes when the count
+// drops to 0 and comes back, under a new odd id, when it rises; no depot, no cart.
+TEST_F(TownViewTest, TheDepotsDisplayCartGoesWithThePlayersLastCartAndReturns)
+{
+    parts->config.data.trekAsset = "trek";
+    addAsset("trek");
+    Database::Trader* player = trader(Database::Trader::kHumanPlayer);
+    player->playerData = Core::makeRef<Database::PlayerData>();
+    parts->stateMgr.observation().setLocalPlayer(player);
+    player->playerData->setCartCount(3, kTown);
+
+    view->enter();
+    EXPECT_FALSE(view->cartDisplays()[0]) << "a town without a depot shows no cart";
+    view->leave();
+
+    building(32, 200.0f, -200.0f);
+    view->enter();
+    Client::Objects* objects = view->objects();
+    ASSERT_TRUE(view->cartDisplays()[0]);
+    const std::uint32_t firstId = view->cartDisplays()[0]->id();
+    EXPECT_EQ(firstId % 2, 1u);
+    EXPECT_NE(objects->find(firstId), nullptr);
+    const std::size_t withCart = objects->size();
+
+    player->playerData->setCartCount(0, kTown);
+    Client::updateCartDisplay32(*view);
+    EXPECT_FALSE(view->cartDisplays()[0]);
+    EXPECT_EQ(objects->find(firstId), nullptr);
+    EXPECT_EQ(objects->size() + 1, withCart);
+
+    player->playerData->setCartCount(1, kTown);
+    Client::updateCartDisplay32(*view);
+    ASSERT_TRUE(view->cartDisplays()[0]);
+    EXPECT_EQ(view->cartDisplays()[0]->id(), firstId + 2);
+    EXPECT_EQ(objects->size(), withCart);
+    Client::updateCartDisplay32(*view);
+    EXPECT_EQ(objects->size(), withCart) << "a cart already shown is not made again";
+    view->leave();
 }

@@ -40,6 +40,9 @@ public:
     Components::PuppeteerInterface* puppeteer() const { return m_puppeteer.get(); }
     const anim::Vector4& position() const { return m_position; }
     float heading() const { return m_heading; }
+    // The motion the siege asks of it: 0 stand, 1 walk, 2 fight, 3 die; -1 while none was asked.
+    std::int32_t wantedMotion() const { return m_wantedMotion; }
+    void setWantedMotion(std::int32_t motion) { m_wantedMotion = motion; }
 
 private:
     Core::RefPtr<Database::TownBattle> m_siege;
@@ -48,6 +51,7 @@ private:
     anim::Vector4 m_position;
     float m_heading;
     Core::RefPtr<Components::PuppeteerInterface> m_puppeteer;
+    std::int32_t m_wantedMotion = -1;
 };
 
 } // namespace Client
