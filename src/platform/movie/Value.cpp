@@ -151,10 +151,12 @@ std::string Value::describe() const
         std::snprintf(text, sizeof text, "%g", toNumber());
         return text;
     }
-    case Type::String: return "\"" + toUtf8() + "\"";
+    // Appended rather than prefixed: the optimiser reads a prefix insert as a possibly
+    // overlapping copy and warns.
+    case Type::String: return std::string("\"").append(toUtf8()).append("\"");
     case Type::Object: return "[object]";
-    case Type::Array: return "[array " + std::to_string(arraySize()) + "]";
-    case Type::DisplayObject: return "[" + node()->path() + "]";
+    case Type::Array: return std::string("[array ").append(std::to_string(arraySize())).append("]");
+    case Type::DisplayObject: return std::string("[").append(node()->path()).append("]");
     }
     return "undefined";
 }
