@@ -119,7 +119,7 @@ void GuiButton::setTextColored(std::u16string_view text, std::uint32_t alignment
     }
     m_textChild->setAlignment(alignment);
     m_textChild->setHtmlText(text);
-    m_textChild->setElement("textColor", static_cast<double>(colour));
+    m_textChild->setTextColor(colour);
 }
 
 void GuiButton::setChecked(bool checked)
