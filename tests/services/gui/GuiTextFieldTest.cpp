@@ -224,7 +224,11 @@ TEST_F(GuiTextInputTest, ActivationPostsOnceAndSelectsOrClearsByTheSelectionMode
     input->focusInput();
     input->onActivate();
     EXPECT_EQ(inputMessages(), Lines{"7:32"});
-    EXPECT_EQ(view().focusedText(), view().findNode("_level0.screen.name.textfeld").get());
+    const auto text = view().findNode("_level0.screen.name.textfeld");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(view().focusedText(), text.get());
+    EXPECT_EQ(text->selectionBegin, 0u) << "the whole text selected";
+    EXPECT_EQ(text->selectionEnd, 4u);
 
     input->onDeactivate();
     EXPECT_EQ(inputMessages(), Lines{"7:33"});
