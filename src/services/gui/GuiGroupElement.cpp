@@ -1,6 +1,7 @@
 #include "services/gui/GuiGroupElement.h"
 
 #include "services/gui/Elements/GuiButton.h"
+#include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiMovieBase.h"
 
 namespace NGFxGUI {
@@ -40,6 +41,46 @@ GuiButton* GuiGroupElement::createButton(const char* path, std::int32_t elementI
     }
     button->addMouseHandler(kStandardMouseMask);
     return button.get();
+}
+
+GuiTextField* GuiGroupElement::createTextField(const char* path)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    const auto field = Core::makeRef<GuiTextField>(path);
+    return owner->addElement(field.get(), crc32(path)) == field.get() ? field.get() : nullptr;
+}
+
+GuiTextInput* GuiGroupElement::createTextInput(const char* path, std::int32_t elementId)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    const auto input = Core::makeRef<GuiTextInput>(path, elementId);
+    if (owner->addElement(input.get(), crc32(path)) != input.get()) {
+        return nullptr;
+    }
+    input->addFocusHandler();
+    input->addInputHandler();
+    return input.get();
+}
+
+GuiTextFieldUtility* GuiGroupElement::createTextFieldUtility(const char* path, std::int32_t anchor,
+                                                             std::uint32_t placement)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    const auto field = Core::makeRef<GuiTextFieldUtility>(path, anchor, placement);
+    if (owner->addElement(field.get(), crc32(path)) != field.get()) {
+        return nullptr;
+    }
+    field->readParent();
+    return field.get();
 }
 
 } // namespace NGFxGUI

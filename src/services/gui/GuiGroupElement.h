@@ -18,6 +18,7 @@ class GuiPullDownMenu;
 class GuiScrollText;
 class GuiSlider;
 class GuiTextField;
+class GuiTextFieldUtility;
 class GuiTextInput;
 class GuiTransferControl;
 class GuiVideo;
@@ -40,6 +41,8 @@ public:
     GuiButton* createButton(const char* path, std::int32_t elementId, std::int32_t tooltipId, const char* clickSound);
     GuiTextField* createTextField(const char* path);
     GuiTextInput* createTextInput(const char* path, std::int32_t elementId);
+    // Anchor 1 keeps the parent's left edge, any other its right edge; placement 0, 1 or 2.
+    GuiTextFieldUtility* createTextFieldUtility(const char* path, std::int32_t anchor, std::uint32_t placement);
     GuiList* createList(const char* path, std::int32_t elementId, GuiRowFactory rowFactory, std::uint32_t rows,
                         std::uint32_t columns, std::uint32_t flags);
     GuiListHorizontal* createListHorizontal(const char* path, std::int32_t elementId, std::int32_t mode);

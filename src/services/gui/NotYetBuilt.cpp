@@ -3,17 +3,13 @@
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
-#include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiDialogFactories.h"
 #include "services/gui/GuiGroupElement.h"
 
 namespace NGFxGUI {
 
-// The controls' creation: text fields and text inputs come with p6-g02; lists,
-// horizontal lists, sliders, scroll texts, the transfer control, the pull-down menu and the
-// video element with p6-g03. Until then none is made.
-GuiTextField* GuiGroupElement::createTextField(const char*) { return nullptr; }
-GuiTextInput* GuiGroupElement::createTextInput(const char*, std::int32_t) { return nullptr; }
+// The controls' creation: lists, horizontal lists, sliders, scroll texts, the transfer control,
+// the pull-down menu and the video element with p6-g03. Until then none is made.
 GuiList* GuiGroupElement::createList(const char*, std::int32_t, GuiRowFactory, std::uint32_t, std::uint32_t,
                                      std::uint32_t)
 {
@@ -31,17 +27,6 @@ GuiPullDownMenu* GuiGroupElement::createPullDownMenu(const char*, std::int32_t, 
     return nullptr;
 }
 GuiVideo* GuiGroupElement::createVideo(const char*, std::int32_t) { return nullptr; }
-
-// The text input's activation, confirmation, cancelling and text changes: p6-g02.
-GuiTextInput::GuiTextInput(const char* path, std::int32_t elementId) : GuiFocusElement(path, 0, elementId)
-{
-    setKind(kKindTextInput);
-}
-void GuiTextInput::onActivate() {}
-void GuiTextInput::onDeactivate() {}
-void GuiTextInput::confirmInput() {}
-void GuiTextInput::cancelInput(bool) {}
-void GuiTextInput::onTextChanged() {}
 
 // The list's drop indicator and rows: p6-g03.
 void GuiList::updateDropIndicator(double, double) {}

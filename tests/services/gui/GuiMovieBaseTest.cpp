@@ -294,7 +294,7 @@ TEST_F(GuiMovieBaseTest, ClosingReleasesTheFocusTheInputAndEveryClipOnce)
     EXPECT_TRUE(input->isReleased());
     EXPECT_TRUE(input->clip().isUndefined());
     EXPECT_TRUE(screen->isReleased());
-    EXPECT_EQ(takeMessages(), (Lines{"7:4"}));
+    EXPECT_EQ(takeMessages(), (Lines{"7:4", "7:33"})) << "the active input is deactivated";
     movie->close();
     EXPECT_TRUE(takeMessages().empty());
     EXPECT_TRUE(screen->notes == Lines{"show"}) << "closing plays no hide";

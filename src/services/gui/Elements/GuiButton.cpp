@@ -1,6 +1,9 @@
 #include "services/gui/Elements/GuiButton.h"
 
+#include "core/Messaging/MessageCentral.h"
+#include "platform/movie/MovieView.h"
 #include "services/gui/CGFxPlayer.h"
+#include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiMessage.h"
 #include "services/gui/GuiMovieBase.h"
 
@@ -40,7 +43,7 @@ GuiButton::GuiButton(const char* path, std::int32_t elementId, std::int32_t tool
     setKind(kKindButton);
 }
 
-GuiButton::~GuiButton() = default;
+GuiButton::~GuiButton() { m_textChild = nullptr; }
 
 void GuiButton::bindClip()
 {
@@ -54,6 +57,69 @@ void GuiButton::bindClip()
 void GuiButton::releaseClip()
 {
     GuiElement::releaseClip();
+    m_textChild = nullptr;
+}
+
+std::string GuiButton::getTextFieldType() const
+{
+    const movie::MovieView* instance = view();
+    if (instance == nullptr) {
+        return {};
+    }
+    const movie::Value type = instance->getVariable(memberPath(kCaptionType));
+    return type.isString() ? type.toUtf8() : std::string();
+}
+
+bool GuiButton::ensureTextChild()
+{
+    if (!m_textChildAllowed) {
+        return false;
+    }
+    if (m_textChild) {
+        return true;
+    }
+    GuiMovieBase* owner = movie();
+    const std::string path = std::string(getPath()) + "." + kCaptionClip;
+    Core::RefPtr<GuiTextField> child;
+    bool input = false;
+    if (owner != nullptr) {
+        if (getTextFieldType() == "input") {
+            Core::MessageCentral* central = Core::MessageCentral::instance();
+            const std::uint32_t id = central != nullptr ? central->allocDynamicId(kCaptionIdKey) : 0;
+            child = Core::makeRef<GuiTextInput>(path.c_str(), static_cast<std::int32_t>(id)).get();
+            input = true;
+        } else {
+            child = Core::makeRef<GuiTextField>(path.c_str());
+        }
+    }
+    if (!child || owner->addElement(child.get(), crc32(path.c_str())) != child.get()) {
+        m_textChildAllowed = false;
+        return false;
+    }
+    if (input) {
+        child->addFocusHandler();
+        child->addInputHandler();
+    }
+    m_textChild = child;
+    return true;
+}
+
+void GuiButton::setTextFormatted(std::u16string_view text, std::uint32_t alignment, std::uint32_t colour,
+                                 bool autoWidth)
+{
+    if (ensureTextChild()) {
+        m_textChild->setTextFormatted(text, alignment, colour, autoWidth);
+    }
+}
+
+void GuiButton::setTextColored(std::u16string_view text, std::uint32_t alignment, std::uint32_t colour)
+{
+    if (!ensureTextChild()) {
+        return;
+    }
+    m_textChild->setAlignment(alignment);
+    m_textChild->setHtmlText(text);
+    m_textChild->setTextColor(colour);
 }
 
 void GuiButton::setChecked(bool checked)

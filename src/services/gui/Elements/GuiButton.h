@@ -4,13 +4,17 @@
 // sound. The mouse-control button reports every move and the left and right
 // buttons over it; the wheel focus element reports the mouse wheel.
 
+#include "core/RefPtr.h"
 #include "services/gui/GuiFocusElement.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace NGFxGUI {
+
+class GuiTextField;
 
 // The focus element that reports the mouse wheel while its wheel flag is set.
 class GuiMouseWheelFocusElement : public GuiFocusElement {
@@ -34,6 +38,9 @@ public:
         "Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable", "Press", "Release"};
     static constexpr const char* kStateClip = "button_set";
     static constexpr const char* kCaptionClip = "button_set.mctext";
+    static constexpr const char* kCaptionType = "button_set.mctext.textfeld.type";
+    // The key of the caption inputs' dynamic element ids.
+    static constexpr std::uint32_t kCaptionIdKey = 1;
     static constexpr const char* kDefaultClickSound = "vl/gui/menu/buttonPress";
 
     GuiButton(const char* path, std::int32_t elementId, std::int32_t tooltipId, const char* clickSound);
@@ -62,9 +69,20 @@ public:
     std::int32_t stateLabelIndex() const;
     const std::string& clickSound() const { return m_clickSound; }
 
+    // Whether the caption exists, made on first use: a text input when the caption field is an
+    // input field, else a text field. A caption that cannot be made is not tried again.
+    bool ensureTextChild();
+    GuiTextField* textChild() const { return m_textChild.get(); }
+    // The caption field's "type" ("input" or "dynamic"), empty when it has none.
+    std::string getTextFieldType() const;
+    void setTextFormatted(std::u16string_view text, std::uint32_t alignment, std::uint32_t colour, bool autoWidth);
+    void setTextColored(std::u16string_view text, std::uint32_t alignment, std::uint32_t colour);
+
 private:
     bool m_checked = false;
+    bool m_textChildAllowed = true;
     std::string m_clickSound;
+    Core::RefPtr<GuiTextField> m_textChild;
 };
 static_assert(GuiButton::kTypeId == 0x2A0CE40Au);
 
