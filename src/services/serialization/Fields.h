@@ -97,10 +97,13 @@
 #include "services/serialization/TypeLibrary.h"
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_set>
@@ -161,6 +164,64 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class E, class A>
 struct IsVector<std::vector<E, A>> : std::true_type {};
+
+// Bytes a member takes in the stream when they are known from its type alone: a scalar's
+// width, or for a fixed array of scalars its u32 count and the elements (its count stored in
+// full); 0 for every other member.
+template <class M>
+constexpr std::size_t inPlaceBytesOf()
+{
+    if constexpr (std::is_arithmetic_v<M>) {
+        return sizeof(M);
+    } else if constexpr (IsStdArray<M>::value) {
+        using E = typename M::value_type;
+        if constexpr (std::is_arithmetic_v<E> && std::tuple_size_v<M> != 0 && std::tuple_size_v<M> <= 0xFFFFFFFFu) {
+            return sizeof(std::uint32_t) + sizeof(E) * std::tuple_size_v<M>;
+        } else {
+            return 0;
+        }
+    } else {
+        return 0;
+    }
+}
+
+// The bytes the members [First, I) of a field group take.
+template <std::size_t First, std::size_t I, class Tuple>
+constexpr std::size_t inPlaceOffset()
+{
+    if constexpr (First == I) {
+        return 0;
+    } else {
+        return inPlaceBytesOf<std::remove_reference_t<std::tuple_element_t<First, Tuple>>>() +
+               inPlaceOffset<First + 1, I, Tuple>();
+    }
+}
+
+// The end of the run of members from I on whose bytes are known.
+template <std::size_t I, class Tuple>
+constexpr std::size_t inPlaceRunEndFrom()
+{
+    if constexpr (I == std::tuple_size_v<Tuple>) {
+        return I;
+    } else if constexpr (inPlaceBytesOf<std::remove_reference_t<std::tuple_element_t<I, Tuple>>>() == 0) {
+        return I;
+    } else {
+        return inPlaceRunEndFrom<I + 1, Tuple>();
+    }
+}
+
+// The same, but I when the member at I starts no run: its bytes are not known, or it is a
+// scalar standing alone (read as it is).
+template <std::size_t I, class Tuple>
+constexpr std::size_t inPlaceRunEnd()
+{
+    constexpr std::size_t kEnd = inPlaceRunEndFrom<I, Tuple>();
+    if constexpr (kEnd == I + 1 && std::is_arithmetic_v<std::remove_reference_t<std::tuple_element_t<I, Tuple>>>) {
+        return I;
+    } else {
+        return kEnd;
+    }
+}
 
 } // namespace detail
 
@@ -510,10 +571,14 @@ public:
 
     BinaryInArchive& archive() const { return m_in; }
 
+    // Members in a row that take a known number of bytes (scalars, fixed arrays of scalars) are
+    // read as one run: when the bytes in place hold the whole run and every array in it is
+    // stored with its full count, straight from there; otherwise one by one, as every other
+    // member. Either way each member gets the same value.
     template <class... M>
-    void field(M&... members)
+    [[gnu::always_inline]] void field(M&... members)
     {
-        (read(members), ...);
+        readFrom<0>(std::tuple<M&...>(members...));
     }
 
     template <class Self>
@@ -769,6 +834,89 @@ private:
         } else {
             static_assert(FieldStructure<M>, "no form for this member type");
             readStructure(member);
+        }
+    }
+
+    // The members of a field group from index I on, in runs (see field).
+    template <std::size_t I, class Tuple>
+    [[gnu::always_inline]] void readFrom(const Tuple& members)
+    {
+        if constexpr (I < std::tuple_size_v<Tuple>) {
+            constexpr std::size_t kEnd = detail::inPlaceRunEnd<I, Tuple>();
+            if constexpr (kEnd == I) {
+                read(std::get<I>(members));
+                readFrom<I + 1>(members);
+            } else {
+                readRun<I, kEnd>(members);
+                readFrom<kEnd>(members);
+            }
+        }
+    }
+
+    // The members [I, End) of a field group, each of which takes a known number of bytes.
+    template <std::size_t I, std::size_t End, class Tuple>
+    [[gnu::always_inline]] void readRun(const Tuple& members)
+    {
+        constexpr std::size_t kBytes = detail::inPlaceOffset<I, End, Tuple>();
+        if (const unsigned char* bytes = m_in.peek(kBytes)) {
+            if (fullCounts<I, I, End>(members, bytes)) {
+                takeRun<I, I, End>(members, bytes);
+                m_in.consume(kBytes);
+                return;
+            }
+        }
+        readEach<I, End>(members);
+    }
+
+    // True when every fixed array of the run is stored with its full count.
+    template <std::size_t First, std::size_t I, std::size_t End, class Tuple>
+    [[gnu::always_inline]] static bool fullCounts(const Tuple& members, const unsigned char* bytes)
+    {
+        if constexpr (I == End) {
+            return true;
+        } else {
+            using M = std::remove_reference_t<std::tuple_element_t<I, Tuple>>;
+            if constexpr (detail::IsStdArray<M>::value) {
+                constexpr std::size_t kAt = detail::inPlaceOffset<First, I, Tuple>();
+                if (decodeLittleEndianAt<std::uint32_t>(bytes + kAt) != std::tuple_size_v<M>) {
+                    return false;
+                }
+            }
+            return fullCounts<First, I + 1, End>(members, bytes);
+        }
+    }
+
+    // Takes the members of a run from bytes that hold it whole.
+    template <std::size_t First, std::size_t I, std::size_t End, class Tuple>
+    [[gnu::always_inline]] static void takeRun(const Tuple& members, const unsigned char* bytes)
+    {
+        if constexpr (I < End) {
+            using M = std::remove_reference_t<std::tuple_element_t<I, Tuple>>;
+            constexpr std::size_t kAt = detail::inPlaceOffset<First, I, Tuple>();
+            M& member = std::get<I>(members);
+            if constexpr (std::is_arithmetic_v<M>) {
+                member = decodeLittleEndianAt<M>(bytes + kAt);
+            } else {
+                using E = typename M::value_type;
+                const unsigned char* elements = bytes + kAt + sizeof(std::uint32_t);
+                if constexpr (std::endian::native == std::endian::little && !std::is_same_v<E, bool>) {
+                    std::memcpy(member.data(), elements, sizeof(E) * member.size());
+                } else {
+                    for (std::size_t i = 0; i < member.size(); ++i) {
+                        member[i] = decodeLittleEndianAt<E>(elements + i * sizeof(E));
+                    }
+                }
+            }
+            takeRun<First, I + 1, End>(members, bytes);
+        }
+    }
+
+    template <std::size_t I, std::size_t End, class Tuple>
+    [[gnu::always_inline]] void readEach(const Tuple& members)
+    {
+        if constexpr (I < End) {
+            read(std::get<I>(members));
+            readEach<I + 1, End>(members);
         }
     }
 

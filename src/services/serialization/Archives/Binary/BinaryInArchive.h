@@ -79,6 +79,15 @@ public:
         return decodeLittleEndian<T>(bytes);
     }
 
+    // The next n bytes where they lie, when the window holds them all (so nothing has failed);
+    // null otherwise. Nothing is consumed: a reader that takes them calls consume(n).
+    [[gnu::always_inline]] const unsigned char* peek(std::size_t n) const
+    {
+        return static_cast<std::size_t>(m_window - m_cursor) >= n ? m_cursor : nullptr;
+    }
+    // Consumes n bytes that peek(n) delivered.
+    [[gnu::always_inline]] void consume(std::size_t n) { m_cursor += n; }
+
     // A u32 count of elements that take at least minElementBytes each. A checked archive
     // refuses a count that the bytes left cannot hold and returns 0.
     std::uint32_t readCount(std::uint32_t minElementBytes) { return admitCount(loadScalar<std::uint32_t>(), minElementBytes); }

@@ -46,4 +46,13 @@ T decodeLittleEndian(const unsigned char (&in)[sizeof(T)])
     }
 }
 
+// The same from bytes in place (at least sizeof(T) of them).
+template <ArchiveScalar T>
+T decodeLittleEndianAt(const unsigned char* in)
+{
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, in, sizeof(T));
+    return decodeLittleEndian<T>(bytes);
+}
+
 } // namespace Serialization
