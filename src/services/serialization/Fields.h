@@ -582,7 +582,7 @@ public:
     }
 
     template <class Self>
-    void base(Self& self)
+    [[gnu::always_inline]] void base(Self& self)
     {
         using B = RecordBaseOf<Self>;
         const std::uint8_t version = readLayoutVersion<B>();
@@ -593,14 +593,14 @@ public:
     }
 
     // A bare version byte: read, handed back, never examined here.
-    std::uint8_t version()
+    [[gnu::always_inline]] std::uint8_t version()
     {
         std::int8_t value = 0;
         m_in.readInt8(value);
         return static_cast<std::uint8_t>(value);
     }
     // A version byte the list states: read, not examined.
-    void version(std::uint8_t) { version(); }
+    [[gnu::always_inline]] void version(std::uint8_t) { version(); }
 
     template <class E>
     void enumeration(E& value, E count)
@@ -783,7 +783,7 @@ private:
     // A structure's version byte: the stored layout for a structure with several layouts (a
     // checked archive refuses one newer than the class's), 0 for any other.
     template <class S>
-    std::uint8_t readLayoutVersion()
+    [[gnu::always_inline]] std::uint8_t readLayoutVersion()
     {
         const std::uint8_t stored = version();
         if constexpr (requires { S::kLayoutVersion; }) {
@@ -949,7 +949,7 @@ private:
     }
 
     template <class S>
-    void readStructure(S& structure)
+    [[gnu::always_inline]] void readStructure(S& structure)
     {
         const std::uint8_t version = readLayoutVersion<S>();
         if (m_in.failed()) {

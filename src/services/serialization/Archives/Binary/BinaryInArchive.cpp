@@ -153,14 +153,8 @@ void BinaryInArchive::registerImport(Core::ReferencedObject* object)
     m_objects[ArchiveReference::import(++m_importCount)] = object;
 }
 
-const BinaryInArchive::Structure* BinaryInArchive::findStructure(std::uint32_t reference) const
+const BinaryInArchive::Structure* BinaryInArchive::findStructureInMap(std::uint32_t reference) const
 {
-    if (const NumberedSlot* slot = numberedSlot(reference)) {
-        return slot->structure != 0 ? &m_numberedStructures[slot->structure - 1] : nullptr;
-    }
-    if (m_structures.empty()) {
-        return nullptr;
-    }
     const auto it = m_structures.find(reference);
     return it != m_structures.end() ? &it->second : nullptr;
 }
@@ -184,22 +178,10 @@ void BinaryInArchive::registerStructure(std::uint32_t reference, std::shared_ptr
     m_structures[reference] = Structure{std::move(object), &type};
 }
 
-BinaryInArchive::BodyScope::BodyScope(BinaryInArchive& archive) : m_archive(archive), m_entered(false)
+void BinaryInArchive::refuseTooDeep()
 {
-    if (archive.m_mode == ReadMode::Checked && archive.m_depth >= kMaxCheckedDepth) {
-        archive.refuse(LoadError::TooDeep, kSerializationErrorCode, "Serialization::BinaryInArchive::BodyScope",
-                       "objects nested too deeply");
-        return;
-    }
-    ++archive.m_depth;
-    m_entered = true;
-}
-
-BinaryInArchive::BodyScope::~BodyScope()
-{
-    if (m_entered) {
-        --m_archive.m_depth;
-    }
+    refuse(LoadError::TooDeep, kSerializationErrorCode, "Serialization::BinaryInArchive::BodyScope",
+           "objects nested too deeply");
 }
 
 void BinaryInArchive::refuse(LoadError reason, std::uint32_t code, const char* function, const char* text)
