@@ -103,7 +103,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_set>
@@ -185,42 +184,30 @@ constexpr std::size_t inPlaceBytesOf()
     }
 }
 
-// The bytes the members [First, I) of a field group take.
-template <std::size_t First, std::size_t I, class Tuple>
-constexpr std::size_t inPlaceOffset()
+// How many of the members from the first on start a run whose bytes are known: 0 when the
+// first is none of them, or when it would be a scalar standing alone (read as it is).
+template <class... M>
+constexpr std::size_t inPlaceRunLength()
 {
-    if constexpr (First == I) {
-        return 0;
-    } else {
-        return inPlaceBytesOf<std::remove_reference_t<std::tuple_element_t<First, Tuple>>>() +
-               inPlaceOffset<First + 1, I, Tuple>();
+    constexpr bool kKnown[] = {(inPlaceBytesOf<M>() != 0)..., false};
+    std::size_t length = 0;
+    while (kKnown[length]) {
+        ++length;
     }
+    constexpr bool kScalar[] = {std::is_arithmetic_v<M>..., false};
+    return length == 1 && kScalar[0] ? 0 : length;
 }
 
-// The end of the run of members from I on whose bytes are known.
-template <std::size_t I, class Tuple>
-constexpr std::size_t inPlaceRunEndFrom()
+// The bytes the first n of the members take.
+template <class... M>
+constexpr std::size_t inPlaceBytesOfFirst(std::size_t n)
 {
-    if constexpr (I == std::tuple_size_v<Tuple>) {
-        return I;
-    } else if constexpr (inPlaceBytesOf<std::remove_reference_t<std::tuple_element_t<I, Tuple>>>() == 0) {
-        return I;
-    } else {
-        return inPlaceRunEndFrom<I + 1, Tuple>();
+    constexpr std::size_t kBytes[] = {inPlaceBytesOf<M>()..., 0};
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        total += kBytes[i];
     }
-}
-
-// The same, but I when the member at I starts no run: its bytes are not known, or it is a
-// scalar standing alone (read as it is).
-template <std::size_t I, class Tuple>
-constexpr std::size_t inPlaceRunEnd()
-{
-    constexpr std::size_t kEnd = inPlaceRunEndFrom<I, Tuple>();
-    if constexpr (kEnd == I + 1 && std::is_arithmetic_v<std::remove_reference_t<std::tuple_element_t<I, Tuple>>>) {
-        return I;
-    } else {
-        return kEnd;
-    }
+    return total;
 }
 
 } // namespace detail
@@ -578,7 +565,9 @@ public:
     template <class... M>
     [[gnu::always_inline]] void field(M&... members)
     {
-        readFrom<0>(std::tuple<M&...>(members...));
+        if constexpr (sizeof...(M) != 0) {
+            readGroup(members...);
+        }
     }
 
     template <class Self>
@@ -837,86 +826,77 @@ private:
         }
     }
 
-    // The members of a field group from index I on, in runs (see field).
-    template <std::size_t I, class Tuple>
-    [[gnu::always_inline]] void readFrom(const Tuple& members)
+    // The members of a field group, in runs (see field).
+    template <class First, class... Rest>
+    [[gnu::always_inline]] void readGroup(First& first, Rest&... rest)
     {
-        if constexpr (I < std::tuple_size_v<Tuple>) {
-            constexpr std::size_t kEnd = detail::inPlaceRunEnd<I, Tuple>();
-            if constexpr (kEnd == I) {
-                read(std::get<I>(members));
-                readFrom<I + 1>(members);
-            } else {
-                readRun<I, kEnd>(members);
-                readFrom<kEnd>(members);
+        constexpr std::size_t kRun = detail::inPlaceRunLength<First, Rest...>();
+        if constexpr (kRun == 0) {
+            read(first);
+            if constexpr (sizeof...(Rest) != 0) {
+                readGroup(rest...);
             }
-        }
-    }
-
-    // The members [I, End) of a field group, each of which takes a known number of bytes.
-    template <std::size_t I, std::size_t End, class Tuple>
-    [[gnu::always_inline]] void readRun(const Tuple& members)
-    {
-        constexpr std::size_t kBytes = detail::inPlaceOffset<I, End, Tuple>();
-        if (const unsigned char* bytes = m_in.peek(kBytes)) {
-            if (fullCounts<I, I, End>(members, bytes)) {
-                takeRun<I, I, End>(members, bytes);
-                m_in.consume(kBytes);
-                return;
-            }
-        }
-        readEach<I, End>(members);
-    }
-
-    // True when every fixed array of the run is stored with its full count.
-    template <std::size_t First, std::size_t I, std::size_t End, class Tuple>
-    [[gnu::always_inline]] static bool fullCounts(const Tuple& members, const unsigned char* bytes)
-    {
-        if constexpr (I == End) {
-            return true;
         } else {
-            using M = std::remove_reference_t<std::tuple_element_t<I, Tuple>>;
-            if constexpr (detail::IsStdArray<M>::value) {
-                constexpr std::size_t kAt = detail::inPlaceOffset<First, I, Tuple>();
-                if (decodeLittleEndianAt<std::uint32_t>(bytes + kAt) != std::tuple_size_v<M>) {
-                    return false;
-                }
-            }
-            return fullCounts<First, I + 1, End>(members, bytes);
-        }
-    }
-
-    // Takes the members of a run from bytes that hold it whole.
-    template <std::size_t First, std::size_t I, std::size_t End, class Tuple>
-    [[gnu::always_inline]] static void takeRun(const Tuple& members, const unsigned char* bytes)
-    {
-        if constexpr (I < End) {
-            using M = std::remove_reference_t<std::tuple_element_t<I, Tuple>>;
-            constexpr std::size_t kAt = detail::inPlaceOffset<First, I, Tuple>();
-            M& member = std::get<I>(members);
-            if constexpr (std::is_arithmetic_v<M>) {
-                member = decodeLittleEndianAt<M>(bytes + kAt);
+            constexpr std::size_t kBytes = detail::inPlaceBytesOfFirst<First, Rest...>(kRun);
+            const unsigned char* bytes = m_in.peek(kBytes);
+            if (bytes != nullptr && fullCounts<kRun>(bytes, first, rest...)) {
+                m_in.consume(kBytes);
+                takeRun<kRun>(bytes, first, rest...);
             } else {
-                using E = typename M::value_type;
-                const unsigned char* elements = bytes + kAt + sizeof(std::uint32_t);
-                if constexpr (std::endian::native == std::endian::little && !std::is_same_v<E, bool>) {
-                    std::memcpy(member.data(), elements, sizeof(E) * member.size());
-                } else {
-                    for (std::size_t i = 0; i < member.size(); ++i) {
-                        member[i] = decodeLittleEndianAt<E>(elements + i * sizeof(E));
-                    }
-                }
+                readEach<kRun>(first, rest...);
             }
-            takeRun<First, I + 1, End>(members, bytes);
         }
     }
 
-    template <std::size_t I, std::size_t End, class Tuple>
-    [[gnu::always_inline]] void readEach(const Tuple& members)
+    // True when every fixed array among the first n members is stored with its full count.
+    template <std::size_t N, class First, class... Rest>
+    [[gnu::always_inline]] static bool fullCounts(const unsigned char* bytes, const First& first, const Rest&... rest)
     {
-        if constexpr (I < End) {
-            read(std::get<I>(members));
-            readEach<I + 1, End>(members);
+        if constexpr (detail::IsStdArray<First>::value) {
+            if (decodeLittleEndianAt<std::uint32_t>(bytes) != first.size()) {
+                return false;
+            }
+        }
+        if constexpr (N > 1) {
+            return fullCounts<N - 1>(bytes + detail::inPlaceBytesOf<First>(), rest...);
+        } else {
+            return true;
+        }
+    }
+
+    // Takes the first n members from bytes that hold them whole, then reads the rest.
+    template <std::size_t N, class First, class... Rest>
+    [[gnu::always_inline]] void takeRun(const unsigned char* bytes, First& first, Rest&... rest)
+    {
+        if constexpr (std::is_arithmetic_v<First>) {
+            first = decodeLittleEndianAt<First>(bytes);
+        } else {
+            using E = typename First::value_type;
+            const unsigned char* elements = bytes + sizeof(std::uint32_t);
+            if constexpr (std::endian::native == std::endian::little && !std::is_same_v<E, bool>) {
+                std::memcpy(first.data(), elements, sizeof(E) * first.size());
+            } else {
+                for (std::size_t i = 0; i < first.size(); ++i) {
+                    first[i] = decodeLittleEndianAt<E>(elements + i * sizeof(E));
+                }
+            }
+        }
+        if constexpr (N > 1) {
+            takeRun<N - 1>(bytes + detail::inPlaceBytesOf<First>(), rest...);
+        } else if constexpr (sizeof...(Rest) != 0) {
+            readGroup(rest...);
+        }
+    }
+
+    // Reads the first n members one by one, then the rest.
+    template <std::size_t N, class First, class... Rest>
+    [[gnu::always_inline]] void readEach(First& first, Rest&... rest)
+    {
+        read(first);
+        if constexpr (N > 1) {
+            readEach<N - 1>(rest...);
+        } else if constexpr (sizeof...(Rest) != 0) {
+            readGroup(rest...);
         }
     }
 
