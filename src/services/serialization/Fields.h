@@ -788,34 +788,21 @@ private:
     // surplus read and dropped, so the stream stays aligned and nothing is written past it.
     bool admitFixedCount(std::uint32_t count, std::size_t length);
 
+    // Scalars and structures are read in place; the other forms have functions of their own.
     template <class M>
-    void read(M& member)
+    [[gnu::always_inline]] void read(M& member)
     {
         static_assert(!std::is_enum_v<M>, "an enumeration is read with v.enumeration and its range");
         if constexpr (std::is_arithmetic_v<M>) {
             member = m_in.loadScalar<M>();
         } else if constexpr (detail::IsStdArray<M>::value) {
-            using E = typename M::value_type;
-            const std::uint32_t count = m_in.readCount(minimumBytesOf<E>());
-            if (!admitFixedCount(count, member.size())) {
-                return;
-            }
-            for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
-                if (i < member.size()) {
-                    readElement(member[i]);
-                } else {
-                    E surplus{};
-                    readElement(surplus);
-                }
-            }
+            readFixedArray(member);
         } else if constexpr (detail::IsRefPtr<M>::value) {
-            version();
-            m_library.loadConstruct(m_in, member);
+            readReference(member);
         } else if constexpr (detail::IsSharedPtr<M>::value) {
             readPointer(member);
         } else if constexpr (detail::IsVector<M>::value) {
-            version();
-            readElements(member, m_in.readCount(minimumBytesOf<typename M::value_type>()));
+            readVector(member);
         } else if constexpr (std::same_as<M, Core::WideString>) {
             readWideText(member);
         } else if constexpr (std::same_as<M, const char*>) {
@@ -824,6 +811,37 @@ private:
             static_assert(FieldStructure<M>, "no form for this member type");
             readStructure(member);
         }
+    }
+
+    template <class E, std::size_t N>
+    void readFixedArray(std::array<E, N>& member)
+    {
+        const std::uint32_t count = m_in.readCount(minimumBytesOf<E>());
+        if (!admitFixedCount(count, member.size())) {
+            return;
+        }
+        for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
+            if (i < member.size()) {
+                readElement(member[i]);
+            } else {
+                E surplus{};
+                readElement(surplus);
+            }
+        }
+    }
+
+    template <class T, class C>
+    void readReference(Core::RefPtr<T, C>& member)
+    {
+        version();
+        m_library.loadConstruct(m_in, member);
+    }
+
+    template <class E, class A>
+    void readVector(std::vector<E, A>& member)
+    {
+        version();
+        readElements(member, m_in.readCount(minimumBytesOf<E>()));
     }
 
     // The members of a field group, in runs (see field).
@@ -919,7 +937,7 @@ private:
     }
 
     template <class E>
-    void readElement(E& element)
+    [[gnu::always_inline]] void readElement(E& element)
     {
         if constexpr (FieldStructure<E>) {
             readStructure(element);

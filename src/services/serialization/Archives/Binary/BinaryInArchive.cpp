@@ -6,6 +6,7 @@
 #include "services/serialization/ErrorCodes.h"
 #include "services/serialization/IBaseTypeInfo.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Serialization {
@@ -176,6 +177,17 @@ void BinaryInArchive::registerStructure(std::uint32_t reference, std::shared_ptr
         return;
     }
     m_structures[reference] = Structure{std::move(object), &type};
+}
+
+void BinaryInArchive::reserveTables()
+{
+    // Saved worlds average well above this per object, and few streams hold more objects than
+    // the cap; past either guess the tables only grow as they would have anyway.
+    constexpr std::uint64_t kBytesPerObject = 64;
+    constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 16;
+    const auto objects = static_cast<std::size_t>(std::min(remaining() / kBytesPerObject + 1, kMostReserved));
+    m_loaded.reserve(objects);
+    m_numbered.reserve(objects);
 }
 
 void BinaryInArchive::refuseTooDeep()

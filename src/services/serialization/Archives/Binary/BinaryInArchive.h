@@ -118,6 +118,9 @@ public:
     [[gnu::always_inline]] void enterLoadedObject(std::uint32_t reference, Core::ReferencedObject* object,
                                                   const IBaseTypeInfo& type)
     {
+        if (m_loaded.capacity() == 0) {
+            reserveTables();
+        }
         enterReference(reference, object);
         m_loaded.emplace_back(object, &type);
     }
@@ -253,6 +256,8 @@ private:
     Core::ReferencedObject* findObjectInMap(std::uint32_t reference) const;
     const Structure* findStructureInMap(std::uint32_t reference) const;
     void refuseTooDeep();
+    // Room in the object tables for as many objects as the bytes in place likely hold.
+    void reserveTables();
     std::uint32_t admitCountSlowly(std::uint32_t count, std::uint32_t minElementBytes);
 
     kit::StreamReader& m_stream;
