@@ -87,6 +87,13 @@
 // A structure whose fields take more than its version byte may state the bytes it takes at
 // least, version byte included, as kMinimumBytes: a checked count of an array of it is held
 // to that.
+//
+// A plain structure, whose members are all scalars, fixed arrays of them or other plain
+// structures, may name them once as member pointers in stream order,
+//     using StoredMembers = Serialization::Members<&S::x, &S::y>;
+// with StoredMembers::fields(self, v) as its field list. Its form is that of every structure;
+// its bytes are known from its type, so a reader takes it from the bytes in place together with
+// the members beside it, and the reference walks pass over it.
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/WideString.h"
@@ -94,6 +101,7 @@
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/ErrorCodes.h"
+#include "services/serialization/StoredMembers.h"
 #include "services/serialization/TypeLibrary.h"
 
 #include <array>
@@ -164,9 +172,51 @@ struct IsVector : std::false_type {};
 template <class E, class A>
 struct IsVector<std::vector<E, A>> : std::true_type {};
 
+template <class M>
+constexpr std::size_t inPlaceBytesOf();
+
+template <class P>
+struct MemberPointer;
+template <class C, class M>
+struct MemberPointer<M C::*> {
+    using Class = C;
+    using Member = M;
+};
+
+template <auto P>
+using MemberOf = typename MemberPointer<decltype(P)>::Member;
+
+// Whether a list of stored members makes S a plain structure: every pointer names a member of
+// S itself (a class derived from a plain structure is not one) whose bytes are known.
+template <class S, class L>
+struct IsPlainList : std::false_type {};
+template <class S, auto... P>
+struct IsPlainList<S, Members<P...>> {
+    static constexpr bool value = sizeof...(P) != 0 &&
+                                  (std::is_same_v<typename MemberPointer<decltype(P)>::Class, S> && ...) &&
+                                  ((inPlaceBytesOf<MemberOf<P>>() != 0) && ...);
+};
+
+} // namespace detail
+
+// A structure whose members are all stated in its StoredMembers list (and none of several
+// layouts): its form is known from its type.
+template <class S>
+concept PlainStructure = requires { typename S::StoredMembers; } && !requires { S::kLayoutVersion; } &&
+                         detail::IsPlainList<S, typename S::StoredMembers>::value;
+
+namespace detail {
+
+template <auto... P>
+constexpr std::size_t storedBytesOf(Members<P...>)
+{
+    return (inPlaceBytesOf<MemberOf<P>>() + ...);
+}
+
 // Bytes a member takes in the stream when they are known from its type alone: a scalar's
-// width, or for a fixed array of scalars its u32 count and the elements (its count stored in
-// full); 0 for every other member.
+// width; for a fixed array of scalars or plain structures its u32 count and the elements (its
+// count stored in full); for a plain structure its version byte and members; 0 for every other
+// member.
 template <class M>
 constexpr std::size_t inPlaceBytesOf()
 {
@@ -174,13 +224,38 @@ constexpr std::size_t inPlaceBytesOf()
         return sizeof(M);
     } else if constexpr (IsStdArray<M>::value) {
         using E = typename M::value_type;
-        if constexpr (std::is_arithmetic_v<E> && std::tuple_size_v<M> != 0 && std::tuple_size_v<M> <= 0xFFFFFFFFu) {
-            return sizeof(std::uint32_t) + sizeof(E) * std::tuple_size_v<M>;
+        if constexpr ((std::is_arithmetic_v<E> || PlainStructure<E>) && std::tuple_size_v<M> != 0 &&
+                      std::tuple_size_v<M> <= 0xFFFFFFFFu) {
+            return sizeof(std::uint32_t) + inPlaceBytesOf<E>() * std::tuple_size_v<M>;
         } else {
             return 0;
         }
+    } else if constexpr (PlainStructure<M>) {
+        return 1 + storedBytesOf(typename M::StoredMembers{});
     } else {
         return 0;
+    }
+}
+
+// Whether a member whose bytes are known holds a fixed array, whose stored count must be checked.
+template <class M>
+constexpr bool holdsCount();
+
+template <auto... P>
+constexpr bool anyHoldsCount(Members<P...>)
+{
+    return (holdsCount<MemberOf<P>>() || ...);
+}
+
+template <class M>
+constexpr bool holdsCount()
+{
+    if constexpr (IsStdArray<M>::value) {
+        return true;
+    } else if constexpr (PlainStructure<M>) {
+        return anyHoldsCount(typename M::StoredMembers{});
+    } else {
+        return false;
     }
 }
 
@@ -229,7 +304,7 @@ template <class M>
 constexpr bool holdsNoReference()
 {
     return std::is_arithmetic_v<M> || std::is_enum_v<M> || std::same_as<M, Core::WideString> ||
-           std::same_as<M, const char*> || detail::IsTextPointer<M>::value;
+           std::same_as<M, const char*> || detail::IsTextPointer<M>::value || PlainStructure<M>;
 }
 
 // The version byte a structure's writer puts before its fields.
@@ -868,12 +943,10 @@ private:
 
     // True when every fixed array among the first n members is stored with its full count.
     template <std::size_t N, class First, class... Rest>
-    [[gnu::always_inline]] static bool fullCounts(const unsigned char* bytes, const First& first, const Rest&... rest)
+    [[gnu::always_inline]] static bool fullCounts(const unsigned char* bytes, const First&, const Rest&... rest)
     {
-        if constexpr (detail::IsStdArray<First>::value) {
-            if (decodeLittleEndianAt<std::uint32_t>(bytes) != first.size()) {
-                return false;
-            }
+        if (!fitsInPlace<First>(bytes)) {
+            return false;
         }
         if constexpr (N > 1) {
             return fullCounts<N - 1>(bytes + detail::inPlaceBytesOf<First>(), rest...);
@@ -886,24 +959,77 @@ private:
     template <std::size_t N, class First, class... Rest>
     [[gnu::always_inline]] void takeRun(const unsigned char* bytes, First& first, Rest&... rest)
     {
-        if constexpr (std::is_arithmetic_v<First>) {
-            first = decodeLittleEndianAt<First>(bytes);
-        } else {
-            using E = typename First::value_type;
-            const unsigned char* elements = bytes + sizeof(std::uint32_t);
-            if constexpr (std::endian::native == std::endian::little && !std::is_same_v<E, bool>) {
-                std::memcpy(first.data(), elements, sizeof(E) * first.size());
-            } else {
-                for (std::size_t i = 0; i < first.size(); ++i) {
-                    first[i] = decodeLittleEndianAt<E>(elements + i * sizeof(E));
-                }
-            }
-        }
+        takeInPlace(bytes, first);
         if constexpr (N > 1) {
             takeRun<N - 1>(bytes + detail::inPlaceBytesOf<First>(), rest...);
         } else if constexpr (sizeof...(Rest) != 0) {
             readGroup(rest...);
         }
+    }
+
+    // Whether the bytes of a member whose bytes are known hold every fixed array in it with its
+    // full count.
+    template <class M>
+    [[gnu::always_inline]] static bool fitsInPlace(const unsigned char* bytes)
+    {
+        if constexpr (!detail::holdsCount<M>()) {
+            return true;
+        } else if constexpr (detail::IsStdArray<M>::value) {
+            using E = typename M::value_type;
+            if (decodeLittleEndianAt<std::uint32_t>(bytes) != std::tuple_size_v<M>) {
+                return false;
+            }
+            if constexpr (detail::holdsCount<E>()) {
+                for (std::size_t i = 0; i < std::tuple_size_v<M>; ++i) {
+                    if (!fitsInPlace<E>(bytes + sizeof(std::uint32_t) + i * detail::inPlaceBytesOf<E>())) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        } else {
+            return membersFitInPlace(bytes + 1, typename M::StoredMembers{});
+        }
+    }
+
+    template <auto... P>
+    [[gnu::always_inline]] static bool membersFitInPlace(const unsigned char* bytes, Members<P...>)
+    {
+        bool fits = true;
+        std::size_t at = 0;
+        ((fits = fits && fitsInPlace<detail::MemberOf<P>>(bytes + at), at += detail::inPlaceBytesOf<detail::MemberOf<P>>()),
+         ...);
+        return fits;
+    }
+
+    // A member whose bytes are known, from bytes that hold it whole (a plain structure's version
+    // byte is not examined, as for every structure of one layout).
+    template <class M>
+    [[gnu::always_inline]] static void takeInPlace(const unsigned char* bytes, M& member)
+    {
+        if constexpr (std::is_arithmetic_v<M>) {
+            member = decodeLittleEndianAt<M>(bytes);
+        } else if constexpr (detail::IsStdArray<M>::value) {
+            using E = typename M::value_type;
+            const unsigned char* elements = bytes + sizeof(std::uint32_t);
+            if constexpr (std::is_arithmetic_v<E> && std::endian::native == std::endian::little &&
+                          !std::is_same_v<E, bool>) {
+                std::memcpy(member.data(), elements, sizeof(E) * member.size());
+            } else {
+                for (std::size_t i = 0; i < member.size(); ++i) {
+                    takeInPlace(elements + i * detail::inPlaceBytesOf<E>(), member[i]);
+                }
+            }
+        } else {
+            takeMembersInPlace(bytes + 1, member, typename M::StoredMembers{});
+        }
+    }
+
+    template <class S, auto... P>
+    [[gnu::always_inline]] static void takeMembersInPlace(const unsigned char* bytes, S& structure, Members<P...>)
+    {
+        std::size_t at = 0;
+        ((takeInPlace(bytes + at, structure.*P), at += detail::inPlaceBytesOf<detail::MemberOf<P>>()), ...);
     }
 
     // Reads the first n members one by one, then the rest.
