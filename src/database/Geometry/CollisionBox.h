@@ -2,6 +2,7 @@
 #include "database/Geometry/PolygonEdge.h"
 #include "database/Geometry/Pose.h"
 #include "database/Geometry/Vector2.h"
+#include "services/serialization/StoredMembers.h"
 
 #include <array>
 #include <cstdint>
@@ -71,7 +72,7 @@ public:
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
-        v.field(self.m_corners, self.m_heading, self.m_extremes);
+        StoredMembers::fields(self, v);
     }
 
 private:
@@ -81,6 +82,10 @@ private:
     std::array<PolygonEdge, 4> m_corners = {};
     float m_heading = 0.0f;
     std::array<std::uint8_t, 4> m_extremes = {}; // min x, max x, min y, max y
+
+public:
+    using StoredMembers =
+        Serialization::Members<&CollisionBox::m_corners, &CollisionBox::m_heading, &CollisionBox::m_extremes>;
 };
 
 } // namespace Database

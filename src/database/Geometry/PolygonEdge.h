@@ -1,5 +1,6 @@
 #pragma once
 #include "database/Geometry/Vector2.h"
+#include "services/serialization/StoredMembers.h"
 
 #include <cstdint>
 
@@ -11,10 +12,11 @@ struct PolygonEdge {
     Vector2 point;
     Vector2 normal;
 
+    using StoredMembers = Serialization::Members<&PolygonEdge::point, &PolygonEdge::normal>;
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
-        v.field(self.point, self.normal);
+        StoredMembers::fields(self, v);
     }
 };
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "services/serialization/StoredMembers.h"
+
 #include <cstdint>
 
 namespace Database {
@@ -10,10 +12,11 @@ struct Vector2 {
     float x = 0.0f;
     float y = 0.0f;
 
+    using StoredMembers = Serialization::Members<&Vector2::x, &Vector2::y>;
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
     {
-        v.field(self.x, self.y);
+        StoredMembers::fields(self, v);
     }
 
     bool operator==(const Vector2&) const = default;

@@ -87,6 +87,13 @@
 // A structure whose fields take more than its version byte may state the bytes it takes at
 // least, version byte included, as kMinimumBytes: a checked count of an array of it is held
 // to that.
+//
+// A plain structure, whose members are all scalars, fixed arrays of them or other plain
+// structures, may name them once as member pointers in stream order,
+//     using StoredMembers = Serialization::Members<&S::x, &S::y>;
+// with StoredMembers::fields(self, v) as its field list. Its form is that of every structure;
+// its bytes are known from its type, so a reader takes it from the bytes in place together with
+// the members beside it, and the reference walks pass over it.
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/WideString.h"
@@ -94,11 +101,14 @@
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
 #include "services/serialization/Archives/Binary/BinaryOutArchive.h"
 #include "services/serialization/ErrorCodes.h"
+#include "services/serialization/StoredMembers.h"
 #include "services/serialization/TypeLibrary.h"
 
 #include <array>
+#include <bit>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -162,6 +172,119 @@ struct IsVector : std::false_type {};
 template <class E, class A>
 struct IsVector<std::vector<E, A>> : std::true_type {};
 
+template <class M>
+constexpr std::size_t inPlaceBytesOf();
+
+template <class P>
+struct MemberPointer;
+template <class C, class M>
+struct MemberPointer<M C::*> {
+    using Class = C;
+    using Member = M;
+};
+
+template <auto P>
+using MemberOf = typename MemberPointer<decltype(P)>::Member;
+
+// Whether a list of stored members makes S a plain structure: every pointer names a member of
+// S itself (a class derived from a plain structure is not one) whose bytes are known.
+template <class S, class L>
+struct IsPlainList : std::false_type {};
+template <class S, auto... P>
+struct IsPlainList<S, Members<P...>> {
+    static constexpr bool value = sizeof...(P) != 0 &&
+                                  (std::is_same_v<typename MemberPointer<decltype(P)>::Class, S> && ...) &&
+                                  ((inPlaceBytesOf<MemberOf<P>>() != 0) && ...);
+};
+
+} // namespace detail
+
+// A structure whose members are all stated in its StoredMembers list (and none of several
+// layouts): its form is known from its type.
+template <class S>
+concept PlainStructure = requires { typename S::StoredMembers; } && !requires { S::kLayoutVersion; } &&
+                         detail::IsPlainList<S, typename S::StoredMembers>::value;
+
+namespace detail {
+
+template <auto... P>
+constexpr std::size_t storedBytesOf(Members<P...>)
+{
+    return (inPlaceBytesOf<MemberOf<P>>() + ...);
+}
+
+// Bytes a member takes in the stream when they are known from its type alone: a scalar's
+// width; for a fixed array of scalars or plain structures its u32 count and the elements (its
+// count stored in full); for a plain structure its version byte and members; 0 for every other
+// member.
+template <class M>
+constexpr std::size_t inPlaceBytesOf()
+{
+    if constexpr (std::is_arithmetic_v<M>) {
+        return sizeof(M);
+    } else if constexpr (IsStdArray<M>::value) {
+        using E = typename M::value_type;
+        if constexpr ((std::is_arithmetic_v<E> || PlainStructure<E>) && std::tuple_size_v<M> != 0 &&
+                      std::tuple_size_v<M> <= 0xFFFFFFFFu) {
+            return sizeof(std::uint32_t) + inPlaceBytesOf<E>() * std::tuple_size_v<M>;
+        } else {
+            return 0;
+        }
+    } else if constexpr (PlainStructure<M>) {
+        return 1 + storedBytesOf(typename M::StoredMembers{});
+    } else {
+        return 0;
+    }
+}
+
+// Whether a member whose bytes are known holds a fixed array, whose stored count must be checked.
+template <class M>
+constexpr bool holdsCount();
+
+template <auto... P>
+constexpr bool anyHoldsCount(Members<P...>)
+{
+    return (holdsCount<MemberOf<P>>() || ...);
+}
+
+template <class M>
+constexpr bool holdsCount()
+{
+    if constexpr (IsStdArray<M>::value) {
+        return true;
+    } else if constexpr (PlainStructure<M>) {
+        return anyHoldsCount(typename M::StoredMembers{});
+    } else {
+        return false;
+    }
+}
+
+// How many of the members from the first on start a run whose bytes are known: 0 when the
+// first is none of them, or when it would be a scalar standing alone (read as it is).
+template <class... M>
+constexpr std::size_t inPlaceRunLength()
+{
+    constexpr bool kKnown[] = {(inPlaceBytesOf<M>() != 0)..., false};
+    std::size_t length = 0;
+    while (kKnown[length]) {
+        ++length;
+    }
+    constexpr bool kScalar[] = {std::is_arithmetic_v<M>..., false};
+    return length == 1 && kScalar[0] ? 0 : length;
+}
+
+// The bytes the first n of the members take.
+template <class... M>
+constexpr std::size_t inPlaceBytesOfFirst(std::size_t n)
+{
+    constexpr std::size_t kBytes[] = {inPlaceBytesOf<M>()..., 0};
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        total += kBytes[i];
+    }
+    return total;
+}
+
 } // namespace detail
 
 // A type whose members are stated in a field list.
@@ -181,7 +304,7 @@ template <class M>
 constexpr bool holdsNoReference()
 {
     return std::is_arithmetic_v<M> || std::is_enum_v<M> || std::same_as<M, Core::WideString> ||
-           std::same_as<M, const char*> || detail::IsTextPointer<M>::value;
+           std::same_as<M, const char*> || detail::IsTextPointer<M>::value || PlainStructure<M>;
 }
 
 // The version byte a structure's writer puts before its fields.
@@ -510,14 +633,20 @@ public:
 
     BinaryInArchive& archive() const { return m_in; }
 
+    // Members in a row that take a known number of bytes (scalars, fixed arrays of scalars) are
+    // read as one run: when the bytes in place hold the whole run and every array in it is
+    // stored with its full count, straight from there; otherwise one by one, as every other
+    // member. Either way each member gets the same value.
     template <class... M>
-    void field(M&... members)
+    [[gnu::always_inline]] void field(M&... members)
     {
-        (read(members), ...);
+        if constexpr (sizeof...(M) != 0) {
+            readGroup(members...);
+        }
     }
 
     template <class Self>
-    void base(Self& self)
+    [[gnu::always_inline]] void base(Self& self)
     {
         using B = RecordBaseOf<Self>;
         const std::uint8_t version = readLayoutVersion<B>();
@@ -528,14 +657,14 @@ public:
     }
 
     // A bare version byte: read, handed back, never examined here.
-    std::uint8_t version()
+    [[gnu::always_inline]] std::uint8_t version()
     {
         std::int8_t value = 0;
         m_in.readInt8(value);
         return static_cast<std::uint8_t>(value);
     }
     // A version byte the list states: read, not examined.
-    void version(std::uint8_t) { version(); }
+    [[gnu::always_inline]] void version(std::uint8_t) { version(); }
 
     template <class E>
     void enumeration(E& value, E count)
@@ -718,7 +847,7 @@ private:
     // A structure's version byte: the stored layout for a structure with several layouts (a
     // checked archive refuses one newer than the class's), 0 for any other.
     template <class S>
-    std::uint8_t readLayoutVersion()
+    [[gnu::always_inline]] std::uint8_t readLayoutVersion()
     {
         const std::uint8_t stored = version();
         if constexpr (requires { S::kLayoutVersion; }) {
@@ -734,34 +863,21 @@ private:
     // surplus read and dropped, so the stream stays aligned and nothing is written past it.
     bool admitFixedCount(std::uint32_t count, std::size_t length);
 
+    // Scalars and structures are read in place; the other forms have functions of their own.
     template <class M>
-    void read(M& member)
+    [[gnu::always_inline]] void read(M& member)
     {
         static_assert(!std::is_enum_v<M>, "an enumeration is read with v.enumeration and its range");
         if constexpr (std::is_arithmetic_v<M>) {
             member = m_in.loadScalar<M>();
         } else if constexpr (detail::IsStdArray<M>::value) {
-            using E = typename M::value_type;
-            const std::uint32_t count = m_in.readCount(minimumBytesOf<E>());
-            if (!admitFixedCount(count, member.size())) {
-                return;
-            }
-            for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
-                if (i < member.size()) {
-                    readElement(member[i]);
-                } else {
-                    E surplus{};
-                    readElement(surplus);
-                }
-            }
+            readFixedArray(member);
         } else if constexpr (detail::IsRefPtr<M>::value) {
-            version();
-            m_library.loadConstruct(m_in, member);
+            readReference(member);
         } else if constexpr (detail::IsSharedPtr<M>::value) {
             readPointer(member);
         } else if constexpr (detail::IsVector<M>::value) {
-            version();
-            readElements(member, m_in.readCount(minimumBytesOf<typename M::value_type>()));
+            readVector(member);
         } else if constexpr (std::same_as<M, Core::WideString>) {
             readWideText(member);
         } else if constexpr (std::same_as<M, const char*>) {
@@ -769,6 +885,162 @@ private:
         } else {
             static_assert(FieldStructure<M>, "no form for this member type");
             readStructure(member);
+        }
+    }
+
+    template <class E, std::size_t N>
+    void readFixedArray(std::array<E, N>& member)
+    {
+        const std::uint32_t count = m_in.readCount(minimumBytesOf<E>());
+        if (!admitFixedCount(count, member.size())) {
+            return;
+        }
+        for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
+            if (i < member.size()) {
+                readElement(member[i]);
+            } else {
+                E surplus{};
+                readElement(surplus);
+            }
+        }
+    }
+
+    template <class T, class C>
+    void readReference(Core::RefPtr<T, C>& member)
+    {
+        version();
+        m_library.loadConstruct(m_in, member);
+    }
+
+    template <class E, class A>
+    void readVector(std::vector<E, A>& member)
+    {
+        version();
+        readElements(member, m_in.readCount(minimumBytesOf<E>()));
+    }
+
+    // The members of a field group, in runs (see field).
+    template <class First, class... Rest>
+    [[gnu::always_inline]] void readGroup(First& first, Rest&... rest)
+    {
+        constexpr std::size_t kRun = detail::inPlaceRunLength<First, Rest...>();
+        if constexpr (kRun == 0) {
+            read(first);
+            if constexpr (sizeof...(Rest) != 0) {
+                readGroup(rest...);
+            }
+        } else {
+            constexpr std::size_t kBytes = detail::inPlaceBytesOfFirst<First, Rest...>(kRun);
+            const unsigned char* bytes = m_in.peek(kBytes);
+            if (bytes != nullptr && fullCounts<kRun>(bytes, first, rest...)) {
+                m_in.consume(kBytes);
+                takeRun<kRun>(bytes, first, rest...);
+            } else {
+                readEach<kRun>(first, rest...);
+            }
+        }
+    }
+
+    // True when every fixed array among the first n members is stored with its full count.
+    template <std::size_t N, class First, class... Rest>
+    [[gnu::always_inline]] static bool fullCounts(const unsigned char* bytes, const First&, const Rest&... rest)
+    {
+        if (!fitsInPlace<First>(bytes)) {
+            return false;
+        }
+        if constexpr (N > 1) {
+            return fullCounts<N - 1>(bytes + detail::inPlaceBytesOf<First>(), rest...);
+        } else {
+            return true;
+        }
+    }
+
+    // Takes the first n members from bytes that hold them whole, then reads the rest.
+    template <std::size_t N, class First, class... Rest>
+    [[gnu::always_inline]] void takeRun(const unsigned char* bytes, First& first, Rest&... rest)
+    {
+        takeInPlace(bytes, first);
+        if constexpr (N > 1) {
+            takeRun<N - 1>(bytes + detail::inPlaceBytesOf<First>(), rest...);
+        } else if constexpr (sizeof...(Rest) != 0) {
+            readGroup(rest...);
+        }
+    }
+
+    // Whether the bytes of a member whose bytes are known hold every fixed array in it with its
+    // full count.
+    template <class M>
+    [[gnu::always_inline]] static bool fitsInPlace(const unsigned char* bytes)
+    {
+        if constexpr (!detail::holdsCount<M>()) {
+            return true;
+        } else if constexpr (detail::IsStdArray<M>::value) {
+            using E = typename M::value_type;
+            if (decodeLittleEndianAt<std::uint32_t>(bytes) != std::tuple_size_v<M>) {
+                return false;
+            }
+            if constexpr (detail::holdsCount<E>()) {
+                for (std::size_t i = 0; i < std::tuple_size_v<M>; ++i) {
+                    if (!fitsInPlace<E>(bytes + sizeof(std::uint32_t) + i * detail::inPlaceBytesOf<E>())) {
+                        return false;
+                    }
+                }
+            }
+            return true;
+        } else {
+            return membersFitInPlace(bytes + 1, typename M::StoredMembers{});
+        }
+    }
+
+    template <auto... P>
+    [[gnu::always_inline]] static bool membersFitInPlace(const unsigned char* bytes, Members<P...>)
+    {
+        bool fits = true;
+        std::size_t at = 0;
+        ((fits = fits && fitsInPlace<detail::MemberOf<P>>(bytes + at), at += detail::inPlaceBytesOf<detail::MemberOf<P>>()),
+         ...);
+        return fits;
+    }
+
+    // A member whose bytes are known, from bytes that hold it whole (a plain structure's version
+    // byte is not examined, as for every structure of one layout).
+    template <class M>
+    [[gnu::always_inline]] static void takeInPlace(const unsigned char* bytes, M& member)
+    {
+        if constexpr (std::is_arithmetic_v<M>) {
+            member = decodeLittleEndianAt<M>(bytes);
+        } else if constexpr (detail::IsStdArray<M>::value) {
+            using E = typename M::value_type;
+            const unsigned char* elements = bytes + sizeof(std::uint32_t);
+            if constexpr (std::is_arithmetic_v<E> && std::endian::native == std::endian::little &&
+                          !std::is_same_v<E, bool>) {
+                std::memcpy(member.data(), elements, sizeof(E) * member.size());
+            } else {
+                for (std::size_t i = 0; i < member.size(); ++i) {
+                    takeInPlace(elements + i * detail::inPlaceBytesOf<E>(), member[i]);
+                }
+            }
+        } else {
+            takeMembersInPlace(bytes + 1, member, typename M::StoredMembers{});
+        }
+    }
+
+    template <class S, auto... P>
+    [[gnu::always_inline]] static void takeMembersInPlace(const unsigned char* bytes, S& structure, Members<P...>)
+    {
+        std::size_t at = 0;
+        ((takeInPlace(bytes + at, structure.*P), at += detail::inPlaceBytesOf<detail::MemberOf<P>>()), ...);
+    }
+
+    // Reads the first n members one by one, then the rest.
+    template <std::size_t N, class First, class... Rest>
+    [[gnu::always_inline]] void readEach(First& first, Rest&... rest)
+    {
+        read(first);
+        if constexpr (N > 1) {
+            readEach<N - 1>(rest...);
+        } else if constexpr (sizeof...(Rest) != 0) {
+            readGroup(rest...);
         }
     }
 
@@ -791,7 +1063,7 @@ private:
     }
 
     template <class E>
-    void readElement(E& element)
+    [[gnu::always_inline]] void readElement(E& element)
     {
         if constexpr (FieldStructure<E>) {
             readStructure(element);
@@ -801,7 +1073,7 @@ private:
     }
 
     template <class S>
-    void readStructure(S& structure)
+    [[gnu::always_inline]] void readStructure(S& structure)
     {
         const std::uint8_t version = readLayoutVersion<S>();
         if (m_in.failed()) {

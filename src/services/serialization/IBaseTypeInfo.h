@@ -18,9 +18,10 @@ public:
     virtual ~IBaseTypeInfo() = default;
 
     virtual std::uint32_t version() const = 0;
-    // Reads an object reference (and, for a new object, constructs the object and reads its
-    // body); null when the archive failed.
-    virtual Core::ReferencedObject* load_construct(BinaryInArchive& archive, std::uint32_t version) const = 0;
+    // Constructs the object of a reference the archive does not know yet (its key, version and
+    // reference read by the type library) and reads its body; null when the archive failed.
+    virtual Core::ReferencedObject* loadNew(BinaryInArchive& archive, std::uint32_t reference,
+                                            std::uint32_t version) const = 0;
     // Writes the object reference and, at the object's first occurrence, its body.
     virtual void save(BinaryOutArchive& archive, const Core::ReferencedObject& object, std::uint32_t version) const = 0;
 

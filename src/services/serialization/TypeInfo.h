@@ -38,19 +38,9 @@ class TypeInfo final : public IBaseTypeInfo {
 public:
     std::uint32_t version() const override { return T::kTypeVersion; }
 
-    Core::ReferencedObject* load_construct(BinaryInArchive& archive, std::uint32_t version) const override
+    Core::ReferencedObject* loadNew(BinaryInArchive& archive, std::uint32_t reference,
+                                    std::uint32_t version) const override
     {
-        const auto reference = archive.loadScalar<std::uint32_t>();
-        if (archive.failed()) {
-            return nullptr;
-        }
-        if (Core::ReferencedObject* known = archive.findObject(reference)) {
-            if (typeid(*known) != typeid(T)) {
-                refuseWrongClass(archive);
-                return nullptr;
-            }
-            return known;
-        }
         if (ArchiveReference::isImport(reference)) {
             archive.refuse(LoadError::UnregisteredImport, kMissingImportErrorCode, loadFunctionName(typeid(T)).c_str(),
                            "You did not register a needed import!");
@@ -65,8 +55,7 @@ public:
             return nullptr;
         }
         T* object = new T();
-        archive.registerObject(reference, object);
-        archive.keepLoadedObject(object, *this);
+        archive.enterLoadedObject(reference, object, *this);
         FieldReader reader(archive);
         T::fields(*object, reader, version);
         return object;

@@ -77,7 +77,7 @@ void TypeLibrary::index()
     std::vector<std::pair<std::uint64_t, Loadable>> byKey;
     std::vector<std::pair<std::uint64_t, Registered>> byAddress;
     for (const auto& [key, info] : m_types) {
-        byKey.emplace_back(key, Loadable{info.get(), info->version()});
+        byKey.emplace_back(key, Loadable{info.get(), &info->type(), info->version()});
         // Only the class that holds its key is saved under it.
         const auto cls = m_classes.find(std::type_index(info->type()));
         if (cls != m_classes.end() && cls->second == key) {
@@ -120,21 +120,8 @@ void TypeLibrary::saveConstruct(BinaryOutArchive& archive, const Core::Reference
     registered->info->save(archive, *object, version);
 }
 
-Core::ReferencedObject* TypeLibrary::loadConstructObject(BinaryInArchive& archive) const
+const TypeLibrary::Loadable* TypeLibrary::admit(BinaryInArchive& archive, std::uint32_t key, std::uint32_t version) const
 {
-    if (archive.failed()) {
-        return nullptr;
-    }
-    const auto key = archive.loadScalar<std::uint32_t>();
-    if (archive.failed() || key == ArchiveReference::kNull) {
-        return nullptr;
-    }
-    std::int8_t stored = 0;
-    archive.readInt8(stored);
-    if (archive.failed()) {
-        return nullptr;
-    }
-    const std::uint32_t version = static_cast<std::uint8_t>(stored);
     const Loadable* loadable = m_byKey.find(key);
     if (loadable == nullptr) {
         archive.refuse(LoadError::UnknownType, kSerializationErrorCode, "Serialization::TypeLibrary::loadConstruct",
@@ -147,7 +134,64 @@ Core::ReferencedObject* TypeLibrary::loadConstructObject(BinaryInArchive& archiv
                        "type version newer than this program reads");
         return nullptr;
     }
-    return loadable->info->load_construct(archive, version);
+    return loadable;
+}
+
+Core::ReferencedObject* TypeLibrary::loadConstructObject(BinaryInArchive& archive) const
+{
+    // Key, version byte and object reference, each refused where it stands in the stream.
+    constexpr std::size_t kKeyBytes = 4;
+    constexpr std::size_t kHeadBytes = kKeyBytes + 1;
+    constexpr std::size_t kReferenceBytes = 4;
+    const Loadable* loadable = nullptr;
+    std::uint32_t version = 0;
+    std::uint32_t reference = 0;
+    if (const unsigned char* head = archive.peek(kHeadBytes + kReferenceBytes)) {
+        const auto key = decodeLittleEndianAt<std::uint32_t>(head);
+        if (key == ArchiveReference::kNull) {
+            archive.consume(kKeyBytes);
+            return nullptr;
+        }
+        archive.consume(kHeadBytes);
+        version = head[kKeyBytes];
+        loadable = admit(archive, key, version);
+        if (loadable == nullptr) {
+            return nullptr;
+        }
+        reference = decodeLittleEndianAt<std::uint32_t>(head + kHeadBytes);
+        archive.consume(kReferenceBytes);
+    } else {
+        if (archive.failed()) {
+            return nullptr;
+        }
+        const auto key = archive.loadScalar<std::uint32_t>();
+        if (archive.failed() || key == ArchiveReference::kNull) {
+            return nullptr;
+        }
+        std::int8_t stored = 0;
+        archive.readInt8(stored);
+        if (archive.failed()) {
+            return nullptr;
+        }
+        version = static_cast<std::uint8_t>(stored);
+        loadable = admit(archive, key, version);
+        if (loadable == nullptr) {
+            return nullptr;
+        }
+        reference = archive.loadScalar<std::uint32_t>();
+        if (archive.failed()) {
+            return nullptr;
+        }
+    }
+    if (Core::ReferencedObject* known = archive.findObject(reference)) {
+        if (typeid(*known) != *loadable->type) {
+            archive.refuse(LoadError::WrongClass, kSerializationErrorCode, "Serialization::TypeLibrary::loadConstruct",
+                           "Failed to load_construct object. Type mismatch!");
+            return nullptr;
+        }
+        return known;
+    }
+    return loadable->info->loadNew(archive, reference, version);
 }
 
 const IBaseTypeInfo* TypeLibrary::find(std::uint32_t key) const

@@ -81,8 +81,13 @@ private:
 
     struct Loadable {
         const IBaseTypeInfo* info;
+        const std::type_info* type;
         std::uint32_t version;
     };
+
+    // The registered support of a stored key and version byte; null when it is refused (an
+    // unknown key, or for outside input a version newer than the class's).
+    const Loadable* admit(BinaryInArchive& archive, std::uint32_t key, std::uint32_t version) const;
 
     // A table filled at registration and only read afterwards: open addressing on a 64-bit
     // key, at most a quarter full, so a lookup is a multiplication and a probe or two.

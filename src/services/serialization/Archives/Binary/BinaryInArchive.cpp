@@ -6,6 +6,7 @@
 #include "services/serialization/ErrorCodes.h"
 #include "services/serialization/IBaseTypeInfo.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Serialization {
@@ -153,14 +154,8 @@ void BinaryInArchive::registerImport(Core::ReferencedObject* object)
     m_objects[ArchiveReference::import(++m_importCount)] = object;
 }
 
-const BinaryInArchive::Structure* BinaryInArchive::findStructure(std::uint32_t reference) const
+const BinaryInArchive::Structure* BinaryInArchive::findStructureInMap(std::uint32_t reference) const
 {
-    if (const NumberedSlot* slot = numberedSlot(reference)) {
-        return slot->structure != 0 ? &m_numberedStructures[slot->structure - 1] : nullptr;
-    }
-    if (m_structures.empty()) {
-        return nullptr;
-    }
     const auto it = m_structures.find(reference);
     return it != m_structures.end() ? &it->second : nullptr;
 }
@@ -184,22 +179,21 @@ void BinaryInArchive::registerStructure(std::uint32_t reference, std::shared_ptr
     m_structures[reference] = Structure{std::move(object), &type};
 }
 
-BinaryInArchive::BodyScope::BodyScope(BinaryInArchive& archive) : m_archive(archive), m_entered(false)
+void BinaryInArchive::reserveTables()
 {
-    if (archive.m_mode == ReadMode::Checked && archive.m_depth >= kMaxCheckedDepth) {
-        archive.refuse(LoadError::TooDeep, kSerializationErrorCode, "Serialization::BinaryInArchive::BodyScope",
-                       "objects nested too deeply");
-        return;
-    }
-    ++archive.m_depth;
-    m_entered = true;
+    // Saved worlds average well above this per object, and few streams hold more objects than
+    // the cap; past either guess the tables only grow as they would have anyway.
+    constexpr std::uint64_t kBytesPerObject = 64;
+    constexpr std::uint64_t kMostReserved = std::uint64_t{1} << 16;
+    const auto objects = static_cast<std::size_t>(std::min(remaining() / kBytesPerObject + 1, kMostReserved));
+    m_loaded.reserve(objects);
+    m_numbered.reserve(objects);
 }
 
-BinaryInArchive::BodyScope::~BodyScope()
+void BinaryInArchive::refuseTooDeep()
 {
-    if (m_entered) {
-        --m_archive.m_depth;
-    }
+    refuse(LoadError::TooDeep, kSerializationErrorCode, "Serialization::BinaryInArchive::BodyScope",
+           "objects nested too deeply");
 }
 
 void BinaryInArchive::refuse(LoadError reason, std::uint32_t code, const char* function, const char* text)

@@ -79,6 +79,15 @@ public:
         return decodeLittleEndian<T>(bytes);
     }
 
+    // The next n bytes where they lie, when the window holds them all (so nothing has failed);
+    // null otherwise. Nothing is consumed: a reader that takes them calls consume(n).
+    [[gnu::always_inline]] const unsigned char* peek(std::size_t n) const
+    {
+        return static_cast<std::size_t>(m_window - m_cursor) >= n ? m_cursor : nullptr;
+    }
+    // Consumes n bytes that peek(n) delivered.
+    [[gnu::always_inline]] void consume(std::size_t n) { m_cursor += n; }
+
     // A u32 count of elements that take at least minElementBytes each. A checked archive
     // refuses a count that the bytes left cannot hold and returns 0.
     std::uint32_t readCount(std::uint32_t minElementBytes) { return admitCount(loadScalar<std::uint32_t>(), minElementBytes); }
@@ -104,18 +113,29 @@ public:
         }
         return m_objects.empty() ? nullptr : findObjectInMap(reference);
     }
-    [[gnu::always_inline]] void registerObject(std::uint32_t reference, Core::ReferencedObject* object) { enterReference(reference, object); }
-    // Takes over the initial reference of a newly constructed object.
-    [[gnu::always_inline]] void keepLoadedObject(Core::ReferencedObject* object, const IBaseTypeInfo& type)
+    // Enters a newly constructed object under its reference and takes over its initial
+    // reference.
+    [[gnu::always_inline]] void enterLoadedObject(std::uint32_t reference, Core::ReferencedObject* object,
+                                                  const IBaseTypeInfo& type)
     {
-        m_loaded.push_back({object, &type});
+        if (m_loaded.capacity() == 0) {
+            reserveTables();
+        }
+        enterReference(reference, object);
+        m_loaded.emplace_back(object, &type);
     }
     // Registers the next import number for an outside object, in the writer's order, before
     // the first reference is read. The archive takes no reference to it.
     void registerImport(Core::ReferencedObject* object);
 
     // Plain structures by reference value (they share the numbering with the objects).
-    const Structure* findStructure(std::uint32_t reference) const;
+    [[gnu::always_inline]] const Structure* findStructure(std::uint32_t reference) const
+    {
+        if (const NumberedSlot* slot = numberedSlot(reference)) {
+            return slot->structure != 0 ? &m_numberedStructures[slot->structure - 1] : nullptr;
+        }
+        return m_structures.empty() ? nullptr : findStructureInMap(reference);
+    }
     void registerStructure(std::uint32_t reference, std::shared_ptr<void> object, const std::type_info& type);
 
     // The object as a T (null when it is none): dynamic_cast, remembered per class, since
@@ -139,8 +159,21 @@ public:
     // Brackets the body of one object; a checked archive refuses bodies nested too deeply.
     class BodyScope {
     public:
-        explicit BodyScope(BinaryInArchive& archive);
-        ~BodyScope();
+        [[gnu::always_inline]] explicit BodyScope(BinaryInArchive& archive) : m_archive(archive), m_entered(false)
+        {
+            if (archive.m_mode == ReadMode::Checked && archive.m_depth >= kMaxCheckedDepth) {
+                archive.refuseTooDeep();
+                return;
+            }
+            ++archive.m_depth;
+            m_entered = true;
+        }
+        [[gnu::always_inline]] ~BodyScope()
+        {
+            if (m_entered) {
+                --m_archive.m_depth;
+            }
+        }
         BodyScope(const BodyScope&) = delete;
         BodyScope& operator=(const BodyScope&) = delete;
         // False when the body must not be read.
@@ -214,13 +247,17 @@ private:
     {
         if (reference - ArchiveReference::kObjectBase == m_numbered.size() + 1 &&
             m_numbered.size() < ArchiveReference::kMaxNumber) {
-            m_numbered.push_back({object, 0});
+            m_numbered.emplace_back(object, 0u);
         } else {
             enterReferenceOutOfOrder(reference, object);
         }
     }
     void enterReferenceOutOfOrder(std::uint32_t reference, Core::ReferencedObject* object);
     Core::ReferencedObject* findObjectInMap(std::uint32_t reference) const;
+    const Structure* findStructureInMap(std::uint32_t reference) const;
+    void refuseTooDeep();
+    // Room in the object tables for as many objects as the bytes in place likely hold.
+    void reserveTables();
     std::uint32_t admitCountSlowly(std::uint32_t count, std::uint32_t minElementBytes);
 
     kit::StreamReader& m_stream;

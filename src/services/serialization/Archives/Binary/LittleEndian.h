@@ -13,7 +13,7 @@ template <class T>
 concept ArchiveScalar = std::is_arithmetic_v<T>;
 
 template <ArchiveScalar T>
-void encodeLittleEndian(T value, unsigned char (&out)[sizeof(T)])
+[[gnu::always_inline]] inline void encodeLittleEndian(T value, unsigned char (&out)[sizeof(T)])
 {
     std::memcpy(out, &value, sizeof(T));
     if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
@@ -26,7 +26,7 @@ void encodeLittleEndian(T value, unsigned char (&out)[sizeof(T)])
 }
 
 template <ArchiveScalar T>
-T decodeLittleEndian(const unsigned char (&in)[sizeof(T)])
+[[gnu::always_inline]] inline T decodeLittleEndian(const unsigned char (&in)[sizeof(T)])
 {
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, in, sizeof(T));
@@ -44,6 +44,15 @@ T decodeLittleEndian(const unsigned char (&in)[sizeof(T)])
         std::memcpy(&value, bytes, sizeof(T));
         return value;
     }
+}
+
+// The same from bytes in place (at least sizeof(T) of them).
+template <ArchiveScalar T>
+[[gnu::always_inline]] inline T decodeLittleEndianAt(const unsigned char* in)
+{
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, in, sizeof(T));
+    return decodeLittleEndian<T>(bytes);
 }
 
 } // namespace Serialization
