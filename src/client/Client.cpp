@@ -195,7 +195,7 @@ bool Data::initSteps(const Shared::TimeInfo& time, Render::Device* device, Curso
     if (m_initStep == InitStep::Gui) {
         const bool gui = NGFxGUI::initGui(*this, m_gui);
         // The GUI player, once there is one, hears the client's GUI signals.
-        if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance(); gui && player != nullptr) {
+        if (NGFxGUI::CGFxPlayer* player = m_gui.player; gui && player != nullptr) {
             m_guiSignals.subscribe(player->messageQueue());
         }
         const bool proxies = m_uiProxies.connect(this);
@@ -476,7 +476,7 @@ void Data::update(const Shared::TimeInfo& time)
     }
     m_stateMgr.update();
     m_uiProxies.update(time.seconds);
-    NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance();
+    NGFxGUI::CGFxPlayer* player = m_gui.player;
     if (!m_guiDisabled) {
         if (NGFxGUI::InputHandler* input = m_gui.inputHandler()) {
             input->update();
@@ -516,7 +516,7 @@ void Data::draw()
         m_uiProxies.drawOverlay();
     }
     m_device->endFrame();
-    if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance()) {
+    if (NGFxGUI::CGFxPlayer* player = m_gui.player) {
         player->display();
     }
     if (m_window != nullptr && !window::isForegroundWindow(m_window)) {
@@ -545,12 +545,14 @@ void Data::executeReceivedActions()
 
 void Data::shutdown()
 {
-    if (const NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance()) {
+    if (const NGFxGUI::CGFxPlayer* player = m_gui.player) {
         m_guiSignals.unsubscribe(player->messageQueue());
     }
-    if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance()) {
+    if (NGFxGUI::CGFxPlayer* player = m_gui.player) {
         player->shutdown();
     }
+    // A second shutdown finds no player: the session's one may be gone by then.
+    m_gui.player = nullptr;
     m_gui.resetInputHandler();
     // Voice chat records and plays through the sound service: it stops before the service goes.
     if (Integration::Voice_Win32* voice = getVoice()) {

@@ -116,6 +116,7 @@ public:
     Render::Device* getDevice() override { return m_device.get(); }
     Integration::Platform_Win32* getPlatform() override { return m_platform.get(); }
     GuiHost* getGuiHost() override { return &m_gui; }
+    NGFxGUI::CGFxPlayer* getGuiPlayer() override { return m_gui.player; }
     HWND getMainWindow() override { return m_window; }
     Shared::Translation* getTranslation() override { return &m_translation; }
     UiProxySet* getUiProxies() override { return &m_uiProxies; }

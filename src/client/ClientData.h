@@ -19,6 +19,10 @@ class Platform_Win32;
 class Voice_Win32;
 } // namespace Integration
 
+namespace NGFxGUI {
+class CGFxPlayer;
+} // namespace NGFxGUI
+
 namespace Render {
 class Device;
 } // namespace Render
@@ -56,6 +60,7 @@ public:
     virtual Render::Device* getDevice() = 0;
     virtual Integration::Platform_Win32* getPlatform() = 0;
     virtual GuiHost* getGuiHost() = 0;
+    virtual NGFxGUI::CGFxPlayer* getGuiPlayer() = 0;
     virtual HWND getMainWindow() = 0;
     virtual UiProxySet* getUiProxies() = 0;
     virtual StateMgr* getStateMgr() = 0;

@@ -41,7 +41,7 @@ inline void PrintTo(const Playing& playing, std::ostream* out)
 }
 
 // An event of a test project: its length and whether it loops.
-struct EventSpec {
+struct EventDefinition {
     std::string path;
     std::uint32_t lengthMs = 1000;
     bool loop = false;
@@ -49,17 +49,17 @@ struct EventSpec {
 
 // A project of the events, each in the group of its folder, placeable and with the parameters
 // "region" (0 to 10) and "season" (0 to 1).
-inline std::string projectOf(const std::vector<EventSpec>& events)
+inline std::string projectOf(const std::vector<EventDefinition>& events)
 {
     std::string text = "<project name=\"test\">\n";
     std::set<std::string> groups;
-    for (const EventSpec& event : events) {
+    for (const EventDefinition& event : events) {
         const std::string group = event.path.substr(0, event.path.rfind('/'));
         if (groups.insert(group).second) {
             text += "  <group path=\"" + group + "\"/>\n";
         }
     }
-    for (const EventSpec& event : events) {
+    for (const EventDefinition& event : events) {
         text += "  <event path=\"" + event.path + "\" group=\"" + event.path.substr(0, event.path.rfind('/')) +
                 "\" length=\"" + std::to_string(event.lengthMs) + "\" loop=\"" + (event.loop ? "1" : "0") +
                 "\" spatial=\"1\"><parameter name=\"region\" min=\"0\" max=\"10\"/>"
@@ -68,13 +68,13 @@ inline std::string projectOf(const std::vector<EventSpec>& events)
     return text + "</project>\n";
 }
 
-inline std::vector<EventSpec> specsOf(const std::vector<std::string>& paths)
+inline std::vector<EventDefinition> definitionsOf(const std::vector<std::string>& paths)
 {
-    std::vector<EventSpec> specs;
+    std::vector<EventDefinition> definitions;
     for (const std::string& path : paths) {
-        specs.push_back({path});
+        definitions.push_back({path});
     }
-    return specs;
+    return definitions;
 }
 
 class ActiveSound {
@@ -83,10 +83,10 @@ public:
 
     ActiveSound(Client::Sound& sound, ClientDataDouble& client, const std::vector<std::string>& paths,
                 const std::string& ini = kSoundOn)
-        : ActiveSound(sound, client, specsOf(paths), ini)
+        : ActiveSound(sound, client, definitionsOf(paths), ini)
     {
     }
-    ActiveSound(Client::Sound& sound, ClientDataDouble& client, const std::vector<EventSpec>& events,
+    ActiveSound(Client::Sound& sound, ClientDataDouble& client, const std::vector<EventDefinition>& events,
                 const std::string& ini)
         : m_sound(sound)
     {

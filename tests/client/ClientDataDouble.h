@@ -10,6 +10,7 @@ namespace ClientTest {
 class ClientDataDouble : public Client::ClientData {
 public:
     Core::Core* core = nullptr;
+    NGFxGUI::CGFxPlayer* guiPlayer = nullptr;
     Render::Device* device = nullptr;
     Core::MessageQueue* messageQueue = nullptr;
     Integration::Platform_Win32* platform = nullptr;
@@ -31,6 +32,7 @@ public:
     Render::Device* getDevice() override { return device; }
     Integration::Platform_Win32* getPlatform() override { return platform; }
     Client::GuiHost* getGuiHost() override { return nullptr; }
+    NGFxGUI::CGFxPlayer* getGuiPlayer() override { return guiPlayer; }
     HWND getMainWindow() override { return nullptr; }
     Shared::Translation* getTranslation() override { return nullptr; }
     Client::UiProxySet* getUiProxies() override { return nullptr; }

@@ -111,6 +111,7 @@ protected:
     {
         Database::registerDatabaseTypes(singletons.library());
         client.guiSignals = &guiSignals;
+        client.guiPlayer = player.get();
         guiSignals.subscribe(player->messageQueue());
         client.proxies.net().setClient(&client);
         client.state.init(&client, nullptr);

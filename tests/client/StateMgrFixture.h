@@ -75,6 +75,7 @@ protected:
     StateMgrFixture()
     {
         client.guiSignals = &guiSignals;
+        client.guiPlayer = player;
         guiSignals.subscribe(player->messageQueue());
         client.state.init(&client, nullptr);
     }

@@ -88,9 +88,13 @@ GuiFontFiles findGuiFontFiles(std::string_view language)
 bool initGui(Client::ClientData& client, Client::GuiHost& host)
 {
     host.client = &client;
+    // The session's player is found here once; the client and its parts take it from the GUI
+    // record from now on.
+    host.player = CGFxPlayer::instance();
     if (host.inputHandler() == nullptr) {
         auto handler = Core::makeRef<InputHandler>();
         handler->init(client.getMainWindow());
+        handler->setPlayer(host.player);
         host.setInputHandler(std::move(handler));
         if (host.inputHandler() == nullptr) {
             return false;
@@ -99,7 +103,7 @@ bool initGui(Client::ClientData& client, Client::GuiHost& host)
     const Client::UserOptions* options = client.getUserOptions();
     const GuiFontFiles fonts = findGuiFontFiles(options != nullptr ? options->current.values.game.language : "");
     const Core::FsRoot* tree = Core::FsRoot::instance();
-    CGFxPlayer* player = CGFxPlayer::instance();
+    CGFxPlayer* player = host.player;
     if (player == nullptr) {
         return true;
     }

@@ -65,6 +65,8 @@ StateMgr::StateMgr() : m_observation(std::make_unique<Observation>()) {}
 
 StateMgr::~StateMgr() = default;
 
+NGFxGUI::CGFxPlayer* StateMgr::guiPlayer() const { return m_owner != nullptr ? m_owner->getGuiPlayer() : nullptr; }
+
 void StateMgr::init(ClientData* owner, SendActionQueue* sendQueue)
 {
     m_owner = owner;
@@ -204,7 +206,7 @@ void StateMgr::processWindowRequests()
         const WindowRequest request = m_windowRequests[i];
         if (request.open) {
             // Unchecked requests may name a window the table does not have.
-            NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance();
+            NGFxGUI::CGFxPlayer* player = guiPlayer();
             if (request.window >= kGuiWindowCount || player == nullptr) {
                 continue;
             }
@@ -233,7 +235,7 @@ void StateMgr::closeOpenWindow(std::size_t index, bool notify)
         m_openWindows[index] = std::move(m_openWindows.back());
     }
     m_openWindows.pop_back();
-    if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance(); player != nullptr) {
+    if (NGFxGUI::CGFxPlayer* player = guiPlayer(); player != nullptr) {
         player->removeMovie(movie);
     }
     if (notify) {
@@ -259,7 +261,7 @@ void StateMgr::closeAllWindows()
 {
     std::vector<StateMovie> movies = std::move(m_stateMovies);
     m_stateMovies.clear();
-    NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance();
+    NGFxGUI::CGFxPlayer* player = guiPlayer();
     for (StateMovie& entry : movies) {
         if (player != nullptr) {
             player->removeMovie(entry.movie);
@@ -269,7 +271,7 @@ void StateMgr::closeAllWindows()
 
 void StateMgr::openStateMovie(const char* path, std::int32_t layer, std::int32_t order, std::uint32_t state)
 {
-    NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance();
+    NGFxGUI::CGFxPlayer* player = guiPlayer();
     if (player == nullptr) {
         return;
     }
@@ -388,7 +390,7 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
             }
         }
     } else {
-        NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance();
+        NGFxGUI::CGFxPlayer* player = guiPlayer();
         auto own = std::stable_partition(m_stateMovies.begin(), m_stateMovies.end(),
                                          [state](const StateMovie& entry) { return entry.state != state; });
         for (auto entry = own; entry != m_stateMovies.end(); ++entry) {

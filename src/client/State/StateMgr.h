@@ -13,6 +13,7 @@ class Trek;
 } // namespace Database
 
 namespace NGFxGUI {
+class CGFxPlayer;
 class GuiMovieBase;
 } // namespace NGFxGUI
 
@@ -143,6 +144,8 @@ public:
     void setForced(bool forced) { m_forced = forced; }
 
 private:
+    // The owner's GUI player, none before the GUI's start-up or without an owner.
+    NGFxGUI::CGFxPlayer* guiPlayer() const;
     bool leaveCurrentMainState(std::uint32_t next);
     bool enterNextMainState(std::uint32_t next);
     bool gameReady();

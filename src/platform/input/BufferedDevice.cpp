@@ -22,10 +22,10 @@ DWORD objectSize(DWORD type) { return (type & DIDFT_BUTTON) != 0 && (type & (DID
 
 } // namespace
 
-PhysicalDevice::PhysicalDevice(DeviceSpec spec) : m_spec(std::move(spec)), m_values(m_spec.objects.size(), 0)
+PhysicalDevice::PhysicalDevice(DeviceDescription description) : m_description(std::move(description)), m_values(m_description.objects.size(), 0)
 {
-    for (std::size_t i = 0; i < m_spec.objects.size(); ++i) {
-        if ((m_spec.objects[i].type & DIDFT_POV) != 0) {
+    for (std::size_t i = 0; i < m_description.objects.size(); ++i) {
+        if ((m_description.objects[i].type & DIDFT_POV) != 0) {
             m_values[i] = -1;
         }
     }
@@ -35,8 +35,8 @@ PhysicalDevice::~PhysicalDevice() = default;
 
 int PhysicalDevice::findObject(DWORD type) const
 {
-    for (std::size_t i = 0; i < m_spec.objects.size(); ++i) {
-        if (m_spec.objects[i].type == type) {
+    for (std::size_t i = 0; i < m_description.objects.size(); ++i) {
+        if (m_description.objects[i].type == type) {
             return static_cast<int>(i);
         }
     }
@@ -45,8 +45,8 @@ int PhysicalDevice::findObject(DWORD type) const
 
 int PhysicalDevice::findInstance(DWORD typeBits, DWORD instance) const
 {
-    for (std::size_t i = 0; i < m_spec.objects.size(); ++i) {
-        const DWORD type = m_spec.objects[i].type;
+    for (std::size_t i = 0; i < m_description.objects.size(); ++i) {
+        const DWORD type = m_description.objects[i].type;
         if ((type & typeBits) != 0 && DIDFT_GETINSTANCE(type) == instance) {
             return static_cast<int>(i);
         }
@@ -59,7 +59,7 @@ void PhysicalDevice::report(std::size_t object, std::int32_t value, std::uint32_
     if (object >= m_values.size() || !m_attached) {
         return;
     }
-    if ((m_spec.objects[object].type & DIDFT_RELAXIS) == 0) {
+    if ((m_description.objects[object].type & DIDFT_RELAXIS) == 0) {
         m_values[object] = value;
     }
     for (BufferedDevice* device : m_opened) {
@@ -70,7 +70,7 @@ void PhysicalDevice::report(std::size_t object, std::int32_t value, std::uint32_
 
 std::int32_t PhysicalDevice::value(std::size_t object) const
 {
-    return object < m_values.size() && (m_spec.objects[object].type & DIDFT_RELAXIS) == 0 ? m_values[object] : 0;
+    return object < m_values.size() && (m_description.objects[object].type & DIDFT_RELAXIS) == 0 ? m_values[object] : 0;
 }
 
 void PhysicalDevice::setAttached(bool attached)
@@ -95,7 +95,7 @@ void PhysicalDevice::focusLost()
 }
 
 BufferedDevice::BufferedDevice(std::shared_ptr<PhysicalDevice> physical, os::CriticalSection& inputLock)
-    : m_physical(std::move(physical)), m_lock(inputLock), m_objects(m_physical->m_spec.objects.size())
+    : m_physical(std::move(physical)), m_lock(inputLock), m_objects(m_physical->m_description.objects.size())
 {
     m_physical->m_opened.push_back(this);
     log("CreateDevice");
@@ -122,12 +122,12 @@ void BufferedDevice::log(const std::string& call) const
 
 bool BufferedDevice::isRelativeAxis(std::size_t object) const
 {
-    return (m_physical->m_spec.objects[object].type & DIDFT_RELAXIS) != 0;
+    return (m_physical->m_description.objects[object].type & DIDFT_RELAXIS) != 0;
 }
 
 bool BufferedDevice::isAbsoluteAxis(std::size_t object) const
 {
-    return (m_physical->m_spec.objects[object].type & DIDFT_ABSAXIS) != 0;
+    return (m_physical->m_description.objects[object].type & DIDFT_ABSAXIS) != 0;
 }
 
 std::int32_t BufferedDevice::scaled(std::size_t object, std::int32_t raw) const
@@ -167,7 +167,7 @@ HRESULT BufferedDevice::SetProperty(DIPROPID property, const DIPROPHEADER* heade
         m_head = 0;
         m_count = 0;
         m_overflow = false;
-        return m_physical->m_spec.polled ? DI_POLLEDDEVICE : DI_OK;
+        return m_physical->m_description.polled ? DI_POLLEDDEVICE : DI_OK;
     }
     case DIPROP_AXISMODE: {
         if (header->dwSize != sizeof(DIPROPDWORD) || header->dwHow != DIPH_DEVICE) {
@@ -240,7 +240,7 @@ HRESULT BufferedDevice::EnumObjects(LPDIENUMDEVICEOBJECTSCALLBACKW callback, voi
     if (callback == nullptr) {
         return DIERR_INVALIDPARAM;
     }
-    const std::vector<ObjectSpec>& objects = m_physical->m_spec.objects;
+    const std::vector<ObjectDescription>& objects = m_physical->m_description.objects;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         if (flags != DIDFT_ALL && (objects[i].type & flags & 0xFFu) == 0) {
             continue;
@@ -343,7 +343,7 @@ HRESULT BufferedDevice::Poll()
     if (!m_acquired) {
         return m_inputLost ? DIERR_INPUTLOST : DIERR_NOTACQUIRED;
     }
-    return m_physical->m_spec.polled ? DI_OK : DI_NOEFFECT;
+    return m_physical->m_description.polled ? DI_OK : DI_NOEFFECT;
 }
 
 void BufferedDevice::push(DWORD offset, DWORD data, std::uint32_t ms)
@@ -375,7 +375,7 @@ void BufferedDevice::deliver(std::size_t object, std::int32_t value, std::uint32
         }
         return;
     }
-    const DWORD type = m_physical->m_spec.objects[object].type;
+    const DWORD type = m_physical->m_description.objects[object].type;
     if (isRelativeAxis(object)) {
         if (m_relativeMode) {
             push(state.offset, static_cast<DWORD>(value), ms);
@@ -442,7 +442,7 @@ HRESULT BufferedDevice::GetDeviceState(DWORD size, void* data)
         if (!state.inFormat) {
             continue;
         }
-        const DWORD type = m_physical->m_spec.objects[i].type;
+        const DWORD type = m_physical->m_description.objects[i].type;
         std::int32_t value = 0;
         if (isRelativeAxis(i) || (isAbsoluteAxis(i) && m_relativeMode)) {
             // In relative mode an axis has no position: its movement travels in the records only.
@@ -466,14 +466,14 @@ HRESULT BufferedDevice::GetDeviceInfo(DIDEVICEINSTANCEW* instance)
     if (instance == nullptr || instance->dwSize != sizeof(DIDEVICEINSTANCEW)) {
         return DIERR_INVALIDPARAM;
     }
-    const DeviceSpec& spec = m_physical->m_spec;
+    const DeviceDescription& description = m_physical->m_description;
     *instance = DIDEVICEINSTANCEW{};
-    instance->guidInstance = spec.instance;
-    instance->guidProduct = spec.product;
-    instance->dwDevType = spec.devType;
-    const std::size_t length = std::min(spec.name.size(), kDirectInputNameLength - 1);
-    std::copy_n(spec.name.begin(), length, instance->tszInstanceName);
-    std::copy_n(spec.name.begin(), length, instance->tszProductName);
+    instance->guidInstance = description.instance;
+    instance->guidProduct = description.product;
+    instance->dwDevType = description.devType;
+    const std::size_t length = std::min(description.name.size(), kDirectInputNameLength - 1);
+    std::copy_n(description.name.begin(), length, instance->tszInstanceName);
+    std::copy_n(description.name.begin(), length, instance->tszProductName);
     return DI_OK;
 }
 

@@ -16,17 +16,17 @@
 
 namespace input {
 
-struct ObjectSpec {
+struct ObjectDescription {
     DWORD type = 0; // DIDFT_ type bits | DIDFT_MAKEINSTANCE(instance)
     std::u16string name;
 };
 
-struct DeviceSpec {
+struct DeviceDescription {
     GUID instance;
     GUID product;
     DWORD devType = 0;
     std::u16string name;
-    std::vector<ObjectSpec> objects;
+    std::vector<ObjectDescription> objects;
     // A polled device answers DI_POLLEDDEVICE when its buffer size is set.
     bool polled = false;
 };
@@ -36,12 +36,12 @@ class BufferedDevice;
 // One physical device; main thread only.
 class PhysicalDevice {
 public:
-    explicit PhysicalDevice(DeviceSpec spec);
+    explicit PhysicalDevice(DeviceDescription description);
     PhysicalDevice(const PhysicalDevice&) = delete;
     PhysicalDevice& operator=(const PhysicalDevice&) = delete;
     ~PhysicalDevice();
 
-    const DeviceSpec& spec() const { return m_spec; }
+    const DeviceDescription& description() const { return m_description; }
     // The position in the object list of the object of that type and instance, or -1.
     int findObject(DWORD type) const;
     // The object of that instance among those with a type bit of `typeBits`, or -1.
@@ -70,7 +70,7 @@ public:
 private:
     friend class BufferedDevice;
 
-    DeviceSpec m_spec;
+    DeviceDescription m_description;
     std::vector<std::int32_t> m_values;
     bool m_attached = true;
     std::vector<BufferedDevice*> m_opened;

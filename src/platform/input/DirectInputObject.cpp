@@ -10,15 +10,15 @@ bool isGameControllerType(DWORD devType)
     return type >= DI8DEVTYPE_JOYSTICK && type <= 0x18;
 }
 
-DIDEVICEINSTANCEW instanceRecordOf(const DeviceSpec& spec)
+DIDEVICEINSTANCEW instanceRecordOf(const DeviceDescription& description)
 {
     DIDEVICEINSTANCEW record;
-    record.guidInstance = spec.instance;
-    record.guidProduct = spec.product;
-    record.dwDevType = spec.devType;
-    const std::size_t length = std::min(spec.name.size(), kDirectInputNameLength - 1);
-    std::copy_n(spec.name.begin(), length, record.tszInstanceName);
-    std::copy_n(spec.name.begin(), length, record.tszProductName);
+    record.guidInstance = description.instance;
+    record.guidProduct = description.product;
+    record.dwDevType = description.devType;
+    const std::size_t length = std::min(description.name.size(), kDirectInputNameLength - 1);
+    std::copy_n(description.name.begin(), length, record.tszInstanceName);
+    std::copy_n(description.name.begin(), length, record.tszProductName);
     return record;
 }
 
@@ -35,7 +35,7 @@ HRESULT DirectInputObject::CreateDevice(const GUID& instance, IDirectInputDevice
     }
     *device = nullptr;
     for (const std::shared_ptr<PhysicalDevice>& physical : m_devices) {
-        if (physical->spec().instance == instance) {
+        if (physical->description().instance == instance) {
             if (!physical->attached()) {
                 return DIERR_DEVICENOTREG;
             }
@@ -52,13 +52,13 @@ HRESULT DirectInputObject::EnumDevices(DWORD deviceClass, LPDIENUMDEVICESCALLBAC
         return DIERR_INVALIDPARAM;
     }
     for (const std::shared_ptr<PhysicalDevice>& physical : m_devices) {
-        if (deviceClass == DI8DEVCLASS_GAMECTRL && !isGameControllerType(physical->spec().devType)) {
+        if (deviceClass == DI8DEVCLASS_GAMECTRL && !isGameControllerType(physical->description().devType)) {
             continue;
         }
         if ((flags & DIEDFL_ATTACHEDONLY) != 0 && !physical->attached()) {
             continue;
         }
-        const DIDEVICEINSTANCEW record = instanceRecordOf(physical->spec());
+        const DIDEVICEINSTANCEW record = instanceRecordOf(physical->description());
         if (callback(&record, context) == DIENUM_STOP) {
             break;
         }

@@ -33,6 +33,6 @@ private:
 // Whether a device type (dwDevType) is a game controller's.
 bool isGameControllerType(DWORD devType);
 // The enumeration record of a device.
-DIDEVICEINSTANCEW instanceRecordOf(const DeviceSpec& spec);
+DIDEVICEINSTANCEW instanceRecordOf(const DeviceDescription& description);
 
 } // namespace input

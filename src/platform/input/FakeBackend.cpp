@@ -71,15 +71,15 @@ public:
 
 FakeBackend::FakeBackend() : m_pads(std::make_unique<Pads>(*this))
 {
-    m_keyboard = makeDevice(keyboardSpec(), "keyboard");
-    m_mouse = makeDevice(mouseSpec(), "mouse");
+    m_keyboard = makeDevice(keyboardDescription(), "keyboard");
+    m_mouse = makeDevice(mouseDescription(), "mouse");
 }
 
 FakeBackend::~FakeBackend() = default;
 
-std::shared_ptr<PhysicalDevice> FakeBackend::makeDevice(DeviceSpec spec, std::string logName)
+std::shared_ptr<PhysicalDevice> FakeBackend::makeDevice(DeviceDescription description, std::string logName)
 {
-    auto device = std::make_shared<PhysicalDevice>(std::move(spec));
+    auto device = std::make_shared<PhysicalDevice>(std::move(description));
     device->callLog = &calls;
     device->logName = std::move(logName);
     device->foreground = [this](HWND) { return m_foreground; };
@@ -89,15 +89,15 @@ std::shared_ptr<PhysicalDevice> FakeBackend::makeDevice(DeviceSpec spec, std::st
 std::size_t FakeBackend::addController(FakeController controller)
 {
     const std::size_t index = m_controllers.size();
-    DeviceSpec spec;
-    spec.instance = GUID{static_cast<std::uint32_t>(index + 1), 0x4641, 0x4B45, {'c', 'o', 'n', 't', 'r', 'o', 'l', 0}};
-    spec.product = GUID{static_cast<std::uint32_t>(controller.vendor) | (static_cast<std::uint32_t>(controller.product) << 16),
+    DeviceDescription description;
+    description.instance = GUID{static_cast<std::uint32_t>(index + 1), 0x4641, 0x4B45, {'c', 'o', 'n', 't', 'r', 'o', 'l', 0}};
+    description.product = GUID{static_cast<std::uint32_t>(controller.vendor) | (static_cast<std::uint32_t>(controller.product) << 16),
                         0, 0, {'p', 'r', 'o', 'd', 'u', 'c', 't', 0}};
-    spec.devType = controller.devType;
-    spec.name = controller.name;
-    spec.objects = std::move(controller.objects);
-    spec.polled = true;
-    m_controllers.push_back(makeDevice(std::move(spec), "controller" + std::to_string(index)));
+    description.devType = controller.devType;
+    description.name = controller.name;
+    description.objects = std::move(controller.objects);
+    description.polled = true;
+    m_controllers.push_back(makeDevice(std::move(description), "controller" + std::to_string(index)));
     m_controllerIsPad.push_back(controller.pad);
     if (controller.pad) {
         std::size_t pads = 0;
@@ -140,7 +140,7 @@ XInputLibrary* FakeBackend::loadXInput()
 bool FakeBackend::isXInputProduct(std::uint32_t vendorProduct)
 {
     for (std::size_t i = 0; i < m_controllers.size(); ++i) {
-        if (m_controllerIsPad[i] && m_controllers[i]->spec().product.Data1 == vendorProduct) {
+        if (m_controllerIsPad[i] && m_controllers[i]->description().product.Data1 == vendorProduct) {
             return true;
         }
     }

@@ -23,7 +23,7 @@ struct FakeController {
     bool pad = false;
     DWORD devType = DI8DEVTYPE_JOYSTICK;
     // Its objects as a DirectInput controller.
-    std::vector<ObjectSpec> objects;
+    std::vector<ObjectDescription> objects;
 };
 
 class FakeBackend final : public Backend {
@@ -74,7 +74,7 @@ public:
 private:
     class Pads;
 
-    std::shared_ptr<PhysicalDevice> makeDevice(DeviceSpec spec, std::string logName);
+    std::shared_ptr<PhysicalDevice> makeDevice(DeviceDescription description, std::string logName);
 
     bool m_directInputAvailable = true;
     bool m_xinputAvailable = true;

@@ -200,33 +200,33 @@ public:
         entry.hats = std::max(0, SDL_JoystickNumHats(entry.joystick));
         const int buttons = std::max(0, SDL_JoystickNumButtons(entry.joystick));
 
-        DeviceSpec spec;
+        DeviceDescription description;
         // The instance GUID names this opening of the joystick; the product GUID carries the
         // vendor and product ids first, then SDL's own GUID bytes.
-        spec.instance = GUID{static_cast<std::uint32_t>(entry.id), 0x5344, 0x4C4A, {'j', 'o', 'y', 's', 't', 'i', 'c', 'k'}};
-        spec.product.Data1 = entry.vendorProduct;
-        spec.product.Data2 = static_cast<std::uint16_t>(entry.guid.data[0] | (entry.guid.data[1] << 8));
-        spec.product.Data3 = static_cast<std::uint16_t>(entry.guid.data[12] | (entry.guid.data[13] << 8));
-        std::copy_n(entry.guid.data + 4, 8, spec.product.Data4);
-        spec.name = wideName(SDL_JoystickName(entry.joystick), u"Joystick");
-        spec.polled = true;
+        description.instance = GUID{static_cast<std::uint32_t>(entry.id), 0x5344, 0x4C4A, {'j', 'o', 'y', 's', 't', 'i', 'c', 'k'}};
+        description.product.Data1 = entry.vendorProduct;
+        description.product.Data2 = static_cast<std::uint16_t>(entry.guid.data[0] | (entry.guid.data[1] << 8));
+        description.product.Data3 = static_cast<std::uint16_t>(entry.guid.data[12] | (entry.guid.data[13] << 8));
+        std::copy_n(entry.guid.data + 4, 8, description.product.Data4);
+        description.name = wideName(SDL_JoystickName(entry.joystick), u"Joystick");
+        description.polled = true;
         switch (SDL_JoystickGetType(entry.joystick)) {
-        case SDL_JOYSTICK_TYPE_WHEEL: spec.devType = DI8DEVTYPE_DRIVING; break;
+        case SDL_JOYSTICK_TYPE_WHEEL: description.devType = DI8DEVTYPE_DRIVING; break;
         case SDL_JOYSTICK_TYPE_GAMECONTROLLER:
-            spec.devType = DI8DEVTYPE_GAMEPAD | (DI8DEVTYPEGAMEPAD_STANDARD << 8);
+            description.devType = DI8DEVTYPE_GAMEPAD | (DI8DEVTYPEGAMEPAD_STANDARD << 8);
             break;
-        default: spec.devType = isPad ? DI8DEVTYPE_GAMEPAD | (DI8DEVTYPEGAMEPAD_STANDARD << 8) : DI8DEVTYPE_JOYSTICK; break;
+        default: description.devType = isPad ? DI8DEVTYPE_GAMEPAD | (DI8DEVTYPEGAMEPAD_STANDARD << 8) : DI8DEVTYPE_JOYSTICK; break;
         }
         for (int i = 0; i < entry.axes; ++i) {
-            spec.objects.push_back({DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(static_cast<DWORD>(i)), numbered(u"Axis ", i + 1)});
+            description.objects.push_back({DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(static_cast<DWORD>(i)), numbered(u"Axis ", i + 1)});
         }
         for (int i = 0; i < entry.hats; ++i) {
-            spec.objects.push_back({DIDFT_POV | DIDFT_MAKEINSTANCE(static_cast<DWORD>(i)), numbered(u"POV ", i + 1)});
+            description.objects.push_back({DIDFT_POV | DIDFT_MAKEINSTANCE(static_cast<DWORD>(i)), numbered(u"POV ", i + 1)});
         }
         for (int i = 0; i < buttons; ++i) {
-            spec.objects.push_back({DIDFT_PSHBUTTON | DIDFT_MAKEINSTANCE(static_cast<DWORD>(i)), numbered(u"Button ", i + 1)});
+            description.objects.push_back({DIDFT_PSHBUTTON | DIDFT_MAKEINSTANCE(static_cast<DWORD>(i)), numbered(u"Button ", i + 1)});
         }
-        entry.device = std::make_shared<PhysicalDevice>(std::move(spec));
+        entry.device = std::make_shared<PhysicalDevice>(std::move(description));
         entry.device->foreground = [](HWND window) { return window::isForegroundWindow(window); };
         for (int i = 0; i < entry.axes; ++i) {
             entry.device->report(static_cast<std::size_t>(i), SDL_JoystickGetAxis(entry.joystick, i), 0);
@@ -283,8 +283,8 @@ public:
         }
     }
 
-    std::shared_ptr<PhysicalDevice> keyboard = std::make_shared<PhysicalDevice>(keyboardSpec());
-    std::shared_ptr<PhysicalDevice> mouse = std::make_shared<PhysicalDevice>(mouseSpec());
+    std::shared_ptr<PhysicalDevice> keyboard = std::make_shared<PhysicalDevice>(keyboardDescription());
+    std::shared_ptr<PhysicalDevice> mouse = std::make_shared<PhysicalDevice>(mouseDescription());
     std::vector<Joystick> joysticks;
     bool enumerated = false;
     bool controllersStarted = false;

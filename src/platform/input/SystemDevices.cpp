@@ -12,27 +12,27 @@ constexpr GUID kMouseProduct{0x4D4F5553u, 0x0002, 0x0000, {'m', 'e', 'r', 'c', '
 
 } // namespace
 
-DeviceSpec keyboardSpec()
+DeviceDescription keyboardDescription()
 {
-    DeviceSpec spec;
-    spec.instance = GUID_SysKeyboard;
-    spec.product = kKeyboardProduct;
-    spec.devType = DI8DEVTYPE_KEYBOARD;
-    spec.name = u"Keyboard";
+    DeviceDescription description;
+    description.instance = GUID_SysKeyboard;
+    description.product = kKeyboardProduct;
+    description.devType = DI8DEVTYPE_KEYBOARD;
+    description.name = u"Keyboard";
     for (const std::uint8_t dik : keyboardDiks()) {
-        spec.objects.push_back({DIDFT_PSHBUTTON | DIDFT_MAKEINSTANCE(dik), keyNameOfDik(dik)});
+        description.objects.push_back({DIDFT_PSHBUTTON | DIDFT_MAKEINSTANCE(dik), keyNameOfDik(dik)});
     }
-    return spec;
+    return description;
 }
 
-DeviceSpec mouseSpec()
+DeviceDescription mouseDescription()
 {
-    DeviceSpec spec;
-    spec.instance = GUID_SysMouse;
-    spec.product = kMouseProduct;
-    spec.devType = DI8DEVTYPE_MOUSE;
-    spec.name = u"Mouse";
-    spec.objects = {
+    DeviceDescription description;
+    description.instance = GUID_SysMouse;
+    description.product = kMouseProduct;
+    description.devType = DI8DEVTYPE_MOUSE;
+    description.name = u"Mouse";
+    description.objects = {
         {DIDFT_RELAXIS | DIDFT_MAKEINSTANCE(0), u"X Axis"},
         {DIDFT_RELAXIS | DIDFT_MAKEINSTANCE(1), u"Y Axis"},
         {DIDFT_RELAXIS | DIDFT_MAKEINSTANCE(2), u"Wheel"},
@@ -42,7 +42,7 @@ DeviceSpec mouseSpec()
         {DIDFT_PSHBUTTON | DIDFT_MAKEINSTANCE(3), u"Button 4"},
         {DIDFT_PSHBUTTON | DIDFT_MAKEINSTANCE(4), u"Button 5"},
     };
-    return spec;
+    return description;
 }
 
 } // namespace input

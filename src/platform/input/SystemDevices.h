@@ -19,7 +19,7 @@ constexpr std::size_t kMouseSide1 = 6;
 constexpr std::size_t kMouseSide2 = 7;
 
 // One button per scan code of the key table, its instance number the scan code.
-DeviceSpec keyboardSpec();
-DeviceSpec mouseSpec();
+DeviceDescription keyboardDescription();
+DeviceDescription mouseDescription();
 
 } // namespace input

@@ -223,6 +223,8 @@ bool CGFxPlayer::LoadGuiMovie(GuiMovieBase* movie, CGFxPlayer* player, const cha
     if (!definition) {
         return false;
     }
+    // The movie reads the player's display size and scale while it is set up.
+    movie->setPlayer(player);
     movie->attachView(std::make_unique<movie::MovieView>(definition));
     if (modal) {
         movie->setModal(true);
@@ -241,6 +243,7 @@ bool CGFxPlayer::LoadGuiMovie(GuiMovieBase* movie, CGFxPlayer* player, const cha
                       "CGFxPlayer::LoadGuiMovie( %s, %s ): Failed to Initialize movie!", path != nullptr ? path : "",
                       movie->typeName());
     movie->close();
+    movie->setPlayer(nullptr);
     return false;
 }
 
@@ -258,6 +261,7 @@ void CGFxPlayer::insertMovie(GuiMovieBase* movie)
         return other->layer() > movie->layer() ||
                (other->layer() == movie->layer() && other->order() > movie->order());
     });
+    movie->setPlayer(this);
     m_movies.insert(at, Core::RefPtr<GuiMovieBase>(movie));
     activeMovie = movie;
 }
@@ -306,6 +310,8 @@ void CGFxPlayer::purgeClosedMovies()
             movie->externalInterface().setMovie(nullptr);
             movie->detachView();
         }
+        // A movie kept elsewhere no longer names the player that let it go.
+        movie->setPlayer(nullptr);
         purged.push_back(std::move(*it));
         it = m_movies.erase(it);
     }

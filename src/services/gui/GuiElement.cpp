@@ -56,6 +56,8 @@ const char* GuiElement::memberPath(const char* member) const
 
 movie::MovieView* GuiElement::view() const { return m_movie != nullptr ? m_movie->instance() : nullptr; }
 
+CGFxPlayer* GuiElement::player() const { return m_movie != nullptr ? m_movie->player() : nullptr; }
+
 void GuiElement::bindClip()
 {
     movie::MovieView* instance = view();

@@ -16,6 +16,7 @@ class MovieView;
 
 namespace NGFxGUI {
 
+class CGFxPlayer;
 class GuiMovieBase;
 
 class GuiElement : public CGFxObject {
@@ -70,6 +71,8 @@ public:
     const movie::Value& clip() const { return m_clip; }
     // The movie's instance, or none.
     movie::MovieView* view() const;
+    // The player of the element's movie, or none.
+    CGFxPlayer* player() const;
 
     // Movie variables under the member path.
     bool getVariableBool(const char* member) const;

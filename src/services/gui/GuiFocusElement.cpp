@@ -59,7 +59,7 @@ void GuiFocusElement::playSound(const std::string& name) const
     if (name.empty()) {
         return;
     }
-    if (CGFxPlayer* player = CGFxPlayer::instance()) {
+    if (CGFxPlayer* player = this->player()) {
         player->playSound(name.c_str());
     }
 }

@@ -5,6 +5,10 @@
 #include "core/RefPtr.h"
 #include "services/gui/InputHandler.h"
 
+namespace NGFxGUI {
+class CGFxPlayer;
+} // namespace NGFxGUI
+
 namespace Client {
 
 class ClientData;
@@ -32,6 +36,7 @@ public:
     NGFxGUI::InputHandler* inputHandler() const { return m_inputHandler.get(); }
 
     ClientData* client = nullptr;
+    NGFxGUI::CGFxPlayer* player = nullptr; // the session's player, once the start-up has found it
     float lastTime = 0.0f;
 
 private:

@@ -60,9 +60,9 @@ private:
 
 } // namespace
 
-GuiMovieBase::GuiMovieBase(std::int32_t order, std::int32_t layer, Client::UiProxySet* owner)
+GuiMovieBase::GuiMovieBase(std::int32_t order, std::int32_t layer, Client::UiProxySet* owner, CGFxPlayer* player)
     : m_order(order), m_layer(layer), m_handler(Core::makeRef<GuiExternalInterface>(this)),
-      m_queue(Core::makeRef<Core::MessageQueue>()), m_owner(owner)
+      m_queue(Core::makeRef<Core::MessageQueue>()), m_owner(owner), m_player(player)
 {
 }
 
@@ -166,7 +166,7 @@ void GuiMovieBase::setViewport(std::int32_t width, std::int32_t height, float sc
     }
     std::int32_t displayWidth = width;
     std::int32_t displayHeight = height;
-    if (const CGFxPlayer* player = CGFxPlayer::instance()) {
+    if (const CGFxPlayer* player = m_player) {
         displayWidth = player->displayWidth;
         displayHeight = player->displayHeight;
     }
@@ -187,7 +187,7 @@ void GuiMovieBase::setScreen(GuiScreen* screen)
     if (screen == nullptr || screen == m_activeScreen) {
         return;
     }
-    if (const CGFxPlayer* player = CGFxPlayer::instance(); player != nullptr && player->cursorManager) {
+    if (const CGFxPlayer* player = m_player; player != nullptr && player->cursorManager) {
         player->cursorManager->setCursor(GuiScreen::kCursorArrow);
     }
     if (m_activeScreen != nullptr) {
@@ -206,14 +206,14 @@ void GuiMovieBase::releaseTextInput()
         input->onDeactivate();
     }
     m_activeScreen->forgetActiveTextInput();
-    if (CGFxPlayer* player = CGFxPlayer::instance(); player != nullptr && player->keyboardOwner == this) {
+    if (CGFxPlayer* player = m_player; player != nullptr && player->keyboardOwner == this) {
         player->keyboardOwner = nullptr;
     }
 }
 
 bool GuiMovieBase::onLoaded()
 {
-    const CGFxPlayer* player = CGFxPlayer::instance();
+    const CGFxPlayer* player = m_player;
     applyScale(player != nullptr ? player->uiScale : 1.0);
     // A copy: binding may add elements.
     const std::map<std::uint32_t, Core::RefPtr<GuiElement>> elements = m_elements;
@@ -377,7 +377,7 @@ void GuiMovieBase::Callback(const char* method, const movie::Value* args, std::u
             return;
         }
         const std::string className = a.text(1);
-        CGFxPlayer* player = CGFxPlayer::instance();
+        CGFxPlayer* player = m_player;
         Core::RefPtr<GuiElement> created;
         if (player != nullptr && player->hasScreenFactory(className.c_str())) {
             created = Core::RefPtr<GuiElement>::adopt(player->createByFactory(className.c_str(), path));

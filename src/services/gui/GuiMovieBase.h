@@ -21,6 +21,7 @@ class UiProxySet;
 
 namespace NGFxGUI {
 
+class CGFxPlayer;
 class GuiElement;
 class GuiExternalInterface;
 class GuiScreen;
@@ -33,7 +34,8 @@ public:
     // The movie's instance takes no input before it is loaded.
     static constexpr std::int32_t kTakesInput = -1;
 
-    GuiMovieBase(std::int32_t order, std::int32_t layer, Client::UiProxySet* owner);
+    // The player may be given here; the player that loads or inserts the movie sets itself.
+    GuiMovieBase(std::int32_t order, std::int32_t layer, Client::UiProxySet* owner, CGFxPlayer* player = nullptr);
     ~GuiMovieBase() override;
     GuiMovieBase(const GuiMovieBase&) = delete;
     GuiMovieBase& operator=(const GuiMovieBase&) = delete;
@@ -90,6 +92,10 @@ public:
     // The subscriptions of the movie's screens and elements, dropped with the movie.
     std::vector<Core::DelegateBase::ConnectionRef>& connections() { return m_connections; }
     Client::UiProxySet* owner() const { return m_owner; }
+    // The player that shows the movie (its display size, UI scale, cursor, sounds, keyboard
+    // owner and screen classes); none before one takes the movie and after it lets it go.
+    CGFxPlayer* player() const { return m_player; }
+    void setPlayer(CGFxPlayer* player) { m_player = player; }
     GuiExternalInterface& externalInterface() const { return *m_handler; }
 
 private:
@@ -112,6 +118,7 @@ private:
     Core::RefPtr<Core::MessageQueue> m_queue;
     std::vector<Core::DelegateBase::ConnectionRef> m_connections;
     Client::UiProxySet* m_owner;
+    CGFxPlayer* m_player;
 };
 
 } // namespace NGFxGUI

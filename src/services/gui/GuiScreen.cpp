@@ -33,14 +33,14 @@ void GuiScreen::bindClip()
 
 void GuiScreen::playSound(const std::string& name) const
 {
-    if (CGFxPlayer* player = CGFxPlayer::instance(); player != nullptr && !name.empty()) {
+    if (CGFxPlayer* player = this->player(); player != nullptr && !name.empty()) {
         player->playSound(name.c_str());
     }
 }
 
 void GuiScreen::setCursor(std::int32_t type) const
 {
-    if (CGFxPlayer* player = CGFxPlayer::instance(); player != nullptr && player->cursorManager) {
+    if (CGFxPlayer* player = this->player(); player != nullptr && player->cursorManager) {
         player->cursorManager->setCursor(type);
     }
 }
@@ -68,7 +68,7 @@ void GuiScreen::setFocus(GuiFocusElement* element)
         return;
     }
     element->focus();
-    if (CGFxPlayer* player = CGFxPlayer::instance(); player != nullptr && player->cursorManager) {
+    if (CGFxPlayer* player = this->player(); player != nullptr && player->cursorManager) {
         const bool row = std::any_of(m_dragLists.begin(), m_dragLists.end(),
                                      [element](const GuiList* list) { return list->hasRowElement(element); });
         if (row) {
@@ -93,7 +93,7 @@ void GuiScreen::setActiveTextInput(GuiElement* element)
     if (auto* old = guiCast<GuiTextInput>(m_activeTextInput)) {
         old->onDeactivate();
     }
-    CGFxPlayer* player = CGFxPlayer::instance();
+    CGFxPlayer* player = this->player();
     if (auto* input = guiCast<GuiTextInput>(element)) {
         m_activeTextInput = input;
         input->onActivate();

@@ -194,7 +194,7 @@ void InputHandler::updateMouse()
     m_originY = origin.y;
     m_lastX = cursor.x;
     m_lastY = cursor.y;
-    if (CGFxPlayer* player = CGFxPlayer::instance()) {
+    if (CGFxPlayer* player = m_player) {
         movie::MouseEvent event;
         event.type = movie::MouseEvent::kMove;
         event.x = static_cast<float>(cursor.x - origin.x);
@@ -217,7 +217,7 @@ void InputHandler::popActions()
         InputEvent event;
         m_actionMap->popEvent(&event);
         const bool press = event.value == kPressed;
-        CGFxPlayer* player = CGFxPlayer::instance();
+        CGFxPlayer* player = m_player;
         if (event.control == kToggleDisplayAction) {
             if (press && player != nullptr) {
                 player->displayEnabled = !player->displayEnabled;
@@ -238,7 +238,7 @@ void InputHandler::popActions()
 
 void InputHandler::handleMouseMessage(const tagMSG& message)
 {
-    CGFxPlayer* player = CGFxPlayer::instance();
+    CGFxPlayer* player = m_player;
     if (player == nullptr) {
         return;
     }
@@ -439,7 +439,7 @@ void InputHandler::shutdown()
 
 void forwardWindowMessage(const tagMSG& message, Client::GuiHost* gui)
 {
-    CGFxPlayer* player = CGFxPlayer::instance();
+    CGFxPlayer* player = gui != nullptr ? gui->player : nullptr;
     if (player == nullptr) {
         return;
     }

@@ -27,6 +27,8 @@ class Device;
 
 namespace NGFxGUI {
 
+class CGFxPlayer;
+
 class InputHandler : public Core::ReferencedObject {
 public:
     // The scan code that stands for no key.
@@ -58,6 +60,9 @@ public:
     // The same with the manager given (tests give one whose polling they step); the handler
     // releases it at shutdown.
     void init(HWND window, CInputManager* manager);
+    // The player the handler's key and mouse events go to (none: they go nowhere).
+    void setPlayer(CGFxPlayer* player) { m_player = player; }
+    CGFxPlayer* player() const { return m_player; }
     // Once a frame, before the GUI player's update.
     void update();
     void handleMouseMessage(const tagMSG& message);
@@ -101,6 +106,7 @@ private:
     std::int32_t m_originX = 0;
     std::int32_t m_originY = 0;
     HWND m_window = nullptr;
+    CGFxPlayer* m_player = nullptr;
     CInputManager* m_manager = nullptr;
     CKeyboardDevice* m_keyboard = nullptr; // one counted reference
     CActionMap* m_actionMap = nullptr;     // one counted reference
@@ -113,9 +119,9 @@ private:
     Core::DelegateBase::ConnectionRef m_deactivationConnection;
 };
 
-// Hands a window message to the GUI: key messages to the player (not as game keys: they feed an
-// active text input), characters to the player, mouse buttons and the wheel to the record's input
-// handler. Nothing while there is no player.
+// Hands a window message to the GUI: key messages to the record's player (not as game keys: they
+// feed an active text input), characters to that player, mouse buttons and the wheel to the
+// record's input handler. Nothing while the record has no player.
 void forwardWindowMessage(const tagMSG& message, Client::GuiHost* gui);
 
 } // namespace NGFxGUI

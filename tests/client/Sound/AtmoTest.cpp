@@ -16,7 +16,7 @@
 namespace {
 
 using Client::TownObserver;
-using ClientTest::EventSpec;
+using ClientTest::EventDefinition;
 
 // A building of the type whose footprint (12 x 12) is centred at (x, z).
 Core::RefPtr<Database::Building> building(std::uint8_t type, float x, float z)

@@ -9,7 +9,7 @@
 
 namespace {
 
-using ClientTest::EventSpec;
+using ClientTest::EventDefinition;
 
 constexpr const char* kSeaTheme = "vl/sea/music/theme";
 constexpr const char* kSeaJingles = "vl/sea/music/passive_jingles";
@@ -33,7 +33,7 @@ std::string musicIni(const std::string& seaBattleDelay = "1", const std::string&
 }
 
 // Jingles of 7 s that loop (or of 5 s once), a theme of 10 s, a region track of 6 s.
-std::vector<EventSpec> musicEvents(bool loopingJingles = true)
+std::vector<EventDefinition> musicEvents(bool loopingJingles = true)
 {
     return {{kSeaTheme, 10000, false},   {kSeaJingles, loopingJingles ? 7000u : 5000u, loopingJingles},
             {kTownTheme, 10000, false},  {kTownJingles, 7000, true},

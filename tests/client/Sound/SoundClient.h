@@ -42,7 +42,7 @@ public:
 class SoundClientFixture : public ::testing::Test {
 protected:
     // The sound on with the events of the project and the sound data.
-    void on(const std::vector<EventSpec>& events, const std::string& ini)
+    void on(const std::vector<EventDefinition>& events, const std::string& ini)
     {
         m_active.reset();
         m_active = std::make_unique<ActiveSound>(client.sound, client, events, ini);

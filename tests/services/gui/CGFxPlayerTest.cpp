@@ -107,13 +107,13 @@ protected:
         return screen.get();
     }
 
-    static void mouse(int type, float x, float y)
+    void mouse(int type, float x, float y) const
     {
         MouseEvent event;
         event.type = type;
         event.x = x;
         event.y = y;
-        CGFxPlayer::instance()->handleMouseEvent(event);
+        player->handleMouseEvent(event);
     }
 
     static double pad(const GuiMovieBase* movie)
@@ -137,7 +137,6 @@ protected:
     window::RecordingWindow window;
     Core::RefPtr<Render::Device_Dx9> device;
     Core::RefPtr<CGFxPlayer> player = Core::makeRef<CGFxPlayer>();
-    TestSupport::ReplacedInstance<CGFxPlayer> installed{player.get()};
 };
 
 TEST_F(CGFxPlayerTest, APathOpensOneFileWhateverItsSlashAndLetterCase)

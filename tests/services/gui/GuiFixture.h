@@ -1,6 +1,6 @@
 #pragma once
 // GUI movies over the fixture movies of tests/fixtures/gui: a movie with its instance made
-// directly (the player installed but not set up), the GUI messages its elements posted, the
+// directly (its player the fixture's, not set up), the GUI messages its elements posted, the
 // reports raised, and screens that note what happens to them.
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
@@ -9,7 +9,6 @@
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiScreen.h"
 #include "support/RecordedReports.h"
-#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -108,8 +107,7 @@ protected:
 
     TestSupport::RecordedReports reports;
     Core::RefPtr<NGFxGUI::CGFxPlayer> player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> installed{player.get()};
-    Core::RefPtr<NGFxGUI::GuiMovieBase> movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr);
+    Core::RefPtr<NGFxGUI::GuiMovieBase> movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr, player.get());
 };
 
 } // namespace GuiTest

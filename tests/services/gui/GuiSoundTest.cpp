@@ -27,7 +27,6 @@ protected:
     }
 
     Core::RefPtr<NGFxGUI::CGFxPlayer> player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> installed{player.get()};
 };
 
 TEST_F(GuiSoundTest, TheSecondScreensSetScreenPlaysTheFirstsCloseSoundAndItsOwnOpenSound)
@@ -35,7 +34,7 @@ TEST_F(GuiSoundTest, TheSecondScreensSetScreenPlaysTheFirstsCloseSoundAndItsOwnO
     ASSERT_EQ(init(), 0);
     ASSERT_TRUE(loadProject());
     ASSERT_TRUE(player->init(nullptr, service.get(), nullptr, 0, 0));
-    const auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr);
+    const auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr, player.get());
     movie->attachView(fixtureView("ui/GuiTest.swf"));
     const auto first = Core::makeRef<NotingScreen>("_level0.screen");
     const auto second = Core::makeRef<NotingScreen>("_level0.second");
@@ -66,7 +65,7 @@ TEST_F(GuiSoundTest, AnEnabledButtonsClickPlaysItsSoundADisabledOrSilentOneNone)
     ASSERT_EQ(init(), 0);
     ASSERT_TRUE(loadProject());
     ASSERT_TRUE(player->init(nullptr, service.get(), nullptr, 0, 0));
-    const auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr);
+    const auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr, player.get());
     movie->attachView(fixtureView("ui/GuiTest.swf"));
     const auto button = Core::makeRef<NGFxGUI::GuiButton>("_level0.screen.ok", 7, 0, "vl/ui/click");
     const auto silent = Core::makeRef<NGFxGUI::GuiButton>("_level0.screen.cancel", 8, 0, "");

@@ -10,6 +10,7 @@
 #include "l10n/TableFixtures.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiTextInput.h"
+#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 

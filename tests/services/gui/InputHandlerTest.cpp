@@ -102,6 +102,7 @@ protected:
     {
         manager = new CInputManager(CInputManager::Polling::Stepped);
         handler->init(&window, manager);
+        handler->setPlayer(player.get());
     }
 
     void key(std::uint8_t dik, bool down) { backend.key(dik, down, ++ms); }
@@ -363,6 +364,7 @@ TEST_F(InputHandlerTest, WindowMessagesReachThePlayerAndTheHandlerOfTheRecord)
 {
     start();
     Client::GuiHost host; // no handler of its own until it is started
+    host.player = player.get();
     NGFxGUI::forwardWindowMessage(message(WM_LBUTTONDOWN), &host);
     NGFxGUI::forwardWindowMessage(message(WM_LBUTTONDOWN), nullptr);
     EXPECT_EQ(mouse.take(), Lines{}) << "no handler, no mouse event";
@@ -372,11 +374,12 @@ TEST_F(InputHandlerTest, WindowMessagesReachThePlayerAndTheHandlerOfTheRecord)
     NGFxGUI::forwardWindowMessage(message(WM_KEYUP, 'A'), &host);
     EXPECT_EQ(keys(), Lines{});
 
-    {
-        TestSupport::ReplacedInstance<NGFxGUI::CGFxPlayer> none{nullptr};
-        handler->handleMouseMessage(message(WM_LBUTTONDOWN));
-        handler->update();
-    }
+    handler->setPlayer(nullptr);
+    handler->handleMouseMessage(message(WM_LBUTTONDOWN));
+    handler->update();
+    host.player = nullptr;
+    host.setInputHandler(handler);
+    NGFxGUI::forwardWindowMessage(message(WM_LBUTTONDOWN), &host);
     EXPECT_EQ(mouse.take(), Lines{}) << "nothing without a player";
 }
 

@@ -165,7 +165,7 @@ void GuiButton::press(bool post)
             this->post(GuiMessage::kPressed);
         }
         if (!m_clickSound.empty()) {
-            if (CGFxPlayer* player = CGFxPlayer::instance()) {
+            if (CGFxPlayer* player = this->player()) {
                 player->playSound(m_clickSound.c_str());
             }
         }
