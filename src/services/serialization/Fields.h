@@ -637,10 +637,10 @@ public:
 
     BinaryInArchive& archive() const { return m_in; }
 
-    // Members in a row that take a known number of bytes (scalars, fixed arrays of scalars) are
-    // read as one run: when the bytes in place hold the whole run and every array in it is
-    // stored with its full count, straight from there; otherwise one by one, as every other
-    // member. Either way each member gets the same value.
+    // Members in a row whose bytes are known from their types (scalars, plain structures, fixed
+    // arrays of either) are read as one run: when the bytes in place hold the whole run and every
+    // fixed array in it is stored with its full count, straight from there; otherwise one by
+    // one, as every other member. Either way each member gets the same value.
     template <class... M>
     [[gnu::always_inline]] void field(M&... members)
     {
