@@ -259,6 +259,10 @@ constexpr bool holdsCount()
     }
 }
 
+// The same as constants, for the readers' offsets.
+template <class M>
+inline constexpr std::size_t kInPlaceBytes = inPlaceBytesOf<M>();
+
 // How many of the members from the first on start a run whose bytes are known: 0 when the
 // first is none of them, or when it would be a scalar standing alone (read as it is).
 template <class... M>
@@ -633,10 +637,10 @@ public:
 
     BinaryInArchive& archive() const { return m_in; }
 
-    // Members in a row that take a known number of bytes (scalars, fixed arrays of scalars) are
-    // read as one run: when the bytes in place hold the whole run and every array in it is
-    // stored with its full count, straight from there; otherwise one by one, as every other
-    // member. Either way each member gets the same value.
+    // Members in a row whose bytes are known from their types (scalars, plain structures, fixed
+    // arrays of either) are read as one run: when the bytes in place hold the whole run and every
+    // fixed array in it is stored with its full count, straight from there; otherwise one by
+    // one, as every other member. Either way each member gets the same value.
     template <class... M>
     [[gnu::always_inline]] void field(M&... members)
     {
@@ -949,7 +953,7 @@ private:
             return false;
         }
         if constexpr (N > 1) {
-            return fullCounts<N - 1>(bytes + detail::inPlaceBytesOf<First>(), rest...);
+            return fullCounts<N - 1>(bytes + detail::kInPlaceBytes<First>, rest...);
         } else {
             return true;
         }
@@ -961,7 +965,7 @@ private:
     {
         takeInPlace(bytes, first);
         if constexpr (N > 1) {
-            takeRun<N - 1>(bytes + detail::inPlaceBytesOf<First>(), rest...);
+            takeRun<N - 1>(bytes + detail::kInPlaceBytes<First>, rest...);
         } else if constexpr (sizeof...(Rest) != 0) {
             readGroup(rest...);
         }
@@ -981,7 +985,7 @@ private:
             }
             if constexpr (detail::holdsCount<E>()) {
                 for (std::size_t i = 0; i < std::tuple_size_v<M>; ++i) {
-                    if (!fitsInPlace<E>(bytes + sizeof(std::uint32_t) + i * detail::inPlaceBytesOf<E>())) {
+                    if (!fitsInPlace<E>(bytes + sizeof(std::uint32_t) + i * detail::kInPlaceBytes<E>)) {
                         return false;
                     }
                 }
@@ -997,7 +1001,7 @@ private:
     {
         bool fits = true;
         std::size_t at = 0;
-        ((fits = fits && fitsInPlace<detail::MemberOf<P>>(bytes + at), at += detail::inPlaceBytesOf<detail::MemberOf<P>>()),
+        ((fits = fits && fitsInPlace<detail::MemberOf<P>>(bytes + at), at += detail::kInPlaceBytes<detail::MemberOf<P>>),
          ...);
         return fits;
     }
@@ -1017,7 +1021,7 @@ private:
                 std::memcpy(member.data(), elements, sizeof(E) * member.size());
             } else {
                 for (std::size_t i = 0; i < member.size(); ++i) {
-                    takeInPlace(elements + i * detail::inPlaceBytesOf<E>(), member[i]);
+                    takeInPlace(elements + i * detail::kInPlaceBytes<E>, member[i]);
                 }
             }
         } else {
@@ -1029,7 +1033,7 @@ private:
     [[gnu::always_inline]] static void takeMembersInPlace(const unsigned char* bytes, S& structure, Members<P...>)
     {
         std::size_t at = 0;
-        ((takeInPlace(bytes + at, structure.*P), at += detail::inPlaceBytesOf<detail::MemberOf<P>>()), ...);
+        ((takeInPlace(bytes + at, structure.*P), at += detail::kInPlaceBytes<detail::MemberOf<P>>), ...);
     }
 
     // Reads the first n members one by one, then the rest.
@@ -1050,6 +1054,16 @@ private:
     void readElements(std::vector<E, A>& member, std::uint32_t count)
     {
         std::vector<E, A>().swap(member);
+        if constexpr (std::is_arithmetic_v<E> && !std::is_same_v<E, bool> && std::endian::native == std::endian::little) {
+            // Scalars that the bytes in place hold whole are copied at once.
+            const std::size_t bytes = std::size_t{count} * sizeof(E);
+            if (const unsigned char* elements = m_in.peek(bytes); elements != nullptr && count != 0) {
+                member.resize(count);
+                std::memcpy(member.data(), elements, bytes);
+                m_in.consume(bytes);
+                return;
+            }
+        }
         member.reserve(m_in.capacityFor(count, minimumBytesOf<E>()));
         for (std::uint32_t i = 0; i < count && !m_in.failed(); ++i) {
             E element{};
