@@ -2,11 +2,13 @@
 
 #include "core/TextPlaceholders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Client {
 
@@ -29,6 +31,35 @@ std::u16string widen(const char* ascii)
     return out;
 }
 
+// Replaces every occurrence of the pattern in the units (which end in their terminating zero),
+// searching again from the start after each replacement; a replacement that holds the pattern
+// would be found again for ever, so then the search goes on behind what was put in.
+void replaceAllIn(std::vector<char16_t>& units, std::u16string_view find, std::u16string_view put)
+{
+    if (units.empty() || find.empty()) {
+        return;
+    }
+    const bool holdsPattern = put.find(find) != std::u16string_view::npos;
+    std::size_t from = 0;
+    for (;;) {
+        const std::u16string_view chars(units.data(), units.size() - 1);
+        const std::size_t found = chars.find(find, from);
+        if (found == std::u16string_view::npos) {
+            return;
+        }
+        const auto at = units.begin() + static_cast<std::ptrdiff_t>(found);
+        if (put.size() <= find.size()) {
+            std::copy(put.begin(), put.end(), at);
+            units.erase(at + static_cast<std::ptrdiff_t>(put.size()), at + static_cast<std::ptrdiff_t>(find.size()));
+        } else {
+            std::copy(put.begin(), put.begin() + static_cast<std::ptrdiff_t>(find.size()), at);
+            units.insert(at + static_cast<std::ptrdiff_t>(find.size()), put.begin() + static_cast<std::ptrdiff_t>(find.size()),
+                         put.end());
+        }
+        from = holdsPattern ? found + put.size() : 0;
+    }
+}
+
 // What one of the number functions puts in: the value's magnitude and sign, its fraction, and
 // its plain decimal text for a placeholder without a picture.
 struct NumberValue {
@@ -45,20 +76,24 @@ std::u16string numberText(const NumberValue& value, std::u16string_view picture,
     if (picture.empty()) {
         return value.plain;
     }
-    std::u16string reversed; // built back to front
+    std::u16string text; // built back to front, then turned round
+    text.reserve(picture.size() + 2 + static_cast<std::size_t>(decimals));
     std::uint32_t magnitude = value.magnitude;
     for (auto at = picture.rbegin(); at != picture.rend(); ++at) {
         if (*at != u'#') {
-            reversed.push_back(*at);
+            text.push_back(*at);
             continue;
         }
-        reversed.push_back(static_cast<char16_t>(u'0' + magnitude % 10));
+        text.push_back(static_cast<char16_t>(u'0' + magnitude % 10));
         magnitude /= 10;
         if (magnitude == 0) {
             break;
         }
     }
-    std::u16string text(reversed.rbegin(), reversed.rend());
+    if (value.negative) {
+        text.push_back(u'-');
+    }
+    std::reverse(text.begin(), text.end());
     float fraction = value.fraction;
     for (int place = 0; place < decimals; ++place) {
         if (!value.decimalsFromFraction) {
@@ -69,9 +104,6 @@ std::u16string numberText(const NumberValue& value, std::u16string_view picture,
         const int digit = static_cast<int>(fraction);
         fraction -= static_cast<float>(digit);
         text.push_back(static_cast<char16_t>(u'0' + (digit < 0 ? 0 : digit > 9 ? 9 : digit)));
-    }
-    if (value.negative) {
-        text.insert(text.begin(), u'-');
     }
     return text;
 }
@@ -122,9 +154,9 @@ Core::WideString& fillPlaceholders(Core::WideString& text, const NumberValue& va
             at = next + 1; // "%%", another index or no placeholder at all
             continue;
         }
-        const Core::WideString placeholder = makeTextN(chars.data() + start, next - start + 1);
-        const Core::WideString number(numberText(value, picture, decimals));
-        replaceAll(text, placeholder, number);
+        const std::u16string placeholder(chars.substr(static_cast<std::size_t>(start),
+                                                      static_cast<std::size_t>(next - start + 1)));
+        replaceAllIn(text.units(), placeholder, numberText(value, picture, decimals));
         at = 0;
     }
 }
@@ -164,25 +196,7 @@ Core::WideString& assignText(Core::WideString& text, const char16_t* string)
 
 void replaceAll(Core::WideString& text, const Core::WideString& pattern, const Core::WideString& replacement)
 {
-    const std::u16string_view find = charsOf(pattern);
-    if (!hasStorage(text) || find.empty()) {
-        return;
-    }
-    const std::u16string_view put = charsOf(replacement);
-    // Each search starts from the beginning again. A replacement that holds the pattern would
-    // be found again for ever: then the search goes on behind what was put in.
-    const bool holdsPattern = put.find(find) != std::u16string_view::npos;
-    std::u16string chars(text.view());
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t found = chars.find(find, from);
-        if (found == std::u16string::npos) {
-            break;
-        }
-        chars.replace(found, find.size(), put);
-        from = holdsPattern ? found + put.size() : 0;
-    }
-    text.assignChars(chars.data(), static_cast<int>(chars.size()));
+    replaceAllIn(text.units(), charsOf(pattern), charsOf(replacement));
 }
 
 Core::WideString& textReplaceArgs2(Core::WideString& text, const Core::WideString& first,
