@@ -565,7 +565,7 @@ void Data::shutdown()
     m_rtEvents.clear();
     m_viewMgr.release();
     m_clientConfig.clear();
-    m_uiProxies.release();
+    m_uiProxies.reset();
     m_stateMgr.release();
     m_options.reset();
     m_missionProgress = MissionProgress();

@@ -656,12 +656,12 @@ TEST_F(DbUpdateReactionsTest, NewBuildingsInTheCurrentTownAreShownAnnouncedAndFi
     const std::string town = std::to_string(home->id());
     const Case cases[] = {
         {"the player's office", localOffice, 47, true,
-         {"UiProxySet::queueDialog(20, OfficeCreatedDialog)", "UiProxyVideo::playEventVideo(" + town + ", 1)"},
+         {"UiDialogList::add(20, OfficeCreatedDialog)", "UiProxyVideo::playEventVideo(" + town + ", 1)"},
          {{25, 0, -1, 0}}},
         {"the player's first house beside a merchant", localOffice, 49, true,
          {"UiProxyVideo::playEventVideo(" + town + ", 2)"}, {{25, 0, -1, 0}}},
         {"a town building of the player", localOffice, 26, true,
-         {"UiProxySet::queueDialog(21, StaticBuildingCreatedDialog)"}, {{25, 0, -1, 0}}},
+         {"UiDialogList::add(21, StaticBuildingCreatedDialog)"}, {{25, 0, -1, 0}}},
         {"the merchant's first business", &merchantOffice, 3, true,
          {"UiProxyVideo::playEventVideo(" + town + ", 10)"}, {}},
         {"the merchant's second business", &merchantOffice, 4, true, {}, {}},
@@ -673,7 +673,7 @@ TEST_F(DbUpdateReactionsTest, NewBuildingsInTheCurrentTownAreShownAnnouncedAndFi
                                                                 std::uint16_t{0xFFFF}, 0);
         const Core::RefPtr<Database::Building> building = create->building();
         run();
-        EXPECT_EQ(services.matching("UiProxy"), c.calls) << c.name;
+        EXPECT_EQ(services.matching("Ui"), c.calls) << c.name;
         EXPECT_EQ(takeSignals(), c.signals) << c.name;
         EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x509, 0, building->id(), 0}})) << c.name;
         services.clear();

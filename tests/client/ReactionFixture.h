@@ -14,7 +14,7 @@
 #include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/SoundEventPaths.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/View/ViewMgr.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/MessageTownViewEffectCreate.h"

@@ -4,7 +4,7 @@
 #include "client/Action/Receive/RtEventSound.h"
 #include "client/Action/Receive/RtEventUserMessageBlock.h"
 #include "client/Ui/Observation.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/UserOptions.h"

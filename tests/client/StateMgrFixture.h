@@ -14,7 +14,7 @@
 #include "client/Sound/Music.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/SoundState.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/View/ViewMgr.h"
 #include "client/State/StateMgr.h"
 #include "client/UserOptions.h"

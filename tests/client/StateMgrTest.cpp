@@ -212,7 +212,9 @@ TEST_F(StateMgrFixture, LeavingTheGameWaitsUntilTheGameIsIdle)
     EXPECT_EQ(client.server.state, Client::ServerAccess::kStateStopLocal);
     EXPECT_EQ(client.translation.nextId(), 1u) << "the Translation is cleared";
     EXPECT_EQ(services.matching("UiProxy"),
-              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxySet::resetPerGame"}));
+              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxyTownList::resetGame",
+                     "UiProxyTownInfo::resetGame", "UiProxyTrade::reset", "UiProxyVideo::resetGame"}))
+        << "the game and the network end their session, then the set's per-game reset";
 
     services.clear();
     observed();
@@ -247,7 +249,7 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{74, 0, nullptr}})) << "the observation is cleared";
     const Calls expected = {"ViewMgr::setGameViews(0)",
                             "ViewMgr::enterNoSimView",
-                            "UiProxySet::resetTownProxy",
+                            "UiProxyTownList::resetGame",
                             "UiProxyGame::showLoadingScreen(0, 0, 0, 0)"};
     const Calls calls = services.calls();
     ASSERT_GE(calls.size(), expected.size());
@@ -562,12 +564,13 @@ TEST_F(StateMgrFixture, LeavingTheTownLetsGoOfAShipLyingThereAndOfTheSecondShip)
         observation().observeTown(town.get());
         observation().observeShip(ship.get());
         observation().observeSecondShip(second.get());
+        client.proxies.trade().open(Client::UiProxyTrade::kConvoyTown);
         services.clear();
         state().pushState(0x20);
         state().switchState();
         EXPECT_EQ(observation().ship() == nullptr, c.released);
         EXPECT_EQ(observation().secondShip(), nullptr);
-        EXPECT_TRUE(contains(services.calls(), "UiProxySet::closeBuildingScreens"));
+        EXPECT_TRUE(contains(services.calls(), "UiProxyTrade::close")) << "the building screens are closed";
         const std::vector<Signal> released(c.released ? 2 : 1, Signal{15, 0, -1, 0});
         std::vector<Signal> signals = takeSignals();
         signals.pop_back(); // the sea map's own

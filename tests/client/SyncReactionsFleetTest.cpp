@@ -334,7 +334,7 @@ TEST_F(SyncReactionsFleetTest, ALocalConvoysModeTellsTheViewThatShowsIt)
 
 TEST_F(SyncReactionsFleetTest, ALocalConvoysFlagByteTurningOnIsAUserMessage)
 {
-    client.proxies.setPendingMessageCounter(9);
+    client.proxies.messages().setPendingMessageCounter(9);
     struct Case {
         const char* what;
         Database::Convoy* convoy;
@@ -348,7 +348,7 @@ TEST_F(SyncReactionsFleetTest, ALocalConvoysFlagByteTurningOnIsAUserMessage)
         {"another player's from 0 to 1", c, 1, false},
     };
     for (const Case& row : cases) {
-        client.proxies.setPendingMessageCounter(client.proxies.pendingMessageCounter() + 1);
+        client.proxies.messages().setPendingMessageCounter(client.proxies.messages().pendingMessageCounter() + 1);
         row.convoy->setByteN(row.byte);
         sync(row.convoy);
         const Signals userMessages = takeSignals(66);
@@ -357,11 +357,11 @@ TEST_F(SyncReactionsFleetTest, ALocalConvoysFlagByteTurningOnIsAUserMessage)
         if (row.announced) {
             EXPECT_EQ(userMessages, (Signals{{66, 0, -1, 0}}));
             EXPECT_EQ(services.matching("UiProxyMessages::"), (Calls{"UiProxyMessages::takeValue(2)"}));
-            EXPECT_EQ(client.proxies.messageCounter(), 10u) << "the counter took its pending value";
+            EXPECT_EQ(client.proxies.messages().messageCounter(), 10u) << "the counter took its pending value";
         }
         clearOutputs();
     }
-    EXPECT_EQ(client.proxies.messageCounter(), 10u);
+    EXPECT_EQ(client.proxies.messages().messageCounter(), 10u);
 }
 
 // ---- A convoy the batch creates ----

@@ -270,7 +270,7 @@ TEST_F(TownActionsReceiveTest, TheGamesEndTellsThePlayerAndClosesTheNetworkScree
         std::vector<std::string> calls;
         std::vector<Signal> signals;
     };
-    const std::string dialog = "UiProxySet::queueDialog(68, NetworkClientDisconnectServer)";
+    const std::string dialog = "UiDialogList::add(68, NetworkClientDisconnectServer)";
     const Case cases[] = {
         {"in a game",
          false,

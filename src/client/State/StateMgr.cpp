@@ -5,7 +5,7 @@
 #include "client/GuiSignalDispatcher.h"
 #include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/View/ViewMgr.h"
 #include "client/ServerAccess.h"
 #include "client/Simulation/Simulation.h"
@@ -323,7 +323,7 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
     case kTownEditor:
         m_observation->clear();
         if (UiProxySet* proxies = m_owner->getUiProxies(); proxies != nullptr) {
-            proxies->reset();
+            proxies->resetSession();
         }
         if (ViewMgr* views = m_owner->getViewMgr(); views != nullptr) {
             views->setGameViews(false);
@@ -335,7 +335,7 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
     case kSeaMap: break;
     case kTown: {
         if (UiProxySet* proxies = m_owner->getUiProxies(); proxies != nullptr) {
-            proxies->closeBuildingScreens();
+            proxies->closeAll();
         }
         // A ship of a convoy lies where the convoy lies; at sea it lies in no town.
         const Database::Ship* ship = m_observation->ship();
@@ -540,7 +540,7 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
         requestWindow(kWindowHud, false);
         m_observation->clear();
         if (proxies != nullptr) {
-            proxies->resetPerGame();
+            proxies->resetSession();
         }
         if (views != nullptr) {
             views->enterNoSimView();

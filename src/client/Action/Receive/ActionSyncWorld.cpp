@@ -4,7 +4,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/Ui/Observation.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "core/Report.h"

@@ -344,7 +344,7 @@ void SyncReaction<Database::OfficeBalance>::react(ClientData& client, Database::
     if (has(received, OfficeBalance::kValueCChanged) && office->town) {
         if (UiProxySet* proxies = reaction.proxies()) {
             proxies->messages().takeValue(balance.valueC());
-            proxies->takePendingMessageCounter();
+            proxies->messages().takePendingMessageCounter();
         }
         reaction.signal(GuiSignalId::Advisor, 0, -1, 0);
     }

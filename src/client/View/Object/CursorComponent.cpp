@@ -2,7 +2,7 @@
 
 #include "client/ClientData.h"
 #include "client/Ui/Observation.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Object/ObjectDecorations.h"
