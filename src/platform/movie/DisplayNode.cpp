@@ -97,7 +97,8 @@ DisplayNode::DisplayNode(MovieView& view, DisplayNode* parent, const NodeDefinit
       className(definition.className), text(definition.text), html(definition.html), size(definition.size),
       align(definition.align), verticalAlign(definition.verticalAlign), multiline(definition.multiline),
       input(definition.input), maxChars(definition.maxChars), restriction(definition.restriction),
-      selectable(definition.selectable), textColour(definition.textColour), source(definition.source),
+      selectable(definition.selectable), textColour(definition.textColour), font(definition.font),
+      source(definition.source),
       m_view(&view), m_parent(parent), m_kind(definition.kind), m_name(definition.name)
 {
     caret = plainText().size();
@@ -156,6 +157,7 @@ TextExtent DisplayNode::textExtent() const
     layout.size = effectiveSize();
     layout.multiline = multiline;
     layout.width = width;
+    layout.font = font;
     return m_view->metrics().measure(layout);
 }
 

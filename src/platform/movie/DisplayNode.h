@@ -103,6 +103,7 @@ public:
     std::optional<std::u16string> restriction;
     bool selectable = false;
     std::uint32_t textColour = 0;
+    std::string font;
     std::size_t caret = 0;
     std::size_t selectionBegin = 0;
     std::size_t selectionEnd = 0;
