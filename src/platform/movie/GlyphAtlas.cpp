@@ -106,12 +106,11 @@ IDirect3DTexture9* GlyphAtlas::texture(IDirect3DDevice9* device)
         m_dirtyBottom = kSize;
     }
     if (m_dirtyTop < m_dirtyBottom) {
-        const RECT rows{0, m_dirtyTop, kSize, m_dirtyBottom};
+        // The whole level is locked (not every device locks a part); only the changed rows are written.
         D3DLOCKED_RECT locked;
-        if (SUCCEEDED(m_texture->LockRect(0, &locked, &rows, 0)) && locked.pBits != nullptr) {
+        if (SUCCEEDED(m_texture->LockRect(0, &locked, nullptr, 0)) && locked.pBits != nullptr) {
             for (int row = m_dirtyTop; row < m_dirtyBottom; ++row) {
-                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(row - m_dirtyTop) *
-                                                                          locked.Pitch,
+                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(row) * locked.Pitch,
                             &m_pixels[static_cast<std::size_t>(row) * kSize], kSize);
             }
             m_texture->UnlockRect(0);

@@ -378,12 +378,12 @@ private:
         return node;
     }
 
-    static std::string fontName(const TiXmlElement& element)
+    static std::string fontName(const TiXmlElement& element, const char* attribute = "font")
     {
-        std::string result = narrowText(element, "font", MovieLimits::kMaxName);
+        std::string result = narrowText(element, attribute, MovieLimits::kMaxName);
         for (const char c : result) {
             if (static_cast<unsigned char>(c) < 0x20) {
-                throw Refusal{where(element, "font") + " holds a control character"};
+                throw Refusal{where(element, attribute) + " holds a control character"};
             }
         }
         return result;
@@ -396,7 +396,7 @@ private:
             throw Refusal{"<font> holds content"};
         }
         FontDefinition font;
-        font.name = fontName(element);
+        font.name = fontName(element, "name");
         if (font.name.empty()) {
             throw Refusal{"a font without \"name\""};
         }

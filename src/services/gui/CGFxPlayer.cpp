@@ -103,8 +103,8 @@ void CGFxPlayer::onDeviceLost(Render::Device*)
     }
 }
 
-bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::FsNode* root, std::uint32_t,
-                      std::uint32_t fontMapId)
+bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::FsNode* root,
+                      std::uint32_t glyphLibraryId, std::uint32_t fontMapId)
 {
     if (!m_renderer) {
         m_device = device;
@@ -125,7 +125,9 @@ bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::F
     if (!m_fileOpener->preload()) {
         return false;
     }
-    // The glyph library's fonts come with the runtime's text.
+    if (!m_fonts) {
+        setupFonts(glyphLibraryId);
+    }
     return m_fileOpener->finish();
 }
 
@@ -171,6 +173,32 @@ bool CGFxPlayer::setupFontMap(std::uint32_t fontMapId)
     return true;
 }
 
+void CGFxPlayer::setupFonts(std::uint32_t glyphLibraryId)
+{
+    m_fonts = std::make_unique<movie::FontLibrary>();
+    const std::shared_ptr<const movie::MovieDefinition> library =
+        glyphLibraryId != 0 ? m_fileOpener->findMovieDef(glyphLibraryId) : nullptr;
+    if (library) {
+        for (const std::string& problem : m_fonts->addFonts(*library)) {
+            Core::raiseReport(kReportChannel, kSource, __LINE__, "NGFxGUI::CGFxPlayer::init", "%s", problem.c_str());
+        }
+    }
+    for (const FontPair& pair : m_fontMap) {
+        m_fonts->mapFont(os::utf16ToUtf8(pair.first), os::utf16ToUtf8(pair.second));
+    }
+    if (!m_fonts->empty()) {
+        m_metrics = std::make_unique<movie::ShapedTextMetrics>(*m_fonts);
+        if (m_renderer) {
+            m_renderer->setFonts(m_fonts.get());
+        }
+    }
+}
+
+const movie::TextMetrics& CGFxPlayer::textMetrics() const
+{
+    return m_metrics ? static_cast<const movie::TextMetrics&>(*m_metrics) : movie::fixedTextMetrics();
+}
+
 void CGFxPlayer::shutdown()
 {
     closeAllMovies();
@@ -185,6 +213,8 @@ void CGFxPlayer::shutdown()
     m_lostConnection.reset();
     m_resetConnection.reset();
     m_renderer.reset();
+    m_metrics.reset();
+    m_fonts.reset();
     m_imageLoader.reset();
     m_fontMapFile.reset();
     m_sounds.clear();
@@ -225,7 +255,7 @@ bool CGFxPlayer::LoadGuiMovie(GuiMovieBase* movie, CGFxPlayer* player, const cha
     }
     // The movie reads the player's display size and scale while it is set up.
     movie->setPlayer(player);
-    movie->attachView(std::make_unique<movie::MovieView>(definition));
+    movie->attachView(std::make_unique<movie::MovieView>(definition, player->textMetrics()));
     if (modal) {
         movie->setModal(true);
     }
