@@ -767,10 +767,10 @@ struct Painter {
             top = node.height - kGutter - laid.height;
         }
         const Colour c = colourOf(node.textColour);
-        const std::optional<RootRect> pixelCut =
-            cut ? std::optional<RootRect>(RootRect{pixelX(cut->left), pixelY(cut->top), pixelX(cut->right),
-                                                   pixelY(cut->bottom)})
-                : std::nullopt;
+        const bool cutting = cut.has_value();
+        const RootRect pixelCut = cutting ? RootRect{pixelX(cut->left), pixelY(cut->top), pixelX(cut->right),
+                                                     pixelY(cut->bottom)}
+                                          : RootRect{};
         constexpr float kAtlas = static_cast<float>(GlyphAtlas::kSize);
         std::size_t next = 0;
         for (std::size_t row = 0; row < laid.lines.size(); ++row) {
@@ -795,8 +795,8 @@ struct Painter {
                 quad.y = static_cast<float>(std::round(penY) - entry.top * entry.scale);
                 quad.ux = static_cast<float>(entry.width * entry.scale);
                 quad.vy = static_cast<float>(entry.height * entry.scale);
-                if (pixelCut && (quad.x >= pixelCut->right || quad.x + quad.ux <= pixelCut->left ||
-                                 quad.y >= pixelCut->bottom || quad.y + quad.vy <= pixelCut->top)) {
+                if (cutting && (quad.x >= pixelCut.right || quad.x + quad.ux <= pixelCut.left ||
+                                quad.y >= pixelCut.bottom || quad.y + quad.vy <= pixelCut.top)) {
                     continue;
                 }
                 quad.red = c.red;
