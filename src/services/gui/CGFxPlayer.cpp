@@ -4,8 +4,12 @@
 #include "core/IniDocument.h"
 #include "core/Report.h"
 #include "core/Vfs/Buffer.h"
+#include "core/Vfs/FsHandle.h"
+#include "core/Vfs/FsNode.h"
+#include "core/Vfs/FsRoot.h"
 #include "core/Vfs/GenericManager.h"
 #include "platform/os/Utf.h"
+#include "platform/render/D3dx.h"
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
 #include "services/gui/FileOpener.h"
@@ -40,6 +44,37 @@ std::string movieFileName(const char* path)
     std::transform(name.begin(), name.end(), name.begin(),
                    [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
     return name;
+}
+
+// Pictures larger than this are not read.
+constexpr std::uint64_t kMaxImageBytes = 64u << 20;
+
+// The texture of an image node's file in the file tree (a DDS, PNG or JPEG file); none, with a
+// report, when the file is missing or is no picture. Addresses of the image loader ("img://")
+// are drawn once the loader hands out its textures.
+IDirect3DTexture9* fileImageTexture(IDirect3DDevice9* device, const std::string& source)
+{
+    if (source.size() >= 6 && std::equal(source.begin(), source.begin() + 6, "img://", [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+        return nullptr;
+    }
+    const std::string name = movieFileName(source.c_str());
+    const Core::FsRoot* tree = Core::FsRoot::instance();
+    const Core::FsNode* node = tree != nullptr ? tree->findNodeByHash(Core::hashString(0, name.c_str())) : nullptr;
+    const std::optional<std::uint64_t> size = node != nullptr ? node->getAttribute("size") : std::nullopt;
+    const Core::RefPtr<Core::FsHandle> handle =
+        node != nullptr && !node->isDirectory() && size && *size <= kMaxImageBytes ? node->open() : nullptr;
+    const Core::RefPtr<Core::Buffer> bytes = handle ? handle->readAll() : nullptr;
+    IDirect3DTexture9* texture = nullptr;
+    if (!bytes || FAILED(D3DXCreateTextureFromFileInMemoryEx(
+                      device, bytes->data(), static_cast<UINT>(bytes->size()), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture))) {
+        Core::raiseReport(CGFxPlayer::kReportChannel, kSource, __LINE__, "NGFxGUI::CGFxPlayer::display",
+                          "The picture \"%s\" of a movie cannot be shown", name.c_str());
+        return nullptr;
+    }
+    return texture;
 }
 
 } // namespace
@@ -110,6 +145,7 @@ bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::F
         m_device = device;
         m_sound = sound;
         m_renderer = std::make_unique<movie::Renderer>();
+        m_renderer->setImageSource(fileImageTexture);
         bindRenderer();
         if (auto* dx9 = dynamic_cast<Render::Device_Dx9*>(device)) {
             m_resetConnection = dx9->resetDelegate().connect(this, &CGFxPlayer::onDeviceReset);
