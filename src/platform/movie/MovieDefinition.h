@@ -21,7 +21,9 @@
 //
 //   <movie><font name="$NormalFont" file="DejaVuSans.ttf"/></movie>
 //
-// A text field without "font" draws with the library's first font. The stage's root clip is "_level0"; a clip's path is its ancestors' names and its own, joined
+// A text field without "font" draws with the library's first font.
+//
+// The stage's root clip is "_level0"; a clip's path is its ancestors' names and its own, joined
 // by dots ("_level0.trade.textfeld"). A text element takes "htmlText" instead of "text" for HTML.
 
 #include <cstddef>

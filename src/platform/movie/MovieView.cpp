@@ -832,8 +832,9 @@ struct Painter {
         quad.vy = static_cast<float>(pixelY(r.bottom) - pixelY(r.top));
         quad.red = quad.green = quad.blue = 1.0f;
         quad.alpha = static_cast<float>(alpha);
-        const TextureRect part{static_cast<float>((r.left - whole.left) / w), static_cast<float>((r.top - whole.top) / h),
-                               static_cast<float>((r.right - r.left) / w), static_cast<float>((r.bottom - r.top) / h)};
+        const TextureRect part{static_cast<float>((r.left - whole.left) / w),
+                               static_cast<float>((r.top - whole.top) / h), static_cast<float>((r.right - r.left) / w),
+                               static_cast<float>((r.bottom - r.top) / h)};
         renderer.drawTexturedQuad(quad, texture, part, false);
     }
 

@@ -155,7 +155,8 @@ TEST_F(DisplayTest, AnImageIsItsSourcesTextureStretchedOverItsBoxAndCutByAMask)
     // The emblem at (700, 10) in the menu at (100, 50): the whole texture over 64 × 64 pixels,
     // tinted by white at the clip's alpha.
     EXPECT_EQ(texturedQuads(), (std::vector<std::string>(2, numbers({800, 60, 64, 0, 0, 64, 1920, 1200, 0, 0, 1, 1}))));
-    EXPECT_EQ(d3d::callLog().matching("SetPixelShaderConstantF(0, 2: 1 1 1 1 0 0 0 0)").size(), 2u) << "tinted, not coverage";
+    EXPECT_EQ(d3d::callLog().matching("SetPixelShaderConstantF(0, 2: 1 1 1 1 0 0 0 0)").size(), 2u)
+        << "tinted, not coverage";
 
     // A mask over the emblem's left half shows the texture's left half.
     view.invoke("makeNewMask", {Value(u"_level0"), Value(u"_level0.menu"), Value(800.0), Value(60.0), Value(32.0),

@@ -96,7 +96,8 @@ TEST_F(GlyphAtlasTest, GlyphsAreRasterisedOnceIntoSlotsThatDoNotOverlap)
         for (std::size_t j = i + 1; j < boxes.size(); ++j) {
             const Box& a = boxes[i];
             const Box& b = boxes[j];
-            const bool apart = a.x1 + movie::GlyphAtlas::kPadding <= b.x0 || b.x1 + movie::GlyphAtlas::kPadding <= a.x0 ||
+            const bool apart = a.x1 + movie::GlyphAtlas::kPadding <= b.x0 ||
+                               b.x1 + movie::GlyphAtlas::kPadding <= a.x0 ||
                                a.y1 + movie::GlyphAtlas::kPadding <= b.y0 || b.y1 + movie::GlyphAtlas::kPadding <= a.y0;
             EXPECT_TRUE(apart) << "glyphs " << i << " and " << j;
         }

@@ -91,7 +91,8 @@ protected:
 
 TEST_F(GuiTextDrawingTest, TheGlyphLibrarysFontsMeasureTheMoviesTextAndTheFontMapChoosesAmongThem)
 {
-    ASSERT_TRUE(TestSupport::eventually([&] { return init("/ui/glyph_lib_latin.swf", "/ui/locale/dede/fontmap.fontmap"); }, "the player set up"));
+    ASSERT_TRUE(TestSupport::eventually(
+        [&] { return init("/ui/glyph_lib_latin.swf", "/ui/locale/dede/fontmap.fontmap"); }, "the player set up"));
     ASSERT_NE(player->fonts(), nullptr);
     ASSERT_FALSE(player->fonts()->empty());
     EXPECT_EQ(player->fonts()->face("$TitleFont"), player->fonts()->face("$BoldFont")) << "mapped by the locale";
@@ -141,9 +142,10 @@ TEST_F(GuiTextDrawingTest, AnImageFileOfTheTreeIsDrawnAsItsTextureAndAMissingOne
     ASSERT_EQ(textured.size(), 2u) << "the emblem in each frame, nothing for the missing picture";
     const double scale = player->uiScale;
     char shape[160];
-    std::snprintf(shape, sizeof shape, "SetVertexShaderConstantF(0, 3: %g %g %g 0 0 %g 1280 720 0 0 1 1)",
-                  static_cast<double>(static_cast<float>(10 * scale)), static_cast<double>(static_cast<float>(100 * scale)),
-                  static_cast<double>(static_cast<float>(64 * scale)), static_cast<double>(static_cast<float>(64 * scale)));
+    std::snprintf(
+        shape, sizeof shape, "SetVertexShaderConstantF(0, 3: %g %g %g 0 0 %g 1280 720 0 0 1 1)",
+        static_cast<double>(static_cast<float>(10 * scale)), static_cast<double>(static_cast<float>(100 * scale)),
+        static_cast<double>(static_cast<float>(64 * scale)), static_cast<double>(static_cast<float>(64 * scale)));
     EXPECT_EQ(textured[0], shape);
     EXPECT_EQ(d3d::callLog().matching("CreateTexture(4, 4, 1, 0x0, 21,").size(), 1u) << "made once";
     EXPECT_EQ(reports.count("\"/ui/nothing.dds\""), 1);
