@@ -1,5 +1,7 @@
 #include "platform/movie/DisplayNode.h"
 
+#include "platform/movie/FontLibrary.h"
+
 #include "platform/movie/MovieView.h"
 #include "platform/os/Utf.h"
 
@@ -136,6 +138,40 @@ std::string DisplayNode::path() const
         return m_name;
     }
     return m_parent->path() + "." + m_name;
+}
+
+struct DisplayNode::KeptLayout {
+    std::u16string text;
+    bool html = false;
+    double size = 0.0;
+    bool multiline = false;
+    double width = 0.0;
+    std::uint32_t face = 0; // the face's serial
+    LaidText laid;
+};
+
+const LaidText& DisplayNode::laidText(const FontFace& face) const
+{
+    if (!m_layout || m_layout->text != text || m_layout->html != html || m_layout->size != size ||
+        m_layout->multiline != multiline || m_layout->width != width || m_layout->face != face.serial()) {
+        auto kept = std::make_shared<KeptLayout>();
+        kept->text = text;
+        kept->html = html;
+        kept->size = size;
+        kept->multiline = multiline;
+        kept->width = width;
+        kept->face = face.serial();
+        const std::u16string plain = plainText();
+        TextLayout layout;
+        layout.text = plain;
+        layout.size = effectiveSize();
+        layout.multiline = multiline;
+        layout.width = width;
+        layout.font = font;
+        kept->laid = layOutText(face, layout);
+        m_layout = std::move(kept);
+    }
+    return m_layout->laid;
 }
 
 std::u16string DisplayNode::plainText() const { return html ? plainTextOfHtml(text) : text; }

@@ -133,6 +133,7 @@ LaidText layOutText(const FontFace& face, const TextLayout& layout)
     LaidText laid;
     laid.ascender = face.ascender(layout.size);
     laid.lineHeight = face.lineHeight(layout.size);
+    laid.size = layout.size;
     if (layout.text.empty()) {
         return laid;
     }

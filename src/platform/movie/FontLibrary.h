@@ -60,6 +60,7 @@ struct LaidText {
     double height = 0.0;
     double ascender = 0.0;
     double lineHeight = 0.0;
+    double size = 0.0; // the font size laid out
 };
 
 // The text in lines of glyphs at the font size (plain text, lines ending at '\r' or '\n'; a

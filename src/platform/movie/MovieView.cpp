@@ -724,22 +724,15 @@ struct Painter {
         if (face == nullptr) {
             return;
         }
-        const std::u16string plain = node.plainText();
-        if (plain.empty()) {
+        if (node.text.empty()) {
             return;
         }
-        TextLayout layout;
-        layout.text = plain;
-        layout.size = node.effectiveSize();
-        layout.multiline = node.multiline;
-        layout.width = node.width;
-        layout.font = node.font;
-        const LaidText laid = layOutText(*face, layout);
+        const LaidText& laid = node.laidText(*face);
         const double unitY = std::fabs(node.scaleY() * root.yscale / 100.0 * pixelScale); // pixels per unit
         if (laid.lines.empty() || !std::isfinite(unitY) || unitY <= 0.0) {
             return;
         }
-        const int pixelSize = static_cast<int>(std::clamp(std::lround(layout.size * unitY), 1L, 2000L));
+        const int pixelSize = static_cast<int>(std::clamp(std::lround(laid.size * unitY), 1L, 2000L));
         GlyphAtlas& atlas = renderer.glyphAtlas();
         // The entries of every glyph first: should the atlas start again on the way, once more.
         std::vector<GlyphAtlas::Entry> entries;

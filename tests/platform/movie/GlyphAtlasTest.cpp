@@ -179,6 +179,21 @@ TEST_F(GlyphAtlasTest, ATextFieldDrawsOneAtlasQuadPerInkedGlyphInItsColour)
     }
     texture->UnlockRect(0);
     EXPECT_EQ(same, a.width * a.height);
+
+    // A new text is laid out again; so is a new size.
+    const auto drawnQuads = [&] {
+        d3d::callLog().clear();
+        EXPECT_TRUE(renderer.beginFrame());
+        view.display(renderer);
+        renderer.endFrame();
+        return d3d::callLog().count("DrawPrimitive(5, 0, 2)");
+    };
+    ASSERT_TRUE(view.setVariable("_level0.t.text", movie::Value(u"Riga Reval")));
+    EXPECT_EQ(drawnQuads(), 9u);
+    const std::string before = d3d::callLog().matching("SetVertexShaderConstantF(0, 3:").back();
+    ASSERT_TRUE(view.setVariable("_level0.t.htmlText", movie::Value(u"<font size='30'>Riga Reval</font>")));
+    EXPECT_EQ(drawnQuads(), 9u);
+    EXPECT_NE(d3d::callLog().matching("SetVertexShaderConstantF(0, 3:").back(), before) << "larger glyphs";
     renderer.unbind();
 }
 
