@@ -765,6 +765,10 @@ struct Painter {
                                                      pixelY(cut->bottom)}
                                           : RootRect{};
         constexpr float kAtlas = static_cast<float>(GlyphAtlas::kSize);
+        const double originX = node.originX();
+        const double originY = node.originY();
+        const double scaleX = node.scaleX();
+        const double scaleY = node.scaleY();
         std::size_t next = 0;
         for (std::size_t row = 0; row < laid.lines.size(); ++row) {
             const LaidLine& line = laid.lines[row];
@@ -777,8 +781,8 @@ struct Painter {
             const double baseline = top + static_cast<double>(row) * laid.lineHeight + laid.ascender;
             for (const ShapedGlyph& glyph : line.glyphs) {
                 const GlyphAtlas::Entry& entry = entries[next++];
-                const double penX = pixelX(node.originX() + node.scaleX() * (pen + glyph.offsetX));
-                const double penY = pixelY(node.originY() + node.scaleY() * (baseline - glyph.offsetY));
+                const double penX = pixelX(originX + scaleX * (pen + glyph.offsetX));
+                const double penY = pixelY(originY + scaleY * (baseline - glyph.offsetY));
                 pen += glyph.advance;
                 if (entry.width == 0) {
                     continue;
