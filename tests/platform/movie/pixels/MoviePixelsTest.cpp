@@ -1,6 +1,6 @@
-// The bundled main-menu movie drawn by the movie runtime on the GL device (Mesa's software
-// rasteriser), its text in the bundled Latin glyph library's font: the window's background
-// colour fills its corner, and the title's box holds text pixels.
+// Movies drawn by the movie runtime on the GL device (Mesa's software rasteriser): the bundled
+// main menu with its text in the bundled Latin glyph library's font (the window's background
+// colour fills its corners, the title's box holds text pixels), and an image's texture.
 #include "platform/movie/FontLibrary.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
@@ -42,9 +42,9 @@ int channelDistance(D3DCOLOR a, D3DCOLOR b)
     return most;
 }
 
-using MainMenuPixels = PixelFixture;
+using MoviePixels = PixelFixture;
 
-TEST_F(MainMenuPixels, TheMenuWindowsBackgroundFillsItsCornerAndItsTitleIsDrawnInText)
+TEST_F(MoviePixels, TheMainMenuWindowsBackgroundFillsItsCornersAndItsTitleIsDrawnInText)
 {
     ASSERT_NE(makeDevice(D3DDEVTYPE_HAL, kFrameWidth, kFrameHeight), nullptr);
     const auto menu = bundledMovie("GuiMainMenu.swf");
@@ -107,6 +107,53 @@ TEST_F(MainMenuPixels, TheMenuWindowsBackgroundFillsItsCornerAndItsTitleIsDrawnI
     for (std::size_t x = 60; x < 300; x += 7) {
         EXPECT_EQ(pixelAt(picture, pitch, x, 200), kWindowColour) << "x " << x;
     }
+}
+
+TEST_F(MoviePixels, AnImageShowsItsTexturesColoursStretchedOverItsBox)
+{
+    ASSERT_NE(makeDevice(D3DDEVTYPE_HAL, 64, 32), nullptr);
+    const std::string source = R"(<movie width="64" height="32">
+        <image name="flag" src="flag.dds" x="8" y="8" width="32" height="16"/>
+      </movie>)";
+    movie::MovieReadResult read = movie::readMovie(source.data(), source.size());
+    ASSERT_TRUE(read.movie) << read.error;
+    movie::MovieView view(read.movie);
+    view.setBackgroundAlpha(0.0f);
+    movie::Viewport viewport;
+    viewport.bufferWidth = 64;
+    viewport.bufferHeight = 32;
+    view.setViewport(viewport);
+    {
+        movie::Renderer renderer;
+        ASSERT_TRUE(renderer.bind(device));
+        // Two texels: red on the left, blue on the right.
+        renderer.setImageSource([](IDirect3DDevice9* on, const std::string&) -> IDirect3DTexture9* {
+            IDirect3DTexture9* texture = nullptr;
+            if (FAILED(on->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
+                return nullptr;
+            }
+            D3DLOCKED_RECT locked;
+            if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+                static_cast<std::uint32_t*>(locked.pBits)[0] = 0xFFFF0000u;
+                static_cast<std::uint32_t*>(locked.pBits)[1] = 0xFF0000FFu;
+                texture->UnlockRect(0);
+            }
+            return texture;
+        });
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kCleared, 1.0f, 0), S_OK);
+        ASSERT_TRUE(renderer.beginFrame());
+        view.display(renderer);
+        renderer.endFrame();
+    }
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetRenderTarget(0, &back), S_OK);
+    std::size_t pitch = 0;
+    const auto picture = readSurface(back, &pitch, "image");
+    back->Release();
+    EXPECT_EQ(pixelAt(picture, pitch, 9, 9), 0xFFFF0000u) << "the left texel at the box's left";
+    EXPECT_EQ(pixelAt(picture, pitch, 38, 22), 0xFF0000FFu) << "the right texel at its right";
+    EXPECT_EQ(pixelAt(picture, pitch, 7, 7), kCleared);
+    EXPECT_EQ(pixelAt(picture, pitch, 40, 16), kCleared);
 }
 
 } // namespace
