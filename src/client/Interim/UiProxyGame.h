@@ -5,6 +5,7 @@
 // resumes the game for the loading screen and the dialogs and tells the kind of the current view.
 #include "core/RefPtr.h"
 #include "core/WideString.h"
+#include "render/Texture.h"
 
 #include <cstdint>
 #include <optional>
@@ -91,6 +92,10 @@ public:
     // Takes the save being written (none when it could not start) to watch it to its end.
     void onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32> request, bool autosave);
     bool isWatchingSave() const { return static_cast<bool>(m_writeRequest); }
+
+    // The texture of the loading screen's capture of the last frame (tests set it).
+    Render::Texture* loadingCaptureTexture() const { return loadingCapture.get(); }
+    Core::RefPtr<Render::Texture> loadingCapture;
 
 private:
     void sendPause(bool pause, std::uint8_t reason);

@@ -4,6 +4,7 @@
 // information, the building proxy's dialog queue and building screen positions, and the set's
 // own operations, each logged ("UiProxySet::resetPerGame").
 
+#include "client/Interim/UiProxyCartDepot.h"
 #include "client/Interim/UiProxyConstruction.h"
 #include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyExpedition.h"
@@ -90,6 +91,7 @@ public:
     UiProxyLogbook& logbook() { return m_logbook; }
     UiProxyConstruction& construction() { return m_construction; }
     UiProxyTownInfo& townInfo() { return m_townInfo; }
+    UiProxyCartDepot& cartDepot() { return m_cartDepot; }
 
     CursorInfo& cursorInfo() { return m_cursorInfo; }
     const CursorInfo& cursorInfo() const { return m_cursorInfo; }
@@ -150,6 +152,7 @@ private:
     UiProxyLogbook m_logbook;
     UiProxyConstruction m_construction;
     UiProxyTownInfo m_townInfo;
+    UiProxyCartDepot m_cartDepot;
     CursorInfo m_cursorInfo;
     std::vector<DialogRequest> m_dialogQueue;
     std::vector<BuildingScreenPosition> m_buildingScreenPositions;

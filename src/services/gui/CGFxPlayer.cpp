@@ -8,7 +8,12 @@
 #include "platform/os/Utf.h"
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
+#include "services/gui/CGFxCustomLog.h"
+#include "services/gui/CGFxEventHandler.h"
+#include "services/gui/CGFxLokaTool.h"
+#include "services/gui/CMySysAlloc.h"
 #include "services/gui/FileOpener.h"
+#include "services/gui/VideoReadCallback.h"
 #include "services/gui/GuiImageLoader.h"
 #include "services/gui/GuiCursorManagerBase.h"
 #include "services/gui/GuiElement.h"
@@ -107,6 +112,8 @@ bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::F
                       std::uint32_t fontMapId)
 {
     if (!m_renderer) {
+        // Before anything else of the runtime.
+        m_sysAlloc = std::make_unique<CMySysAlloc>();
         m_device = device;
         m_sound = sound;
         m_renderer = std::make_unique<movie::Renderer>();
@@ -116,13 +123,22 @@ bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::F
             m_lostConnection = dx9->lostDelegate().connect(this, &CGFxPlayer::onDeviceLost);
         }
         updateUiScale();
+        m_loader = std::make_unique<movie::Loader>();
+        m_translator = std::make_unique<CGFxLokaTool>();
+        m_log = std::make_unique<CGFxCustomLog>();
+        m_eventHandler = std::make_unique<CGFxEventHandler>(this);
+        m_videoRead = std::make_unique<VideoReadCallback>();
+        m_loader->SetTranslator(m_translator.get());
+        m_loader->SetLog(m_log.get());
+        m_loader->SetUserEventHandler(m_eventHandler.get());
+        m_loader->SetVideoReadCallback(m_videoRead.get());
         m_fileOpener = Core::makeRef<FileOpener>();
         m_fileOpener->setRoot(root);
     }
     if (!setupFontMap(fontMapId)) {
         return false;
     }
-    if (!m_fileOpener->preload()) {
+    if (!m_fileOpener->preload(m_loader.get())) {
         return false;
     }
     // The glyph library's fonts come with the runtime's text.
@@ -182,6 +198,11 @@ void CGFxPlayer::shutdown()
         m_fileOpener->setRoot(nullptr);
         m_fileOpener.reset();
     }
+    m_loader.reset();
+    m_videoRead.reset();
+    m_eventHandler.reset();
+    m_log.reset();
+    m_translator.reset();
     m_lostConnection.reset();
     m_resetConnection.reset();
     m_renderer.reset();
@@ -190,6 +211,10 @@ void CGFxPlayer::shutdown()
     m_sounds.clear();
     m_sound.reset();
     m_device.reset();
+    if (m_sysAlloc) {
+        m_sysAlloc->ShutdownHeapEngine();
+        m_sysAlloc.reset();
+    }
 }
 
 GuiMovieBase* CGFxPlayer::createMovie(const char* path, Client::UiProxySet* owner, bool modal, std::int32_t layer,
@@ -214,7 +239,7 @@ GuiMovieBase* CGFxPlayer::createGenericDialogMovie(const char* className, Client
 
 bool CGFxPlayer::LoadGuiMovie(GuiMovieBase* movie, CGFxPlayer* player, const char* path, bool modal)
 {
-    if (movie == nullptr || player == nullptr || !player->m_fileOpener) {
+    if (movie == nullptr || player == nullptr || !player->m_fileOpener || !player->m_loader) {
         return false;
     }
     const std::string name = movieFileName(path);
@@ -225,7 +250,7 @@ bool CGFxPlayer::LoadGuiMovie(GuiMovieBase* movie, CGFxPlayer* player, const cha
     }
     // The movie reads the player's display size and scale while it is set up.
     movie->setPlayer(player);
-    movie->attachView(std::make_unique<movie::MovieView>(definition));
+    movie->attachView(player->m_loader->CreateInstance(definition));
     if (modal) {
         movie->setModal(true);
     }
