@@ -101,7 +101,7 @@ Core::RefPtr<NGFxGUI::ImageInfo> CustomImageLoader_Dx9::loadArchivePicture(const
         return nullptr;
     }
     const std::int32_t length = file->GetLength();
-    if (length <= 0 || static_cast<std::size_t>(length) > kMaxPictureBytes) {
+    if (length <= 0) {
         return nullptr;
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));

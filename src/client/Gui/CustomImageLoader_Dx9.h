@@ -29,8 +29,6 @@ class CustomImageLoader_Dx9 : public CustomImageLoader {
 public:
     static constexpr const char* kGamePrefix = "img://3d/";
     static constexpr const char* kArchivePrefix = "img://archive";
-    // Archive pictures larger than this are refused.
-    static constexpr std::size_t kMaxPictureBytes = 64u << 20;
 
     // None without a client.
     static Core::RefPtr<CustomImageLoader_Dx9> create(ClientData* client);

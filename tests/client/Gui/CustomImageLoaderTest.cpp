@@ -7,6 +7,10 @@
 #include "client/Gui/CustomImageLoader_Dx9.h"
 #include "client/Interim/UiProxySet.h"
 #include "core/Vfs/FsRoot.h"
+#include "platform/movie/BoundTexture.h"
+#include "render/ResourceFixture.h"
+#include "render/Resources/TextureManager_Dx9.h"
+#include "render/Texture_Dx9.h"
 #include "services/gui/CGFxPlayer.h"
 #include "support/DdsFile.h"
 #include "support/Eventually.h"
@@ -135,6 +139,48 @@ TEST(CustomImageLoaderTest, AnArchiveAddressOpensThePathAfterItsThirteenCharacte
     EXPECT_EQ(Client::CustomImageLoader_Dx9::create(&withoutPlayer)->LoadImage("img://archive/ui/pictures/map.dds"),
               nullptr);
     player->shutdown();
+}
+
+class CustomImageTextureTest : public RenderTest::ResourceFixture {};
+
+TEST_F(CustomImageTextureTest, AGamePictureShowsTheGameTexturesCurrentDirect3DTextureAndKeepsItAlive)
+{
+    Render::Texture* game = device->textureManager()->streamingTexture();
+    ASSERT_NE(game, nullptr);
+    IDirect3DBaseTexture9* d3d = static_cast<Render::Texture_Dx9*>(game)->d3dTexture();
+    ASSERT_NE(d3d, nullptr);
+    Client::UiProxySet proxies;
+    ProxiesClient client;
+    client.proxies = &proxies;
+    const auto loader = Client::CustomImageLoader_Dx9::create(&client);
+    const struct {
+        const char* address;
+        Core::RefPtr<Render::Texture>* slot;
+    } cases[] = {
+        {"img://3d/Shipyard", &proxies.shipyard().previewTexture},
+        {"img://3d/loading", &proxies.game().loadingCapture},
+        {"img://3d/cartdepot", &proxies.cartDepot().preview},
+    };
+    for (const auto& c : cases) {
+        *c.slot = game;
+        const Core::RefPtr<ImageInfo> info = loader->LoadImage(c.address);
+        c.slot->reset();
+        ASSERT_NE(info, nullptr) << c.address;
+        const auto* custom = dynamic_cast<const Client::CustomImageInfo_Dx9*>(info.get());
+        ASSERT_NE(custom, nullptr);
+        EXPECT_EQ(custom->texture(), game) << "held by the picture: " << c.address;
+        movie::BoundTexture* shown = info->GetTexture(nullptr);
+        ASSERT_NE(shown, nullptr) << c.address;
+        EXPECT_EQ(shown->d3dTexture(), d3d);
+        EXPECT_EQ(info->GetTexture(nullptr), shown) << "one texture of the runtime, bound anew";
+    }
+    proxies.expedition().buildMap();
+    proxies.expedition().map()->texture = game;
+    const auto map = loader->LoadImage("img://3d/mediterranean");
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->GetTexture(nullptr), nullptr);
+    EXPECT_EQ(map->GetTexture(nullptr)->d3dTexture(), d3d);
+    proxies.expedition().map()->texture.reset();
 }
 
 } // namespace
