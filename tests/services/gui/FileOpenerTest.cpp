@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -128,6 +129,16 @@ TEST_F(FileOpenerTest, WhilePreloadingAMovieAskedForIsMadeAtOnceAndReadFromItsLo
     EXPECT_EQ(panel->width, 800);
     EXPECT_EQ(finished(), 4) << "the definition made early is not made again";
     EXPECT_EQ(opener->findMovieDef(pathId("/ui/guipanel.swf")), panel);
+}
+
+TEST_F(FileOpenerTest, AMovieFileThatCannotBeLoadedDoesNotHoldUpTheOthers)
+{
+    opener->setRoot(node("/ui"));
+    std::filesystem::remove(core.folder() / "ui/GuiPanel.swf");
+    ASSERT_TRUE(preloaded());
+    finished();
+    EXPECT_EQ(opener->findMovieDef(pathId("/ui/guipanel.swf")), nullptr);
+    EXPECT_NE(opener->findMovieDef(pathId("/ui/sub/other.gfx")), nullptr);
 }
 
 TEST_F(FileOpenerTest, OnePathInAnyLetterCaseOpensTheSameFile)
