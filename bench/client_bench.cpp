@@ -7,7 +7,7 @@
 // writing the same frame in the same run.
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/ClientDataDouble.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"

@@ -405,7 +405,7 @@ TEST_F(SeaBattleReactionsTest, AnAttackIsOfferedToThePlayerOrSoundedWhenTheRules
     EXPECT_EQ(services.matching("UiProxySeaBattle::"),
               (std::vector<std::string>{"UiProxySeaBattle::offerBattle(" + std::to_string(fight->id()) + ")"}));
     clearOutputs();
-    observation().observeBattle(mine(fight));
+    observation().observeSeaBattle(mine(fight));
     battle(convoys[0], convoys[3], 0);
     EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "while the player watches a battle";
     EXPECT_TRUE(sameSaveForms());
@@ -419,7 +419,7 @@ TEST_F(SeaBattleReactionsTest, TheEndOfABattleWhileOneIsWatchedOffersTheNextOneO
     Database::SeaBattle* others = battle(convoys[2], convoys[3], 0);
     Database::SeaBattle* waiting = battle(convoys[1], convoys[2], 0);
     Database::SeaBattle* watched = battle(convoys[3], pirateConvoy, 0);
-    observation().observeBattle(mine(watched));
+    observation().observeSeaBattle(mine(watched));
     clearOutputs();
 
     const std::uint32_t othersId = others->id();
@@ -433,7 +433,7 @@ TEST_F(SeaBattleReactionsTest, TheEndOfABattleWhileOneIsWatchedOffersTheNextOneO
     EXPECT_EQ(loop->clientTranslation().find(othersId), nullptr);
     (void)decided;
 
-    observation().observeBattle(nullptr);
+    observation().observeSeaBattle(nullptr);
     clearOutputs();
     push<Shared::DbActionSeaBattleDestroy>(watched, std::uint8_t{0});
     run();

@@ -11,7 +11,7 @@
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/SoundEventPaths.h"
 #include "client/Interim/UiProxySet.h"

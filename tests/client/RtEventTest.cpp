@@ -3,7 +3,7 @@
 #include "client/Action/Receive/RtEventAutosave.h"
 #include "client/Action/Receive/RtEventSound.h"
 #include "client/Action/Receive/RtEventUserMessageBlock.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"

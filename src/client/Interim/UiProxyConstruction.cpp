@@ -2,7 +2,7 @@
 
 #include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"

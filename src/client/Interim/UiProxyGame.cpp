@@ -4,7 +4,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Interim/UiProxyNet.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/State/StateMgr.h"

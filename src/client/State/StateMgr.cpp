@@ -3,7 +3,7 @@
 #include "client/Action/Receive/RtEventAutosave.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/View/ViewMgr.h"
@@ -63,7 +63,7 @@ float ratio(std::uint32_t value, std::uint32_t maximum)
 
 StateMgr::StateMgr() : m_observation(std::make_unique<Observation>()) {}
 
-StateMgr::~StateMgr() = default;
+StateMgr::~StateMgr() { m_observation->destroy(); }
 
 NGFxGUI::CGFxPlayer* StateMgr::guiPlayer() const { return m_owner != nullptr ? m_owner->getGuiPlayer() : nullptr; }
 
@@ -80,8 +80,8 @@ void StateMgr::release()
     closeAllWindows();
     m_windowRequests.clear();
     m_stateQueue.clear();
-    m_observation->clear();
-    m_observation->setSendQueue(nullptr);
+    // The client is going: what was observed is let go without telling the server.
+    m_observation->reset();
     m_sendQueue = nullptr;
     m_owner = nullptr;
 }
@@ -348,7 +348,7 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
             sendSignal(m_owner, GuiSignalId::ShipSelection);
         }
         if (m_observation->secondShip() != nullptr) {
-            m_observation->setSecondShip(nullptr);
+            m_observation->observeSecondShip(nullptr);
             sendSignal(m_owner, GuiSignalId::ShipSelection);
         }
         break;
@@ -621,7 +621,7 @@ void StateMgr::selectSecondShip(Database::Ship* ship)
     if (ship == m_observation->secondShip()) {
         return;
     }
-    m_observation->setSecondShip(ship);
+    m_observation->observeSecondShip(ship);
     sendSignal(m_owner, GuiSignalId::ShipSelection);
 }
 
@@ -645,16 +645,16 @@ void StateMgr::selectSecondConvoy(Database::Convoy* convoy)
     if (convoy == m_observation->secondConvoy()) {
         return;
     }
-    m_observation->setSecondConvoy(convoy);
+    m_observation->observeSecondConvoy(convoy);
     sendSignal(m_owner, GuiSignalId::Selection);
 }
 
 void StateMgr::selectBattleShip(Database::SeaBattleShip* ship)
 {
-    if (ship == m_observation->battleShip()) {
+    if (ship == m_observation->seaBattleShip()) {
         return;
     }
-    m_observation->observeBattleShip(ship);
+    m_observation->observeSeaBattleShip(ship);
     sendSignal(m_owner, GuiSignalId::BattleShipSelection);
     postMessage(m_owner, kBattleShipSelectedMessageA);
     postMessage(m_owner, kBattleShipSelectedMessageB);

@@ -2,7 +2,7 @@
 
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/Simulation/ClientSeaMap.h"

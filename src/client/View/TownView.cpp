@@ -3,7 +3,7 @@
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Atmo.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/TownObserver.h"

@@ -2,7 +2,7 @@
 // screen table, the full-screen videos and the game proxy's pauses.
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/SendActionQueue.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/State/StateMgr.h"
 #include "database/Battles/SeaBattleShip.h"

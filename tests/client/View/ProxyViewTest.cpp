@@ -1,7 +1,7 @@
 // The UI proxies over the views of a started client: the game proxy's view kind, the sea-battle
 // follow mode and the construction placement under the cursor.
 #include "client/ClientDataDouble.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"

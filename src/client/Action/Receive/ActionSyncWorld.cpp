@@ -3,7 +3,7 @@
 #include "client/Action/Send/ActionPlayer.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "client/GuiSignals.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/MessageDatasetUpdate.h"

@@ -562,7 +562,7 @@ void SyncReaction<Database::SeaBattleShip>::react(ClientData& client, Database::
     if (has(received, SeaBattleShip::kChangeTarget)) {
         signal(BattleShipSignal::kTarget);
         const Observation* observation = reaction.observation();
-        if (observation != nullptr && observation->battleShip() == &ship) {
+        if (observation != nullptr && observation->seaBattleShip() == &ship) {
             if (Core::MessageQueue* queue = reaction.messageQueue()) {
                 MessageNotice::post(*queue, MessageNotice::kBattleShipTargetChanged);
             }

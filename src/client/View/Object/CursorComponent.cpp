@@ -1,7 +1,7 @@
 #include "client/View/Object/CursorComponent.h"
 
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
