@@ -1,8 +1,10 @@
 #include "services/gui/GuiGroupElement.h"
 
 #include "services/gui/Elements/GuiButton.h"
+#include "services/gui/Elements/GuiList.h"
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiMovieBase.h"
+#include "services/gui/GuiScreen.h"
 
 namespace NGFxGUI {
 
@@ -81,6 +83,25 @@ GuiTextFieldUtility* GuiGroupElement::createTextFieldUtility(const char* path, s
     }
     field->readParent();
     return field.get();
+}
+
+GuiList* GuiGroupElement::createList(const char* path, std::int32_t elementId, GuiRowFactory rowFactory,
+                                     std::uint32_t rows, std::uint32_t columns, std::uint32_t flags)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    const auto list = Core::makeRef<GuiList>(path, elementId, std::move(rowFactory), rows, columns, flags);
+    if (owner->addElement(list.get(), crc32(path)) != list.get()) {
+        return nullptr;
+    }
+    if ((flags & GuiList::kDragFlags) != 0) {
+        if (auto* screen = guiCast<GuiScreen>(this)) {
+            screen->addDragList(list.get());
+        }
+    }
+    return list.get();
 }
 
 } // namespace NGFxGUI
