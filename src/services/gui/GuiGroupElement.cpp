@@ -2,6 +2,7 @@
 
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
+#include "services/gui/Elements/GuiSlider.h"
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiScreen.h"
@@ -102,6 +103,18 @@ GuiList* GuiGroupElement::createList(const char* path, std::int32_t elementId, G
         }
     }
     return list.get();
+}
+
+GuiSlider* GuiGroupElement::createSlider(std::int32_t tooltipId, std::int32_t elementId, const char* stepSound,
+                                         double minimumKnobWidth, double trackWidth, const char* path)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    const auto slider = Core::makeRef<GuiSlider>(path, minimumKnobWidth, trackWidth, elementId, tooltipId);
+    slider->setSound(stepSound);
+    return owner->addElement(slider.get(), crc32(path)) == slider.get() ? slider.get() : nullptr;
 }
 
 } // namespace NGFxGUI
