@@ -2,6 +2,7 @@
 
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
+#include "services/gui/Elements/GuiScrollText.h"
 #include "services/gui/Elements/GuiSlider.h"
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiMovieBase.h"
@@ -115,6 +116,16 @@ GuiSlider* GuiGroupElement::createSlider(std::int32_t tooltipId, std::int32_t el
     const auto slider = Core::makeRef<GuiSlider>(path, minimumKnobWidth, trackWidth, elementId, tooltipId);
     slider->setSound(stepSound);
     return owner->addElement(slider.get(), crc32(path)) == slider.get() ? slider.get() : nullptr;
+}
+
+GuiScrollText* GuiGroupElement::createScrollText(const char* path, std::int32_t elementId, std::int32_t mode)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    const auto text = Core::makeRef<GuiScrollText>(elementId, path, static_cast<std::uint32_t>(mode));
+    return owner->addElement(text.get(), crc32(path)) == text.get() ? text.get() : nullptr;
 }
 
 } // namespace NGFxGUI

@@ -28,6 +28,17 @@ protected:
         takeMessages();
     }
 
+    // A fresh movie over the fixture (controls whose construction differs share one clip).
+    void reload()
+    {
+        movie->close();
+        movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr, player.get());
+        movie->attachView(fixtureView("ui/GuiControls.swf"));
+        screen = add(Core::makeRef<NotingScreen>("_level0.screen"));
+        movie->setScreen(screen);
+        m_heard.clear();
+    }
+
     // Notes every GUI message of the element as "<kind>" (prefixed "<tag>:" when given).
     void watch(std::int32_t elementId, const std::string& tag = {})
     {
