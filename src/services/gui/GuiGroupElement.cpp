@@ -2,8 +2,11 @@
 
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
+#include "services/gui/Elements/GuiListHorizontal.h"
+#include "services/gui/Elements/GuiPullDownMenu.h"
 #include "services/gui/Elements/GuiScrollText.h"
 #include "services/gui/Elements/GuiSlider.h"
+#include "services/gui/Elements/GuiTransferControl.h"
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiScreen.h"
@@ -126,6 +129,37 @@ GuiScrollText* GuiGroupElement::createScrollText(const char* path, std::int32_t 
     }
     const auto text = Core::makeRef<GuiScrollText>(elementId, path, static_cast<std::uint32_t>(mode));
     return owner->addElement(text.get(), crc32(path)) == text.get() ? text.get() : nullptr;
+}
+
+GuiListHorizontal* GuiGroupElement::createListHorizontal(const char* path, std::int32_t elementId, std::int32_t mode)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    const auto list = Core::makeRef<GuiListHorizontal>(path, elementId, mode);
+    return owner->addElement(list.get(), crc32(path)) == list.get() ? list.get() : nullptr;
+}
+
+GuiTransferControl* GuiGroupElement::createTransferControl(const char* path, std::int32_t elementId)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    const auto control = Core::makeRef<GuiTransferControl>(elementId, path);
+    return owner->addElement(control.get(), crc32(path)) == control.get() ? control.get() : nullptr;
+}
+
+GuiPullDownMenu* GuiGroupElement::createPullDownMenu(const char* path, std::int32_t tooltipId, std::int32_t elementId,
+                                                     std::int32_t rows, bool withTextInput)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    const auto menu = Core::makeRef<GuiPullDownMenu>(elementId, tooltipId, path, rows, withTextInput);
+    return owner->addElement(menu.get(), crc32(path)) == menu.get() ? menu.get() : nullptr;
 }
 
 } // namespace NGFxGUI

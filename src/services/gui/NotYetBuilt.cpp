@@ -9,12 +9,6 @@ namespace NGFxGUI {
 
 // The controls' creation: lists, horizontal lists, sliders, scroll texts, the transfer control,
 // the pull-down menu and the video element with p6-g03. Until then none is made.
-GuiListHorizontal* GuiGroupElement::createListHorizontal(const char*, std::int32_t, std::int32_t) { return nullptr; }
-GuiTransferControl* GuiGroupElement::createTransferControl(const char*, std::int32_t) { return nullptr; }
-GuiPullDownMenu* GuiGroupElement::createPullDownMenu(const char*, std::int32_t, std::int32_t, std::int32_t, bool)
-{
-    return nullptr;
-}
 GuiVideo* GuiGroupElement::createVideo(const char*, std::int32_t) { return nullptr; }
 
 // The dialog classes: p6-g04 (generic dialogs). Until then a dialog's name makes none.
