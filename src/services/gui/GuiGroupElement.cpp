@@ -7,6 +7,8 @@
 #include "services/gui/Elements/GuiScrollText.h"
 #include "services/gui/Elements/GuiSlider.h"
 #include "services/gui/Elements/GuiTransferControl.h"
+#include "services/gui/Elements/GuiVideo.h"
+#include "platform/movie/MovieView.h"
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiScreen.h"
@@ -160,6 +162,26 @@ GuiPullDownMenu* GuiGroupElement::createPullDownMenu(const char* path, std::int3
     }
     const auto menu = Core::makeRef<GuiPullDownMenu>(elementId, tooltipId, path, rows, withTextInput);
     return owner->addElement(menu.get(), crc32(path)) == menu.get() ? menu.get() : nullptr;
+}
+
+GuiVideo* GuiGroupElement::createVideo(const char* path, std::int32_t elementId)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    const auto video = Core::makeRef<GuiVideo>(elementId, path);
+    if (owner->addElement(video.get(), crc32(path)) != video.get()) {
+        return nullptr;
+    }
+    if (movie::MovieView* instance = owner->instance()) {
+        // The stream plays the video descriptors of the game's files unless told otherwise.
+        if (!instance->fileSource()) {
+            instance->setFileSource(&GuiVideo::readFromFileTree);
+        }
+        instance->invoke("initVideo", {movie::Value::fromUtf8(path)});
+    }
+    return video.get();
 }
 
 } // namespace NGFxGUI

@@ -7,10 +7,6 @@
 
 namespace NGFxGUI {
 
-// The controls' creation: lists, horizontal lists, sliders, scroll texts, the transfer control,
-// the pull-down menu and the video element with p6-g03. Until then none is made.
-GuiVideo* GuiGroupElement::createVideo(const char*, std::int32_t) { return nullptr; }
-
 // The dialog classes: p6-g04 (generic dialogs). Until then a dialog's name makes none.
 #define MERCHANT_GUI_DIALOG(Class)                                                                                    \
     GuiElement* create##Class(const char*) { return nullptr; }
