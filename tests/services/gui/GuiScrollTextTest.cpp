@@ -149,6 +149,16 @@ TEST_F(GuiScrollTextTest, EachNewTextLandsWhereTheModeSays)
     }
 }
 
+TEST_F(GuiScrollTextTest, AShortTextAfterAScrolledLongOneShowsFromItsTop)
+{
+    GuiScrollText* text = make(GuiScrollText::kModeTop);
+    text->setText(lines(14));
+    text->scrollDown();
+    text->setText(lines(2));
+    EXPECT_DOUBLE_EQ(textOffset(), 0.0) << "not left scrolled out of its window";
+    EXPECT_EQ(variable("scroll.control_scrollbar._visible"), movie::Value(false));
+}
+
 TEST_F(GuiScrollTextTest, TheKnobDragMovesTheTextAndLinkedElementsFollow)
 {
     auto multi = Core::makeRef<NGFxGUI::GuiScrollTextMulti>(kScrollId, "_level0.screen.scroll", 0u);
