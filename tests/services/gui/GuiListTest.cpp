@@ -312,6 +312,30 @@ TEST_F(GuiListTest, TheDropIndicatorFollowsThePointInRowsAndCells)
     EXPECT_DOUBLE_EQ(number("list.marker._y"), -2.0);
 }
 
+TEST_F(GuiListTest, InAGridTheDropIndicatorFindsTheCell)
+{
+    GuiList* list = makeList(GuiList::kDropIndicator | GuiList::kDropInList, 30, "_level0.screen.grid", 4, 5);
+    // The grid lies at (400, 50); cells are 40 apart and 20 high, the marker rests at x -2.
+    const struct {
+        double x;
+        double y;
+        std::int32_t index;
+        double markerX;
+        double markerY;
+    } cases[] = {
+        {485.0, 75.0, 7, 78.0, 20.0},
+        {400.0, 50.0, 0, -2.0, 0.0},
+        {700.0, 55.0, 5, -2.0, 20.0}, // past the last column: the next row's first cell
+        {700.0, 500.0, 20, -2.0, 80.0}, // at most the visible cells
+    };
+    for (const auto& c : cases) {
+        list->updateDropIndicator(c.x, c.y);
+        EXPECT_EQ(list->dropIndex, c.index) << c.x << ", " << c.y;
+        EXPECT_DOUBLE_EQ(number("grid.marker._x"), c.markerX) << c.x << ", " << c.y;
+        EXPECT_DOUBLE_EQ(number("grid.marker._y"), c.markerY) << c.x << ", " << c.y;
+    }
+}
+
 TEST_F(GuiListTest, ADragListJoinsItsScreenAndItsRowsAreKnown)
 {
     GuiList* list = makeList(GuiList::kDropOnOtherList, 2);
