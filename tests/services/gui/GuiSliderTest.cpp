@@ -278,6 +278,15 @@ TEST_F(GuiSliderTest, TheTextTakesTheDigitsOfTheLargerMagnitude)
     EXPECT_TRUE(field->accepts(u'-'));
     control->setValue(-5000);
     EXPECT_EQ(control->value(), -1000);
+
+    control->setRange(INT_MIN, INT_MAX);
+    control->step = 1000;
+    control->setValue(INT_MAX - 5);
+    control->stepUp();
+    EXPECT_EQ(control->value(), INT_MAX) << "a step stops at the end of the widest range";
+    control->setValue(INT_MIN + 5);
+    control->stepDown();
+    EXPECT_EQ(control->value(), INT_MIN);
 }
 
 TEST_F(GuiSliderTest, TheButtonsShowWhileAPartIsEngagedAndTheTypedTextAppliesWhenLeft)

@@ -160,14 +160,14 @@ void GuiSlider::refreshButtons(std::int32_t pressedDirection)
 
 void GuiSlider::stepDown()
 {
-    m_value = std::max(m_value - step, m_minimum);
+    m_value = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{m_value} - step, m_minimum));
     refreshButtons(-1);
     showValue(true);
 }
 
 void GuiSlider::stepUp()
 {
-    m_value = std::min(m_value + step, m_maximum);
+    m_value = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{m_value} + step, m_maximum));
     refreshButtons(1);
     showValue(true);
 }

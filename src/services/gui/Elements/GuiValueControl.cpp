@@ -197,7 +197,7 @@ void GuiValueControl::stepDown()
     if (m_wrap == kWrap && m_value == m_minimum) {
         m_value = m_maximum;
     } else {
-        m_value = std::max(m_value - step, m_minimum);
+        m_value = static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{m_value} - step, m_minimum));
     }
     post(GuiMessage::kValueStepped);
     updateButtons();
@@ -210,7 +210,7 @@ void GuiValueControl::stepUp()
     if (m_wrap == kWrap && m_value == m_maximum) {
         m_value = m_minimum;
     } else {
-        m_value = std::min(m_value + step, m_maximum);
+        m_value = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{m_value} + step, m_maximum));
     }
     post(GuiMessage::kValueStepped);
     updateButtons();
