@@ -76,7 +76,8 @@ void GuiListItem::fillRow(GuiListElement* row, bool force)
 GuiList::GuiList(const char* path, std::int32_t elementId, GuiRowFactory rowFactory, std::uint32_t rows,
                  std::uint32_t columns, std::uint32_t flags)
     : GuiFocusElement(path, 0, elementId), flags(flags), rows(rows),
-      m_visibleCells(static_cast<std::int32_t>(rows * columns)), m_columns(std::max<std::uint32_t>(columns, 1)), m_rowFactory(std::move(rowFactory))
+      m_visibleCells(static_cast<std::int32_t>(rows * columns)), m_columns(std::max<std::uint32_t>(columns, 1)),
+      m_rowFactory(std::move(rowFactory))
 {
     setKind(kKindList);
     windowSize = m_visibleCells;
