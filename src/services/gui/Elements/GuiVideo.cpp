@@ -88,8 +88,9 @@ void GuiVideo::setTimePoint(float seconds)
 
 void GuiVideo::clear() { invokeStream("clear", {}); }
 
-void GuiVideo::update(float)
+void GuiVideo::update(float dt)
 {
+    GuiFocusElement::update(dt);
     if (!m_timePoint) {
         return;
     }
