@@ -461,6 +461,11 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
         if (views != nullptr) {
             views->enterSeaMapView();
         }
+        // A sea-map focus asked for while another view showed takes effect now.
+        if (proxies != nullptr && proxies->mapFocus().isPending()) {
+            UiMapFocus& focus = proxies->mapFocus();
+            focus.focusSeaMap(focus.pendingX(), focus.pendingZ());
+        }
         openStateMovie(kCameraControlMovie, 2, 0, kSeaMap);
         sendSignal(m_owner, GuiSignalId::View);
         m_observation->observeTown(nullptr);

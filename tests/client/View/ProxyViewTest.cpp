@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <vector>
 
 namespace {
@@ -32,6 +34,7 @@ public:
     void release() override {}
     void render() override {}
     void followRecord(const Database::Data* record) override { followed.push_back(record); }
+    void focusCamera(const Render::Vector4& point) override { focused.push_back({point.x, point.y, point.z, point.w}); }
     bool screenToGround(float x, float y, Render::Vector4& world) override
     {
         if (!ground) {
@@ -42,6 +45,7 @@ public:
     }
 
     std::vector<const Database::Data*> followed;
+    std::vector<std::array<float, 4>> focused;
     bool ground = true;
 };
 
@@ -96,6 +100,42 @@ protected:
     ScriptedViewMgr views;
     ProxyClient client;
 };
+
+TEST_F(ProxyViewTest, TheSeaMapFocusWaitsForTheSeaMapWhileTheTownFocusIsOnlyForTheTownViewShown)
+{
+    using Point = std::array<float, 4>;
+    Client::UiMapFocus& focus = client.proxies.mapFocus();
+    views.enterTownView();
+    ScriptedView& town = current();
+    focus.focusSeaMap(10, 20);
+    focus.focusSeaMap(30, 40);
+    EXPECT_TRUE(town.focused.empty());
+    ASSERT_TRUE(focus.isPending()) << "kept for the sea map";
+    EXPECT_EQ(focus.pendingX(), 30) << "the second point replaced the first";
+    EXPECT_EQ(focus.pendingZ(), 40);
+
+    // Entering the sea map (as the state manager does) brings the kept point to it.
+    views.enterSeaMapView();
+    ScriptedView& sea = current();
+    focus.focusSeaMap(focus.pendingX(), focus.pendingZ());
+    EXPECT_EQ(sea.focused, (std::vector<Point>{{30.0f, 0.0f, 40.0f, 0.0f}}));
+    EXPECT_FALSE(focus.isPending());
+
+    // A town-map focus while the sea map shows is dropped, not kept.
+    focus.focusTownMap(5, 6);
+    EXPECT_EQ(sea.focused.size(), 1u);
+    views.enterTownView();
+    EXPECT_TRUE(town.focused.empty());
+    focus.focusTownMap(513, 384);
+    EXPECT_EQ(town.focused, (std::vector<Point>{{513.0f, 0.0f, 384.0f, 0.0f}}));
+
+    // Without a client neither does anything.
+    client.proxies.reset();
+    focus.focusTownMap(1, 2);
+    focus.focusSeaMap(3, 4);
+    EXPECT_EQ(town.focused.size(), 1u);
+    EXPECT_FALSE(focus.isPending());
+}
 
 TEST_F(ProxyViewTest, TheCurrentViewKindTellsSeaMapTownAndSeaBattleApart)
 {

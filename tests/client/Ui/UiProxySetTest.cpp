@@ -1,0 +1,162 @@
+#include "client/Ui/UiProxySet.h"
+
+#include "client/ClientDataDouble.h"
+#include "client/ObserveRequests.h"
+#include "client/State/StateMgr.h"
+#include "client/Ui/Observation.h"
+#include "support/ClientServices.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class SetClient : public ClientTest::ClientDataDouble {
+public:
+    Client::UiProxySet* getUiProxies() override { return &proxies; }
+    Client::StateMgr* getStateMgr() override { return &state; }
+
+    Client::UiProxySet proxies;
+    Client::StateMgr state;
+};
+
+class ProxySetTest : public ::testing::Test {
+protected:
+    TestSupport::ClientServices services;
+    SetClient client;
+    SetClient other;
+};
+
+TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
+{
+    Client::UiProxySet& proxies = client.proxies;
+    EXPECT_FALSE(proxies.isConnected());
+    EXPECT_EQ(proxies.townList().client(), nullptr) << "no client before the connect";
+    EXPECT_TRUE(proxies.connect(&client));
+    EXPECT_TRUE(proxies.connect(&other));
+    EXPECT_TRUE(proxies.isConnected());
+    EXPECT_EQ(proxies.townList().client(), &client);
+    EXPECT_EQ(proxies.mapFocus().client(), &client);
+    EXPECT_EQ(proxies.trekList().client(), &client);
+    EXPECT_EQ(proxies.building().client(), &client);
+    // The members that connect themselves do so after those that only keep the client, once.
+    Calls connects;
+    for (const std::string& call : services.calls()) {
+        if (call.ends_with("::connect")) {
+            connects.push_back(call);
+        }
+    }
+    EXPECT_EQ(connects,
+              (Calls{"UiProxyGame::connect", "UiProxyTrade::connect", "UiProxyBuilding::connect",
+                     "UiProxyAutoTrade::connect", "UiProxyGuild::connect", "UiProxyMessages::connect",
+                     "UiProxyVideo::connect", "UiProxyNet::connect"}));
+
+    proxies.reset();
+    EXPECT_FALSE(proxies.isConnected());
+    EXPECT_EQ(proxies.townList().client(), nullptr);
+    EXPECT_EQ(proxies.building().client(), nullptr);
+    EXPECT_EQ(proxies.mapFocus().client(), nullptr);
+    EXPECT_TRUE(proxies.connect(&other)) << "after a reset the set connects anew";
+    EXPECT_EQ(proxies.townList().client(), &other);
+}
+
+TEST_F(ProxySetTest, TheFramesUpdateReachesTheMembersWithWorkEachFrameWithTheClientTime)
+{
+    Client::UiProxySet& proxies = client.proxies;
+    ASSERT_TRUE(proxies.connect(&client));
+    proxies.update(12.5f);
+    proxies.update(13.0f);
+    EXPECT_EQ(proxies.game().lastUpdate(), 13.0f);
+    EXPECT_EQ(proxies.convoy().lastUpdate(), 13.0f);
+    EXPECT_EQ(proxies.autoTrade().lastUpdate(), 13.0f);
+    EXPECT_EQ(proxies.seaBattle().frames(), 2u);
+    EXPECT_EQ(proxies.seaBattle().dialogChecks(), 2u);
+    EXPECT_EQ(proxies.messages().lastUpdate(), 13.0f);
+    EXPECT_EQ(proxies.church().lastUpdate(), 13.0f);
+    EXPECT_EQ(proxies.logbook().frames(), 2u);
+    EXPECT_EQ(proxies.construction().lastUpdate(), 13.0f);
+    EXPECT_EQ(proxies.shipyard().frames(), 2u);
+    EXPECT_EQ(proxies.guild().lastUpdate(), 13.0f);
+    EXPECT_EQ(proxies.net().lastUpdate(), 13.0f);
+    EXPECT_EQ(proxies.townInfo().time(), 13.0f) << "stored last, for the tooltips";
+    EXPECT_EQ(proxies.pub().lastUpdate(), 0.0f) << "the others have no work each frame";
+}
+
+TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensGuildFirstMarketAfter)
+{
+    Client::UiProxySet& proxies = client.proxies;
+    ASSERT_TRUE(proxies.connect(&client));
+    services.clear();
+    proxies.closeAll();
+    EXPECT_TRUE(services.calls().empty()) << "nothing open, nothing closed";
+
+    proxies.trade().open(Client::UiProxyTrade::kConvoyTown);
+    proxies.guild().setOpen(true);
+    proxies.closeAll();
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyGuild::close(0)", "UiProxyTrade::close"}));
+    EXPECT_FALSE(proxies.trade().isOpen());
+    EXPECT_FALSE(proxies.guild().isOpen());
+
+    services.clear();
+    proxies.logbookWindow().setOpen(true);
+    proxies.building().setOpenWindow(12);
+    proxies.tower().setBuilding(Core::makeRef<Database::Building>().get());
+    proxies.pub().setOpen(true);
+    proxies.closeAll();
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyTower::close(0)", "UiProxyPub::close(0)", "UiProxyBuilding::close(0)",
+                                       "UiProxyLogbookWindow::close(3)"}));
+    EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
+}
+
+TEST_F(ProxySetTest, TheSessionResetForgetsTheGamesSelectionsAndStopsObservingTheBuilding)
+{
+    Client::UiProxySet& proxies = client.proxies;
+    Client::SendActionQueue requests;
+    client.state.observation().setSendQueue(&requests);
+    const auto building = Core::makeRef<Database::Building>();
+    client.state.observation().observeBuilding(building.get());
+    ObserveTest::observedIn(requests);
+
+    // Not connected: the building proxy has no client, and the building stays observed.
+    proxies.resetSession();
+    EXPECT_EQ(client.state.observation().building(), building.get());
+
+    ASSERT_TRUE(proxies.connect(&client));
+    proxies.building().setOpenWindow(12);
+    proxies.expedition().buildMap();
+    services.clear();
+    proxies.resetSession();
+    EXPECT_EQ(ObserveTest::observedIn(requests), (std::vector<ObserveTest::Observed>{{76, 255, nullptr}}));
+    EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
+    EXPECT_EQ(proxies.expedition().map(), nullptr) << "the expedition map's renderer goes";
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyTownList::resetGame", "UiProxyTownInfo::resetGame", "UiProxyTrade::reset",
+                                       "UiProxyVideo::resetGame"}));
+    client.state.observation().setSendQueue(nullptr);
+}
+
+TEST(UiProxyTownhallTest, TheInformationResetLetsEveryRecordGoAndMarksTheTextsInvalid)
+{
+    Client::UiProxyTownhall townhall;
+    auto& info = townhall.info();
+    const auto record = Core::makeRef<Database::Building>();
+    info.rows.resize(2);
+    info.rows[0].records.push_back(Core::RefPtr<Database::Data>(record.get()));
+    info.rows[1].lists[2].push_back(Core::RefPtr<Database::Data>(record.get()));
+    info.value = 7;
+    info.flags[5] = 1;
+    const std::uint32_t held = record->referenceCount();
+    townhall.resetInfo();
+    EXPECT_EQ(record->referenceCount(), held - 2);
+    EXPECT_TRUE(info.rows.empty());
+    for (const Core::WideString& text : info.texts) {
+        EXPECT_EQ(text.view(), u"ID_INVALID");
+    }
+    EXPECT_EQ(info.value, 0);
+    EXPECT_EQ(info.flags, (std::array<std::uint8_t, 6>{}));
+}
+
+} // namespace
