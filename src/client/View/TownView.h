@@ -468,6 +468,8 @@ private:
     std::vector<Core::MessageQueue::ConnectionRef> m_connections;
     WallPreview m_wallPreview;
     Core::RefPtr<Components::Object> m_buildingCursor;
+    // A building is chosen: its cursor (when its asset could be had) and the free plots show.
+    bool m_freePlotsShown = false;
     Core::RefPtr<Components::Object> m_streetPreview;
     std::vector<Core::RefPtr<Components::Object>> m_gatePreviews;
     // The flock turns to what the player hovers now and then: the logic hovered at the last

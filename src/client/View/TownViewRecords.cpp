@@ -985,6 +985,7 @@ void TownView::onTownAnimationCreate(const Core::Message& message)
 
 void TownView::removeFreePlotOutlines()
 {
+    m_freePlotsShown = false;
     Database::Town* current = town();
     if (current == nullptr || !m_objects) {
         return;
@@ -999,8 +1000,8 @@ void TownView::removeFreePlotOutlines()
 
 void TownView::clearConstructionPreview()
 {
-    // The free plots' outlines stand in the main registry while the cursor does.
-    if (m_buildingCursor) {
+    // The free plots' outlines stand in the main registry while a building is chosen.
+    if (m_freePlotsShown) {
         removeFreePlotOutlines();
     }
     m_buildingCursor.reset();
@@ -1039,8 +1040,9 @@ void TownView::updateConstructionPreview()
 
     const Database::TownMap& map = current->map.roads();
     if (placement.hasBuildingType && placement.buildingType < kCursorTypeLimit) {
-        if (!m_buildingCursor) {
+        if (!m_freePlotsShown) {
             m_buildingCursor = m_previewObjects->createCursor(placement.buildingType, current->region);
+            m_freePlotsShown = true;
             for (std::size_t i = 0; i < map.segmentCount(); ++i) {
                 if (isFreePlot(map.presentSegment(static_cast<std::uint16_t>(i)))) {
                     m_objects->removeSegmentLine(map, static_cast<std::uint32_t>(i));
@@ -1048,7 +1050,7 @@ void TownView::updateConstructionPreview()
                 }
             }
         }
-    } else if (m_buildingCursor) {
+    } else if (m_freePlotsShown) {
         m_previewObjects->destroy(m_buildingCursor.get());
         m_buildingCursor.reset();
         removeFreePlotOutlines();
