@@ -383,6 +383,7 @@ private:
     Components::Object* replaceTrek(Database::Trek& trek);
     void destroyTrek(const Database::Trek& trek);
     std::int32_t keyOf(const void* record) const;
+    void rekeyBerth(const void* record, std::int32_t before);
     // The wall piece's or wall building's marking of the kind and group on its footprint.
     void markWallPiece(const Components::Object& piece, bool lasting, std::uint32_t relatedId);
     void removeFreePlotOutlines();

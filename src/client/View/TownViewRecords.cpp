@@ -363,23 +363,38 @@ void TownView::onDecoObjectChanged(const Core::Message& message)
 
 // --- ships and convoys at the quays ---
 
+void TownView::rekeyBerth(const void* record, std::int32_t before)
+{
+    // A record's serial goes with its object: a berth held under the old one follows it.
+    const std::int32_t after = keyOf(record);
+    if (after != before && m_berths.find(before) != BerthTable::kNone) {
+        m_berths.moveKey(before, after);
+    }
+}
+
 Components::Object* TownView::createConvoyAt(Database::Convoy& convoy, const BerthTable::Place& place, bool fromSea)
 {
-    m_objects->destroyById(m_objects->serialOf(&convoy));
+    const std::int32_t key = keyOf(&convoy);
+    m_objects->destroyById(static_cast<std::uint32_t>(key));
     TownBerth berth;
     berth.approach = place.p1;
     berth.berth = place.p0;
     berth.wind = {m_wind.x, m_wind.y, m_wind.z, 0.0f};
     berth.startAtSea = fromSea;
-    return m_objects->createTownConvoy(&convoy, berth);
+    Components::Object* object = m_objects->createTownConvoy(&convoy, berth);
+    rekeyBerth(&convoy, key);
+    return object;
 }
 
 Components::Object* TownView::createShipAt(Database::Ship& ship, const BerthTable::Place& place)
 {
-    m_objects->destroyById(m_objects->serialOf(&ship));
+    const std::int32_t key = keyOf(&ship);
+    m_objects->destroyById(static_cast<std::uint32_t>(key));
     const float heading = Shared::headingAngle(Database::Vector4{place.p0.x - place.p1.x, place.p0.y - place.p1.y,
                                                                  place.p0.z - place.p1.z, 0.0f});
-    return m_objects->createTownShip(&ship, place.p0, heading);
+    Components::Object* object = m_objects->createTownShip(&ship, place.p0, heading);
+    rekeyBerth(&ship, key);
+    return object;
 }
 
 namespace {
@@ -934,8 +949,22 @@ void TownView::forwardToObjects(const Core::Message& message)
 
 void TownView::destroyObjectById(const Core::Message& message)
 {
-    if (m_objects) {
-        m_objects->destroyById(as<ObjectMessage>(message).value);
+    if (!m_objects) {
+        return;
+    }
+    const std::uint32_t id = as<ObjectMessage>(message).value;
+    // A convoy or ship that takes itself out keeps its berth under its record's next serial.
+    const void* record = nullptr;
+    if (const LogicInterface* logic = LogicInterface::of(m_objects->find(id))) {
+        if (logic->logicType() == LogicInterface::kTownConvoy) {
+            record = static_cast<const TownConvoyComponent*>(logic)->convoy();
+        } else if (logic->logicType() == LogicInterface::kTownShip) {
+            record = static_cast<const TownShipComponent*>(logic)->ship();
+        }
+    }
+    m_objects->destroyById(id);
+    if (record != nullptr) {
+        rekeyBerth(record, static_cast<std::int32_t>(id));
     }
 }
 

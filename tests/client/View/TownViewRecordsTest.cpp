@@ -378,6 +378,15 @@ TEST_F(TownViewRecordsTest, AShipJoiningAConvoyHandsItsBerthAndHighlightToTheCon
     EXPECT_EQ(view->highlightedConvoy(), convoy);
     EXPECT_EQ(view->highlightedShip(), nullptr);
 
+    // Moved (flag bit 0): made anew at its berth; then it takes itself out. Its serial changes
+    // each time its object goes, and its berth follows.
+    post<MessageTownConvoyUpdate>(2u, convoy, 1u);
+    ASSERT_NE(objectOf(convoy), nullptr);
+    EXPECT_EQ(berths.find(keyOf(convoy)), 0);
+    post<ObjectMessage>(static_cast<std::uint32_t>(keyOf(convoy)), ObjectMessage::kRemoveRequest);
+    EXPECT_EQ(objectOf(convoy), nullptr);
+    EXPECT_EQ(berths.find(keyOf(convoy)), 0);
+
     post<MessageTownConvoyUpdate>(1u, convoy, 77u);
     EXPECT_EQ(berths.find(keyOf(convoy)), BerthTable::kNone);
     EXPECT_EQ(objectOf(convoy), nullptr);
@@ -534,6 +543,78 @@ TEST_F(TownViewRecordsTest, EffectsRemovalRequestsAndTheCartSignal)
     EXPECT_TRUE(view->cartDisplays()[0]);
     view->leave();
     client.guiPlayer = nullptr;
+}
+
+// A cart train created in the town gets its team and cart; changed while highlighted it is made
+// anew and highlighted again; removed it leaves with its cart and highlight. The ox team's display
+// at the station follows the player's cart trains in the town.
+TEST_F(TownViewRecordsTest, CartTrainsComeGoAndKeepTheirHighlightWhenChanged)
+{
+    parts->config.data.trekAsset = "trek";
+    parts->config.data.trekOxenAsset = "oxen";
+    addAsset("trek");
+    addAsset("oxen");
+    building(31, 300.0f, -200.0f);
+    Database::Trader* player = trader(Database::Trader::kHumanPlayer);
+    parts->stateMgr.observation().setLocalPlayer(player);
+    view->enter();
+    EXPECT_FALSE(view->cartDisplays()[1]);
+    auto trek = Core::makeRef<Database::Trek>();
+    trek->initialize(player, Database::Trek::kDefaultMode, town.get(), nullptr, Database::Trek::kNoName);
+    // The train's serial goes with its object: it is looked up anew.
+    const auto id = [&] { return view->objects()->serialOf(trek.get()); };
+
+    post<MessageTownTrekUpdate>(0u, trek.get(), 0u);
+    const std::size_t count = view->objects()->size();
+    post<MessageTownTrekUpdate>(0u, trek.get(), 0u);
+    EXPECT_EQ(view->objects()->size(), count) << "a train announced twice is made once";
+    ASSERT_NE(objectOf(trek.get()), nullptr);
+    EXPECT_NE(view->objects()->find(id() + 1), nullptr) << "the cart";
+    EXPECT_TRUE(view->cartDisplays()[1]) << "the station shows a team while the player has a train here";
+
+    view->setSelection(nullptr, nullptr, trek.get());
+    ASSERT_EQ(view->highlightedTrek(), trek.get());
+    post<MessageTownTrekUpdate>(2u, trek.get(), 0u);
+    EXPECT_NE(objectOf(trek.get()), nullptr);
+    EXPECT_EQ(view->highlightedTrek(), trek.get());
+
+    const std::uint32_t last = id();
+    trek->dissolve();
+    post<MessageTownTrekUpdate>(1u, trek.get(), 0u);
+    EXPECT_EQ(view->objects()->find(last), nullptr);
+    EXPECT_EQ(view->objects()->find(last + 1), nullptr);
+    EXPECT_EQ(view->highlightedTrek(), nullptr);
+    EXPECT_FALSE(view->cartDisplays()[1]);
+    view->leave();
+}
+
+// Decorations come and go in the decoration registry; a record focused by the interface moves
+// the camera's focus to its object.
+TEST_F(TownViewRecordsTest, DecorationsComeAndGoAndAFocusedRecordDrawsTheCamera)
+{
+    harbour();
+    Database::Trader* player = trader(Database::Trader::kHumanPlayer);
+    parts->stateMgr.observation().setLocalPlayer(player);
+    Database::Ship* ship = laidUpShip(player);
+    view->enter();
+    auto decoration = Core::makeRef<Database::DecoObject>();
+    Client::Objects* decorations = view->decorationObjects();
+    post<MessageDecoObjectUpdate>(0u, decoration.get(), 0u);
+    post<MessageDecoObjectUpdate>(0u, decoration.get(), 0u);
+    EXPECT_NE(decorations->find(decorations->serialOf(decoration.get())), nullptr);
+    EXPECT_EQ(objectOf(decoration.get()), nullptr) << "not in the main registry";
+    post<MessageDecoObjectUpdate>(1u, decoration.get(), 0u);
+    EXPECT_EQ(decorations->find(decorations->serialOf(decoration.get())), nullptr);
+
+    Components::Object* object = objectOf(ship);
+    ASSERT_NE(object, nullptr);
+    anim::Transform at;
+    at.setTranslation({kOffsetX + 200.0f, 0.0f, kOffsetZ - 300.0f, 1.0f});
+    object->setTransform(at);
+    post<MessageUiShipUpdate>(0u, ship, 0u);
+    EXPECT_NEAR(view->camera()->focusPoint().x, kOffsetX + 200.0f, 1e-3f);
+    EXPECT_NEAR(view->camera()->focusPoint().z, kOffsetZ - 300.0f, 1e-3f);
+    view->leave();
 }
 
 } // namespace
