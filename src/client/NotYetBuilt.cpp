@@ -30,7 +30,7 @@ void CitizenMgr::init(Database::Town*, ClientData*, Objects*) {}
 void CitizenMgr::update(Objects*, bool) {}
 void CitizenMgr::clear(Objects*) {}
 void CitizenMgr::refill(Objects*) {}
-std::int32_t CitizenMgr::nearestWalker(View&) { return 0; }
+void CitizenMgr::nearestWalker(View&) {}
 
 // The building status icons come with their own issue; the ownership view is only kept.
 BuildingIconMgr::BuildingIconMgr() = default;

@@ -202,7 +202,7 @@ public:
     // The hovered object into the town-info proxy: the preview's hovered object while something
     // is being built (a gate preview hands over its gate), else the main registry's (a building,
     // convoy, ship or cart train; the citizens' nearest walker when none is hovered). Returns the
-    // hovered object's logic kind, 0 for the four handed over, -1 for an object without logic.
+    // hovered object's logic kind, 0 for what was handed over, -1 for an object without logic.
     std::int32_t pickObject();
     void updateHoverInfo() override;
     // The town's wall construction: the pieces the remaining work no longer covers are built,

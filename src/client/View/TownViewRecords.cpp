@@ -315,7 +315,7 @@ void TownView::onTownMapElementChanged(const Core::Message& message)
     Database::TownMap& map = current->map.roads();
     // The element index comes from the host: one the map has not names nothing.
     const std::uint32_t element = update.value();
-    m_citizens.requestRefresh();
+    m_citizens.setForceRefresh();
     if (element >= map.segmentCount()) {
         return;
     }
@@ -875,7 +875,8 @@ std::int32_t TownView::pickObject()
     }
     const Components::Object* hovered = m_objects->hovered();
     if (hovered == nullptr) {
-        return m_citizens.nearestWalker(*this);
+        m_citizens.nearestWalker(*this);
+        return 0;
     }
     const LogicInterface* logic = LogicInterface::of(hovered);
     const float now = gameTimeOf(m_client);

@@ -5,7 +5,9 @@
 #include "TownViewFixture.h"
 
 #include "client/MessageDatasetUpdate.h"
+#include "client/MessageTownAnimationCreate.h"
 #include "client/MessageTownViewEffectCreate.h"
+#include "client/Simulation/MessageSimuTimeStep.h"
 #include "client/View/Object/LogicInterface.h"
 #include "client/View/Object/ObjectLookups.h"
 #include "client/View/Object/ObjectMessage.h"
@@ -614,6 +616,46 @@ TEST_F(TownViewRecordsTest, DecorationsComeAndGoAndAFocusedRecordDrawsTheCamera)
     post<MessageUiShipUpdate>(0u, ship, 0u);
     EXPECT_NEAR(view->camera()->focusPoint().x, kOffsetX + 200.0f, 1e-3f);
     EXPECT_NEAR(view->camera()->focusPoint().z, kOffsetZ - 300.0f, 1e-3f);
+    view->leave();
+}
+
+// The shadow option switches the shadow pass while the town is shown; the time step is passed on
+// to the main registry's queue; a town animation is made once under its id and goes when its
+// motion is missing.
+TEST_F(TownViewRecordsTest, OptionsForwardedStepsAndTownAnimations)
+{
+    view->enter();
+    ASSERT_TRUE(view->renderHelper()->passEnabled(TownView::kShadowPass));
+    options.current.values.townView.shadow = false;
+    post<Core::Message>(TownView::kShadowOptionId);
+    EXPECT_FALSE(view->renderHelper()->passEnabled(TownView::kShadowPass));
+    options.current.values.townView.shadow = true;
+    post<Core::Message>(TownView::kShadowOptionId);
+    EXPECT_TRUE(view->renderHelper()->passEnabled(TownView::kShadowPass));
+
+    struct Counter {
+        int count = 0;
+        void onMessage(const Core::Message&) { ++count; }
+    } steps;
+    Core::MessageQueue::ConnectionRef step =
+        view->objects()->queue()->connect(MessageSimuTimeStep::kId.value(), &steps, &Counter::onMessage);
+    post<MessageSimuTimeStep>();
+    view->objects()->queue()->dispatchAll();
+    EXPECT_EQ(steps.count, 1);
+    step.reset();
+
+    addAsset("smithy_anim");
+    Database::CollisionBox placement;
+    placement.setFromPoseDefault({100.0f, -100.0f, 0.0f});
+    constexpr std::uint32_t kAnimation = 0xAF00030Bu;
+    // Two requests before the queue runs: the second finds the id held. The asset has no "work"
+    // motion, so the animation then asks for its own removal.
+    for (int i = 0; i < 2; ++i) {
+        clientQueue->post(*Core::makeRef<MessageTownAnimationCreate>("smithy_anim", "work", std::uint16_t{3},
+                                                                     placement, 1, 0xFFFFFFFFu, kAnimation));
+    }
+    dispatch();
+    EXPECT_EQ(view->objects()->find(kAnimation), nullptr);
     view->leave();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
 
+#include <cstdint>
+
 namespace Database {
 class Town;
 } // namespace Database
@@ -26,19 +28,18 @@ public:
     void update(Objects* registry, bool paused);
     // At town leave: every walker's object leaves the registry and every list empties.
     void clear(Objects* registry);
-    // After the user options changed: the groups are trimmed or filled to their new targets.
+    // After the options changed: new targets, every group trimmed or filled.
     void refill(Objects* registry);
-    // The walker nearest to the cursor's ground point into the town-info proxy; the pick's
-    // answer.
-    std::int32_t nearestWalker(View& view);
-    // The street state is refreshed at the next update.
-    void requestRefresh() { m_forceRefresh = true; }
-    bool refreshRequested() const { return m_forceRefresh; }
+    // Hover information for the town-information proxy: the walker (or siege soldier) nearest to
+    // the cursor's ground point.
+    void nearestWalker(View& view);
+    // The town view asks for the street state to be read anew at the next update.
+    void setForceRefresh() { m_forceRefresh = 1; }
 
 private:
     Core::RefPtr<Database::Town> m_town;
     ClientData* m_client = nullptr;
-    bool m_forceRefresh = false;
+    std::uint8_t m_forceRefresh = 1;
 };
 
 } // namespace Client
