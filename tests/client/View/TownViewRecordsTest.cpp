@@ -8,6 +8,7 @@
 #include "client/MessageTownAnimationCreate.h"
 #include "client/MessageTownViewEffectCreate.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
+#include "client/View/Object/GatePreviewComponent.h"
 #include "client/View/Object/LogicInterface.h"
 #include "client/View/Object/ObjectLookups.h"
 #include "client/View/Object/ObjectMessage.h"
@@ -656,6 +657,52 @@ TEST_F(TownViewRecordsTest, OptionsForwardedStepsAndTownAnimations)
     }
     dispatch();
     EXPECT_EQ(view->objects()->find(kAnimation), nullptr);
+    view->leave();
+}
+
+// The pick hands the hovered building to the town-info proxy, and while building the hovered
+// gate preview's gate; nothing hovered asks the citizens.
+TEST_F(TownViewRecordsTest, ThePickHandsTheHoveredBuildingToTheTownInfo)
+{
+    Database::Building* house = building(3, 100.0f, -100.0f);
+    view->enter();
+    EXPECT_EQ(view->pickObject(), 0) << "nothing hovered: the citizens answer";
+    EXPECT_EQ(parts->proxies.townInfo().hoveredBuilding.get(), nullptr);
+    Components::Object* object = objectOf(house);
+    ASSERT_NE(object, nullptr);
+    const anim::Vector4 at = object->transform().translation();
+    Render::Camera camera;
+    camera.position = {at.x, at.y + 50.0f, at.z + 1.0f, 1.0f};
+    camera.target = {at.x, at.y, at.z, 1.0f};
+    camera.up = {0.0f, 1.0f, 0.0f, 0.0f};
+    camera.setPerspective(60.0f, 1.0f, 1.0f, 3000.0f);
+    camera.updateView();
+    const anim::Vector4 below{at.x, at.y - 10.0f, at.z, 1.0f};
+    view->objects()->update(camera, &below, 1.0f);
+    ASSERT_EQ(view->objects()->hovered(), object);
+    EXPECT_EQ(view->pickObject(), 0);
+    EXPECT_EQ(parts->proxies.townInfo().hoveredBuilding.get(), house);
+    parts->proxies.townInfo().hoveredBuilding.reset();
+
+    // While building, a hovered gate preview hands over its gate.
+    UiProxyConstruction& construction = parts->proxies.construction();
+    construction.placement().active = true;
+    construction.wallPlanning = true;
+    frame(2.0f);
+    ASSERT_EQ(view->gatePreviews().size(), 5u);
+    const anim::Vector4 gate = view->gatePreviews()[0]->transform().translation();
+    camera.position = {gate.x, gate.y + 50.0f, gate.z + 1.0f, 1.0f};
+    camera.target = {gate.x, gate.y, gate.z, 1.0f};
+    camera.updateView();
+    const anim::Vector4 under{gate.x, gate.y - 10.0f, gate.z, 1.0f};
+    view->previewObjects()->update(camera, &under, 3.0f);
+    const Components::Object* hovered = view->previewObjects()->hovered();
+    ASSERT_NE(hovered, nullptr);
+    const auto* logic = ObjectLookup::componentOf<GatePreviewComponent>(hovered, LogicInterface::kInterfaceName);
+    ASSERT_NE(logic, nullptr);
+    EXPECT_EQ(view->pickObject(), LogicInterface::kGatePreview);
+    EXPECT_EQ(parts->proxies.townInfo().hoveredGate, logic->gate());
+    construction.placement().active = false;
     view->leave();
 }
 
