@@ -549,7 +549,7 @@ TEST_F(SyncTownBattleTest, TheObservedTownCheersWhenItsDefenceHolds)
 TEST_F(SyncTownBattleTest, TowersOfTheObservedBuildingAreSignalledAndTheirListEndsAtItsMark)
 {
     startBattle();
-    observation().setBuilding(mine(tower1));
+    observation().observeBuilding(mine(tower1));
     auto& towers = battle->towers();
     towers[0].setRealA(0.5f);
     towers[1].setRealA(0.25f);

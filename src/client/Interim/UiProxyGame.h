@@ -92,7 +92,16 @@ public:
     void onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32> request, bool autosave);
     bool isWatchingSave() const { return static_cast<bool>(m_writeRequest); }
 
+    // Joins the proxy set (logged "UiProxyGame::connect").
+    void connect(ClientData* client);
+    // Per frame, with the client time.
+    void update(float time) { m_frameTime = time; }
+    float lastUpdate() const { return m_frameTime; }
+    // The client's shutdown (logged).
+    void reset();
+
 private:
+    float m_frameTime = 0.0f;
     void sendPause(bool pause, std::uint8_t reason);
 
     ClientData* m_client = nullptr;

@@ -10,6 +10,8 @@ class Ship;
 
 namespace Client {
 
+class ClientData;
+
 class UiProxyShipyard {
 public:
     // The shipyard's choice of the ship it works on, checked again.
@@ -20,6 +22,22 @@ public:
     void refreshPreview(std::int32_t mode);
     // Its lists of building orders, made anew.
     void refreshOrders();
+    ClientData* client() const { return m_client; }
+    void setClient(ClientData* client) { m_client = client; }
+    // Per frame.
+    void update() { ++m_frames; }
+    std::uint32_t frames() const { return m_frames; }
+    bool isOpen() const { return m_open; }
+    void setOpen(bool open) { m_open = open; }
+    // Closes the shipyard's screen (logged "UiProxyShipyard::close(0)").
+    void close(bool open);
+    // The client's shutdown (logged).
+    void reset();
+
+private:
+    ClientData* m_client = nullptr;
+    std::uint32_t m_frames = 0;
+    bool m_open = false;
 };
 
 } // namespace Client

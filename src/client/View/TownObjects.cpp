@@ -6,7 +6,7 @@
 #include "client/View/Object/TownSoldierComponent.h"
 #include "client/View/Object/WallComponent.h"
 #include "client/View/TownView.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
 #include "client/State/StateMgr.h"
 #include "components/Asset/Asset.h"

@@ -11,6 +11,7 @@
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/Vfs/GenericResource.h"
+#include "platform/movie/FontLibrary.h"
 #include "platform/movie/MovieView.h"
 #include "platform/movie/Renderer.h"
 
@@ -123,6 +124,11 @@ public:
     FileOpener* fileOpener() const { return m_fileOpener.get(); }
     // The locale's font map: (font to replace, its replacement).
     const std::vector<FontPair>& fontMap() const { return m_fontMap; }
+    // The glyph library's fonts (none before set-up or without a glyph library) and how the
+    // movies measure their text: with the fonts' advances when there are fonts, else with the
+    // fixed metrics.
+    const movie::FontLibrary* fonts() const { return m_fonts.get(); }
+    const movie::TextMetrics& textMetrics() const;
     // The UI scale for a display size.
     static double uiScaleFor(std::int32_t width, std::int32_t height);
 
@@ -138,6 +144,7 @@ public:
 
 private:
     bool setupFontMap(std::uint32_t fontMapId);
+    void setupFonts(std::uint32_t glyphLibraryId);
     void updateUiScale();
     void bindRenderer();
     void onDeviceReset(Render::Device* device);
@@ -157,6 +164,8 @@ private:
     Core::RefPtr<Core::GenericResource> m_fontMapFile;
     bool m_fontMapDone = false;
     std::vector<FontPair> m_fontMap;
+    std::unique_ptr<movie::FontLibrary> m_fonts;
+    std::unique_ptr<movie::ShapedTextMetrics> m_metrics;
     Core::DelegateBase::ConnectionRef m_lostConnection;
     Core::DelegateBase::ConnectionRef m_resetConnection;
 };

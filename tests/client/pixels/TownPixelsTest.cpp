@@ -5,7 +5,7 @@
 // are larger than this back buffer). Frames are also written as PNG files.
 #include "client/pixels/BundledViewFixture.h"
 
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Helper/GameCam.h"
 #include "client/View/TownView.h"
