@@ -706,4 +706,44 @@ TEST_F(TownViewRecordsTest, ThePickHandsTheHoveredBuildingToTheTownInfo)
     view->leave();
 }
 
+// A convoy announced as arriving sails in from sea at a berth of its own; its icons follow its
+// changes one at a time: the target icon with state 1, the guard icon with state 5, each put on
+// once however often the change comes.
+TEST_F(TownViewRecordsTest, AnArrivingConvoySailsInAndItsIconsFollowItsChanges)
+{
+    harbour();
+    Database::Trader* player = trader(Database::Trader::kHumanPlayer);
+    parts->stateMgr.observation().setLocalPlayer(player);
+    view->enter();
+    Database::Convoy* convoy = convoyOf(player);
+    auto lead = Core::makeRef<Database::Ship>();
+    lead->setType(0);
+    convoy->addShip(lead.get());
+    convoy->setLocation(town.get());
+    post<MessageTownConvoyUpdate>(0u, convoy, 1u);
+    Components::Object* object = objectOf(convoy);
+    ASSERT_NE(object, nullptr);
+    const auto* logic = ObjectLookup::componentOf<TownConvoyComponent>(object, LogicInterface::kInterfaceName);
+    ASSERT_NE(logic, nullptr);
+    EXPECT_TRUE(logic->berth().startAtSea);
+    EXPECT_FLOAT_EQ(logic->berth().approach.z, logic->berth().berth.z - 40.0f) << "one berth length out";
+    post<MessageTownConvoyUpdate>(0u, convoy, 1u);
+    EXPECT_EQ(objectOf(convoy), object) << "a convoy already shown is not made again";
+
+    Client::Objects* objects = view->objects();
+    const std::size_t bare = objects->size();
+    struct Step {
+        std::uint32_t state;
+        std::uint32_t flags;
+        std::size_t icons;
+    };
+    const Step steps[] = {{1, 2, 1}, {1, 2, 1}, {5, 8, 2}, {5, 8, 2}, {0, 2, 1}, {0, 8, 0}};
+    for (const Step& step : steps) {
+        convoy->setState(step.state);
+        post<MessageTownConvoyUpdate>(2u, convoy, step.flags);
+        EXPECT_EQ(objects->size(), bare + step.icons) << step.state << " " << step.flags;
+    }
+    view->leave();
+}
+
 } // namespace
