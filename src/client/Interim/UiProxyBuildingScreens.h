@@ -6,6 +6,7 @@
 #include "core/RefPtr.h"
 #include "core/WideString.h"
 #include "database/TownMap/Building.h"
+#include "render/Texture.h"
 
 #include <algorithm>
 #include <array>
@@ -141,12 +142,16 @@ private:
     bool m_open = false;
 };
 
-// The cart depot's screen.
+// The cart depot's screen, with the texture of its cart preview (none without a preview; tests
+// set it).
 class UiProxyCartDepot {
 public:
     ClientData* client() const { return m_client; }
     void setClient(ClientData* client) { m_client = client; }
     void reset();
+    Render::Texture* previewTexture() const { return preview.get(); }
+
+    Core::RefPtr<Render::Texture> preview;
 
 private:
     ClientData* m_client = nullptr;

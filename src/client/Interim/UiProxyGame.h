@@ -5,6 +5,7 @@
 // resumes the game for the loading screen and the dialogs and tells the kind of the current view.
 #include "core/RefPtr.h"
 #include "core/WideString.h"
+#include "render/Texture.h"
 
 #include <cstdint>
 #include <optional>
@@ -99,6 +100,9 @@ public:
     float lastUpdate() const { return m_frameTime; }
     // The client's shutdown (logged).
     void reset();
+    // The texture of the loading screen's capture of the last frame (tests set it).
+    Render::Texture* loadingCaptureTexture() const { return loadingCapture.get(); }
+    Core::RefPtr<Render::Texture> loadingCapture;
 
 private:
     float m_frameTime = 0.0f;

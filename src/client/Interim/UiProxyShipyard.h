@@ -2,6 +2,9 @@
 // Stand-in for the shipyard proxy until the UI data layer exists: logs each call
 // ("UiProxyShipyard::selectShip(7, 0, 0)", the ship by its network id).
 
+#include "core/RefPtr.h"
+#include "render/Texture.h"
+
 #include <cstdint>
 
 namespace Database {
@@ -33,6 +36,11 @@ public:
     void close(bool open);
     // The client's shutdown (logged).
     void reset();
+
+    // The preview render target's texture, none without a preview (tests set it).
+    Render::Texture* getPreviewTexture() const { return previewTexture.get(); }
+
+    Core::RefPtr<Render::Texture> previewTexture;
 
 private:
     ClientData* m_client = nullptr;

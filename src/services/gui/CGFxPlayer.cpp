@@ -12,7 +12,12 @@
 #include "platform/render/D3dx.h"
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
+#include "services/gui/CGFxCustomLog.h"
+#include "services/gui/CGFxEventHandler.h"
+#include "services/gui/CGFxLokaTool.h"
+#include "services/gui/CMySysAlloc.h"
 #include "services/gui/FileOpener.h"
+#include "services/gui/VideoReadCallback.h"
 #include "services/gui/GuiImageLoader.h"
 #include "services/gui/GuiCursorManagerBase.h"
 #include "services/gui/GuiElement.h"
@@ -142,6 +147,8 @@ bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::F
                       std::uint32_t glyphLibraryId, std::uint32_t fontMapId)
 {
     if (!m_renderer) {
+        // Before anything else of the runtime.
+        m_sysAlloc = std::make_unique<CMySysAlloc>();
         m_device = device;
         m_sound = sound;
         m_renderer = std::make_unique<movie::Renderer>();
@@ -152,13 +159,22 @@ bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::F
             m_lostConnection = dx9->lostDelegate().connect(this, &CGFxPlayer::onDeviceLost);
         }
         updateUiScale();
+        m_loader = std::make_unique<movie::Loader>();
+        m_translator = std::make_unique<CGFxLokaTool>();
+        m_log = std::make_unique<CGFxCustomLog>();
+        m_eventHandler = std::make_unique<CGFxEventHandler>(this);
+        m_videoRead = std::make_unique<VideoReadCallback>();
+        m_loader->SetTranslator(m_translator.get());
+        m_loader->SetLog(m_log.get());
+        m_loader->SetUserEventHandler(m_eventHandler.get());
+        m_loader->SetVideoReadCallback(m_videoRead.get());
         m_fileOpener = Core::makeRef<FileOpener>();
         m_fileOpener->setRoot(root);
     }
     if (!setupFontMap(fontMapId)) {
         return false;
     }
-    if (!m_fileOpener->preload()) {
+    if (!m_fileOpener->preload(m_loader.get())) {
         return false;
     }
     if (!m_fonts) {
@@ -246,6 +262,11 @@ void CGFxPlayer::shutdown()
         m_fileOpener->setRoot(nullptr);
         m_fileOpener.reset();
     }
+    m_loader.reset();
+    m_videoRead.reset();
+    m_eventHandler.reset();
+    m_log.reset();
+    m_translator.reset();
     m_lostConnection.reset();
     m_resetConnection.reset();
     m_renderer.reset();
@@ -256,6 +277,10 @@ void CGFxPlayer::shutdown()
     m_sounds.clear();
     m_sound.reset();
     m_device.reset();
+    if (m_sysAlloc) {
+        m_sysAlloc->ShutdownHeapEngine();
+        m_sysAlloc.reset();
+    }
 }
 
 GuiMovieBase* CGFxPlayer::createMovie(const char* path, Client::UiProxySet* owner, bool modal, std::int32_t layer,
@@ -280,7 +305,7 @@ GuiMovieBase* CGFxPlayer::createGenericDialogMovie(const char* className, Client
 
 bool CGFxPlayer::LoadGuiMovie(GuiMovieBase* movie, CGFxPlayer* player, const char* path, bool modal)
 {
-    if (movie == nullptr || player == nullptr || !player->m_fileOpener) {
+    if (movie == nullptr || player == nullptr || !player->m_fileOpener || !player->m_loader) {
         return false;
     }
     const std::string name = movieFileName(path);
@@ -291,7 +316,7 @@ bool CGFxPlayer::LoadGuiMovie(GuiMovieBase* movie, CGFxPlayer* player, const cha
     }
     // The movie reads the player's display size and scale while it is set up.
     movie->setPlayer(player);
-    movie->attachView(std::make_unique<movie::MovieView>(definition, player->textMetrics()));
+    movie->attachView(player->m_loader->CreateInstance(definition, player->textMetrics()));
     if (modal) {
         movie->setModal(true);
     }
