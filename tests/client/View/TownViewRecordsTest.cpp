@@ -746,4 +746,44 @@ TEST_F(TownViewRecordsTest, AnArrivingConvoySailsInAndItsIconsFollowItsChanges)
     view->leave();
 }
 
+// A player's ship that moved (bit 2) is made anew at its berth, which it keeps; its icon (bit 4)
+// shows while work waits for it; another owner's ship is not the view's to change; a removed
+// ship frees its berth.
+TEST_F(TownViewRecordsTest, APlayersShipChangesAtItsBerthAndLeavesItWhenRemoved)
+{
+    harbour();
+    Database::Trader* player = trader(Database::Trader::kHumanPlayer);
+    parts->stateMgr.observation().setLocalPlayer(player);
+    Database::Ship* ship = laidUpShip(player);
+    Database::Ship* stranger = laidUpShip(trader(Database::Trader::kComputerMerchant));
+    view->enter();
+    BerthTable& berths = view->berths();
+    ASSERT_EQ(berths.find(keyOf(ship)), 0);
+    const Components::Object* before = objectOf(ship);
+    ASSERT_NE(before, nullptr);
+
+    post<MessageShipUpdate>(2u, ship, 4u);
+    ASSERT_NE(objectOf(ship), nullptr);
+    EXPECT_EQ(berths.find(keyOf(ship)), 0) << "the berth follows the ship's new serial";
+
+    Client::Objects* objects = view->objects();
+    const std::size_t bare = objects->size();
+    ship->setValueQ(7); // a repair under way
+    post<MessageShipUpdate>(2u, ship, 16u);
+    post<MessageShipUpdate>(2u, ship, 16u);
+    EXPECT_EQ(objects->size(), bare + 1);
+    ship->setValueQ(0);
+    post<MessageShipUpdate>(2u, ship, 16u);
+    EXPECT_EQ(objects->size(), bare);
+
+    const Components::Object* other = objectOf(stranger);
+    post<MessageShipUpdate>(2u, stranger, 4u);
+    EXPECT_EQ(objectOf(stranger), other);
+
+    post<MessageShipUpdate>(1u, ship, 0u);
+    EXPECT_EQ(objectOf(ship), nullptr);
+    EXPECT_EQ(berths.find(BerthTable::kFree), 0) << "its berth is the first free one again";
+    view->leave();
+}
+
 } // namespace
