@@ -23,25 +23,23 @@
 
 namespace Client {
 
-// The town view's handlers of the town's record changes, its construction preview and the
-// ground fog of the town's status come with the town's record handlers.
-void TownView::subscribeHandlers() {}
-void TownView::updateConstructionPreview() {}
-void TownView::clearConstructionPreview() {}
-void TownView::addStatusFog(Database::Town&) {}
-
 // Town life: the walkers and animals come with the citizens.
 CitizenMgr::CitizenMgr() = default;
 CitizenMgr::~CitizenMgr() = default;
 void CitizenMgr::init(Database::Town*, ClientData*, Objects*) {}
 void CitizenMgr::update(Objects*, bool) {}
 void CitizenMgr::clear(Objects*) {}
+void CitizenMgr::refill(Objects*) {}
+void CitizenMgr::nearestWalker(View&) {}
 
 // The building status icons come with their own issue; the ownership view is only kept.
 BuildingIconMgr::BuildingIconMgr() = default;
 BuildingIconMgr::~BuildingIconMgr() = default;
 void BuildingIconMgr::setOwnView(bool on) { m_ownView = on; }
 void BuildingIconMgr::reset() {}
+void BuildingIconMgr::addBuilding(Database::Building*, Components::Object*, bool) {}
+void BuildingIconMgr::removeBuilding(Database::Building*, std::uint32_t) {}
+void BuildingIconMgr::applyRule(Rule) {}
 
 // The flock keeps its birds; their steering comes with the boid flocking.
 BoidMan::BoidMan() = default;

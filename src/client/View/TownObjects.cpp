@@ -294,10 +294,9 @@ void buildWallAndTowers(TownView& view)
 
 void buildWallPieces(TownView& view, Database::RoadSpline* spline, bool preview)
 {
-    Objects* objects = view.objects();
+    Objects* objects = preview ? view.previewObjects() : view.objects();
     Database::Town* town = view.town();
-    if (spline == nullptr || objects == nullptr || town == nullptr || preview) {
-        // The construction preview's pieces come with the town's record handlers.
+    if (spline == nullptr || objects == nullptr || town == nullptr) {
         return;
     }
     const Shared::DataMgr* rules = ObjectLookup::rulesOf(view.client());
@@ -317,6 +316,20 @@ void buildWallPieces(TownView& view, Database::RoadSpline* spline, bool preview)
         }
         list = &view.quayWallPieces();
     }
+    TownView::WallPreview& reuse = view.wallPreview();
+    if (preview) {
+        list = nullptr;
+        // The reused pieces serve one kind of wall: those of the other kind leave.
+        const std::uint32_t kind = spline->kind() == kQuayWallKind ? kQuayWallKind : Database::RoadSpline::kGate;
+        if (kind != reuse.kind) {
+            for (const auto& piece : reuse.pieces) {
+                objects->destroy(piece.get());
+            }
+            reuse.pieces.clear();
+            reuse.cursor = 0;
+            reuse.kind = kind;
+        }
+    }
     std::vector<Database::Vector2> left;
     std::vector<Database::Vector2> right;
     Shared::DbAccessRoads::roadEdges(*spline, left, right);
@@ -328,8 +341,26 @@ void buildWallPieces(TownView& view, Database::RoadSpline* spline, bool preview)
         piece.index = static_cast<std::uint16_t>(i);
         piece.firstEnd = wallEnd(view, left[i], right[i]);
         piece.secondEnd = wallEnd(view, left[i + 1], right[i + 1]);
+        if (preview && reuse.cursor < reuse.pieces.size()) {
+            if (auto* wall = ObjectLookup::componentOf<WallComponent>(reuse.pieces[reuse.cursor].get(),
+                                                                      LogicInterface::kInterfaceName)) {
+                wall->setEnds(piece.section, piece.index, piece.firstEnd, piece.secondEnd);
+                objects->placeObject(reuse.pieces[reuse.cursor].get());
+            }
+            ++reuse.cursor;
+            continue;
+        }
+        if (preview) {
+            piece.parameter = view.selectionColour();
+        }
         Components::Object* object = objects->createWall(piece, name.c_str());
-        if (object != nullptr && list != nullptr) {
+        if (object == nullptr) {
+            continue;
+        }
+        if (preview) {
+            reuse.pieces.emplace_back(object);
+            ++reuse.cursor;
+        } else if (list != nullptr) {
             list->emplace_back(object);
         }
     }

@@ -5,6 +5,7 @@
 #include "client/View/Helper/TownSplines.h"
 #include "client/View/View.h"
 #include "core/MT19937.h"
+#include "core/Messaging/MessageId.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
 #include "platform/kit/Matrix4.h"
@@ -18,6 +19,10 @@
 namespace Components {
 class Object;
 } // namespace Components
+
+namespace Core {
+class Message;
+} // namespace Core
 
 namespace Database {
 class Building;
@@ -133,6 +138,29 @@ public:
     // A convoy in this state sails its route.
     static constexpr std::uint32_t kSailingState = 3;
     static constexpr std::uint32_t kSplineSteps = 10;
+    // The option changes the game proxy posts on the client's queue after the user options were
+    // applied: shadows, decorations, citizens, weather and the post effect.
+    static constexpr Core::MessageId kShadowOptionId{9, 45};
+    static constexpr Core::MessageId kDecorationOptionId{9, 46};
+    static constexpr Core::MessageId kCitizenOptionId{9, 47};
+    static constexpr Core::MessageId kWeatherOptionId{9, 48};
+    static constexpr Core::MessageId kPostEffectOptionId{9, 54};
+    // The citizens' step is done (forwarded to the main registry like the time step).
+    static constexpr Core::MessageId kCitizenStepId{9, 35};
+    // Posted into the main registry's queue when the ground fog of the town's status goes.
+    static constexpr Core::MessageId kFogFadeId{9, 30};
+    // The GUI signal after which the depot's display cart is looked at again.
+    static constexpr std::uint32_t kCartsSignal = 24;
+    // Played where a town-view effect of code 0 begins.
+    static constexpr const char* kTakeDownEvent = "vl/town/buildings/takeDown";
+    // The wall pieces' work units, the preview tints and the gates the wall planning shows.
+    static constexpr std::uint16_t kWallWorkPerPiece = 10;
+    static constexpr Render::Vector4 kPreviewValid{0.0f, 1.0f, 0.0f, 1.0f};
+    static constexpr Render::Vector4 kPreviewInvalid{1.0f, 0.0f, 0.0f, 1.0f};
+    // Building types below this can be placed with the building cursor.
+    static constexpr std::int32_t kCursorTypeLimit = 50;
+    // The town-map elements of this kind are the free building plots.
+    static constexpr std::uint32_t kFreePlotKind = 11;
 
     // A wall polyline of the town: the points of a wall road (town-map x and z) and its road
     // type; the kind-3 ones keep their order on the minimap, the others are reversed.
@@ -171,6 +199,45 @@ public:
     void setPostEffect(bool enable);
     // Highlights the first of them that has an object; none: no highlight.
     void setSelection(Database::Convoy* convoy, Database::Ship* ship, Database::Trek* trek);
+    // The hovered object into the town-info proxy: the preview's hovered object while something
+    // is being built (a gate preview hands over its gate), else the main registry's (a building,
+    // convoy, ship or cart train; the citizens' nearest walker when none is hovered). Returns the
+    // hovered object's logic kind, 0 for what was handed over, -1 for an object without logic.
+    std::int32_t pickObject();
+    void updateHoverInfo() override;
+    // The town's wall construction: the pieces the remaining work no longer covers are built,
+    // the next one is under construction.
+    void updateWallProgress();
+    // Every frame: the building cursor, the free plots, the planned street and the planned
+    // walls with their gates, in the tint of their validity.
+    void updateConstructionPreview();
+    void clearConstructionPreview();
+    // Ground fog at the town's town hall, church, guild and gates (those standing).
+    void addStatusFog(Database::Town& town);
+
+    // The handlers of the client's record changes, options and requests.
+    void onBuildingChanged(const Core::Message& message);
+    void onRoadSplineChanged(const Core::Message& message);
+    void onConvoyChanged(const Core::Message& message);
+    void onTrekChanged(const Core::Message& message);
+    void onTownMapElementChanged(const Core::Message& message);
+    void onShipChanged(const Core::Message& message);
+    void onDecoObjectChanged(const Core::Message& message);
+    void onTownStatusChanged(const Core::Message& message);
+    void onTownBattleChanged(const Core::Message& message);
+    void onWallProgressChanged(const Core::Message& message);
+    void focusOnRecord(const Core::Message& message);
+    void onShadowOptionChanged(const Core::Message& message);
+    void onDecorationOptionChanged(const Core::Message& message);
+    void onCitizenOptionChanged(const Core::Message& message);
+    void onPostEffectOptionChanged(const Core::Message& message);
+    void onWeatherOptionChanged(const Core::Message& message);
+    void forwardToObjects(const Core::Message& message);
+    void destroyObjectById(const Core::Message& message);
+    void onTownViewEffectCreate(const Core::Message& message);
+    void onTownAnimationCreate(const Core::Message& message);
+    void onTrekArrived(const Core::Message& message);
+    void onGuiSignal24(const Core::Message& message);
     // Drops what a visit built: objects, lines, minimap, terrain, subscriptions.
     void clearScene();
     // The sky batch: a box of 36 vertices around the eye in the sky material.
@@ -256,6 +323,17 @@ public:
         m_wallPiecesBuilt = progressIndex;
     }
     Objects* previewObjects() const { return m_previewObjects.get(); }
+    // The construction preview's wall pieces, reused frame after frame for one kind of spline
+    // (the wall's or the quay wall's): the next one to reuse and the kind they serve.
+    struct WallPreview {
+        std::vector<Core::RefPtr<Components::Object>> pieces;
+        std::size_t cursor = 0;
+        std::uint32_t kind = 0;
+    };
+    WallPreview& wallPreview() { return m_wallPreview; }
+    Components::Object* buildingCursor() const { return m_buildingCursor.get(); }
+    Components::Object* streetPreview() const { return m_streetPreview.get(); }
+    const std::vector<Core::RefPtr<Components::Object>>& gatePreviews() const { return m_gatePreviews; }
     WeatherMgr* weather() const { return m_weather.get(); }
     BoidMan* flock() const { return m_flock.get(); }
     // The step the flock took at the last frame.
@@ -292,12 +370,23 @@ public:
     const Shared::TownData* townRecord(const Database::Town& town) const;
 
 private:
-    // Calls ahead of the town's record handlers: the subscriptions, the construction preview and
-    // the ground fog of the town's status.
+    // Connects the handlers on the client's queue and the GUI's.
     void subscribeHandlers();
-    void updateConstructionPreview();
-    void clearConstructionPreview();
-    void addStatusFog(Database::Town& town);
+    // The common steps of the building handlers: out of the icons, the registry and the minimap;
+    // into them; the ground markings of the added, removed and lasting kinds.
+    void removeBuilding(Database::Building& building);
+    Components::Object* addBuilding(Database::Building& building);
+    // A convoy's object at the berth (a ship's at its berth point facing along it), any earlier
+    // object of the record gone first.
+    Components::Object* createConvoyAt(Database::Convoy& convoy, const BerthTable::Place& place, bool fromSea);
+    Components::Object* createShipAt(Database::Ship& ship, const BerthTable::Place& place);
+    Components::Object* replaceTrek(Database::Trek& trek);
+    void destroyTrek(const Database::Trek& trek);
+    std::int32_t keyOf(const void* record) const;
+    void rekeyBerth(const void* record, std::int32_t before);
+    // The wall piece's or wall building's marking of the kind and group on its footprint.
+    void markWallPiece(const Components::Object& piece, bool lasting, std::uint32_t relatedId);
+    void removeFreePlotOutlines();
 
     void createPasses();
     void createViewParameters();
@@ -378,6 +467,17 @@ private:
     bool m_switchableShown = false;
     std::vector<Core::RefPtr<Components::Object>> m_fog;
     std::vector<Core::MessageQueue::ConnectionRef> m_connections;
+    WallPreview m_wallPreview;
+    Core::RefPtr<Components::Object> m_buildingCursor;
+    // A building is chosen: its cursor (when its asset could be had) and the free plots show.
+    bool m_freePlotsShown = false;
+    Core::RefPtr<Components::Object> m_streetPreview;
+    std::vector<Core::RefPtr<Components::Object>> m_gatePreviews;
+    // The flock turns to what the player hovers now and then: the logic hovered at the last
+    // pick and the game time of the last turn (both set at the first pick).
+    const void* m_lastHovered = nullptr;
+    float m_lastRedirect = 0.0f;
+    bool m_picked = false;
     Core::RefPtr<Render::VectorParameter> m_selectionColour;
     Core::RefPtr<Render::Material> m_lineMaterial;
     Core::RefPtr<Render::Unit> m_lineUnit;

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/RefPtr.h"
 
+#include <cstdint>
+
 namespace Database {
 class Town;
 } // namespace Database
@@ -9,6 +11,7 @@ namespace Client {
 
 class ClientData;
 class Objects;
+class View;
 
 // The town's life: people, children, market visitors, beggars and animals walking the town's
 // roads in fixed ticks, each shown by an object of the view's main registry. Main thread only.
@@ -25,10 +28,18 @@ public:
     void update(Objects* registry, bool paused);
     // At town leave: every walker's object leaves the registry and every list empties.
     void clear(Objects* registry);
+    // After the options changed: new targets, every group trimmed or filled.
+    void refill(Objects* registry);
+    // Hover information for the town-information proxy: the walker (or siege soldier) nearest to
+    // the cursor's ground point.
+    void nearestWalker(View& view);
+    // The town view asks for the street state to be read anew at the next update.
+    void setForceRefresh() { m_forceRefresh = 1; }
 
 private:
     Core::RefPtr<Database::Town> m_town;
     ClientData* m_client = nullptr;
+    std::uint8_t m_forceRefresh = 1;
 };
 
 } // namespace Client

@@ -33,6 +33,14 @@ public:
     void getSubscriptions(std::vector<std::uint32_t>& ids) override;
 
     const WallPiece& piece() const { return m_piece; }
+    // Moves the piece to new ends (a preview piece reused); the registry places it again.
+    void setEnds(std::uint8_t section, std::uint16_t index, const kit::Matrix4& firstEnd, const kit::Matrix4& secondEnd)
+    {
+        m_piece.section = section;
+        m_piece.index = index;
+        m_piece.firstEnd = firstEnd;
+        m_piece.secondEnd = secondEnd;
+    }
 
 private:
     WallPiece m_piece;
