@@ -1,19 +1,15 @@
 // Calls into the client's views that are not built yet. Each body does no work and names the
 // view it stands for; the code that builds the real thing replaces it here.
-#include "client/View/Object/BirdComponent.h"
 #include "client/View/Object/BuildingAnimationComponent.h"
 #include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/CitizenBase.h"
 #include "client/View/Object/CitizenComponent.h"
 #include "client/View/Object/GatePreviewComponent.h"
-#include "client/View/Object/GroundFog.h"
-#include "client/View/Object/IceFloe.h"
 #include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
 #include "client/View/Object/WallComponent.h"
 #include "client/View/ObjectView.h"
 #include "client/View/SeaBattleView.h"
-#include "client/View/Helper/BoidMan.h"
 #include "client/View/Helper/ObjectGrid.h"
 #include "client/View/Object/LogicInterface.h"
 #include "client/View/TownObjects.h"
@@ -42,15 +38,6 @@ BuildingIconMgr::BuildingIconMgr() = default;
 BuildingIconMgr::~BuildingIconMgr() = default;
 void BuildingIconMgr::setOwnView(bool on) { m_ownView = on; }
 void BuildingIconMgr::reset() {}
-
-// The flock keeps its birds; their steering comes with the boid flocking.
-BoidMan::BoidMan() = default;
-BoidMan::~BoidMan() = default;
-void BoidMan::addBoid(const anim::Vector4& position, const anim::Vector4& velocity, LogicInterface* component)
-{
-    m_boids.push_back({position, velocity, {0.0f, 1.0f, 0.0f, 0.0f}, Core::RefPtr<LogicInterface>(component)});
-}
-void BoidMan::update(float) {}
 
 // The sea-battle view: its sea, ships and effects come with the sea battle's issue.
 SeaBattleView::SeaBattleView() = default;
@@ -87,25 +74,8 @@ void BuildingComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 namespace Client {
 
-// Seagulls, ground fog, decorations, ice floes, wall pieces and gate previews: their behaviour
-// comes with the environment components, the town's decoration and wall components and the
-// siege's gate preview.
-BirdComponent::BirdComponent(const anim::Vector4&, ClientData*) : LogicInterface("BirdComponent") {}
-BirdComponent::~BirdComponent() = default;
-void BirdComponent::place() {}
-void BirdComponent::onMessage(const Core::Message&) {}
-void BirdComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-GroundFog::GroundFog(const anim::Vector4&, ClientData*, float) : AnimatedInterface("GroundFog") {}
-GroundFog::~GroundFog() = default;
-void GroundFog::onMessage(const Core::Message&) {}
-void GroundFog::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-IceFloe::IceFloe(const anim::Transform&, ClientData*) : AnimatedInterface("IceFloe") {}
-IceFloe::~IceFloe() = default;
-void IceFloe::onMessage(const Core::Message&) {}
-void IceFloe::getSubscriptions(std::vector<std::uint32_t>&) {}
-
+// Decorations, wall pieces and gate previews: their behaviour comes with the town's decoration
+// and wall components and the siege's gate preview.
 TownDecoComponent::TownDecoComponent(Database::DecoObject* record, ClientData*)
     : LogicInterface("TownDecoComponent"), m_record(record)
 {
@@ -171,12 +141,11 @@ void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) {
 
 } // namespace Client
 
-// --- Convoys, treks, storms, sea-battle objects and siege troops ---
+// --- Convoys, treks, sea-battle objects and siege troops ---
 
 #include "client/View/Object/BattleShipComponent.h"
 #include "client/View/Object/ObstacleComponent.h"
 #include "client/View/Object/ProjectileComponent.h"
-#include "client/View/Object/StormComponent.h"
 #include "client/View/Object/TownConvoyComponent.h"
 #include "client/View/Object/TownProjectileComponent.h"
 #include "client/View/Object/TownRamComponent.h"
@@ -192,19 +161,8 @@ void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) {
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/Trek.h"
-#include "database/SeaMap/Storm.h"
 
 namespace Client {
-
-// The storm: its turning and fading come with the environment components.
-StormComponent::StormComponent(Database::Storm* storm, ClientData* client, bool fadeIn)
-    : LogicInterface(kClassName), m_storm(storm), m_client(client), m_alpha(fadeIn ? 0.0f : 1.0f)
-{
-}
-StormComponent::~StormComponent() = default;
-void StormComponent::place() {}
-void StormComponent::onMessage(const Core::Message&) {}
-void StormComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 // The sea battle's ships, obstacles and cannon balls: their placing and gliding come with the
 // sea-battle components.
