@@ -146,10 +146,8 @@ void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) {
 #include "client/View/Object/BattleShipComponent.h"
 #include "client/View/Object/ObstacleComponent.h"
 #include "client/View/Object/ProjectileComponent.h"
-#include "client/View/Object/TownConvoyComponent.h"
 #include "client/View/Object/TownProjectileComponent.h"
 #include "client/View/Object/TownRamComponent.h"
-#include "client/View/Object/TownShipComponent.h"
 #include "client/View/Object/TownSoldierComponent.h"
 #include "client/View/Object/TownTrekComponent.h"
 #include "components/Object.h"
@@ -192,27 +190,6 @@ ProjectileComponent::~ProjectileComponent() = default;
 void ProjectileComponent::place() {}
 void ProjectileComponent::onMessage(const Core::Message&) {}
 void ProjectileComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-// The ships of the town's harbour: sailing in and out, rigs and swell come with the town's ships.
-TownConvoyComponent::TownConvoyComponent(Database::Convoy* convoy, std::uint8_t shipType, const TownBerth& berth,
-                                         ClientData* client)
-    : LogicInterface(kClassName), m_client(client), m_convoy(convoy), m_shipType(shipType), m_berth(berth)
-{
-}
-TownConvoyComponent::~TownConvoyComponent() = default;
-void TownConvoyComponent::place() {}
-void TownConvoyComponent::onMessage(const Core::Message&) {}
-void TownConvoyComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-TownShipComponent::TownShipComponent(const anim::Vector4& position, Database::Ship* ship, float heading,
-                                     ClientData* client)
-    : LogicInterface(kClassName), m_ship(ship), m_client(client), m_position(position), m_heading(heading)
-{
-}
-TownShipComponent::~TownShipComponent() = default;
-void TownShipComponent::place() {}
-void TownShipComponent::onMessage(const Core::Message&) {}
-void TownShipComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 // The cart train in town: its street path and motions come with the town's cart-train
 // components.

@@ -7,7 +7,7 @@
 #include "components/Messages.h"
 #include "components/Object.h"
 #include "components/RenderMeshComponent.h"
-#include "core/StringDatabase.h"
+#include "core/MT19937.h"
 #include "database/Geometry/Vector2.h"
 #include "platform/animation/QsTransform.h"
 #include "shared/SeaBattle/SeaBattleGeometry.h"
@@ -33,6 +33,13 @@ Database::World* worldOf(ClientData* client)
 {
     Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
     return simulation != nullptr ? simulation->world() : nullptr;
+}
+
+std::uint32_t instanceSeed(ClientData* client)
+{
+    static std::uint32_t count = 0;
+    Core::MT19937* random = client != nullptr ? client->getRandom() : nullptr;
+    return random != nullptr ? random->nextUInt32() : (count += 0x9E3779B9u);
 }
 
 anim::Vector4 mapToWorld(ClientData* client, const anim::Vector4& map)

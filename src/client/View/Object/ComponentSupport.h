@@ -29,6 +29,10 @@ float stepLength(ClientData* client);
 // The client's world, or none.
 Database::World* worldOf(ClientData* client);
 
+// A number fixed per component for the phases of its swell: a draw of the client's generator,
+// a running count without one.
+std::uint32_t instanceSeed(ClientData* client);
+
 // The current view's conversions; the point itself without a view.
 anim::Vector4 mapToWorld(ClientData* client, const anim::Vector4& map);
 anim::Vector4 worldToMap(ClientData* client, const anim::Vector4& world);

@@ -27,20 +27,12 @@ anim::Transform turnOf(const anim::Quaternion& q)
     return {rows[0], rows[1], rows[2], {0.0f, 0.0f, 0.0f, 1.0f}};
 }
 
-// Stable per floe: a draw of the client's generator, or a running count without one.
-std::uint32_t phaseSeed(ClientData* client)
-{
-    static std::uint32_t count = 0;
-    Core::MT19937* random = client != nullptr ? client->getRandom() : nullptr;
-    return random != nullptr ? random->nextUInt32() : (count += 0x9E3779B9u);
-}
-
 } // namespace
 
 IceFloe::IceFloe(const anim::Transform& basePose, ClientData* client)
     : AnimatedInterface(kClassName), m_client(client), m_target(basePose.translation().y), m_basePose(basePose)
 {
-    const std::uint32_t seed = phaseSeed(client);
+    const std::uint32_t seed = ComponentSupport::instanceSeed(client);
     m_h = static_cast<std::uint16_t>(seed & 0xFFFFu);
     m_k = static_cast<std::uint8_t>(seed >> 24);
     m_delay = randomDelay();
