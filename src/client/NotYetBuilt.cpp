@@ -4,7 +4,6 @@
 #include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/CitizenBase.h"
 #include "client/View/Object/CitizenComponent.h"
-#include "client/View/Object/GatePreviewComponent.h"
 #include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
 #include "client/View/Object/WallComponent.h"
@@ -74,8 +73,8 @@ void BuildingComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 namespace Client {
 
-// Decorations, wall pieces and gate previews: their behaviour comes with the town's decoration
-// and wall components and the siege's gate preview.
+// Decorations and wall pieces: their behaviour comes with the town's decoration and wall
+// components.
 TownDecoComponent::TownDecoComponent(Database::DecoObject* record, ClientData*)
     : LogicInterface("TownDecoComponent"), m_record(record)
 {
@@ -90,15 +89,6 @@ WallComponent::~WallComponent() = default;
 void WallComponent::place() {}
 void WallComponent::onMessage(const Core::Message&) {}
 void WallComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-GatePreviewComponent::GatePreviewComponent(std::uint8_t gate, ClientData*)
-    : LogicInterface("GatePreviewComponent"), m_gate(gate)
-{
-}
-GatePreviewComponent::~GatePreviewComponent() = default;
-void GatePreviewComponent::place() {}
-void GatePreviewComponent::onMessage(const Core::Message&) {}
-void GatePreviewComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 } // namespace Client
 
@@ -141,21 +131,17 @@ void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) {
 
 } // namespace Client
 
-// --- Convoys, treks, sea-battle objects and siege troops ---
+// --- Treks and sea-battle objects ---
 
 #include "client/View/Object/BattleShipComponent.h"
 #include "client/View/Object/ObstacleComponent.h"
 #include "client/View/Object/ProjectileComponent.h"
-#include "client/View/Object/TownProjectileComponent.h"
-#include "client/View/Object/TownRamComponent.h"
-#include "client/View/Object/TownSoldierComponent.h"
 #include "client/View/Object/TownTrekComponent.h"
 #include "components/Object.h"
 #include "components/SkeletonComponent.h"
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattleObstacle.h"
 #include "database/Battles/SeaBattleShip.h"
-#include "database/Battles/TownBattle.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/Trek.h"
@@ -204,40 +190,5 @@ void TownTrekComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 void TownTrekComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
 void TownTrekComponent::setTrailing(Components::Object* trailing) { m_trailing = trailing; }
 
-// The siege's ram, soldiers and shots: their paths, motions, sounds and hits come with the town
-// siege components.
-TownRamComponent::TownRamComponent(const anim::Vector4& position, Database::TownBattle* siege, float heading,
-                                   ClientData* client)
-    : LogicInterface(kClassName), m_siege(siege), m_client(client), m_position(position), m_heading(heading)
-{
-}
-TownRamComponent::~TownRamComponent() = default;
-void TownRamComponent::place() {}
-void TownRamComponent::onMessage(const Core::Message&) {}
-void TownRamComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-void TownRamComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
-
-TownSoldierComponent::TownSoldierComponent(const anim::Vector4& position, Database::TownBattle* siege,
-                                           std::uint16_t index, float heading, ClientData* client)
-    : LogicInterface(kClassName), m_siege(siege), m_index(index), m_client(client), m_position(position),
-      m_heading(heading)
-{
-}
-TownSoldierComponent::~TownSoldierComponent() = default;
-void TownSoldierComponent::place() {}
-void TownSoldierComponent::onMessage(const Core::Message&) {}
-void TownSoldierComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-void TownSoldierComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
-
-TownProjectileComponent::TownProjectileComponent(Database::TownBattle* siege, std::uint16_t index, ClientData* client,
-                                                 Objects* registry, std::uint32_t targetId)
-    : LogicInterface(kClassName), m_client(client), m_siege(siege), m_index(index), m_registry(registry),
-      m_targetId(targetId)
-{
-}
-TownProjectileComponent::~TownProjectileComponent() = default;
-void TownProjectileComponent::place() {}
-void TownProjectileComponent::onMessage(const Core::Message&) {}
-void TownProjectileComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 } // namespace Client

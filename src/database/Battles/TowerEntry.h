@@ -12,6 +12,10 @@ struct TowerEntry {
     static constexpr std::uint8_t kChangeOrder = 0x2; // order and orderByte
     static constexpr std::uint8_t kChangeValueA = 0x4; // valueA and index
     static constexpr std::uint8_t kChangeAll = 0xFF;
+    // The client's shot of the tower (not saved).
+    static constexpr std::uint8_t kShotNone = 0;
+    static constexpr std::uint8_t kShotInFlight = 1;
+    static constexpr std::uint8_t kShotDone = 2;
 
     // Marks its bit even when the value stays.
     void setRealA(float value)
@@ -33,6 +37,7 @@ struct TowerEntry {
     std::uint8_t orderByte = 0;
     std::uint8_t byteA = 0xFF;
     std::uint8_t changeBits = kChangeAll; // not saved
+    std::uint8_t shotState = kShotNone;   // not saved
 };
 
 } // namespace Database
