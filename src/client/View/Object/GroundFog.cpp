@@ -70,7 +70,8 @@ void GroundFog::step(float time, float dt)
         m_level = std::min(m_level + m_rate * dt, 1.0f);
     } else if (m_rate < 0.0f && m_level > 0.0f) {
         m_level += m_rate * dt;
-        if (m_level < 0.0f) {
+        // A fade that lands on 0 exactly is over as well.
+        if (m_level <= 0.0f) {
             m_level = 0.0f;
             if (!m_removalRequested) {
                 m_removalRequested = true;

@@ -85,7 +85,8 @@ void IceFloe::step(float dt)
         next = height + change;
         if (change > 0.0f && next > m_target) {
             next = m_target;
-        } else if (change < 0.0f && next < m_target) {
+        } else if (change < 0.0f && next <= m_target) {
+            // Reaching the depth exactly ends the sinking as well.
             next = m_target;
             if (!m_removalRequested) {
                 m_removalRequested = true;
