@@ -131,16 +131,14 @@ void TownProjectileComponent::step(float time)
     }
     float move = 0.0f;
     if (time > m_lastTime) {
-        move = (time - m_lastTime) * m_speed;
-        if (move >= r) {
-            move = r;
-            r = 0.0f;
-        }
+        move = std::min((time - m_lastTime) * m_speed, r);
         m_lastTime = time;
     }
     anim::Vector4 next = here + d * move;
     next.w = here.w;
-    if (r < kArrival) {
+    // What is left after the move decides, so that rounding in the way flown so far cannot hold
+    // the hit back by a step.
+    if (r - move < kArrival) {
         m_done = true;
         hit(next);
     }
