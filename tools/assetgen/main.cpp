@@ -15,6 +15,8 @@
 #include "ObjectAssets.h"
 #include "Rigs.h"
 #include "SeaMapAssets.h"
+#include "ShipAssets.h"
+#include "SiegeAssets.h"
 #include "TownTerrain.h"
 #include "TownViewAssets.h"
 #include "WeatherAssets.h"
@@ -122,6 +124,12 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::weatherAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::shipAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::siegeAssetSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::townTerrainAssetSources(terrains)) {
