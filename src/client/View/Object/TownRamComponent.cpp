@@ -25,7 +25,8 @@ Database::Vector4 soundPoint(Database::Vector2 point) { return {point.x, 0.0f, p
 
 TownRamComponent::TownRamComponent(const anim::Vector4& position, Database::TownBattle* siege, float heading,
                                    ClientData* client)
-    : LogicInterface(kClassName), m_siege(siege), m_client(client), m_position(position), m_heading(heading)
+    : LogicInterface(kClassName), m_siege(siege), m_client(client), m_position(position), m_mapPosition(position),
+      m_heading(heading)
 {
 }
 
@@ -44,7 +45,7 @@ void TownRamComponent::place()
     if (m_client == nullptr || owner() == nullptr) {
         return;
     }
-    m_position = ComponentSupport::mapToWorld(m_client, m_position);
+    m_position = ComponentSupport::mapToWorld(m_client, m_mapPosition);
     ComponentSupport::setPose(owner(), m_position, ComponentSupport::aboutVertical(m_heading));
 }
 

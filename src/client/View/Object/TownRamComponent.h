@@ -71,6 +71,7 @@ private:
     Core::RefPtr<Database::TownBattle> m_siege;
     ClientData* m_client;
     anim::Vector4 m_position;
+    anim::Vector4 m_mapPosition; // where it was made, so that placing again lands alike
     float m_heading;
     bool m_firstDeath = true;
     float m_roll = 0.0f;

@@ -28,7 +28,7 @@ Database::Vector4 soundPoint(const anim::Vector4& point) { return {point.x, poin
 TownSoldierComponent::TownSoldierComponent(const anim::Vector4& position, Database::TownBattle* siege,
                                            std::uint16_t index, float heading, ClientData* client)
     : LogicInterface(kClassName), m_siege(siege), m_index(index), m_client(client), m_position(position),
-      m_heading(heading)
+      m_mapPosition(position), m_heading(heading)
 {
 }
 
@@ -47,7 +47,7 @@ void TownSoldierComponent::place()
     if (m_client == nullptr || owner() == nullptr) {
         return;
     }
-    m_position = ComponentSupport::mapToWorld(m_client, m_position);
+    m_position = ComponentSupport::mapToWorld(m_client, m_mapPosition);
     ComponentSupport::setPose(owner(), m_position, ComponentSupport::aboutVertical(m_heading));
     // The palette value 0: the soldiers wear their own colours.
     Components::RenderableInterface* renderable = ComponentSupport::renderableOf(owner());

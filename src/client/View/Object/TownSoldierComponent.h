@@ -73,6 +73,7 @@ private:
     std::uint16_t m_index;
     ClientData* m_client;
     anim::Vector4 m_position;
+    anim::Vector4 m_mapPosition; // where it was made, so that placing again lands alike
     float m_heading;
     float m_now = 0.0f;
     float m_deathTime = 0.0f;

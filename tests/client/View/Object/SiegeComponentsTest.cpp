@@ -463,3 +463,35 @@ TEST_F(SiegeTest, TheGatePreviewStandsAtItsGateAndFollowsItWhileSelected)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SiegeTest, AShotOfAnUnknownKindOrPastTheTowersIsSilentAndSafe)
+{
+    // A tower of a type that is none of the towers fires kind 6, which has no sounds and no row.
+    rules->townBattle.units[5].area = 1;
+    Database::TownBattle& record = siege(1, 20, 31, 0, {0});
+    towerObject(towers.back().get(), {0.0f, 0.0f, 0.0f, 1.0f});
+    Object* target = objects->createTownSoldier(&record, 0, {20.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
+    record.soldiers()[0].setPath(std::vector<Database::TownBattleWalker::PathPoint>{{{20.0f, 0.0f}, 0}});
+    time.seconds = 1.0f;
+    Object* shot = objects->createTownProjectile(&record, 0);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(logicOf<Client::TownProjectileComponent>(shot)->ammunition(), 6u);
+    step(1.5f);
+    EXPECT_EQ(removed, (std::vector<std::uint32_t>{shot->id()})) << "it still arrives";
+    EXPECT_TRUE(active->playingPaths().empty()) << "silently";
+    objects->destroy(shot);
+
+    // A shot whose index lies past the siege's towers finds no tower and changes no entry.
+    removed.clear();
+    Object* stray = static_cast<Components::Container&>(*objects).create(777);
+    const auto logic = Core::makeRef<Client::TownProjectileComponent>(&record, 5, &client, objects.get(), target->id());
+    stray->addInterface(logic.get());
+    logic->place();
+    step(2.0f);
+    EXPECT_TRUE(removed.empty());
+    EXPECT_EQ(record.towers()[0].shotState, Database::TowerEntry::kShotDone) << "the first shot's, untouched";
+}
+
+} // namespace
