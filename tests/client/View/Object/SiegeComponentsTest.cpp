@@ -6,6 +6,8 @@
 #include "FakeEffects.h"
 #include "ObjectFixture.h"
 
+#include "client/GuiSignal.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/Interim/UiProxySet.h"
 #include "client/MessageTownViewEffectCreate.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
@@ -453,9 +455,24 @@ TEST_F(SiegeTest, TheGatePreviewStandsAtItsGateAndFollowsItWhileSelected)
     one->place();
     two->place();
     EXPECT_EQ(first->transform().translation(), (anim::Vector4{10.0f, 0.0f, -20.0f, 1.0f}));
+    Client::GuiSignalDispatcher signals;
+    const auto gui = Core::makeRef<Core::MessageQueue>();
+    signals.subscribe(*gui);
+    client.guiSignals = &signals;
+    int followed = 0;
+    struct Counter {
+        int* count;
+        void onSignal(const Core::Message&) { ++*count; }
+    } counter{&followed};
+    const auto heard =
+        gui->connect(Client::GuiSignal::messageId(Client::GuiSignalId::GatePreview), &counter, &Counter::onSignal);
     construction.gates[1] = {11.0f, -21.0f, 0.5f};
     construction.gates[2] = {31.0f, -41.0f, 1.0f};
     objects->Components::Container::update(1.0f);
+    gui->dispatchAll();
+    EXPECT_EQ(followed, 1) << "the selected gate's preview tells the GUI";
+    signals.unsubscribe(*gui);
+    client.guiSignals = nullptr;
     EXPECT_EQ(first->transform().translation().x, 10.0f) << "not the selected gate";
     EXPECT_EQ(second->transform().translation().x, 31.0f);
     EXPECT_NEAR(std::atan2(-second->transform().axis(0).z, second->transform().axis(0).x), 1.0f, 1e-5f);
