@@ -1,19 +1,14 @@
 // Calls into the client's views that are not built yet. Each body does no work and names the
 // view it stands for; the code that builds the real thing replaces it here.
-#include "client/View/Object/BirdComponent.h"
 #include "client/View/Object/BuildingAnimationComponent.h"
 #include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/CitizenBase.h"
 #include "client/View/Object/CitizenComponent.h"
-#include "client/View/Object/GatePreviewComponent.h"
-#include "client/View/Object/GroundFog.h"
-#include "client/View/Object/IceFloe.h"
 #include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
 #include "client/View/Object/WallComponent.h"
 #include "client/View/ObjectView.h"
 #include "client/View/SeaBattleView.h"
-#include "client/View/Helper/BoidMan.h"
 #include "client/View/Helper/ObjectGrid.h"
 #include "client/View/Object/LogicInterface.h"
 #include "client/View/TownObjects.h"
@@ -40,15 +35,6 @@ void BuildingIconMgr::reset() {}
 void BuildingIconMgr::addBuilding(Database::Building*, Components::Object*, bool) {}
 void BuildingIconMgr::removeBuilding(Database::Building*, std::uint32_t) {}
 void BuildingIconMgr::applyRule(Rule) {}
-
-// The flock keeps its birds; their steering comes with the boid flocking.
-BoidMan::BoidMan() = default;
-BoidMan::~BoidMan() = default;
-void BoidMan::addBoid(const anim::Vector4& position, const anim::Vector4& velocity, LogicInterface* component)
-{
-    m_boids.push_back({position, velocity, {0.0f, 1.0f, 0.0f, 0.0f}, Core::RefPtr<LogicInterface>(component)});
-}
-void BoidMan::update(float) {}
 
 // The sea-battle view: its sea, ships and effects come with the sea battle's issue.
 SeaBattleView::SeaBattleView() = default;
@@ -85,25 +71,8 @@ void BuildingComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 namespace Client {
 
-// Seagulls, ground fog, decorations, ice floes, wall pieces and gate previews: their behaviour
-// comes with the environment components, the town's decoration and wall components and the
-// siege's gate preview.
-BirdComponent::BirdComponent(const anim::Vector4&, ClientData*) : LogicInterface("BirdComponent") {}
-BirdComponent::~BirdComponent() = default;
-void BirdComponent::place() {}
-void BirdComponent::onMessage(const Core::Message&) {}
-void BirdComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-GroundFog::GroundFog(const anim::Vector4&, ClientData*, float) : AnimatedInterface("GroundFog") {}
-GroundFog::~GroundFog() = default;
-void GroundFog::onMessage(const Core::Message&) {}
-void GroundFog::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-IceFloe::IceFloe(const anim::Transform&, ClientData*) : AnimatedInterface("IceFloe") {}
-IceFloe::~IceFloe() = default;
-void IceFloe::onMessage(const Core::Message&) {}
-void IceFloe::getSubscriptions(std::vector<std::uint32_t>&) {}
-
+// Decorations and wall pieces: their behaviour comes with the town's decoration and wall
+// components.
 TownDecoComponent::TownDecoComponent(Database::DecoObject* record, ClientData*)
     : LogicInterface("TownDecoComponent"), m_record(record)
 {
@@ -118,15 +87,6 @@ WallComponent::~WallComponent() = default;
 void WallComponent::place() {}
 void WallComponent::onMessage(const Core::Message&) {}
 void WallComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-GatePreviewComponent::GatePreviewComponent(std::uint8_t gate, ClientData*)
-    : LogicInterface("GatePreviewComponent"), m_gate(gate)
-{
-}
-GatePreviewComponent::~GatePreviewComponent() = default;
-void GatePreviewComponent::place() {}
-void GatePreviewComponent::onMessage(const Core::Message&) {}
-void GatePreviewComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 } // namespace Client
 
@@ -169,40 +129,22 @@ void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) {
 
 } // namespace Client
 
-// --- Convoys, treks, storms, sea-battle objects and siege troops ---
+// --- Treks and sea-battle objects ---
 
 #include "client/View/Object/BattleShipComponent.h"
 #include "client/View/Object/ObstacleComponent.h"
 #include "client/View/Object/ProjectileComponent.h"
-#include "client/View/Object/StormComponent.h"
-#include "client/View/Object/TownConvoyComponent.h"
-#include "client/View/Object/TownProjectileComponent.h"
-#include "client/View/Object/TownRamComponent.h"
-#include "client/View/Object/TownShipComponent.h"
-#include "client/View/Object/TownSoldierComponent.h"
 #include "client/View/Object/TownTrekComponent.h"
 #include "components/Object.h"
 #include "components/SkeletonComponent.h"
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattleObstacle.h"
 #include "database/Battles/SeaBattleShip.h"
-#include "database/Battles/TownBattle.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/Trek.h"
-#include "database/SeaMap/Storm.h"
 
 namespace Client {
-
-// The storm: its turning and fading come with the environment components.
-StormComponent::StormComponent(Database::Storm* storm, ClientData* client, bool fadeIn)
-    : LogicInterface(kClassName), m_storm(storm), m_client(client), m_alpha(fadeIn ? 0.0f : 1.0f)
-{
-}
-StormComponent::~StormComponent() = default;
-void StormComponent::place() {}
-void StormComponent::onMessage(const Core::Message&) {}
-void StormComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 // The sea battle's ships, obstacles and cannon balls: their placing and gliding come with the
 // sea-battle components.
@@ -233,27 +175,6 @@ void ProjectileComponent::place() {}
 void ProjectileComponent::onMessage(const Core::Message&) {}
 void ProjectileComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
-// The ships of the town's harbour: sailing in and out, rigs and swell come with the town's ships.
-TownConvoyComponent::TownConvoyComponent(Database::Convoy* convoy, std::uint8_t shipType, const TownBerth& berth,
-                                         ClientData* client)
-    : LogicInterface(kClassName), m_client(client), m_convoy(convoy), m_shipType(shipType), m_berth(berth)
-{
-}
-TownConvoyComponent::~TownConvoyComponent() = default;
-void TownConvoyComponent::place() {}
-void TownConvoyComponent::onMessage(const Core::Message&) {}
-void TownConvoyComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-TownShipComponent::TownShipComponent(const anim::Vector4& position, Database::Ship* ship, float heading,
-                                     ClientData* client)
-    : LogicInterface(kClassName), m_ship(ship), m_client(client), m_position(position), m_heading(heading)
-{
-}
-TownShipComponent::~TownShipComponent() = default;
-void TownShipComponent::place() {}
-void TownShipComponent::onMessage(const Core::Message&) {}
-void TownShipComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
 // The cart train in town: its street path and motions come with the town's cart-train
 // components.
 TownTrekComponent::TownTrekComponent(Database::Trek* trek, ClientData* client, Objects* registry)
@@ -267,40 +188,5 @@ void TownTrekComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 void TownTrekComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
 void TownTrekComponent::setTrailing(Components::Object* trailing) { m_trailing = trailing; }
 
-// The siege's ram, soldiers and shots: their paths, motions, sounds and hits come with the town
-// siege components.
-TownRamComponent::TownRamComponent(const anim::Vector4& position, Database::TownBattle* siege, float heading,
-                                   ClientData* client)
-    : LogicInterface(kClassName), m_siege(siege), m_client(client), m_position(position), m_heading(heading)
-{
-}
-TownRamComponent::~TownRamComponent() = default;
-void TownRamComponent::place() {}
-void TownRamComponent::onMessage(const Core::Message&) {}
-void TownRamComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-void TownRamComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
-
-TownSoldierComponent::TownSoldierComponent(const anim::Vector4& position, Database::TownBattle* siege,
-                                           std::uint16_t index, float heading, ClientData* client)
-    : LogicInterface(kClassName), m_siege(siege), m_index(index), m_client(client), m_position(position),
-      m_heading(heading)
-{
-}
-TownSoldierComponent::~TownSoldierComponent() = default;
-void TownSoldierComponent::place() {}
-void TownSoldierComponent::onMessage(const Core::Message&) {}
-void TownSoldierComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-void TownSoldierComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
-
-TownProjectileComponent::TownProjectileComponent(Database::TownBattle* siege, std::uint16_t index, ClientData* client,
-                                                 Objects* registry, std::uint32_t targetId)
-    : LogicInterface(kClassName), m_client(client), m_siege(siege), m_index(index), m_registry(registry),
-      m_targetId(targetId)
-{
-}
-TownProjectileComponent::~TownProjectileComponent() = default;
-void TownProjectileComponent::place() {}
-void TownProjectileComponent::onMessage(const Core::Message&) {}
-void TownProjectileComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 } // namespace Client

@@ -1052,8 +1052,8 @@ TEST_F(AssetDatabaseTest, EveryTownsTerrainIsTheOneItsRecordNamesAndCoversItsSqu
     EXPECT_FALSE(reports.said("fallback asset"));
 }
 
-// Every building, site, wall and prop the building table and the configuration name, and the
-// siege's ram and shots, is an asset of its own that draws every section; buildings carry "icon_top", workshops their chimney's
+// Every building, site, wall and prop the building table and the configuration name is an asset
+// of its own that draws every section; buildings carry "icon_top", workshops their chimney's
 // smoke, defences their smoke and fire; walls are the two bones "joint1" and "joint2".
 TEST_F(AssetDatabaseTest, TheTownsBuildingsWallsAndPropsLoadWithTheirLocatorsAndBones)
 {
@@ -1086,8 +1086,6 @@ TEST_F(AssetDatabaseTest, TheTownsBuildingsWallsAndPropsLoadWithTheirLocatorsAnd
     for (const auto& [key, value] : bundledSection("client.ini", "Assets")) {
         if (key == "quaywall") {
             walls.push_back(value);
-        } else if (key == "Ram" || key.starts_with("Projectile")) {
-            named.push_back({value, ""});
         }
     }
     ASSERT_FALSE(named.empty());

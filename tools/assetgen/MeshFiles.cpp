@@ -7,6 +7,8 @@
 #include "ObjectAssets.h"
 #include "Rigs.h"
 #include "SeaMapAssets.h"
+#include "ShipAssets.h"
+#include "SiegeAssets.h"
 #include "WeatherAssets.h"
 
 #include "components/Asset/RenderMeshData.h"
@@ -375,6 +377,12 @@ std::vector<MeshSource> renderMeshes()
     }
     for (MeshSource& weather : weatherMeshes()) {
         meshes.push_back(std::move(weather));
+    }
+    for (MeshSource& ship : shipMeshes()) {
+        meshes.push_back(std::move(ship));
+    }
+    for (MeshSource& siege : siegeMeshes()) {
+        meshes.push_back(std::move(siege));
     }
     return meshes;
 }

@@ -92,7 +92,7 @@ std::vector<std::string> fields(const std::string& text)
     return values;
 }
 
-enum class Shape { House, Workshop, Hall, Church, Stall, Crane, Pier, Slab, Square, Gate, Tower, Wall, Site, Prop, Ram, Shot };
+enum class Shape { House, Workshop, Hall, Church, Stall, Crane, Pier, Slab, Square, Gate, Tower, Wall, Site, Prop };
 
 // One asset to make: its shape, its footprint and the list whose roof colour it wears.
 struct Model {
@@ -238,11 +238,6 @@ std::vector<Model> models(const std::filesystem::path& dataFolder, std::string& 
                 quay.shape = Shape::Wall;
                 quay.height = kQuayWallHeight;
                 add(quay);
-            } else if (key == "Ram" || key.starts_with("Projectile")) {
-                Model siege;
-                siege.name = value;
-                siege.shape = key == "Ram" ? Shape::Ram : Shape::Shot;
-                add(siege);
             }
         }
     }
@@ -484,23 +479,6 @@ MeshSource buildingMesh(const Model& model)
         top = 5.0f;
         break;
     }
-    case Shape::Ram:
-        // A roofed frame on wheels along z, its beam sticking out in front.
-        block(timber, 0.0f, 0.6f, 0.0f, 1.2f, 0.4f, 3.0f);
-        for (const float sx : {-1.0f, 1.0f}) {
-            for (const float sz : {-1.0f, 1.0f}) {
-                block(timber, sx * 1.3f, 0.0f, sz * 2.0f, 0.15f, 1.2f, 0.6f);
-            }
-        }
-        block(timber, 0.0f, 1.2f, 0.8f, 0.3f, 0.6f, 3.2f);
-        gableRoof(roof, 1.4f, 3.0f, 2.4f, 1.0f);
-        top = 3.4f;
-        break;
-    case Shape::Shot:
-        // Flying along +z.
-        block(stone, 0.0f, -0.15f, 0.0f, 0.15f, 0.3f, 0.4f);
-        top = 0.2f;
-        break;
     case Shape::Wall:
     case Shape::Prop:
         break;
@@ -610,8 +588,6 @@ const char* describe(const Model& model)
     case Shape::Site: return "A construction site: a timber floor in scaffolding.";
     case Shape::Wall: return "A piece of wall that its two bones stretch from one end to the other.";
     case Shape::Prop: return "A prop of the town's decorations.";
-    case Shape::Ram: return "A siege's battering ram: a roofed frame on wheels with its beam.";
-    case Shape::Shot: return "A shot of a town's tower in flight.";
     }
     return "";
 }

@@ -3,8 +3,7 @@
 // (data/ini/buildings.ini) gives a variant of a building type or a decoration, in its own list
 // or a region's, and for its construction sites; the wall pieces (the region's built wall, the
 // planned wall and the quay wall of data/ini/client.ini) as pieces of two bones, "joint1" and
-// "joint2", that the wall bends from one end to the other; and a siege's ram and the towers'
-// shots that the configuration names. Buildings are boxes of the variant's
+// "joint2", that the wall bends from one end to the other. Buildings are boxes of the variant's
 // width and depth under a roof in the colour of the list that first names them, with the node
 // "icon_top" over the roof and the locators their kind shows: chimney smoke, a flag, a pigeon,
 // smoke and fire for the defences.

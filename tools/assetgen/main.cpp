@@ -15,6 +15,8 @@
 #include "ObjectAssets.h"
 #include "Rigs.h"
 #include "SeaMapAssets.h"
+#include "ShipAssets.h"
+#include "SiegeAssets.h"
 #include "TownBuildingAssets.h"
 #include "TownTerrain.h"
 #include "TownViewAssets.h"
@@ -127,6 +129,12 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::weatherAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::shipAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::siegeAssetSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::townTerrainAssetSources(terrains)) {

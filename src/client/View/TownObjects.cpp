@@ -618,9 +618,9 @@ void updateSiege(TownView& view, Database::TownBattle* battle)
         Database::TowerEntry& shot = towers[i];
         if (shot.shotState == Database::TowerEntry::kShotDone) {
             objects->destroyById(objects->serialOf(&shot));
-            shot.shotState = Database::TowerEntry::kShotReady;
+            shot.shotState = Database::TowerEntry::kShotNone;
         } else if ((shot.changeBits & Database::TowerEntry::kChangeValueA) != 0 &&
-                   shot.shotState == Database::TowerEntry::kShotReady) {
+                   shot.shotState == Database::TowerEntry::kShotNone) {
             objects->destroyById(objects->serialOf(&shot));
             objects->createTownProjectile(battle, static_cast<std::uint16_t>(i));
         }

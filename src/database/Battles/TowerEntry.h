@@ -12,9 +12,8 @@ struct TowerEntry {
     static constexpr std::uint8_t kChangeOrder = 0x2; // order and orderByte
     static constexpr std::uint8_t kChangeValueA = 0x4; // valueA and index
     static constexpr std::uint8_t kChangeAll = 0xFF;
-
     // Where a client's view of the tower's last shot is (not saved, not sent).
-    static constexpr std::uint8_t kShotReady = 0;
+    static constexpr std::uint8_t kShotNone = 0;
     static constexpr std::uint8_t kShotInFlight = 1;
     static constexpr std::uint8_t kShotDone = 2;
 
@@ -38,7 +37,7 @@ struct TowerEntry {
     std::uint8_t orderByte = 0;
     std::uint8_t byteA = 0xFF;
     std::uint8_t changeBits = kChangeAll; // not saved
-    std::uint8_t shotState = kShotReady; // a client's own
+    std::uint8_t shotState = kShotNone;   // a client's own: not saved, not sent
 };
 
 } // namespace Database

@@ -343,7 +343,7 @@ TEST_F(TownSiegeTest, AFiredTowerShootsOnceItsLastShotHasArrived)
     EXPECT_EQ(battle->towers()[0].changeBits, 0);
 
     // Ready again before it arrived (its flight was never started): a new fire replaces it.
-    battle->towers()[1].shotState = TowerEntry::kShotReady;
+    battle->towers()[1].shotState = TowerEntry::kShotNone;
     fire(1, 0);
     Client::updateSiege(*view, battle.get());
     ASSERT_NE(shotOf(1), nullptr);
@@ -355,7 +355,7 @@ TEST_F(TownSiegeTest, AFiredTowerShootsOnceItsLastShotHasArrived)
     battle->towers()[0].shotState = TowerEntry::kShotDone;
     Client::updateSiege(*view, battle.get());
     EXPECT_EQ(shotOf(0), nullptr);
-    EXPECT_EQ(battle->towers()[0].shotState, TowerEntry::kShotReady);
+    EXPECT_EQ(battle->towers()[0].shotState, TowerEntry::kShotNone);
     EXPECT_EQ(shotsShown(), 1u);
     fire(0, 2);
     Client::updateSiege(*view, battle.get());
