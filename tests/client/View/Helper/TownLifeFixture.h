@@ -70,7 +70,7 @@ inline float distanceToPolyline(Vector2 p, const std::vector<Vector2>& line)
 class TownLifeFixture : public ::testing::Test {
 protected:
     static constexpr std::uint64_t kFrequency = 1000000;
-    static constexpr std::uint32_t kTicksPerSecond = 10;
+    static constexpr std::uint32_t kTicksPerSecond = 8; // ticks of an eighth of a second, frames exact in floats
 
     void SetUp() override
     {
