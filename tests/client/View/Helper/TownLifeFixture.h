@@ -6,7 +6,9 @@
 #include "../../ClientDataDouble.h"
 #include "client/ClientConfig.h"
 #include "client/Interim/UiProxySet.h"
+#include "client/Interim/Observation.h"
 #include "client/Simulation/Simulation.h"
+#include "client/State/StateMgr.h"
 #include "client/UserOptions.h"
 #include "client/View/Helper/CitizenMgr.h"
 #include "core/Messaging/Message.h"
@@ -41,12 +43,14 @@ public:
     const Shared::TimeInfo* getTimeInfo() override { return &time; }
     Client::Simulation* getSimulation() override { return &simulation; }
     Client::UiProxySet* getUiProxies() override { return &proxies; }
+    Client::StateMgr* getStateMgr() override { return &state; }
 
     Client::ClientConfig config;
     Core::MT19937 random{5489};
     Shared::TimeInfo time;
     Client::Simulation simulation;
     Client::UiProxySet proxies;
+    Client::StateMgr state;
     Client::UserOptions options;
     Core::MessageQueue queue;
 };
@@ -96,6 +100,7 @@ protected:
     void TearDown() override
     {
         life.clear(nullptr);
+        client.state.observation().observeTown(nullptr);
         client.simulation.shutdown();
         town->setMarket(nullptr);
         Database::takeApart(town.get());
