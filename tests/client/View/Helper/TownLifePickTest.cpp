@@ -196,6 +196,16 @@ TEST_F(TownLifePickTest, EveryWalkerHasItsObjectInTheRegistryUntilItLeaves)
         }
     }
     EXPECT_GT(gone, 0u);
+
+    // The customers' objects let go of them with their removal: their dogs follow at the next tick.
+    ASSERT_FALSE(life.dogs().empty());
+    first.clear();
+    client.options.current.values.townView.citizenFactor = 0.0f;
+    life.refill(registry.get());
+    now += 0.125;
+    client.time.seconds = static_cast<float>(now);
+    life.update(registry.get(), false);
+    EXPECT_TRUE(life.dogs().empty());
     life.clear(registry.get());
     for (CitizenBase* walker : all) {
         EXPECT_EQ(registry->find(registry->serialOf(walker)), nullptr);
