@@ -7,6 +7,7 @@
 #include "ObjectAssets.h"
 #include "Rigs.h"
 #include "SeaMapAssets.h"
+#include "TrekAssets.h"
 #include "WeatherAssets.h"
 
 #include "components/Asset/RenderMeshData.h"
@@ -372,6 +373,9 @@ std::vector<MeshSource> renderMeshes()
     }
     for (MeshSource& object : seaMapMeshes()) {
         meshes.push_back(std::move(object));
+    }
+    for (MeshSource& train : trekMeshes()) {
+        meshes.push_back(std::move(train));
     }
     for (MeshSource& weather : weatherMeshes()) {
         meshes.push_back(std::move(weather));

@@ -17,6 +17,7 @@
 #include "SeaMapAssets.h"
 #include "TownTerrain.h"
 #include "TownViewAssets.h"
+#include "TrekAssets.h"
 #include "WeatherAssets.h"
 #include "WorldMap.h"
 
@@ -119,6 +120,9 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::seaMapAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::trekAssetSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::weatherAssetSources()) {
