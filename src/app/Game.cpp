@@ -3,7 +3,7 @@
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/Client.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/State/StateMgr.h"
 #include "core/Core.h"
 #include "core/Messaging/ThreadSystemQueue.h"

@@ -2,7 +2,7 @@
 
 #include "client/CursorManager.h"
 #include "client/Gui/InitGui.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/ShaderCache.h"
 #include "components/Asset/AssetDatabase.h"
 #include "client/View/Helper/ParticleAnimators.h"
@@ -499,7 +499,7 @@ void Data::update(const Shared::TimeInfo& time)
     if (m_motion[1]) {
         m_motion[1]->update(time.seconds, !m_simulation.isPaused());
     }
-    m_stateMgr.observation().clearFrameMarks();
+    m_stateMgr.observation().clearChangeFlags();
     runRealTimeEvents(m_rtEvents, time.seconds);
     if (m_platform) {
         m_platform->update();
@@ -565,7 +565,7 @@ void Data::shutdown()
     m_rtEvents.clear();
     m_viewMgr.release();
     m_clientConfig.clear();
-    m_uiProxies.release();
+    m_uiProxies.reset();
     m_stateMgr.release();
     m_options.reset();
     m_missionProgress = MissionProgress();

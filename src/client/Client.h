@@ -8,7 +8,7 @@
 #include "client/Simulation/ClientSeaMap.h"
 #include "client/Interim/MissionTextRegistry.h"
 #include "client/Sound/Sound.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/View/ViewMgr.h"
 #include "client/MainApp.h"
 #include "client/MissionProgress.h"

@@ -137,23 +137,29 @@ int CInputManager::registerDevice(CBaseDevice* device, Kind kind, std::uint32_t 
     return -1;
 }
 
-CMouseDevice* CInputManager::getMouse()
+template <class Device, class Make>
+Device* CInputManager::sharedDevice(std::int32_t& slotNumber, Kind kind, std::uint32_t index, Make make)
 {
-    if (m_mouseSlot == -1) {
-        DevicePtr<CMouseDevice> device = CMouseDevice::create(*this);
+    if (slotNumber == -1) {
+        DevicePtr<Device> device = make();
         if (!device) {
             return nullptr;
         }
-        const int slot = registerDevice(device.get(), Kind::Mouse, 0);
+        const int slot = registerDevice(device.get(), kind, index);
         if (slot < 0) {
             return nullptr;
         }
-        m_mouseSlot = slot;
+        slotNumber = slot;
         device.release();
     }
-    CBaseDevice* device = m_slots[static_cast<std::size_t>(m_mouseSlot)];
+    CBaseDevice* device = m_slots[static_cast<std::size_t>(slotNumber)];
     device->addRef();
-    return static_cast<CMouseDevice*>(device);
+    return static_cast<Device*>(device);
+}
+
+CMouseDevice* CInputManager::getMouse()
+{
+    return sharedDevice<CMouseDevice>(m_mouseSlot, Kind::Mouse, 0, [this] { return CMouseDevice::create(*this); });
 }
 
 std::uint32_t CInputManager::getKeyboardCount() { return 1; }
@@ -163,22 +169,8 @@ CKeyboardDevice* CInputManager::getKeyboard(std::uint32_t index)
     if (index >= kSlotCount) {
         return nullptr;
     }
-    std::int32_t& slotNumber = m_keyboardSlots[index];
-    if (slotNumber == -1) {
-        DevicePtr<CKeyboardDevice> device = CKeyboardDevice::create(*this, index);
-        if (!device) {
-            return nullptr;
-        }
-        const int slot = registerDevice(device.get(), Kind::Keyboard, index);
-        if (slot < 0) {
-            return nullptr;
-        }
-        slotNumber = slot;
-        device.release();
-    }
-    CBaseDevice* device = m_slots[static_cast<std::size_t>(slotNumber)];
-    device->addRef();
-    return static_cast<CKeyboardDevice*>(device);
+    return sharedDevice<CKeyboardDevice>(m_keyboardSlots[index], Kind::Keyboard, index,
+                                         [this, index] { return CKeyboardDevice::create(*this, index); });
 }
 
 bool CInputManager::getBlockWinKey() { return m_blockWinKey; }
@@ -215,27 +207,14 @@ CJoystickDevice* CInputManager::getController(std::uint32_t index)
     if (index >= kSlotCount || index >= m_controllerCount) {
         return nullptr;
     }
-    std::int32_t& slotNumber = m_controllerSlots[index];
-    if (slotNumber == -1) {
-        DevicePtr<CJoystickDevice> device;
-        if (m_xinputUserIndexes[index] == -1) {
-            device = CJoystickDevice::create(*this, m_controllers[index].guidInstance, index);
-        } else {
-            device = CXInputPad::create(*this, index, m_xinputUserIndexes[index]);
-        }
-        if (!device) {
-            return nullptr;
-        }
-        const int slot = registerDevice(device.get(), Kind::Controller, index);
-        if (slot < 0) {
-            return nullptr;
-        }
-        slotNumber = slot;
-        device.release();
-    }
-    CBaseDevice* device = m_slots[static_cast<std::size_t>(slotNumber)];
-    device->addRef();
-    return static_cast<CJoystickDevice*>(device);
+    return sharedDevice<CJoystickDevice>(m_controllerSlots[index], Kind::Controller, index,
+                                         [this, index]() -> DevicePtr<CJoystickDevice> {
+                                             if (m_xinputUserIndexes[index] == -1) {
+                                                 return CJoystickDevice::create(*this, m_controllers[index].guidInstance,
+                                                                                index);
+                                             }
+                                             return CXInputPad::create(*this, index, m_xinputUserIndexes[index]);
+                                         });
 }
 
 void CInputManager::setPollInterval(std::uint32_t milliseconds) { m_pollInterval = milliseconds; }

@@ -100,6 +100,10 @@ private:
     void addController(const DIDEVICEINSTANCEW& device, bool xinputPad);
     // The lowest free slot, or -1 when all are taken.
     int registerDevice(CBaseDevice* device, Kind kind, std::uint32_t index);
+    // The device kept in the slot the number names, made by `make` and registered on first use;
+    // one more reference for the caller, or none when it cannot be made or no slot is free.
+    template <class Device, class Make>
+    Device* sharedDevice(std::int32_t& slotNumber, Kind kind, std::uint32_t index, Make make);
     void forgetSlot(std::int32_t& slot);
     void pollThread();
     void pass();

@@ -24,4 +24,13 @@ int formatTextV(Core::WideString& text, const char16_t* format, va_list args)
     return count;
 }
 
+int formatText(Core::WideString& text, const char16_t* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int count = formatTextV(text, format, args);
+    va_end(args);
+    return count;
+}
+
 } // namespace Client

@@ -24,6 +24,8 @@
 #include "support/ClientServices.h"
 #include "support/FlatArchive.h"
 
+#include "client/Ui/UiProxySet.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,6 +52,14 @@ App::CommandLine line(std::vector<std::string_view> arguments) { return App::Com
 
 // One frame of the main loop for the application: the core's tick, then its update. Between
 // frames it waits for a read to end (the loads wait for reads), at most a short while.
+// The frames the game's client has run its UI proxies in (none without a client).
+std::uint32_t proxyFrames(App::App& app)
+{
+    Client::ClientData* client = app.game().getClient();
+    Client::UiProxySet* proxies = client != nullptr ? client->getUiProxies() : nullptr;
+    return proxies != nullptr ? proxies->logbook().frames() : 0;
+}
+
 bool frame(App::App& app, const Shared::TimeInfo& time)
 {
     const Core::GenericManager* manager = Core::GenericManager::instance();
@@ -214,8 +224,7 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     ASSERT_FALSE(services.calls().empty());
     EXPECT_EQ(app->cursorManager()->device(), app->device()) << "the cursors started with the device";
     EXPECT_EQ(app->game().getClient()->getServerAccess(), &app->game()) << "the game made its client";
-    EXPECT_TRUE(services.matching("UiProxySet::update").empty())
-        << "the frame that finished the last request did not update the game";
+    EXPECT_EQ(proxyFrames(*app), 0u) << "the frame that finished the last request did not update the game";
     EXPECT_NE(app->game().getClient()->getPlatform()->getConsoleUtility(), nullptr)
         << "the client object finished its start";
     EXPECT_EQ(Core::GenericManager::instance()->budget(), App::App::kRunningBudget);
@@ -223,7 +232,7 @@ TEST_F(AppStart, TheStartUpRequestsRunOneStepPerFrameAndTheGameUpdatesFromTheFra
     EXPECT_NE(app->game().getClient()->getSound()->getSoundSystem(), nullptr);
 
     EXPECT_TRUE(frame(*app, time));
-    EXPECT_EQ(services.matching("UiProxySet::update").size(), 1u) << "the game's frame updates its client";
+    EXPECT_EQ(proxyFrames(*app), 1u) << "the game's frame updates its client";
 
     app->shutdown();
     EXPECT_EQ(app->cursorManager()->device(), nullptr) << "the cursors let the device go";
@@ -253,7 +262,7 @@ TEST_F(AppStart, BuildingArchivesEndsTheProcessOnTheFrameAfterTheStartUpWithTheB
     frame(*app, time);
     ASSERT_TRUE(ended.has_value());
     EXPECT_EQ(*ended, 0);
-    EXPECT_TRUE(services.matching("UiProxySet::update").empty());
+    EXPECT_EQ(proxyFrames(*app), 0u);
     EXPECT_TRUE(std::filesystem::exists(core.folder() / "pack" / "pack.fuk"));
     app->shutdown();
 }

@@ -4,7 +4,7 @@
 
 #include "app/NetAccess.h"
 #include "client/Action/Send/ActionGame.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/SoundDataMgr.h"
 #include "sound/SoundSystem.h"

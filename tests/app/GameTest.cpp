@@ -1,7 +1,7 @@
 #include "GameFixture.h"
 
 #include "client/Action/Send/ActionGame.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/State/StateMgr.h"
 #include "core/Messaging/Message.h"
 #include "server/Engine/ClientList.h"

@@ -104,7 +104,7 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
     EXPECT_EQ(client.getMissionTexts()->owner(), &client);
     EXPECT_EQ(client.getStateMgr()->owner(), &client);
     EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"MissionTextRegistry::registerTexts", "UiProxySet::connect",
+                        {"MissionTextRegistry::registerTexts", "UiProxyGame::connect",
                          "UiProxySet::prepareGameProxy"}));
     // The GUI's start-up made its record: the client and the input handler for the window.
     EXPECT_EQ(client.getGuiHost()->client, &client);
@@ -438,8 +438,8 @@ TEST(ClientFrameTest, TheFrameRunsItsPartsInOrderAndDrawsOnTheDevice)
     harness.advance(0.25f);
     harness.frame();
     EXPECT_EQ(harness.client->getTimeInfo()->seconds, harness.time.seconds);
-    EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"UiProxySet::update"}));
+    EXPECT_EQ(harness.client->getUiProxies()->townInfo().time(), harness.time.seconds)
+        << "the UI proxies ran with the client time";
     // The GUI's step is measured from the time of its last update.
     EXPECT_EQ(harness.client->getGuiHost()->lastTime, harness.time.seconds);
 }
@@ -686,7 +686,7 @@ TEST(ClientShutdownTest, ShutdownStopsAndReleasesThePartsAndLetsTheDeviceGo)
     Data& client = *harness.client;
     harness.services.clear();
     client.shutdown();
-    EXPECT_TRUE(inOrder(harness.services.calls(), {"UiProxySet::release"}));
+    EXPECT_TRUE(inOrder(harness.services.calls(), {"UiProxyGame::reset", "UiProxyTrekList::reset"}));
     EXPECT_EQ(client.getSimulation()->seaMap().model(), nullptr) << "the sea map is cleared";
     EXPECT_FALSE(client.getViewMgr()->isInitialised()) << "the views are released";
     EXPECT_EQ(client.getDevice(), nullptr);

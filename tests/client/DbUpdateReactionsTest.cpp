@@ -405,7 +405,7 @@ TEST_F(SeaBattleReactionsTest, AnAttackIsOfferedToThePlayerOrSoundedWhenTheRules
     EXPECT_EQ(services.matching("UiProxySeaBattle::"),
               (std::vector<std::string>{"UiProxySeaBattle::offerBattle(" + std::to_string(fight->id()) + ")"}));
     clearOutputs();
-    observation().observeBattle(mine(fight));
+    observation().observeSeaBattle(mine(fight));
     battle(convoys[0], convoys[3], 0);
     EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "while the player watches a battle";
     EXPECT_TRUE(sameSaveForms());
@@ -419,7 +419,7 @@ TEST_F(SeaBattleReactionsTest, TheEndOfABattleWhileOneIsWatchedOffersTheNextOneO
     Database::SeaBattle* others = battle(convoys[2], convoys[3], 0);
     Database::SeaBattle* waiting = battle(convoys[1], convoys[2], 0);
     Database::SeaBattle* watched = battle(convoys[3], pirateConvoy, 0);
-    observation().observeBattle(mine(watched));
+    observation().observeSeaBattle(mine(watched));
     clearOutputs();
 
     const std::uint32_t othersId = others->id();
@@ -433,7 +433,7 @@ TEST_F(SeaBattleReactionsTest, TheEndOfABattleWhileOneIsWatchedOffersTheNextOneO
     EXPECT_EQ(loop->clientTranslation().find(othersId), nullptr);
     (void)decided;
 
-    observation().observeBattle(nullptr);
+    observation().observeSeaBattle(nullptr);
     clearOutputs();
     push<Shared::DbActionSeaBattleDestroy>(watched, std::uint8_t{0});
     run();
@@ -656,12 +656,12 @@ TEST_F(DbUpdateReactionsTest, NewBuildingsInTheCurrentTownAreShownAnnouncedAndFi
     const std::string town = std::to_string(home->id());
     const Case cases[] = {
         {"the player's office", localOffice, 47, true,
-         {"UiProxySet::queueDialog(20, OfficeCreatedDialog)", "UiProxyVideo::playEventVideo(" + town + ", 1)"},
+         {"UiDialogList::add(20, OfficeCreatedDialog)", "UiProxyVideo::playEventVideo(" + town + ", 1)"},
          {{25, 0, -1, 0}}},
         {"the player's first house beside a merchant", localOffice, 49, true,
          {"UiProxyVideo::playEventVideo(" + town + ", 2)"}, {{25, 0, -1, 0}}},
         {"a town building of the player", localOffice, 26, true,
-         {"UiProxySet::queueDialog(21, StaticBuildingCreatedDialog)"}, {{25, 0, -1, 0}}},
+         {"UiDialogList::add(21, StaticBuildingCreatedDialog)"}, {{25, 0, -1, 0}}},
         {"the merchant's first business", &merchantOffice, 3, true,
          {"UiProxyVideo::playEventVideo(" + town + ", 10)"}, {}},
         {"the merchant's second business", &merchantOffice, 4, true, {}, {}},
@@ -673,7 +673,7 @@ TEST_F(DbUpdateReactionsTest, NewBuildingsInTheCurrentTownAreShownAnnouncedAndFi
                                                                 std::uint16_t{0xFFFF}, 0);
         const Core::RefPtr<Database::Building> building = create->building();
         run();
-        EXPECT_EQ(services.matching("UiProxy"), c.calls) << c.name;
+        EXPECT_EQ(services.matching("Ui"), c.calls) << c.name;
         EXPECT_EQ(takeSignals(), c.signals) << c.name;
         EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x509, 0, building->id(), 0}})) << c.name;
         services.clear();

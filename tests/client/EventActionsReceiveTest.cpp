@@ -3,6 +3,7 @@
 // expeditions first, the expedition map reveals the points reached, a hideout's new owner is
 // signalled.
 #include "ReactionFixture.h"
+#include "client/ObserveRequests.h"
 
 #include "client/Action/Receive/ActionNetChat.h"
 #include "client/Action/Receive/ActionNetClient.h"
@@ -192,25 +193,29 @@ TEST_F(EventActionsReceiveTest, AConvoyLeavingOnAnExpeditionLeavesBothSelections
 {
     startWithElderMan(nullptr);
     Database::Convoy* selected = mine(convoys[0]);
+    Client::SendActionQueue requests;
+    observation().setSendQueue(&requests);
     observation().observeConvoy(selected);
     client.state.selectSecondConvoy(selected);
+    ObserveTest::observedIn(requests);
     clearOutputs();
 
     expedition(convoys[0]);
     EXPECT_EQ(selected->mode(), Shared::DbActionEventExpeditionCreate::kStateExpedition);
     EXPECT_EQ(observation().convoy(), nullptr);
     EXPECT_EQ(observation().secondConvoy(), nullptr);
-    EXPECT_EQ(services.matching("Observation::observeConvoy"),
-              (std::vector<std::string>{"Observation::observeConvoy(none)"}));
+    EXPECT_EQ(ObserveTest::observedIn(requests), (std::vector<ObserveTest::Observed>{{74, 0, nullptr}, {74, 1, nullptr}}));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{12, 0, -1, 0}, {12, 0, -1, 0}})) << "the selection, the second";
 
     // Another convoy's expedition leaves the selection alone.
     observation().observeConvoy(mine(convoys[1]));
+    ObserveTest::observedIn(requests);
     clearOutputs();
     expedition(convoys[2]);
     EXPECT_EQ(observation().convoy(), mine(convoys[1]));
     EXPECT_TRUE(takeSignals().empty());
-    EXPECT_TRUE(services.matching("Observation::").empty());
+    EXPECT_TRUE(ObserveTest::observedIn(requests).empty());
+    observation().setSendQueue(nullptr);
 }
 
 TEST_F(EventActionsReceiveTest, AnExpeditionPositionRevealsTheMapOnceItIsBuilt)

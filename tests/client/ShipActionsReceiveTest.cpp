@@ -83,7 +83,7 @@ TEST_F(ShipActionsReceiveTest, SellingTheSelectedShipInTheCurrentTownClearsItsSe
     Database::Ship* sold = convoy->ships()[1].get();
     Database::Ship* mineSold = mine(sold);
     observation().observeShip(mineSold);
-    observation().setSecondShip(mineSold);
+    observation().observeSecondShip(mineSold);
     clearOutputs();
 
     auto* sale = new TestSupport::ServerDbUpdate<Shared::DbActionShipTrade>();
@@ -138,7 +138,7 @@ TEST_F(ShipActionsReceiveTest, ABoughtShipLaidUpInTheCurrentTownAppearsThere)
     home->shipYard->addShip(offered.get());
     startLooking();
     client.proxies.convoy().setKeepsPendingShips(true);
-    observation().setSecondShip(mine(offered.get()));
+    observation().observeSecondShip(mine(offered.get()));
     clearOutputs();
 
     auto* purchase = new TestSupport::ServerDbUpdate<Shared::DbActionShipTrade>();
@@ -253,7 +253,7 @@ TEST_F(ShipActionsReceiveTest, ScrappingTheShipTheShipyardShowsRefreshesItsPrevi
     auto offered = Core::makeRef<Database::Ship>();
     home->shipYard->addShip(offered.get());
     startLooking();
-    observation().setSecondShip(mine(offered.get()));
+    observation().observeSecondShip(mine(offered.get()));
     pushMade(new TestSupport::ServerDbUpdate<Shared::DbActionShipScrap>(offered.get(), home->shipYard.get()));
     run();
     EXPECT_EQ(services.matching("UiProxyShipyard::"),

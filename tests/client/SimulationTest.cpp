@@ -3,7 +3,7 @@
 #include "ActiveSound.h"
 #include "ClientDataDouble.h"
 
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
 #include "client/View/ViewMgr.h"
 #include "client/MessageDatasetUpdate.h"
@@ -237,7 +237,7 @@ TEST_F(SimulationTest, OneGroupsShotsSoundAfterTheFirstUpToTheLimitOfTheSpeed)
     for (const Case& c : cases) {
         SetUp();
         Database::SeaBattle& fight = giveWorldABattle();
-        client.states.observation().observeBattle(&fight);
+        client.states.observation().observeSeaBattle(&fight);
         std::vector<Simulation::StepResult> steps(5);
         for (std::size_t i = 0; i < steps.size(); ++i) {
             steps[i].created.push_back(shot(3, 0, static_cast<float>(i + 1)));
@@ -278,7 +278,7 @@ TEST_F(SimulationTest, StepsPostTheirMessagesAndOnlyTheObservedBattleSounds)
     EXPECT_EQ(client.dispatch(), (std::vector<std::string>{"2057:0", "2057:0", "1801:1", "9481"}));
     EXPECT_TRUE(sounds().empty()) << "the battle is not observed";
 
-    client.states.observation().observeBattle(&fight);
+    client.states.observation().observeSeaBattle(&fight);
     frame(100);
     EXPECT_EQ(client.dispatch(), (std::vector<std::string>{"2057:2", "2057:2", "9481"}));
     EXPECT_EQ(sounds(), (std::vector<std::string>{"vl/battle/atmo/hitOne (7, 0, 0)",

@@ -6,14 +6,15 @@
 // tests read.
 #include "ActiveSound.h"
 #include "ClientDataDouble.h"
+#include "client/ObserveRequests.h"
 #include "RecordingViewMgr.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Music.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/SoundState.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/View/ViewMgr.h"
 #include "client/State/StateMgr.h"
 #include "client/UserOptions.h"
@@ -77,10 +78,12 @@ protected:
         client.guiSignals = &guiSignals;
         client.guiPlayer = player;
         guiSignals.subscribe(player->messageQueue());
-        client.state.init(&client, nullptr);
+        client.state.init(&client, &sendQueue);
     }
 
     Client::StateMgr& state() { return client.state; }
+    // The observe requests sent since the last look.
+    std::vector<ObserveTest::Observed> observed() { return ObserveTest::observedIn(sendQueue); }
     Client::Observation& observation() { return client.state.observation(); }
 
     // Makes the state current from wherever the manager is, the game letting every state go.
@@ -163,6 +166,8 @@ protected:
     TestSupport::GuiMovies gui;
     NGFxGUI::CGFxPlayer* player = gui.player.get();
     Client::GuiSignalDispatcher guiSignals;
+    // Where the observation's requests go.
+    Client::SendActionQueue sendQueue;
     StateClient client;
     // The sound is on, as after the client's start.
     ActiveSound sound{client.sound, client, {}};

@@ -118,6 +118,7 @@ TEST_F(StateMgrFixture, TheTownWaitsInTheGameStartUntilTheWorldAndTheLocalPlayer
     observation().setLocalPlayerFlag(1);
     client.server.localPlayerKnown = true;
     services.clear();
+    observed();
     state().update();
     EXPECT_EQ(state().currentState(), 0x40u);
     EXPECT_TRUE(state().stateQueue().empty());
@@ -128,9 +129,9 @@ TEST_F(StateMgrFixture, TheTownWaitsInTheGameStartUntilTheWorldAndTheLocalPlayer
     EXPECT_FLOAT_EQ(client.events.head()->dueTime(), 580.0f);
     EXPECT_FALSE(client.proxies.game().stateFlagA());
     EXPECT_FALSE(client.proxies.game().stateFlagB());
-    const Calls ready(services.calls().begin(), services.calls().begin() + 4);
-    EXPECT_EQ(ready, (Calls{"UiProxySet::refreshForGame", "UiProxyGame::update", "Observation::observeTown(0)",
-                            "UiProxyGame::setStateFlagA(0)"}));
+    const Calls ready(services.calls().begin(), services.calls().begin() + 3);
+    EXPECT_EQ(ready, (Calls{"UiProxySet::refreshForGame", "UiProxyGame::update", "UiProxyGame::setStateFlagA(0)"}));
+    EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{73, 0, home.get()}}));
     EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextTown}));
     EXPECT_TRUE(contains(services.calls(), "ViewMgr::enterTownView"));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{75, 0, -1, 0}}));
@@ -211,9 +212,12 @@ TEST_F(StateMgrFixture, LeavingTheGameWaitsUntilTheGameIsIdle)
     EXPECT_EQ(client.server.state, Client::ServerAccess::kStateStopLocal);
     EXPECT_EQ(client.translation.nextId(), 1u) << "the Translation is cleared";
     EXPECT_EQ(services.matching("UiProxy"),
-              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxySet::resetPerGame"}));
+              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxyTownList::resetGame",
+                     "UiProxyTownInfo::resetGame", "UiProxyTrade::reset", "UiProxyVideo::resetGame"}))
+        << "the game and the network end their session, then the set's per-game reset";
 
     services.clear();
+    observed();
     state().update();
     state().update();
     EXPECT_EQ(state().currentState(), 0x1000u);
@@ -236,13 +240,16 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     goTo(0x20);
     ASSERT_TRUE(state().stateMovies().empty() || state().stateMovies()[0].state == 0x20);
     observation().setLocalPlayerSlot(0);
+    const auto convoy = Core::makeRef<Database::Convoy>();
+    observation().observeConvoy(convoy.get());
 
+    observed();
     state().pushState(0x2);
     state().switchState();
-    const Calls expected = {"Observation::clear",
-                            "ViewMgr::setGameViews(0)",
+    EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{74, 0, nullptr}})) << "the observation is cleared";
+    const Calls expected = {"ViewMgr::setGameViews(0)",
                             "ViewMgr::enterNoSimView",
-                            "UiProxySet::resetTownProxy",
+                            "UiProxyTownList::resetGame",
                             "UiProxyGame::showLoadingScreen(0, 0, 0, 0)"};
     const Calls calls = services.calls();
     ASSERT_GE(calls.size(), expected.size());
@@ -279,6 +286,7 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     }
     state().switchState();
     services.clear();
+    observed();
     takeSoundContexts();
     state().switchState();
     EXPECT_EQ(state().currentState(), 0x2u);
@@ -312,6 +320,9 @@ TEST_F(StateMgrFixture, GameStatesOpenTheirMoviesAndCloseThemOnLeaving)
 
     state().processWindowRequests();
     services.clear();
+    const auto town = Core::makeRef<Database::Town>();
+    observation().observeTown(town.get());
+    observed();
     client.proxies.net().setPendingVoiceChat(true);
     state().pushState(0x20);
     state().switchState();
@@ -319,7 +330,7 @@ TEST_F(StateMgrFixture, GameStatesOpenTheirMoviesAndCloseThemOnLeaving)
     EXPECT_TRUE(camera->isClosed());
     EXPECT_EQ(gui.openTitles(), (std::vector<std::string>{"GuiCameraControl", "GuiMainOverlay"}))
         << "a new camera control";
-    EXPECT_EQ(services.matching("Observation::observeTown"), (Calls{"Observation::observeTown(none)"}));
+    EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{73, 1, nullptr}, {73, 0, nullptr}}));
     EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextSeaMap}));
     EXPECT_EQ(services.matching("UiProxyNet::applyPendingVoiceChat").size(), 1u);
     ASSERT_EQ(state().stateMovies().size(), 1u);
@@ -401,6 +412,7 @@ TEST_F(StateMgrFixture, ASecondOpenRequestWaitsForTheFirstWhileACloseLetsTheNext
     EXPECT_FALSE(state().requestWindow(0, true)) << "already open";
 
     services.clear();
+    observed();
     EXPECT_TRUE(state().requestWindow(0, false));
     EXPECT_TRUE(state().requestWindow(0, true));
     EXPECT_FALSE(state().requestWindow(0, true));
@@ -551,13 +563,14 @@ TEST_F(StateMgrFixture, LeavingTheTownLetsGoOfAShipLyingThereAndOfTheSecondShip)
         auto second = Core::makeRef<Database::Ship>();
         observation().observeTown(town.get());
         observation().observeShip(ship.get());
-        observation().setSecondShip(second.get());
+        observation().observeSecondShip(second.get());
+        client.proxies.trade().open(Client::UiProxyTrade::kConvoyTown);
         services.clear();
         state().pushState(0x20);
         state().switchState();
         EXPECT_EQ(observation().ship() == nullptr, c.released);
         EXPECT_EQ(observation().secondShip(), nullptr);
-        EXPECT_TRUE(contains(services.calls(), "UiProxySet::closeBuildingScreens"));
+        EXPECT_TRUE(contains(services.calls(), "UiProxyTrade::close")) << "the building screens are closed";
         const std::vector<Signal> released(c.released ? 2 : 1, Signal{15, 0, -1, 0});
         std::vector<Signal> signals = takeSignals();
         signals.pop_back(); // the sea map's own
@@ -594,13 +607,13 @@ TEST_F(StateMgrFixture, SelectingAConvoyOrCartTrainDropsTheOtherAndTheMapTown)
     state().selectTrek(trek.get());
     EXPECT_EQ(observation().mapTown(), nullptr);
     services.clear();
+    observed();
     takeSignals();
 
     state().selectConvoy(convoy.get());
     EXPECT_EQ(observation().convoy(), convoy.get());
     EXPECT_EQ(observation().trek(), nullptr);
-    EXPECT_EQ(services.matching("Observation::"),
-              (Calls{"Observation::observeConvoy(0)", "Observation::observeTrek(none)"}));
+    EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{74, 0, convoy.get()}, {77, 255, nullptr}}));
     state().selectConvoy(convoy.get());
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{12, 0, -1, 0}})) << "only a change is signalled";
 
@@ -679,7 +692,7 @@ TEST_F(StateMgrFixture, SelectingABattleShipTellsTheScreensOfItsDamage)
         }
         takeMessages();
         state().selectBattleShip(ship.get());
-        EXPECT_EQ(observation().battleShip(), ship.get());
+        EXPECT_EQ(observation().seaBattleShip(), ship.get());
         EXPECT_EQ(takeSignals(), c.signals);
         EXPECT_EQ(takeMessages(), (States{5897, 6153}));
         state().selectBattleShip(ship.get());
@@ -704,12 +717,14 @@ TEST_F(StateMgrFixture, OnlyTheTownStateShowsAnotherTown)
     goTo(0x40);
     observation().observeTown(first.get());
     services.clear();
+    observed();
     state().setCurrentTown(first.get());
     EXPECT_TRUE(services.calls().empty());
     EXPECT_TRUE(takeSoundContexts().empty());
     state().setCurrentTown(second.get());
     EXPECT_EQ(observation().town(), second.get());
-    EXPECT_EQ(services.calls(), (Calls{"Observation::observeTown(0)", "ViewMgr::enterTownView"}));
+    EXPECT_EQ(services.calls(), (Calls{"ViewMgr::enterTownView"}));
+    EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{73, 0, second.get()}}));
     EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextTown}));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{75, 0, -1, 0}}));
 }

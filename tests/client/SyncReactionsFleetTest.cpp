@@ -334,7 +334,7 @@ TEST_F(SyncReactionsFleetTest, ALocalConvoysModeTellsTheViewThatShowsIt)
 
 TEST_F(SyncReactionsFleetTest, ALocalConvoysFlagByteTurningOnIsAUserMessage)
 {
-    client.proxies.setPendingMessageCounter(9);
+    client.proxies.messages().setPendingMessageCounter(9);
     struct Case {
         const char* what;
         Database::Convoy* convoy;
@@ -348,7 +348,7 @@ TEST_F(SyncReactionsFleetTest, ALocalConvoysFlagByteTurningOnIsAUserMessage)
         {"another player's from 0 to 1", c, 1, false},
     };
     for (const Case& row : cases) {
-        client.proxies.setPendingMessageCounter(client.proxies.pendingMessageCounter() + 1);
+        client.proxies.messages().setPendingMessageCounter(client.proxies.messages().pendingMessageCounter() + 1);
         row.convoy->setByteN(row.byte);
         sync(row.convoy);
         const Signals userMessages = takeSignals(66);
@@ -357,11 +357,11 @@ TEST_F(SyncReactionsFleetTest, ALocalConvoysFlagByteTurningOnIsAUserMessage)
         if (row.announced) {
             EXPECT_EQ(userMessages, (Signals{{66, 0, -1, 0}}));
             EXPECT_EQ(services.matching("UiProxyMessages::"), (Calls{"UiProxyMessages::takeValue(2)"}));
-            EXPECT_EQ(client.proxies.messageCounter(), 10u) << "the counter took its pending value";
+            EXPECT_EQ(client.proxies.messages().messageCounter(), 10u) << "the counter took its pending value";
         }
         clearOutputs();
     }
-    EXPECT_EQ(client.proxies.messageCounter(), 10u);
+    EXPECT_EQ(client.proxies.messages().messageCounter(), 10u);
 }
 
 // ---- A convoy the batch creates ----
@@ -498,7 +498,7 @@ TEST_F(SyncReactionsFleetTest, AShipOfTheSelectedConvoyTellsTheConvoysScreen)
 TEST_F(SyncReactionsFleetTest, ALaidUpShipTellsTheObservedTownAndTheShipyard)
 {
     observeTown(home);
-    observation().setSecondShip(mine(laidUp.get()));
+    observation().observeSecondShip(mine(laidUp.get()));
     laidUp->setHitPoints(3000);
     laidUp->setValueQ(12);
     sync(laidUp.get());
@@ -508,7 +508,7 @@ TEST_F(SyncReactionsFleetTest, ALaidUpShipTellsTheObservedTownAndTheShipyard)
                                     Database::Ship::kChangeHitPoints | Database::Ship::kChangeValueQ}}));
 
     observeTown(away);
-    observation().setSecondShip(nullptr);
+    observation().observeSecondShip(nullptr);
     laidUp->setHitPoints(4000);
     laidUp->setValueQ(13);
     sync(laidUp.get());
@@ -518,7 +518,7 @@ TEST_F(SyncReactionsFleetTest, ALaidUpShipTellsTheObservedTownAndTheShipyard)
 
 TEST_F(SyncReactionsFleetTest, AShipOfTheShipyardsConvoyRefreshesItsOrders)
 {
-    observation().setSecondConvoy(mine(a));
+    observation().observeSecondConvoy(mine(a));
     struct Case {
         std::uint32_t mode;
         bool refreshed;
@@ -638,7 +638,7 @@ TEST_F(SyncReactionsFleetTest, TheCargoOfASelectedConvoyOrCartTrainTellsItsScree
         std::int32_t holder;
     };
     observation().observeConvoy(mine(a));
-    observation().setSecondConvoy(mine(b));
+    observation().observeSecondConvoy(mine(b));
     observation().observeTrek(mine(trek.get()));
     clearOutputs();
     const std::vector<Case> cases = {
@@ -768,7 +768,7 @@ TEST_F(SyncReactionsFleetTest, AMarketsFlagIsStoredAsWhetherItIsOne)
 TEST_F(SyncReactionsFleetTest, TheObservedAndTheTradeTownsMarketsTellTheTradeScreens)
 {
     observeTown(home);
-    observation().setTradeTown(mine(away));
+    observation().observeTradeTown(mine(away));
     Database::TradeContainer& market = *home->market();
     market.setCountValue(300);
     sync(&market);
@@ -788,7 +788,7 @@ TEST_F(SyncReactionsFleetTest, TheObservedAndTheTradeTownsMarketsTellTheTradeScr
     EXPECT_EQ(takeSignals(), (Signals{{0, 0, -1, 0}})) << "the trade town's market: only the first";
 
     observeTown(nullptr);
-    observation().setTradeTown(nullptr);
+    observation().observeTradeTown(nullptr);
     market.setCountValue(301);
     sync(&market);
     EXPECT_TRUE(takeSignals().empty());
@@ -843,7 +843,7 @@ TEST_F(SyncReactionsFleetTest, TheLocalPlayersStorageTellsHisOfficeScreens)
     };
     for (const Case& row : cases) {
         observeTown(row.observed);
-        observation().setTradeTown(mine(row.tradeTown));
+        observation().observeTradeTown(mine(row.tradeTown));
         ASSERT_TRUE(receive(Bytes().u8(kSync).u32(SyncBit::kStorage).u32(1).u32(row.office->storage->id()).u32(0).u32(0).u32(kEnd)).ok());
         EXPECT_EQ(takeSignals(), row.expected) << row.what;
     }

@@ -549,7 +549,7 @@ TEST_F(SyncTownBattleTest, TheObservedTownCheersWhenItsDefenceHolds)
 TEST_F(SyncTownBattleTest, TowersOfTheObservedBuildingAreSignalledAndTheirListEndsAtItsMark)
 {
     startBattle();
-    observation().setBuilding(mine(tower1));
+    observation().observeBuilding(mine(tower1));
     auto& towers = battle->towers();
     towers[0].setRealA(0.5f);
     towers[1].setRealA(0.25f);
@@ -573,6 +573,9 @@ TEST_F(SyncTownBattleTest, TowersOfTheObservedBuildingAreSignalledAndTheirListEn
     sync({battle.get()});
     EXPECT_TRUE(takeSignals().empty());
     EXPECT_EQ(takeMessages(), (Messages{{kTownBattleUpdate, 2, battle->id(), 0}})) << "a tower's shot";
+    EXPECT_EQ(copy()->towers()[0].changeBits, Database::TowerEntry::kChangeValueA)
+        << "the town view finds the tower that fired by its flags";
+    EXPECT_EQ(copy()->towers()[1].changeBits, 0) << "a tower of an earlier change is not told again";
 }
 
 TEST_F(SyncTownBattleTest, ATowerIndexBeyondTheListRefusesTheWholeStream)

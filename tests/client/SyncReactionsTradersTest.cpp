@@ -628,7 +628,7 @@ TEST_F(SyncReactionsTradersTest, ABattlesOutcomeRefreshesTheObservedBattleAndIsP
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{Client::MessageSeaBattleUpdate::kId, 2, battleId, battleId}}));
     EXPECT_EQ(copy->changeBits() & Database::SeaBattle::kChangeResultSide, 0u) << "the side stayed";
 
-    observation().observeBattle(copy);
+    observation().observeSeaBattle(copy);
     clearOutputs();
     battle->markChanged(Database::SeaBattle::kChangeOutcome);
     sync(Shared::SyncBit::kSeaBattle, *battle);
@@ -683,7 +683,7 @@ TEST_F(SyncReactionsTradersTest, ABattleShipsValuesTargetAndSinking)
     EXPECT_EQ(copy->byteA(), 3);
     EXPECT_TRUE(takeMessages().empty()) << "not the observed ship";
 
-    observation().observeBattleShip(copy);
+    observation().observeSeaBattleShip(copy);
     clearOutputs();
     ship.setTarget(nullptr);
     sync(Shared::SyncBit::kSeaBattleShip, ship);

@@ -270,7 +270,7 @@ TEST_F(TownActionsReceiveTest, TheGamesEndTellsThePlayerAndClosesTheNetworkScree
         std::vector<std::string> calls;
         std::vector<Signal> signals;
     };
-    const std::string dialog = "UiProxySet::queueDialog(68, NetworkClientDisconnectServer)";
+    const std::string dialog = "UiDialogList::add(68, NetworkClientDisconnectServer)";
     const Case cases[] = {
         {"in a game",
          false,
@@ -414,7 +414,7 @@ protected:
 TEST_F(SeaBattleReceiveTest, AnOrderThatFiredNothingTellsOnlyThePlayerWhoGaveIt)
 {
     startAsLocal();
-    observation().observeBattle(mine(battle.get()));
+    observation().observeSeaBattle(mine(battle.get()));
     clearOutputs();
     fire(ownShip, 1, false, false);
     run();
@@ -431,7 +431,7 @@ TEST_F(SeaBattleReceiveTest, AnOrderThatFiredNothingTellsOnlyThePlayerWhoGaveIt)
     };
     for (const Case test : {Case{"another slot", 2, true}, Case{"the server's", -1, true},
                             Case{"the battle is not observed", 1, false}}) {
-        observation().observeBattle(test.observed ? mine(battle.get()) : nullptr);
+        observation().observeSeaBattle(test.observed ? mine(battle.get()) : nullptr);
         clearOutputs();
         fire(ownShip, test.slot, false, false);
         run();
@@ -447,7 +447,7 @@ TEST_F(SeaBattleReceiveTest, AFiredBroadsideStartsItsSidesAndSoundsWhereTheViewH
     client.views = &views;
     ownShip->setPosition({3.0f, 0.0f, 4.0f, 1.0f});
     startAsLocal();
-    observation().observeBattle(mine(battle.get()));
+    observation().observeSeaBattle(mine(battle.get()));
     clearOutputs();
     const std::int32_t shipId = id(ownShip);
     struct Case {
@@ -484,7 +484,7 @@ TEST_F(SeaBattleReceiveTest, AFiredBroadsideStartsItsSidesAndSoundsWhereTheViewH
         clearOutputs();
     }
 
-    observation().observeBattle(nullptr);
+    observation().observeSeaBattle(nullptr);
     clearOutputs();
     fire(ownShip, 1, true, false);
     run();

@@ -1052,4 +1052,107 @@ TEST_F(AssetDatabaseTest, EveryTownsTerrainIsTheOneItsRecordNamesAndCoversItsSqu
     EXPECT_FALSE(reports.said("fallback asset"));
 }
 
+// Every building, site, wall and prop the building table and the configuration name, and the
+// siege's ram and shots, is an asset of its own that draws every section; buildings carry "icon_top", workshops their chimney's
+// smoke, defences their smoke and fire; walls are the two bones "joint1" and "joint2".
+TEST_F(AssetDatabaseTest, TheTownsBuildingsWallsAndPropsLoadWithTheirLocatorsAndBones)
+{
+    RecordedReports reports;
+    ASSERT_GT(mountBundledAssets(), 0u);
+    ASSERT_FALSE(HasFailure());
+    AssetDatabase& assets = loadedDatabase();
+
+    struct Named {
+        std::string asset;
+        std::string key; // the building table's type key; empty for a site or a wall
+    };
+    std::vector<Named> named;
+    std::vector<std::string> walls = {"wall_planned"};
+    for (int list = 0; list < 8; ++list) {
+        for (const auto& [key, value] : bundledSection("buildings.ini", list == 0 ? std::string("Buildings")
+                                                                                  : "region" + std::to_string(list))) {
+            const std::string asset = value.substr(0, value.find(','));
+            const std::string type = key.substr(0, key.rfind('_'));
+            if (type == "BLD_DEFENSE_WALL") {
+                walls.push_back(asset);
+            } else {
+                named.push_back({asset, type});
+            }
+        }
+    }
+    for (const auto& [key, value] : bundledSection("buildings.ini", "Construction")) {
+        named.push_back({value, ""});
+    }
+    for (const auto& [key, value] : bundledSection("client.ini", "Assets")) {
+        if (key == "quaywall") {
+            walls.push_back(value);
+        } else if (key == "Ram" || key.starts_with("Projectile")) {
+            named.push_back({value, ""});
+        }
+    }
+    ASSERT_FALSE(named.empty());
+    ASSERT_EQ(walls.size(), 3u) << "the built, the planned and the quay wall";
+
+    const auto systemsOf = [&](const std::string& name, const Components::RenderMeshComponent& renderable) {
+        Components::LocatorSet set(name.c_str());
+        for (std::uint32_t i = 0; i < renderable.nodeCount(); ++i) {
+            set.addNode(renderable.nodeName(i), renderable.nodeMatrix(i));
+        }
+        std::vector<std::string> systems;
+        for (const auto& locator : set.locators()) {
+            if (locator->kind() == Components::Locator::kindOf(Components::Locator::ParticleSystem)) {
+                systems.emplace_back(locator->name());
+            }
+        }
+        return systems;
+    };
+    const auto load = [&](const std::string& name) -> Core::RefPtr<Components::RenderMeshComponent> {
+        const Core::RefPtr<Asset> asset = assets.asset(name.c_str());
+        if (!asset || asset->name() != intern(name.c_str()) || asset->meshGroups.size() != 1u ||
+            asset->meshGroups[0].meshes.size() != 2u || !asset->meshGroups[0].meshes[0].meshData) {
+            ADD_FAILURE() << name << ": not an asset of its own with its mesh and picking triangles";
+            return {};
+        }
+        auto renderable = Components::createRenderMeshComponent(asset->meshGroups[0], device.get());
+        std::size_t geometries = 0;
+        for (const auto& node : asset->meshGroups[0].meshes[0].meshData->nodes) {
+            geometries += node.geometries.size();
+        }
+        EXPECT_EQ(renderable->unitCount(), geometries) << name << ": every section has its material";
+        return renderable;
+    };
+    for (const Named& entry : named) {
+        SCOPED_TRACE(entry.asset);
+        const auto renderable = load(entry.asset);
+        if (!renderable) {
+            continue;
+        }
+        if (entry.key.starts_with("DECO")) {
+            continue;
+        }
+        bool icon = false;
+        for (std::uint32_t i = 0; i < renderable->nodeCount(); ++i) {
+            icon = icon || std::string_view(renderable->nodeName(i)) == "icon_top";
+        }
+        EXPECT_TRUE(icon) << "the status icons stand on icon_top";
+        const std::vector<std::string> systems = systemsOf(entry.asset, *renderable);
+        if (entry.key.starts_with("BLD_PROD")) {
+            EXPECT_EQ(systems, (std::vector<std::string>{"smoke"}));
+        } else if (entry.key.find("TOWER") != std::string::npos || entry.key == "BLD_DEFENSE_GATE") {
+            EXPECT_EQ(systems, (std::vector<std::string>{"firesmoke", "fire"}));
+        }
+    }
+    for (const std::string& wall : walls) {
+        SCOPED_TRACE(wall);
+        const auto renderable = load(wall);
+        ASSERT_TRUE(renderable);
+        ASSERT_EQ(renderable->skinCount(), 1u);
+        const std::vector<const char*>& bones = renderable->skinBoneNames(0);
+        ASSERT_EQ(bones.size(), 2u);
+        EXPECT_STREQ(bones[0], "joint1");
+        EXPECT_STREQ(bones[1], "joint2");
+    }
+    EXPECT_FALSE(reports.said("fallback asset"));
+}
+
 } // namespace

@@ -5,14 +5,7 @@
 
 namespace {
 
-int formatText(Core::WideString& text, const char16_t* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const int count = Client::formatTextV(text, format, args);
-    va_end(args);
-    return count;
-}
+using Client::formatText;
 
 using FormatText = l10ntest::LibraryTest;
 

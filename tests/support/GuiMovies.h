@@ -8,6 +8,7 @@
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsRoot.h"
 #include "services/gui/CGFxPlayer.h"
+#include "services/gui/FileOpener.h"
 #include "services/gui/GuiMovieBase.h"
 #include "support/ReplacedInstance.h"
 
@@ -51,7 +52,7 @@ public:
             const auto node = Core::FsMemoryProvider::createNode(m_buffers.back().get(), m_provider.get(), name.c_str());
             EXPECT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, ui.get()));
         }
-        EXPECT_TRUE(player->init(nullptr, nullptr, m_tree->root(), 0, 0));
+        setUp();
     }
     ~GuiMovies()
     {
@@ -63,13 +64,20 @@ public:
     GuiMovies(const GuiMovies&) = delete;
     GuiMovies& operator=(const GuiMovies&) = delete;
 
-    // Takes the movie file (its lower-case name in "/ui") out of the tree before it is read.
+    // Takes the movie file (its lower-case name in "/ui") out of the tree, and reads the movies
+    // of the tree again.
     void remove(const char* name) const
     {
         Core::FsNode* ui = m_tree->root()->findChild("ui");
         Core::FsNode* file = ui != nullptr ? ui->findChild(name) : nullptr;
         ASSERT_NE(file, nullptr) << name;
         EXPECT_TRUE(Core::FsNode::removeChild(ui, file));
+        NGFxGUI::FileOpener* opener = player->fileOpener();
+        ASSERT_NE(opener, nullptr);
+        opener->setRoot(m_tree->root());
+        for (int step = 0; !opener->preload(player->loader()) || !opener->finish(); ++step) {
+            ASSERT_LT(step, 1000) << "the movies are read again";
+        }
     }
 
     // The file a movie was read from, by its title ("GuiTrade"); empty for none.
@@ -92,6 +100,14 @@ public:
     }
 
 private:
+    // Without the resource manager the set-up reads every movie file of the tree at once.
+    void setUp() const
+    {
+        for (int step = 0; !player->init(nullptr, nullptr, m_tree->root(), 0, 0); ++step) {
+            ASSERT_LT(step, 1000) << "the player's set-up";
+        }
+    }
+
     std::optional<ReplacedInstance<Core::StringDatabase>> m_strings;
     Core::RefPtr<Core::FsRoot> m_tree;
     std::optional<ReplacedInstance<Core::FsRoot>> m_replacedTree;

@@ -15,6 +15,7 @@
 #include "ObjectAssets.h"
 #include "Rigs.h"
 #include "SeaMapAssets.h"
+#include "TownBuildingAssets.h"
 #include "TownTerrain.h"
 #include "TownViewAssets.h"
 #include "TrekAssets.h"
@@ -28,6 +29,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -84,6 +86,9 @@ int main(int argc, char** argv)
         try {
             std::vector<Assetgen::MeshSource> meshes = Assetgen::renderMeshes();
             meshes.push_back(Assetgen::worldMapMesh(sources, error));
+            for (Assetgen::MeshSource& building : Assetgen::townBuildingMeshes(sources, error)) {
+                meshes.push_back(std::move(building));
+            }
             if (!error.empty()) {
                 std::fprintf(stderr, "assetgen: %s\n", error.c_str());
                 return 1;
@@ -129,6 +134,16 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::townTerrainAssetSources(terrains)) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::townBuildingAssetSources(sources, error)) {
+            files[out / path] = text;
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+            return 1;
+        }
+        for (const auto& [path, text] : Assetgen::townBuildingMaterialSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::materialSources()) {

@@ -2,7 +2,7 @@
 
 #include "client/ClientData.h"
 #include "client/CursorManager.h"
-#include "client/Gui/CustomImageLoader.h"
+#include "client/Gui/CustomImageLoader_Dx9.h"
 #include "client/Sound/Sound.h"
 #include "client/UserOptions.h"
 #include "core/Hash.h"

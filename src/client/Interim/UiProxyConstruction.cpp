@@ -2,8 +2,8 @@
 
 #include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
-#include "client/Interim/Observation.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/View.h"
@@ -28,7 +28,7 @@ void UiProxyConstruction::update()
         m_valid = false;
         return;
     }
-    const UiProxySet::CursorInfo& cursor = proxies->cursorInfo();
+    const UiProxyTownInfo::CursorInfo& cursor = proxies->townInfo().cursorInfo();
     Render::Vector4 ground;
     if (!view->screenToGround(cursor.x, cursor.y, ground)) {
         // The cursor points past the ground: the placement stays where it was, not buildable.
@@ -69,6 +69,27 @@ bool UiProxyConstruction::decideValid(float mapX, float mapZ) const
     const Database::Pose pose{mapX, mapZ, m_placement.angle};
     return Shared::DbAccessRoads::checkPlacementAtPose(pose, *town, type, placementRules) ==
            Shared::DbAccessRoads::PlacementFree;
+}
+
+void UiProxyConstruction::update(float time)
+{
+    m_frameTime = time;
+    if (m_placement.active) {
+        update();
+    }
+}
+
+void UiProxyConstruction::close(bool open)
+{
+    Interim::logCall(open ? "UiProxyConstruction::close(1)" : "UiProxyConstruction::close(0)");
+    m_open = false;
+}
+
+void UiProxyConstruction::reset()
+{
+    Interim::logCall("UiProxyConstruction::reset");
+    m_client = nullptr;
+    m_open = false;
 }
 
 } // namespace Client

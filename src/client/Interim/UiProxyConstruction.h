@@ -62,7 +62,19 @@ public:
     bool isValid() const { return m_valid; }
     void setValid(bool valid) { m_valid = valid; }
 
+    // Per frame, with the client time: the placement follows the cursor while it is active.
+    void update(float time);
+    float lastUpdate() const { return m_frameTime; }
+    bool isOpen() const { return m_open; }
+    void setOpen(bool open) { m_open = open; }
+    // Closes the construction screen (logged "UiProxyConstruction::close(0)").
+    void close(bool open);
+    // The client's shutdown (logged).
+    void reset();
+
 private:
+    float m_frameTime = 0.0f;
+    bool m_open = false;
     bool decideValid(float mapX, float mapZ) const;
 
     ClientData* m_client = nullptr;

@@ -45,4 +45,10 @@ void UiProxyConvoy::recountTownConvoys(Database::Town* town)
     Interim::logCall("UiProxyConvoy::recountTownConvoys(" + Interim::idText(town) + ")");
 }
 
+void UiProxyConvoy::reset()
+{
+    Interim::logCall("UiProxyConvoy::reset");
+    m_client = nullptr;
+}
+
 } // namespace Client

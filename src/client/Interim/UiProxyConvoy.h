@@ -14,6 +14,8 @@ class Town;
 
 namespace Client {
 
+class ClientData;
+
 class UiProxyConvoy {
 public:
     // Add (and sort), remove or refill a row of the convoy list.
@@ -35,7 +37,17 @@ public:
     bool waitsForContent() const { return m_waitsForContent; }
     void setWaitsForContent(bool waits) { m_waitsForContent = waits; }
 
+    ClientData* client() const { return m_client; }
+    void setClient(ClientData* client) { m_client = client; }
+    // Per frame, with the client time.
+    void update(float time) { m_frameTime = time; }
+    float lastUpdate() const { return m_frameTime; }
+    // The client's shutdown: the lists and the selection go (logged).
+    void reset();
+
 private:
+    ClientData* m_client = nullptr;
+    float m_frameTime = 0.0f;
     bool m_keepsPendingShips = false;
     bool m_waitsForContent = false;
 };

@@ -8,13 +8,21 @@
 
 namespace Client {
 
+class ClientData;
+
 class UiProxyExpedition {
 public:
     MediterraneanMap* map() const { return m_map.get(); }
     // Stands for the map's rebuild when the expedition screen opens.
     void buildMap() { m_map = std::make_unique<MediterraneanMap>(); }
 
+    ClientData* client() const { return m_client; }
+    void setClient(ClientData* client) { m_client = client; }
+    // The map's renderer frees its render resources and goes.
+    void releaseMap() { m_map.reset(); }
+
 private:
+    ClientData* m_client = nullptr;
     std::unique_ptr<MediterraneanMap> m_map;
 };
 

@@ -4,9 +4,9 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Interim/UiProxyNet.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/State/StateMgr.h"
 #include "client/View/TownView.h"
 #include "client/View/ViewMgr.h"
@@ -167,6 +167,18 @@ void UiProxyGame::onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32>
                      bit(autosave) + ")");
     m_writeRequest = std::move(request);
     m_writeAutosave = autosave;
+}
+
+void UiProxyGame::connect(ClientData* client)
+{
+    Interim::logCall("UiProxyGame::connect");
+    m_client = client;
+}
+
+void UiProxyGame::reset()
+{
+    Interim::logCall("UiProxyGame::reset");
+    m_client = nullptr;
 }
 
 } // namespace Client

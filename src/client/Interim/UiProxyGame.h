@@ -5,6 +5,7 @@
 // resumes the game for the loading screen and the dialogs and tells the kind of the current view.
 #include "core/RefPtr.h"
 #include "core/WideString.h"
+#include "render/Texture.h"
 
 #include <cstdint>
 #include <optional>
@@ -92,7 +93,19 @@ public:
     void onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32> request, bool autosave);
     bool isWatchingSave() const { return static_cast<bool>(m_writeRequest); }
 
+    // Joins the proxy set (logged "UiProxyGame::connect").
+    void connect(ClientData* client);
+    // Per frame, with the client time.
+    void update(float time) { m_frameTime = time; }
+    float lastUpdate() const { return m_frameTime; }
+    // The client's shutdown (logged).
+    void reset();
+    // The texture of the loading screen's capture of the last frame (tests set it).
+    Render::Texture* loadingCaptureTexture() const { return loadingCapture.get(); }
+    Core::RefPtr<Render::Texture> loadingCapture;
+
 private:
+    float m_frameTime = 0.0f;
     void sendPause(bool pause, std::uint8_t reason);
 
     ClientData* m_client = nullptr;

@@ -54,4 +54,10 @@ void UiProxyMessages::takeValue(std::uint32_t value)
     Interim::logCall("UiProxyMessages::takeValue(" + std::to_string(value) + ")");
 }
 
+void UiProxyMessages::connect(ClientContext* client)
+{
+    Interim::logCall("UiProxyMessages::connect");
+    m_client = client;
+}
+
 } // namespace Client

@@ -34,7 +34,22 @@ public:
     // byte turning on, an office's value).
     void takeValue(std::uint32_t value);
 
+    // Joins the proxy set (logged "UiProxyMessages::connect").
+    void connect(ClientContext* client);
+    // Per frame, with the client time.
+    void update(float time) { m_frameTime = time; }
+    float lastUpdate() const { return m_frameTime; }
+    // The message counter the GUI reads, and the value it takes when the user messages have
+    // taken a new value.
+    std::uint32_t messageCounter() const { return m_messageCounter; }
+    std::uint32_t pendingMessageCounter() const { return m_pendingMessageCounter; }
+    void setPendingMessageCounter(std::uint32_t value) { m_pendingMessageCounter = value; }
+    void takePendingMessageCounter() { m_messageCounter = m_pendingMessageCounter; }
+
 private:
+    float m_frameTime = 0.0f;
+    std::uint32_t m_messageCounter = 0;
+    std::uint32_t m_pendingMessageCounter = 0;
     ClientContext* m_client = nullptr;
     std::array<bool, kLastKind + 1> m_blocked{};
 };

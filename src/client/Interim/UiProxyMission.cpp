@@ -37,4 +37,11 @@ void UiProxyMission::showNextPending()
                      std::to_string(first.kind) + ")");
 }
 
+void UiProxyMission::reset()
+{
+    Interim::logCall("UiProxyMission::reset");
+    m_client = nullptr;
+    m_pending.clear();
+}
+
 } // namespace Client

@@ -13,6 +13,8 @@
 
 namespace Client {
 
+class ClientData;
+
 class UiProxyMission {
 public:
     // Dialog kinds above this one are not queued.
@@ -34,7 +36,13 @@ public:
     // Drops every waiting dialog.
     void clear() { m_pending.clear(); }
 
+    ClientData* client() const { return m_client; }
+    void setClient(ClientData* client) { m_client = client; }
+    // The client's shutdown: no client and no dialogs waiting (logged).
+    void reset();
+
 private:
+    ClientData* m_client = nullptr;
     // Opens the first waiting dialog.
     void showNextPending();
 

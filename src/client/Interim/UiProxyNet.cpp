@@ -147,4 +147,10 @@ void UiProxyNet::setSessionInfo(std::int32_t key, const Shared::ServerInfo& info
     }
 }
 
+void UiProxyNet::connect(ClientContext* client)
+{
+    Interim::logCall("UiProxyNet::connect");
+    m_client = client;
+}
+
 } // namespace Client

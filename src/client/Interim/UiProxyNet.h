@@ -120,7 +120,14 @@ public:
     // The client whose GUI hears of the player list and the chat; none until it connects.
     void setClient(ClientContext* client) { m_client = client; }
 
+    // Joins the proxy set (logged "UiProxyNet::connect").
+    void connect(ClientContext* client);
+    // Per frame, with the client time.
+    void update(float time) { m_frameTime = time; }
+    float lastUpdate() const { return m_frameTime; }
+
 private:
+    float m_frameTime = 0.0f;
     ClientContext* m_client = nullptr;
     std::vector<std::optional<PlayerEntry>> m_players;
     std::deque<ChatLine> m_chatLines;

@@ -12,4 +12,10 @@ void UiProxyOffice::setOpen(bool open)
     m_open = open;
 }
 
+void UiProxyOffice::close(bool open)
+{
+    Interim::logCall(open ? "UiProxyOffice::close(1)" : "UiProxyOffice::close(0)");
+    m_open = false;
+}
+
 } // namespace Client

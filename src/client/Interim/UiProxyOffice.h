@@ -8,6 +8,8 @@
 
 namespace Client {
 
+class ClientData;
+
 class UiProxyOffice {
 public:
     // True when the office is the one the proxy shows.
@@ -17,7 +19,19 @@ public:
     bool isOpen() const { return m_open; }
     void setOpen(bool open);
 
+    ClientData* client() const { return m_client; }
+    void setClient(ClientData* client) { m_client = client; }
+    // Closes the office's screen (logged "UiProxyOffice::close(0)").
+    void close(bool open);
+    // No client and no office.
+    void clear()
+    {
+        m_client = nullptr;
+        m_shown = nullptr;
+    }
+
 private:
+    ClientData* m_client = nullptr;
     Core::RefPtr<Database::Office> m_shown;
     bool m_open = false;
 };

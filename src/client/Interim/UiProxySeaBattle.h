@@ -54,7 +54,16 @@ public:
     void setFollowMode(bool on);
     bool followMode() const { return m_followMode; }
 
+    ClientData* client() const { return m_client; }
+    // Per frame: the battle's update, then its dialog check.
+    void update() { ++m_frames; }
+    void checkDialog() { ++m_dialogChecks; }
+    std::uint32_t frames() const { return m_frames; }
+    std::uint32_t dialogChecks() const { return m_dialogChecks; }
+
 private:
+    std::uint32_t m_frames = 0;
+    std::uint32_t m_dialogChecks = 0;
     ClientData* m_client = nullptr;
     std::vector<ShipScreen> m_shipScreens;
     bool m_followMode = false;

@@ -28,4 +28,17 @@ void UiProxyShipyard::refreshPreview(std::int32_t mode)
 
 void UiProxyShipyard::refreshOrders() { Interim::logCall("UiProxyShipyard::refreshOrders"); }
 
+void UiProxyShipyard::close(bool open)
+{
+    Interim::logCall(open ? "UiProxyShipyard::close(1)" : "UiProxyShipyard::close(0)");
+    m_open = false;
+}
+
+void UiProxyShipyard::reset()
+{
+    Interim::logCall("UiProxyShipyard::reset");
+    m_client = nullptr;
+    m_open = false;
+}
+
 } // namespace Client

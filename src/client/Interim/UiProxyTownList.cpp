@@ -19,4 +19,17 @@ void UiProxyTownList::addTown(Database::Town* town)
 // Stands for the list screen refilling its rows.
 void UiProxyTownList::refresh() { Interim::logCall("UiProxyTownList::refresh"); }
 
+void UiProxyTownList::resetGame()
+{
+    Interim::logCall("UiProxyTownList::resetGame");
+    m_towns.clear();
+}
+
+void UiProxyTownList::reset()
+{
+    Interim::logCall("UiProxyTownList::reset");
+    m_client = nullptr;
+    m_towns.clear();
+}
+
 } // namespace Client

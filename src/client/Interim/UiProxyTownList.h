@@ -10,6 +10,8 @@
 
 namespace Client {
 
+class ClientData;
+
 class UiProxyTownList {
 public:
     // Appends the town unless the list holds it already.
@@ -19,7 +21,15 @@ public:
 
     const std::vector<Core::RefPtr<Database::Town>>& towns() const { return m_towns; }
 
+    ClientData* client() const { return m_client; }
+    void setClient(ClientData* client) { m_client = client; }
+    // A main state entered or left: no towns (logged "UiProxyTownList::resetGame").
+    void resetGame();
+    // The client's shutdown: no client and no towns (logged).
+    void reset();
+
 private:
+    ClientData* m_client = nullptr;
     std::vector<Core::RefPtr<Database::Town>> m_towns;
 };
 

@@ -10,4 +10,17 @@ void UiProxyTrade::close()
     m_open = false;
 }
 
+void UiProxyTrade::connect(ClientData* client)
+{
+    Interim::logCall("UiProxyTrade::connect");
+    m_client = client;
+}
+
+void UiProxyTrade::reset()
+{
+    Interim::logCall("UiProxyTrade::reset");
+    m_client = nullptr;
+    m_open = false;
+}
+
 } // namespace Client

@@ -6,6 +6,8 @@
 
 namespace Client {
 
+class ClientData;
+
 class UiProxyTrade {
 public:
     // The parties of a trade.
@@ -25,7 +27,14 @@ public:
     // Closes the trade screen; stands for also ending the trade pause and the town trade.
     void close();
 
+    ClientData* client() const { return m_client; }
+    // Joins the proxy set (logged "UiProxyTrade::connect").
+    void connect(ClientData* client);
+    // Back to no client and no market (logged).
+    void reset();
+
 private:
+    ClientData* m_client = nullptr;
     bool m_open = false;
     std::uint32_t m_partyPair = kConvoyTown;
 };

@@ -24,4 +24,10 @@ void UiProxyTrekList::refreshTrekRow(Database::Trek* trek)
     Interim::logCall("UiProxyTrekList::refreshTrekRow(" + Interim::idText(trek) + ")");
 }
 
+void UiProxyTrekList::reset()
+{
+    Interim::logCall("UiProxyTrekList::reset");
+    m_client = nullptr;
+}
+
 } // namespace Client

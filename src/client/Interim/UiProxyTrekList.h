@@ -11,6 +11,8 @@ class Trek;
 
 namespace Client {
 
+class ClientData;
+
 class UiProxyTrekList {
 public:
     void addTrekRow(Database::Trek* trek);
@@ -21,7 +23,13 @@ public:
     bool waitsForContent() const { return m_waitsForContent; }
     void setWaitsForContent(bool waits) { m_waitsForContent = waits; }
 
+    ClientData* client() const { return m_client; }
+    void setClient(ClientData* client) { m_client = client; }
+    // The client's shutdown: no client and no rows (logged).
+    void reset();
+
 private:
+    ClientData* m_client = nullptr;
     bool m_waitsForContent = false;
 };
 

@@ -36,4 +36,18 @@ void UiProxyVideo::queueRivalMessage(Database::Town* town, std::int32_t value, s
                      ", " + std::to_string(flag) + ")");
 }
 
+void UiProxyVideo::connect(ClientData* client)
+{
+    Interim::logCall("UiProxyVideo::connect");
+    m_client = client;
+}
+
+void UiProxyVideo::resetGame() { Interim::logCall("UiProxyVideo::resetGame"); }
+
+void UiProxyVideo::reset()
+{
+    Interim::logCall("UiProxyVideo::reset");
+    m_client = nullptr;
+}
+
 } // namespace Client

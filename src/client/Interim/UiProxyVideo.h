@@ -12,6 +12,8 @@ class Town;
 
 namespace Client {
 
+class ClientData;
+
 class UiProxyVideo {
 public:
     // Video kinds 3 and 5 play full screen.
@@ -38,7 +40,16 @@ public:
     // Queues a rival's message video about the town.
     void queueRivalMessage(Database::Town* town, std::int32_t value, std::uint8_t flag);
 
+    ClientData* client() const { return m_client; }
+    // Joins the proxy set (logged "UiProxyVideo::connect").
+    void connect(ClientData* client);
+    // Forgets the game's videos (logged "UiProxyVideo::resetGame").
+    void resetGame();
+    // The client's shutdown (logged).
+    void reset();
+
 private:
+    ClientData* m_client = nullptr;
     bool m_videoRunning = false;
 };
 

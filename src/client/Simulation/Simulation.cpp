@@ -1,7 +1,7 @@
 #include "client/Simulation/Simulation.h"
 
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
 #include "client/View/ViewMgr.h"
 #include "client/MessageDatasetUpdate.h"
@@ -278,7 +278,7 @@ void Simulation::onShipSinking(Database::SeaBattleShip* ship)
 Database::SeaBattle* Simulation::observedBattle() const
 {
     StateMgr* states = m_owner != nullptr ? m_owner->getStateMgr() : nullptr;
-    return states != nullptr ? states->observation().battle() : nullptr;
+    return states != nullptr ? states->observation().seaBattle() : nullptr;
 }
 
 void Simulation::sharedBattleStep(const Shared::DataMgr& rules, Database::SeaBattle& battle, Core::MT19937& random,

@@ -1,7 +1,7 @@
 #include "client/Sound/Music.h"
 
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/MusicStates.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/SoundDataMgr.h"

@@ -3,9 +3,9 @@
 #include "client/Action/Receive/RtEventAutosave.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/View/ViewMgr.h"
 #include "client/ServerAccess.h"
 #include "client/Simulation/Simulation.h"
@@ -63,7 +63,7 @@ float ratio(std::uint32_t value, std::uint32_t maximum)
 
 StateMgr::StateMgr() : m_observation(std::make_unique<Observation>()) {}
 
-StateMgr::~StateMgr() = default;
+StateMgr::~StateMgr() { m_observation->destroy(); }
 
 NGFxGUI::CGFxPlayer* StateMgr::guiPlayer() const { return m_owner != nullptr ? m_owner->getGuiPlayer() : nullptr; }
 
@@ -80,8 +80,8 @@ void StateMgr::release()
     closeAllWindows();
     m_windowRequests.clear();
     m_stateQueue.clear();
-    m_observation->clear();
-    m_observation->setSendQueue(nullptr);
+    // The client is going: what was observed is let go without telling the server.
+    m_observation->reset();
     m_sendQueue = nullptr;
     m_owner = nullptr;
 }
@@ -323,7 +323,7 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
     case kTownEditor:
         m_observation->clear();
         if (UiProxySet* proxies = m_owner->getUiProxies(); proxies != nullptr) {
-            proxies->reset();
+            proxies->resetSession();
         }
         if (ViewMgr* views = m_owner->getViewMgr(); views != nullptr) {
             views->setGameViews(false);
@@ -335,7 +335,7 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
     case kSeaMap: break;
     case kTown: {
         if (UiProxySet* proxies = m_owner->getUiProxies(); proxies != nullptr) {
-            proxies->closeBuildingScreens();
+            proxies->closeAll();
         }
         // A ship of a convoy lies where the convoy lies; at sea it lies in no town.
         const Database::Ship* ship = m_observation->ship();
@@ -348,7 +348,7 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
             sendSignal(m_owner, GuiSignalId::ShipSelection);
         }
         if (m_observation->secondShip() != nullptr) {
-            m_observation->setSecondShip(nullptr);
+            m_observation->observeSecondShip(nullptr);
             sendSignal(m_owner, GuiSignalId::ShipSelection);
         }
         break;
@@ -540,7 +540,7 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
         requestWindow(kWindowHud, false);
         m_observation->clear();
         if (proxies != nullptr) {
-            proxies->resetPerGame();
+            proxies->resetSession();
         }
         if (views != nullptr) {
             views->enterNoSimView();
@@ -621,7 +621,7 @@ void StateMgr::selectSecondShip(Database::Ship* ship)
     if (ship == m_observation->secondShip()) {
         return;
     }
-    m_observation->setSecondShip(ship);
+    m_observation->observeSecondShip(ship);
     sendSignal(m_owner, GuiSignalId::ShipSelection);
 }
 
@@ -645,16 +645,16 @@ void StateMgr::selectSecondConvoy(Database::Convoy* convoy)
     if (convoy == m_observation->secondConvoy()) {
         return;
     }
-    m_observation->setSecondConvoy(convoy);
+    m_observation->observeSecondConvoy(convoy);
     sendSignal(m_owner, GuiSignalId::Selection);
 }
 
 void StateMgr::selectBattleShip(Database::SeaBattleShip* ship)
 {
-    if (ship == m_observation->battleShip()) {
+    if (ship == m_observation->seaBattleShip()) {
         return;
     }
-    m_observation->observeBattleShip(ship);
+    m_observation->observeSeaBattleShip(ship);
     sendSignal(m_owner, GuiSignalId::BattleShipSelection);
     postMessage(m_owner, kBattleShipSelectedMessageA);
     postMessage(m_owner, kBattleShipSelectedMessageB);

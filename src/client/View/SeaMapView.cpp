@@ -2,8 +2,8 @@
 
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/Simulation/ClientSeaMap.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
@@ -519,8 +519,8 @@ void SeaMapView::update(float time)
     float mouseX = 0.0f;
     float mouseY = 0.0f;
     if (UiProxySet* proxies = m_client->getUiProxies()) {
-        mouseX = proxies->cursorInfo().x;
-        mouseY = proxies->cursorInfo().y;
+        mouseX = proxies->townInfo().cursorInfo().x;
+        mouseY = proxies->townInfo().cursorInfo().y;
     }
     screenToGround(mouseX, mouseY, m_cursorGround);
     if (m_objects) {
@@ -892,7 +892,7 @@ void SeaMapView::updateHoverInfo()
     if (proxies == nullptr) {
         return;
     }
-    UiProxySet::CursorInfo& cursor = proxies->cursorInfo();
+    UiProxyTownInfo::CursorInfo& cursor = proxies->townInfo().cursorInfo();
     const Components::Object* hovered = m_objects ? m_objects->hovered() : nullptr;
     if (const auto* logic = componentOf<LogicInterface>(hovered, LogicInterface::kInterfaceName)) {
         if (logic->logicType() == LogicInterface::kConvoy) {

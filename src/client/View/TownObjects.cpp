@@ -3,10 +3,11 @@
 #include "client/ClientData.h"
 #include "client/View/Object/ObjectLookups.h"
 #include "client/View/Object/Objects.h"
+#include "client/View/Object/TownProjectileComponent.h"
 #include "client/View/Object/TownSoldierComponent.h"
 #include "client/View/Object/WallComponent.h"
 #include "client/View/TownView.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
 #include "client/State/StateMgr.h"
 #include "components/Asset/Asset.h"
@@ -33,6 +34,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace Client {
 
@@ -351,6 +353,11 @@ constexpr const char* kCartNode = "root";
 // The town-battle sound context, and the one its end goes back to.
 constexpr std::int32_t kBattleSoundContext = 2;
 constexpr std::int32_t kBattleSoundEnd = 1;
+// A soldier's walking states that choose its motion.
+constexpr std::uint8_t kSoldierStanding = 1;
+constexpr std::uint8_t kSoldierWalking = 2;
+constexpr std::uint8_t kSoldierRunning = 4;
+constexpr std::uint8_t kSoldierFighting = 16;
 
 Database::Trader* localPlayer(ClientData* client)
 {
@@ -556,21 +563,37 @@ void updateSiege(TownView& view, Database::TownBattle* battle)
     if (objects == nullptr || battle == nullptr || town == nullptr || battle->town() != town) {
         return;
     }
+    // A soldier whose walking state changed walks, fights or stands as the state says.
     for (Database::TownSoldier& soldier : battle->soldiers()) {
         auto* logic = ObjectLookup::componentOf<LogicInterface>(objects->find(objects->serialOf(&soldier)),
                                                                 LogicInterface::kInterfaceName);
         if (logic != nullptr && logic->logicType() == LogicInterface::kTownSoldier &&
             (soldier.changeBits & Database::TownSoldier::kChangeFurtherByte) != 0) {
             auto* component = static_cast<TownSoldierComponent*>(logic);
-            switch (soldier.state) {
-            case 1: component->setWantedMotion(0); break;
-            case 2: component->setWantedMotion(1); break;
-            case 4: component->setWantedMotion(2); break;
-            case 16: component->setWantedMotion(3); break;
+            switch (soldier.furtherByte) {
+            case kSoldierStanding: component->setWantedMotion(0); break;
+            case kSoldierWalking: component->setWantedMotion(1); break;
+            case kSoldierRunning: component->setWantedMotion(2); break;
+            case kSoldierFighting: component->setWantedMotion(3); break;
             default: break;
             }
         }
         soldier.changeBits = 0;
+    }
+    // A shot that arrived goes; a tower that fired while its last shot was not in flight shoots
+    // anew.
+    auto& towers = battle->towers();
+    for (std::size_t i = 0; i < towers.size(); ++i) {
+        Database::TowerEntry& shot = towers[i];
+        if (shot.shotState == Database::TowerEntry::kShotDone) {
+            objects->destroyById(objects->serialOf(&shot));
+            shot.shotState = Database::TowerEntry::kShotReady;
+        } else if ((shot.changeBits & Database::TowerEntry::kChangeValueA) != 0 &&
+                   shot.shotState == Database::TowerEntry::kShotReady) {
+            objects->destroyById(objects->serialOf(&shot));
+            objects->createTownProjectile(battle, static_cast<std::uint16_t>(i));
+        }
+        shot.changeBits = 0;
     }
 }
 
@@ -584,6 +607,14 @@ void removeSiege(TownView& view, Database::TownBattle* battle)
     objects->destroyById(objects->serialOf(&battle->ram()));
     for (const Database::TownSoldier& soldier : battle->soldiers()) {
         objects->destroyById(objects->serialOf(&soldier));
+    }
+    // Shots hold their siege uncounted: none may outlive it, even one whose tower entry the
+    // battle's end already emptied.
+    for (Components::Object* shot : objects->objectsOfLogicType(LogicInterface::kTownProjectile)) {
+        const auto* logic = ObjectLookup::componentOf<TownProjectileComponent>(shot, LogicInterface::kInterfaceName);
+        if (logic != nullptr && logic->siege() == battle) {
+            objects->destroy(shot);
+        }
     }
     setSiegeSound(view.client(), kBattleSoundEnd, *town);
 }

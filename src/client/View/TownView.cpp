@@ -3,11 +3,11 @@
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Atmo.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/TownObserver.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/UserOptions.h"
@@ -787,10 +787,10 @@ void TownView::update(float time)
 
     UiProxySet* proxies = proxiesOf(m_client);
     Render::Vector4 ground;
-    screenToGround(proxies != nullptr ? proxies->cursorInfo().x : 0.0f,
-                   proxies != nullptr ? proxies->cursorInfo().y : 0.0f, ground);
+    screenToGround(proxies != nullptr ? proxies->townInfo().cursorInfo().x : 0.0f,
+                   proxies != nullptr ? proxies->townInfo().cursorInfo().y : 0.0f, ground);
     const anim::Vector4 pick{ground.x, ground.y, ground.z, ground.w};
-    const anim::Vector4* pickTarget = proxies != nullptr && proxies->cursorInfo().hover ? &pick : nullptr;
+    const anim::Vector4* pickTarget = proxies != nullptr && proxies->townInfo().cursorInfo().hover ? &pick : nullptr;
     const float gameTime = gameTimeOf(m_client);
     if (m_objects) {
         m_objects->update(camera, pickTarget, time);
@@ -853,7 +853,7 @@ void TownView::update(float time)
 
     stepFlock(time, paused);
     if (proxies != nullptr) {
-        m_buildingIcons.setOwnView(proxies->cursorInfo().icon);
+        m_buildingIcons.setOwnView(proxies->townInfo().cursorInfo().icon);
     }
     if (current != nullptr) {
         ringBell(*current);

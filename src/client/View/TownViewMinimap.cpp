@@ -4,8 +4,8 @@
 
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Helper/Minimap.h"
 #include "client/View/Helper/RenderHelper.h"

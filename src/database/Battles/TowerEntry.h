@@ -13,6 +13,11 @@ struct TowerEntry {
     static constexpr std::uint8_t kChangeValueA = 0x4; // valueA and index
     static constexpr std::uint8_t kChangeAll = 0xFF;
 
+    // Where a client's view of the tower's last shot is (not saved, not sent).
+    static constexpr std::uint8_t kShotReady = 0;
+    static constexpr std::uint8_t kShotInFlight = 1;
+    static constexpr std::uint8_t kShotDone = 2;
+
     // Marks its bit even when the value stays.
     void setRealA(float value)
     {
@@ -33,6 +38,7 @@ struct TowerEntry {
     std::uint8_t orderByte = 0;
     std::uint8_t byteA = 0xFF;
     std::uint8_t changeBits = kChangeAll; // not saved
+    std::uint8_t shotState = kShotReady; // a client's own
 };
 
 } // namespace Database

@@ -1,5 +1,7 @@
 #include "platform/movie/DisplayNode.h"
 
+#include "platform/movie/FontLibrary.h"
+
 #include "platform/movie/MovieView.h"
 #include "platform/os/Utf.h"
 
@@ -97,7 +99,8 @@ DisplayNode::DisplayNode(MovieView& view, DisplayNode* parent, const NodeDefinit
       className(definition.className), text(definition.text), html(definition.html), size(definition.size),
       align(definition.align), verticalAlign(definition.verticalAlign), multiline(definition.multiline),
       input(definition.input), maxChars(definition.maxChars), restriction(definition.restriction),
-      selectable(definition.selectable), textColour(definition.textColour), source(definition.source),
+      selectable(definition.selectable), textColour(definition.textColour), font(definition.font),
+      source(definition.source),
       m_view(&view), m_parent(parent), m_kind(definition.kind), m_name(definition.name)
 {
     caret = plainText().size();
@@ -137,6 +140,40 @@ std::string DisplayNode::path() const
     return m_parent->path() + "." + m_name;
 }
 
+struct DisplayNode::KeptLayout {
+    std::u16string text;
+    bool html = false;
+    double size = 0.0;
+    bool multiline = false;
+    double width = 0.0;
+    std::uint32_t face = 0; // the face's serial
+    LaidText laid;
+};
+
+const LaidText& DisplayNode::laidText(const FontFace& face) const
+{
+    if (!m_layout || m_layout->text != text || m_layout->html != html || m_layout->size != size ||
+        m_layout->multiline != multiline || m_layout->width != width || m_layout->face != face.serial()) {
+        auto kept = std::make_shared<KeptLayout>();
+        kept->text = text;
+        kept->html = html;
+        kept->size = size;
+        kept->multiline = multiline;
+        kept->width = width;
+        kept->face = face.serial();
+        const std::u16string plain = plainText();
+        TextLayout layout;
+        layout.text = plain;
+        layout.size = effectiveSize();
+        layout.multiline = multiline;
+        layout.width = width;
+        layout.font = font;
+        kept->laid = layOutText(face, layout);
+        m_layout = std::move(kept);
+    }
+    return m_layout->laid;
+}
+
 std::u16string DisplayNode::plainText() const { return html ? plainTextOfHtml(text) : text; }
 
 double DisplayNode::effectiveSize() const
@@ -156,6 +193,7 @@ TextExtent DisplayNode::textExtent() const
     layout.size = effectiveSize();
     layout.multiline = multiline;
     layout.width = width;
+    layout.font = font;
     return m_view->metrics().measure(layout);
 }
 

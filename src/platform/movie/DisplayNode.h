@@ -18,7 +18,9 @@
 
 namespace movie {
 
+class FontFace;
 class MovieView;
+struct LaidText;
 
 // A line drawn by a clip's drawing functions, in the clip's coordinates.
 struct DrawnLine {
@@ -103,6 +105,7 @@ public:
     std::optional<std::u16string> restriction;
     bool selectable = false;
     std::uint32_t textColour = 0;
+    std::string font;
     std::size_t caret = 0;
     std::size_t selectionBegin = 0;
     std::size_t selectionEnd = 0;
@@ -112,6 +115,8 @@ public:
 
     // The text without markup, and the font size that measures it.
     std::u16string plainText() const;
+    // The text laid out in the face for drawing, kept while the text and its layout stay.
+    const LaidText& laidText(const FontFace& face) const;
     double effectiveSize() const;
     TextExtent textExtent() const;
     // Whether the restrict set lets the character in.
@@ -129,6 +134,8 @@ public:
     void gotoFrame(const Value& frame, bool play);
 
 private:
+    struct KeptLayout;
+
     void addChildren(const NodeDefinition& definition);
     Value textFormat() const;
     void applyTextFormat(const Value& format);
@@ -138,6 +145,7 @@ private:
     NodeKind m_kind;
     std::string m_name;
     std::vector<std::shared_ptr<DisplayNode>> m_children;
+    mutable std::shared_ptr<KeptLayout> m_layout;
 };
 
 } // namespace movie

@@ -15,6 +15,14 @@
 //     </clip>
 //   </movie>
 //
+// A glyph library is a movie that names the fonts the text fields draw with, by a font name
+// (what a text field's "font" asks for, "$NormalFont" below) and a font file of the system's
+// font folders:
+//
+//   <movie><font name="$NormalFont" file="DejaVuSans.ttf"/></movie>
+//
+// A text field without "font" draws with the library's first font.
+//
 // The stage's root clip is "_level0"; a clip's path is its ancestors' names and its own, joined
 // by dots ("_level0.trade.textfeld"). A text element takes "htmlText" instead of "text" for HTML.
 
@@ -46,6 +54,7 @@ struct MovieLimits {
     static constexpr double kMaxFontSize = 500.0;
     static constexpr int kMaxChars = 65535;
     static constexpr int kMaxCursor = 15;
+    static constexpr std::size_t kMaxFonts = 64;
 };
 
 using ItemDefinition = std::variant<bool, double, std::u16string>;
@@ -88,9 +97,15 @@ struct NodeDefinition {
     std::optional<std::u16string> restriction;
     bool selectable = false;
     std::uint32_t textColour = 0;
+    std::string font; // the font name; empty: the glyph library's first font
 
     // Images.
     std::string source;
+};
+
+struct FontDefinition {
+    std::string name;
+    std::string file; // a plain file name, looked for in the system's font folders
 };
 
 struct MovieDefinition {
@@ -98,6 +113,7 @@ struct MovieDefinition {
     int height = 1200;
     std::uint32_t background = 0;
     NodeDefinition root; // "_level0"
+    std::vector<FontDefinition> fonts;
     std::size_t nodeCount = 1;
 };
 

@@ -212,7 +212,7 @@ public:
         m_movie.root.name = "_level0";
         m_movie.root.width = m_movie.width;
         m_movie.root.height = m_movie.height;
-        readChildren(root, m_movie.root, 0, false);
+        readChildren(root, m_movie.root, 0, false, &m_movie.fonts);
         m_movie.nodeCount = m_nodes;
         return std::move(m_movie);
     }
@@ -236,7 +236,8 @@ private:
         node.alpha = number(element, "alpha", 100.0, 0.0, 100.0);
     }
 
-    void readChildren(const TiXmlElement& element, NodeDefinition& node, int depth, bool framesAllowed)
+    void readChildren(const TiXmlElement& element, NodeDefinition& node, int depth, bool framesAllowed,
+                      std::vector<FontDefinition>* fonts = nullptr)
     {
         std::set<std::string, std::less<>> names;
         const auto claim = [&names](const std::string& name) {
@@ -263,6 +264,11 @@ private:
                     throw Refusal{"a clip holds more than 256 frames"};
                 }
                 node.labels.emplace_back(label);
+            } else if (tag == "font" && fonts != nullptr) {
+                if (fonts->size() == MovieLimits::kMaxFonts) {
+                    throw Refusal{"a movie names more than 64 fonts"};
+                }
+                fonts->push_back(readFont(*e));
             } else if (tag == "clip") {
                 node.children.push_back(readClip(*e, depth + 1));
                 claim(node.children.back().name);
@@ -319,7 +325,7 @@ private:
         countNode();
         checkAttributes(element, {"name", "x", "y", "width", "height", "visible", "alpha", "text", "htmlText", "size",
                                   "align", "verticalAlign", "multiline", "type", "maxChars", "restrict",
-                                  "selectable", "color"});
+                                  "selectable", "color", "font"});
         if (element.FirstChild() != nullptr) {
             throw Refusal{"<text> holds content"};
         }
@@ -368,7 +374,37 @@ private:
         }
         node.selectable = flag(element, "selectable", node.input);
         node.textColour = colour(element, "color").value_or(0);
+        node.font = fontName(element);
         return node;
+    }
+
+    static std::string fontName(const TiXmlElement& element, const char* attribute = "font")
+    {
+        std::string result = narrowText(element, attribute, MovieLimits::kMaxName);
+        for (const char c : result) {
+            if (static_cast<unsigned char>(c) < 0x20) {
+                throw Refusal{where(element, attribute) + " holds a control character"};
+            }
+        }
+        return result;
+    }
+
+    static FontDefinition readFont(const TiXmlElement& element)
+    {
+        checkAttributes(element, {"name", "file"});
+        if (element.FirstChild() != nullptr) {
+            throw Refusal{"<font> holds content"};
+        }
+        FontDefinition font;
+        font.name = fontName(element, "name");
+        if (font.name.empty()) {
+            throw Refusal{"a font without \"name\""};
+        }
+        font.file = narrowText(element, "file", MovieLimits::kMaxName);
+        if (!isFontFileName(font.file)) {
+            throw Refusal{"a font's \"file\" is not a plain file name"};
+        }
+        return font;
     }
 
     NodeDefinition readImage(const TiXmlElement& element)
@@ -445,6 +481,17 @@ bool isNodeName(std::string_view name)
     }
     return std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+bool isFontFileName(std::string_view name)
+{
+    if (name.empty() || name.size() > MovieLimits::kMaxName || name.front() == '.') {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+               c == '.';
     });
 }
 

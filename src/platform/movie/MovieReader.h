@@ -21,5 +21,7 @@ MovieReadResult readMovie(const void* bytes, std::size_t size);
 
 // Clip, text and array names: 1 to 64 letters, digits and '_'.
 bool isNodeName(std::string_view name);
+// Font files: a name of letters, digits, '_', '-' and '.', not starting with '.', no folder.
+bool isFontFileName(std::string_view name);
 
 } // namespace movie

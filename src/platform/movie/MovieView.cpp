@@ -1,5 +1,7 @@
 #include "platform/movie/MovieView.h"
 
+#include "platform/movie/FontLibrary.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -713,6 +715,126 @@ struct Painter {
         renderer.drawQuad(quad);
     }
 
+    // The text in the field's box, 2 units inside its edges, lines placed by the alignments;
+    // each glyph a quad of the glyph atlas in the text colour.
+    void text(const DisplayNode& node, double alpha, const std::optional<RootRect>& cut) const
+    {
+        const FontLibrary* fonts = renderer.fonts();
+        const FontFace* face = fonts != nullptr ? fonts->face(node.font) : nullptr;
+        if (face == nullptr) {
+            return;
+        }
+        if (node.text.empty()) {
+            return;
+        }
+        const LaidText& laid = node.laidText(*face);
+        const double unitY = std::fabs(node.scaleY() * root.yscale / 100.0 * pixelScale); // pixels per unit
+        if (laid.lines.empty() || !std::isfinite(unitY) || unitY <= 0.0) {
+            return;
+        }
+        const int pixelSize = static_cast<int>(std::clamp(std::lround(laid.size * unitY), 1L, 2000L));
+        GlyphAtlas& atlas = renderer.glyphAtlas();
+        // The entries of every glyph first: should the atlas start again on the way, once more.
+        std::vector<GlyphAtlas::Entry> entries;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            entries.clear();
+            const std::uint32_t generation = atlas.generation();
+            for (const LaidLine& line : laid.lines) {
+                for (const ShapedGlyph& glyph : line.glyphs) {
+                    entries.push_back(atlas.glyph(*face, glyph.index, pixelSize));
+                }
+            }
+            if (atlas.generation() == generation) {
+                break;
+            }
+        }
+        IDirect3DTexture9* texture = atlas.texture(renderer.device());
+        if (texture == nullptr) {
+            return;
+        }
+        constexpr double kGutter = 2.0;
+        double top = kGutter;
+        if (node.verticalAlign == VerticalAlign::Center) {
+            top = (node.height - laid.height) / 2.0;
+        } else if (node.verticalAlign == VerticalAlign::Bottom) {
+            top = node.height - kGutter - laid.height;
+        }
+        const Colour c = colourOf(node.textColour);
+        const bool cutting = cut.has_value();
+        const RootRect pixelCut = cutting ? RootRect{pixelX(cut->left), pixelY(cut->top), pixelX(cut->right),
+                                                     pixelY(cut->bottom)}
+                                          : RootRect{};
+        constexpr float kAtlas = static_cast<float>(GlyphAtlas::kSize);
+        const double originX = node.originX();
+        const double originY = node.originY();
+        const double scaleX = node.scaleX();
+        const double scaleY = node.scaleY();
+        std::size_t next = 0;
+        for (std::size_t row = 0; row < laid.lines.size(); ++row) {
+            const LaidLine& line = laid.lines[row];
+            double pen = kGutter;
+            if (node.align == TextAlign::Center) {
+                pen = (node.width - line.width) / 2.0;
+            } else if (node.align == TextAlign::Right) {
+                pen = node.width - kGutter - line.width;
+            }
+            const double baseline = top + static_cast<double>(row) * laid.lineHeight + laid.ascender;
+            for (const ShapedGlyph& glyph : line.glyphs) {
+                const GlyphAtlas::Entry& entry = entries[next++];
+                const double penX = pixelX(originX + scaleX * (pen + glyph.offsetX));
+                const double penY = pixelY(originY + scaleY * (baseline - glyph.offsetY));
+                pen += glyph.advance;
+                if (entry.width == 0) {
+                    continue;
+                }
+                Quad quad;
+                quad.x = static_cast<float>(std::round(penX) + entry.left * entry.scale);
+                quad.y = static_cast<float>(std::round(penY) - entry.top * entry.scale);
+                quad.ux = static_cast<float>(entry.width * entry.scale);
+                quad.vy = static_cast<float>(entry.height * entry.scale);
+                if (cutting && (quad.x >= pixelCut.right || quad.x + quad.ux <= pixelCut.left ||
+                                quad.y >= pixelCut.bottom || quad.y + quad.vy <= pixelCut.top)) {
+                    continue;
+                }
+                quad.red = c.red;
+                quad.green = c.green;
+                quad.blue = c.blue;
+                quad.alpha = static_cast<float>(alpha);
+                const TextureRect part{static_cast<float>(entry.x) / kAtlas, static_cast<float>(entry.y) / kAtlas,
+                                       static_cast<float>(entry.width) / kAtlas,
+                                       static_cast<float>(entry.height) / kAtlas};
+                renderer.drawTexturedQuad(quad, texture, part, true);
+            }
+        }
+    }
+
+    // The image's texture stretched over its box (the part inside the cut).
+    void image(const DisplayNode& node, double alpha, const std::optional<RootRect>& cut) const
+    {
+        IDirect3DTexture9* texture = renderer.imageTexture(node.source);
+        const RootRect whole = rootRectOf(node);
+        if (texture == nullptr || whole.isEmpty()) {
+            return;
+        }
+        const RootRect r = cut ? whole.cut(*cut) : whole;
+        if (r.isEmpty()) {
+            return;
+        }
+        const double w = whole.right - whole.left;
+        const double h = whole.bottom - whole.top;
+        Quad quad;
+        quad.x = static_cast<float>(pixelX(r.left));
+        quad.y = static_cast<float>(pixelY(r.top));
+        quad.ux = static_cast<float>(pixelX(r.right) - pixelX(r.left));
+        quad.vy = static_cast<float>(pixelY(r.bottom) - pixelY(r.top));
+        quad.red = quad.green = quad.blue = 1.0f;
+        quad.alpha = static_cast<float>(alpha);
+        const TextureRect part{static_cast<float>((r.left - whole.left) / w),
+                               static_cast<float>((r.top - whole.top) / h), static_cast<float>((r.right - r.left) / w),
+                               static_cast<float>((r.bottom - r.top) / h)};
+        renderer.drawTexturedQuad(quad, texture, part, false);
+    }
+
     void node(const DisplayNode& node, double parentAlpha, std::optional<RootRect> cut) const
     {
         if (!node.visible) {
@@ -732,6 +854,12 @@ struct Painter {
             if (!r.isEmpty()) {
                 rect(r, *node.colour, alpha);
             }
+        }
+        if (node.kind() == NodeKind::Text && alpha > 0.0) {
+            text(node, alpha, cut);
+        }
+        if (node.kind() == NodeKind::Image && alpha > 0.0) {
+            image(node, alpha, cut);
         }
         for (const auto& [group, lines] : node.drawings) {
             for (const DrawnLine& drawn : lines) {

@@ -4,11 +4,18 @@
 // gets two constants, c0 = (corner x, corner y, first edge x, first edge y) and c1 = (second edge
 // x, second edge y, viewport width, viewport height), the pixel shader c0 = (red, green, blue,
 // alpha), and one strip of two triangles is drawn, so the recording device's log shows each quad.
+// A textured quad (a glyph of the atlas, an image) also sets c2 = (u, v, u extent, v extent) of
+// the texture on stage 0, and the textured pixel shader's c1 = (1 for coverage, else 0): coverage
+// (the glyph atlas) gives the quad's colour its alpha, an image is tinted by the colour.
 
+#include "platform/movie/GlyphAtlas.h"
 #include "platform/render/D3d9.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
 
 namespace movie {
 
@@ -33,8 +40,22 @@ struct ViewportRect {
     int height = 0;
 };
 
+class FontLibrary;
+
+// A texture's part a quad shows: u, v of its corner and the extents along its edges.
+struct TextureRect {
+    float u = 0.0f;
+    float v = 0.0f;
+    float width = 1.0f;
+    float height = 1.0f;
+};
+
 class Renderer {
 public:
+    // The texture of an image node's source, made on the device with a reference for the
+    // renderer (none: the image is not drawn). Asked once per source while bound.
+    using ImageSource = std::function<IDirect3DTexture9*(IDirect3DDevice9* device, const std::string& source)>;
+
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -56,6 +77,15 @@ public:
     // Sets the viewport and the drawing states for one movie.
     void beginMovie(const ViewportRect& viewport);
     void drawQuad(const Quad& quad);
+    void drawTexturedQuad(const Quad& quad, IDirect3DTexture9* texture, const TextureRect& part, bool coverage);
+
+    // The fonts text is drawn with (none: text fields are not drawn). Not owned.
+    void setFonts(const FontLibrary* fonts) { m_fonts = fonts; }
+    const FontLibrary* fonts() const { return m_fonts; }
+    GlyphAtlas& glyphAtlas() { return m_atlas; }
+    void setImageSource(ImageSource source);
+    // The image's texture from the image source, kept while bound; none without one.
+    IDirect3DTexture9* imageTexture(const std::string& source);
 
     std::size_t quadsDrawn() const { return m_quads; }
 
@@ -63,11 +93,20 @@ private:
     IDirect3DDevice9* m_device = nullptr;
     IDirect3DVertexShader9* m_vertexShader = nullptr;
     IDirect3DPixelShader9* m_pixelShader = nullptr;
+    IDirect3DPixelShader9* m_texturedShader = nullptr;
     IDirect3DVertexDeclaration9* m_declaration = nullptr;
     IDirect3DVertexBuffer9* m_corners = nullptr;
     UINT m_cornerRegister = 0;
     UINT m_edgeRegister = 1;
     UINT m_colourRegister = 0;
+    UINT m_uvRegister = 2;
+    UINT m_texturedColourRegister = 0;
+    UINT m_modeRegister = 1;
+    IDirect3DTexture9* m_boundTexture = nullptr; // on stage 0 now; null: the colour shader is set
+    const FontLibrary* m_fonts = nullptr;
+    GlyphAtlas m_atlas;
+    ImageSource m_imageSource;
+    std::map<std::string, IDirect3DTexture9*, std::less<>> m_images;
     ViewportRect m_viewport;
     bool m_lost = false;
     bool m_inFrame = false;

@@ -18,6 +18,7 @@ struct TextLayout {
     double size = 12.0;       // font size in pixels
     bool multiline = false;
     double width = 0.0; // a multi-line field's width: longer lines wrap; 0 or less: no wrapping
+    std::string_view font;  // the field's font name (empty: the first font)
 };
 
 class TextMetrics {

@@ -4,11 +4,20 @@
 #include "core/IniDocument.h"
 #include "core/Report.h"
 #include "core/Vfs/Buffer.h"
+#include "core/Vfs/FsHandle.h"
+#include "core/Vfs/FsNode.h"
+#include "core/Vfs/FsRoot.h"
 #include "core/Vfs/GenericManager.h"
 #include "platform/os/Utf.h"
+#include "platform/render/D3dx.h"
 #include "render/Device.h"
 #include "render/Device_Dx9.h"
+#include "services/gui/CGFxCustomLog.h"
+#include "services/gui/CGFxEventHandler.h"
+#include "services/gui/CGFxLokaTool.h"
+#include "services/gui/CMySysAlloc.h"
 #include "services/gui/FileOpener.h"
+#include "services/gui/VideoReadCallback.h"
 #include "services/gui/GuiImageLoader.h"
 #include "services/gui/GuiCursorManagerBase.h"
 #include "services/gui/GuiElement.h"
@@ -40,6 +49,37 @@ std::string movieFileName(const char* path)
     std::transform(name.begin(), name.end(), name.begin(),
                    [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
     return name;
+}
+
+// Pictures larger than this are not read.
+constexpr std::uint64_t kMaxImageBytes = 64u << 20;
+
+// The texture of an image node's file in the file tree (a DDS, PNG or JPEG file); none, with a
+// report, when the file is missing or is no picture. Addresses of the image loader ("img://")
+// are drawn once the loader hands out its textures.
+IDirect3DTexture9* fileImageTexture(IDirect3DDevice9* device, const std::string& source)
+{
+    if (source.size() >= 6 && std::equal(source.begin(), source.begin() + 6, "img://", [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+        })) {
+        return nullptr;
+    }
+    const std::string name = movieFileName(source.c_str());
+    const Core::FsRoot* tree = Core::FsRoot::instance();
+    const Core::FsNode* node = tree != nullptr ? tree->findNodeByHash(Core::hashString(0, name.c_str())) : nullptr;
+    const std::optional<std::uint64_t> size = node != nullptr ? node->getAttribute("size") : std::nullopt;
+    const Core::RefPtr<Core::FsHandle> handle =
+        node != nullptr && !node->isDirectory() && size && *size <= kMaxImageBytes ? node->open() : nullptr;
+    const Core::RefPtr<Core::Buffer> bytes = handle ? handle->readAll() : nullptr;
+    IDirect3DTexture9* texture = nullptr;
+    if (!bytes || FAILED(D3DXCreateTextureFromFileInMemoryEx(
+                      device, bytes->data(), static_cast<UINT>(bytes->size()), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &texture))) {
+        Core::raiseReport(CGFxPlayer::kReportChannel, kSource, __LINE__, "NGFxGUI::CGFxPlayer::display",
+                          "The picture \"%s\" of a movie cannot be shown", name.c_str());
+        return nullptr;
+    }
+    return texture;
 }
 
 } // namespace
@@ -103,29 +143,43 @@ void CGFxPlayer::onDeviceLost(Render::Device*)
     }
 }
 
-bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::FsNode* root, std::uint32_t,
-                      std::uint32_t fontMapId)
+bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::FsNode* root,
+                      std::uint32_t glyphLibraryId, std::uint32_t fontMapId)
 {
     if (!m_renderer) {
+        // Before anything else of the runtime.
+        m_sysAlloc = std::make_unique<CMySysAlloc>();
         m_device = device;
         m_sound = sound;
         m_renderer = std::make_unique<movie::Renderer>();
+        m_renderer->setImageSource(fileImageTexture);
         bindRenderer();
         if (auto* dx9 = dynamic_cast<Render::Device_Dx9*>(device)) {
             m_resetConnection = dx9->resetDelegate().connect(this, &CGFxPlayer::onDeviceReset);
             m_lostConnection = dx9->lostDelegate().connect(this, &CGFxPlayer::onDeviceLost);
         }
         updateUiScale();
+        m_loader = std::make_unique<movie::Loader>();
+        m_translator = std::make_unique<CGFxLokaTool>();
+        m_log = std::make_unique<CGFxCustomLog>();
+        m_eventHandler = std::make_unique<CGFxEventHandler>(this);
+        m_videoRead = std::make_unique<VideoReadCallback>();
+        m_loader->SetTranslator(m_translator.get());
+        m_loader->SetLog(m_log.get());
+        m_loader->SetUserEventHandler(m_eventHandler.get());
+        m_loader->SetVideoReadCallback(m_videoRead.get());
         m_fileOpener = Core::makeRef<FileOpener>();
         m_fileOpener->setRoot(root);
     }
     if (!setupFontMap(fontMapId)) {
         return false;
     }
-    if (!m_fileOpener->preload()) {
+    if (!m_fileOpener->preload(m_loader.get())) {
         return false;
     }
-    // The glyph library's fonts come with the runtime's text.
+    if (!m_fonts) {
+        setupFonts(glyphLibraryId);
+    }
     return m_fileOpener->finish();
 }
 
@@ -171,6 +225,32 @@ bool CGFxPlayer::setupFontMap(std::uint32_t fontMapId)
     return true;
 }
 
+void CGFxPlayer::setupFonts(std::uint32_t glyphLibraryId)
+{
+    m_fonts = std::make_unique<movie::FontLibrary>();
+    const std::shared_ptr<const movie::MovieDefinition> library =
+        glyphLibraryId != 0 ? m_fileOpener->findMovieDef(glyphLibraryId) : nullptr;
+    if (library) {
+        for (const std::string& problem : m_fonts->addFonts(*library)) {
+            Core::raiseReport(kReportChannel, kSource, __LINE__, "NGFxGUI::CGFxPlayer::init", "%s", problem.c_str());
+        }
+    }
+    for (const FontPair& pair : m_fontMap) {
+        m_fonts->mapFont(os::utf16ToUtf8(pair.first), os::utf16ToUtf8(pair.second));
+    }
+    if (!m_fonts->empty()) {
+        m_metrics = std::make_unique<movie::ShapedTextMetrics>(*m_fonts);
+        if (m_renderer) {
+            m_renderer->setFonts(m_fonts.get());
+        }
+    }
+}
+
+const movie::TextMetrics& CGFxPlayer::textMetrics() const
+{
+    return m_metrics ? static_cast<const movie::TextMetrics&>(*m_metrics) : movie::fixedTextMetrics();
+}
+
 void CGFxPlayer::shutdown()
 {
     closeAllMovies();
@@ -182,14 +262,25 @@ void CGFxPlayer::shutdown()
         m_fileOpener->setRoot(nullptr);
         m_fileOpener.reset();
     }
+    m_loader.reset();
+    m_videoRead.reset();
+    m_eventHandler.reset();
+    m_log.reset();
+    m_translator.reset();
     m_lostConnection.reset();
     m_resetConnection.reset();
     m_renderer.reset();
+    m_metrics.reset();
+    m_fonts.reset();
     m_imageLoader.reset();
     m_fontMapFile.reset();
     m_sounds.clear();
     m_sound.reset();
     m_device.reset();
+    if (m_sysAlloc) {
+        m_sysAlloc->ShutdownHeapEngine();
+        m_sysAlloc.reset();
+    }
 }
 
 GuiMovieBase* CGFxPlayer::createMovie(const char* path, Client::UiProxySet* owner, bool modal, std::int32_t layer,
@@ -214,7 +305,7 @@ GuiMovieBase* CGFxPlayer::createGenericDialogMovie(const char* className, Client
 
 bool CGFxPlayer::LoadGuiMovie(GuiMovieBase* movie, CGFxPlayer* player, const char* path, bool modal)
 {
-    if (movie == nullptr || player == nullptr || !player->m_fileOpener) {
+    if (movie == nullptr || player == nullptr || !player->m_fileOpener || !player->m_loader) {
         return false;
     }
     const std::string name = movieFileName(path);
@@ -225,7 +316,7 @@ bool CGFxPlayer::LoadGuiMovie(GuiMovieBase* movie, CGFxPlayer* player, const cha
     }
     // The movie reads the player's display size and scale while it is set up.
     movie->setPlayer(player);
-    movie->attachView(std::make_unique<movie::MovieView>(definition));
+    movie->attachView(player->m_loader->CreateInstance(definition, player->textMetrics()));
     if (modal) {
         movie->setModal(true);
     }

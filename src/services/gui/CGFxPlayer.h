@@ -11,6 +11,8 @@
 #include "core/RefPtr.h"
 #include "core/ReferencedObject.h"
 #include "core/Vfs/GenericResource.h"
+#include "platform/movie/FontLibrary.h"
+#include "platform/movie/Loader.h"
 #include "platform/movie/MovieView.h"
 #include "platform/movie/Renderer.h"
 
@@ -41,8 +43,13 @@ class SoundSystem;
 
 namespace NGFxGUI {
 
+class CGFxCustomLog;
+class CGFxEventHandler;
+class CGFxLokaTool;
+class CMySysAlloc;
 class FileOpener;
 class GuiCursorManagerBase;
+class VideoReadCallback;
 class GuiElement;
 class GuiMovieBase;
 class ImageLoader;
@@ -121,8 +128,17 @@ public:
     const std::vector<Core::RefPtr<GuiMovieBase>>& movies() const { return m_movies; }
     movie::Renderer* renderer() const { return m_renderer.get(); }
     FileOpener* fileOpener() const { return m_fileOpener.get(); }
+    // The runtime's loader with the GUI's file opener, translator, log and event handler.
+    movie::Loader* loader() const { return m_loader.get(); }
+    // The runtime's system allocator, from the set-up's first pass to the shutdown.
+    CMySysAlloc* systemAllocator() const { return m_sysAlloc.get(); }
     // The locale's font map: (font to replace, its replacement).
     const std::vector<FontPair>& fontMap() const { return m_fontMap; }
+    // The glyph library's fonts (none before set-up or without a glyph library) and how the
+    // movies measure their text: with the fonts' advances when there are fonts, else with the
+    // fixed metrics.
+    const movie::FontLibrary* fonts() const { return m_fonts.get(); }
+    const movie::TextMetrics& textMetrics() const;
     // The UI scale for a display size.
     static double uiScaleFor(std::int32_t width, std::int32_t height);
 
@@ -138,6 +154,7 @@ public:
 
 private:
     bool setupFontMap(std::uint32_t fontMapId);
+    void setupFonts(std::uint32_t glyphLibraryId);
     void updateUiScale();
     void bindRenderer();
     void onDeviceReset(Render::Device* device);
@@ -146,6 +163,12 @@ private:
     Core::RefPtr<MouseDelegate> m_mouseDelegate;
     Core::RefPtr<Sound::SoundSystem> m_sound;
     std::vector<Core::RefPtr<Sound::Event>> m_sounds; // the last ones started, oldest first
+    std::unique_ptr<CMySysAlloc> m_sysAlloc;
+    std::unique_ptr<movie::Loader> m_loader;
+    std::unique_ptr<CGFxLokaTool> m_translator;
+    std::unique_ptr<CGFxCustomLog> m_log;
+    std::unique_ptr<CGFxEventHandler> m_eventHandler;
+    std::unique_ptr<VideoReadCallback> m_videoRead;
     Core::RefPtr<FileOpener> m_fileOpener;
     std::vector<Core::RefPtr<GuiMovieBase>> m_movies;
     std::unique_ptr<movie::Renderer> m_renderer;
@@ -157,6 +180,8 @@ private:
     Core::RefPtr<Core::GenericResource> m_fontMapFile;
     bool m_fontMapDone = false;
     std::vector<FontPair> m_fontMap;
+    std::unique_ptr<movie::FontLibrary> m_fonts;
+    std::unique_ptr<movie::ShapedTextMetrics> m_metrics;
     Core::DelegateBase::ConnectionRef m_lostConnection;
     Core::DelegateBase::ConnectionRef m_resetConnection;
 };

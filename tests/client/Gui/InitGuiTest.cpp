@@ -6,6 +6,7 @@
 #include "core/Hash.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/GuiHost.h"
+#include "support/Eventually.h"
 #include "support/RecordedReports.h"
 #include "support/ReplacedInstance.h"
 #include "support/StartedCore.h"
@@ -84,7 +85,14 @@ TEST(InitGuiTest, TheFinishedStartUpInstallsTheImageLoaderAndTheScreenClassesOnc
     Client::GuiHost host;
     EXPECT_FALSE(player->hasScreenFactory("GuiMainMenu"));
 
-    ASSERT_TRUE(NGFxGUI::initGui(client, host));
+    EXPECT_FALSE(NGFxGUI::initGui(client, host)) << "the movie files load first";
+    EXPECT_FALSE(player->hasImageLoader());
+    ASSERT_TRUE(TestSupport::eventually(
+        [&] {
+            TestSupport::StartedCore::frame();
+            return NGFxGUI::initGui(client, host);
+        },
+        "the GUI's start-up"));
     EXPECT_EQ(host.client, &client);
     NGFxGUI::InputHandler* input = host.inputHandler();
     EXPECT_NE(input, nullptr);

@@ -2,8 +2,8 @@
 // screen table, the full-screen videos and the game proxy's pauses.
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/SendActionQueue.h"
-#include "client/Interim/Observation.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/State/StateMgr.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "services/gui/GuiMovieBase.h"
@@ -54,10 +54,10 @@ std::vector<Pause> takePauses(Client::SendActionQueue& queue)
 TEST(UiProxySetTest, ABuildingsScreenPositionReplacesItsEntryAndANewOneIsAppended)
 {
     Client::UiProxySet proxies;
-    proxies.setBuildingScreenPosition(5, {1.0f, 2.0f, 3.0f, 1.0f});
-    proxies.setBuildingScreenPosition(7, {4.0f, 5.0f, 6.0f, 1.0f});
-    proxies.setBuildingScreenPosition(5, {8.0f, 9.0f, 10.0f, 1.0f});
-    const auto& entries = proxies.buildingScreenPositions();
+    proxies.building().setScreenPosition(5, {1.0f, 2.0f, 3.0f, 1.0f});
+    proxies.building().setScreenPosition(7, {4.0f, 5.0f, 6.0f, 1.0f});
+    proxies.building().setScreenPosition(5, {8.0f, 9.0f, 10.0f, 1.0f});
+    const auto& entries = proxies.building().screenPositions();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].buildingId, 5u);
     EXPECT_EQ(entries[0].point.x, 8.0f);
@@ -71,10 +71,10 @@ TEST(UiProxySetTest, ADialogRequestCarriesItsKindMovieClassNameAndNoId)
     TestSupport::ClientServices services;
     Client::UiProxySet proxies;
     const auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(10, 4, &proxies);
-    proxies.queueDialog(Client::UiProxySet::kSeaBattleInfoDialog, Client::UiProxySet::kSeaBattleInfoDialogName,
+    proxies.dialogList().add(Client::UiDialogList::kSeaBattleInfoDialog, Client::UiDialogList::kSeaBattleInfoDialogName,
                         movie.get());
-    proxies.queueDialog(20, "OfficeCreatedDialog");
-    const auto& queue = proxies.dialogQueue();
+    proxies.dialogList().add(20, "OfficeCreatedDialog");
+    const auto& queue = proxies.dialogList().entries();
     ASSERT_EQ(queue.size(), 2u);
     EXPECT_EQ(queue[0].kind, 18u);
     EXPECT_EQ(queue[0].movie, movie.get());
@@ -82,9 +82,9 @@ TEST(UiProxySetTest, ADialogRequestCarriesItsKindMovieClassNameAndNoId)
     EXPECT_EQ(queue[0].id, -1);
     EXPECT_EQ(queue[1].kind, 20u);
     EXPECT_EQ(queue[1].movie, nullptr);
-    EXPECT_EQ(services.matching("UiProxySet::queueDialog"),
-              (std::vector<std::string>{"UiProxySet::queueDialog(18, SeabattleInfoDialog)",
-                                        "UiProxySet::queueDialog(20, OfficeCreatedDialog)"}));
+    EXPECT_EQ(services.matching("UiDialogList::add"),
+              (std::vector<std::string>{"UiDialogList::add(18, SeabattleInfoDialog)",
+                                        "UiDialogList::add(20, OfficeCreatedDialog)"}));
 }
 
 TEST(UiProxySeaBattleTest, AShipsScreenEntryIsOverwrittenAndTheBattlesEndDropsTheTable)

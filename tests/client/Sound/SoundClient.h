@@ -4,7 +4,7 @@
 // an active front end whose kit clock and client time the test moves on together.
 #include "../ActiveSound.h"
 #include "../ClientDataDouble.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Atmo.h"
 #include "client/Sound/Music.h"
 #include "client/Sound/Sound.h"

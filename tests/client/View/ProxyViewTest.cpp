@@ -1,8 +1,8 @@
 // The UI proxies over the views of a started client: the game proxy's view kind, the sea-battle
 // follow mode and the construction placement under the cursor.
 #include "client/ClientDataDouble.h"
-#include "client/Interim/Observation.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/View.h"
@@ -127,8 +127,8 @@ TEST_F(ProxyViewTest, ThePlacementFollowsTheGroundUnderTheCursor)
     Client::UiProxyConstruction& construction = client.proxies.construction();
     Client::UiProxyConstruction::Placement& placement = construction.placement();
     views.enterTownView();
-    client.proxies.cursorInfo().x = 100.0f;
-    client.proxies.cursorInfo().y = 50.0f;
+    client.proxies.townInfo().cursorInfo().x = 100.0f;
+    client.proxies.townInfo().cursorInfo().y = 50.0f;
 
     construction.update();
     EXPECT_EQ(placement.x, 0.0f) << "nothing while no placement is active";
@@ -142,7 +142,7 @@ TEST_F(ProxyViewTest, ThePlacementFollowsTheGroundUnderTheCursor)
     EXPECT_EQ(placement.z, -100.0f);
     EXPECT_FALSE(construction.isValid()) << "no town observed, no player";
 
-    client.proxies.cursorInfo().x = 10.0f;
+    client.proxies.townInfo().cursorInfo().x = 10.0f;
     current().ground = false;
     construction.setValid(true);
     construction.update();
@@ -182,8 +182,8 @@ TEST_F(ProxyViewTest, ThePlacementIsValidWhereThePlayerCanPayAndTheTownAcceptsIt
     };
     for (const Case& c : cases) {
         player.addMoney(c.money - player.money(), 0);
-        client.proxies.cursorInfo().x = c.cursorX;
-        client.proxies.cursorInfo().y = 100.0f;
+        client.proxies.townInfo().cursorInfo().x = c.cursorX;
+        client.proxies.townInfo().cursorInfo().y = 100.0f;
         construction.update();
         EXPECT_EQ(construction.isValid(), c.valid) << c.name;
     }

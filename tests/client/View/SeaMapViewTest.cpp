@@ -5,7 +5,7 @@
 #include "Object/ObjectFixture.h"
 
 #include "client/GuiSignal.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/Simulation/ClientSeaMap.h"

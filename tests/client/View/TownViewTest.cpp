@@ -8,7 +8,7 @@
 #include "client/ActiveSound.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/UserOptions.h"
 #include "client/View/Helper/BerthTable.h"
 #include "client/View/Helper/BoidMan.h"

@@ -84,24 +84,13 @@ protected:
         device->beginFrame();
         render();
         device->endFrame();
-        IDirect3DSurface9* back = nullptr;
-        std::vector<std::uint8_t> picture;
-        D3DSURFACE_DESC desc{};
-        D3DLOCKED_RECT locked{};
-        if (SUCCEEDED(device->d3dDevice()->GetRenderTarget(0, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
-            SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            const auto* bytes = static_cast<const std::uint8_t*>(locked.pBits);
-            for (UINT row = 0; row < desc.Height; ++row) {
-                picture.insert(picture.end(), bytes + row * static_cast<std::size_t>(locked.Pitch),
-                               bytes + row * static_cast<std::size_t>(locked.Pitch) + desc.Width * 4);
-            }
-            back->UnlockRect();
-        }
-        safeRelease(back);
-        EXPECT_EQ(desc.Width, kWidth);
-        EXPECT_EQ(desc.Height, kHeight);
+        UINT width = 0;
+        UINT height = 0;
+        std::vector<std::uint8_t> picture = PixelTest::backBufferPicture(device->d3dDevice(), &width, &height);
+        EXPECT_EQ(width, kWidth);
+        EXPECT_EQ(height, kHeight);
         if (!name.empty()) {
-            saveFrame(name, picture, static_cast<int>(desc.Width), static_cast<int>(desc.Height));
+            saveFrame(name, picture, static_cast<int>(width), static_cast<int>(height));
         }
         return picture;
     }

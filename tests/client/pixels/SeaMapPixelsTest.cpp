@@ -4,7 +4,7 @@
 // also written as PNG files.
 #include "client/pixels/BundledViewFixture.h"
 
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/View/Helper/GameCam.h"
 #include "client/View/Object/Objects.h"
 #include "client/View/SeaMapView.h"

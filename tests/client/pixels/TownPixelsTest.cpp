@@ -5,11 +5,14 @@
 // are larger than this back buffer). Frames are also written as PNG files.
 #include "client/pixels/BundledViewFixture.h"
 
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Helper/GameCam.h"
+#include "client/View/Object/Objects.h"
 #include "client/View/TownView.h"
 #include "core/IniDocument.h"
+#include "database/GameNumbers.h"
+#include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
 #include "render/Context.h"
 #include "render/Terrain.h"
@@ -39,6 +42,9 @@ constexpr float kEyeHeight = 90.0f;
 // The colours the sky and the ground's materials give (0 … 1 times 255).
 constexpr std::uint32_t kSkyColour = 0x73A6E6;
 constexpr std::uint32_t kGroundColour = 0x5C7A38;
+// The plastered walls and the roofs of the whole map's buildings.
+constexpr std::uint32_t kWallColour = 0xD9CCAD;
+constexpr std::uint32_t kRoofColour = 0x9E3D29;
 
 class TownPixels : public PixelTest::BundledViewFixture {
 protected:
@@ -87,8 +93,48 @@ protected:
         return BundledViewFixture::drawFrame([&] { view->update(time); }, [&] { view->render(); }, name);
     }
 
+    // Enters the town with the eye behind the point, looking at it across the town's square;
+    // the world point it looks at.
+    Render::Vector4 enterLookingAtThePoint()
+    {
+        view = Core::makeRef<Client::TownView>();
+        view->init(&client);
+        view->enter();
+        Render::Vector4 target;
+        view->mapToWorld({kLookX, kLookHeight, kLookZ, 1.0f}, target);
+        view->camera()->moveTo(target, true);
+        view->camera()->setAxis({0.0f, -(kEyeHeight - kLookHeight), kBack, 0.0f});
+        return target;
+    }
+    // Frames until every unit drawn is ready and the terrain is; then the picture of one more.
+    std::vector<std::uint8_t> drawWhenReady(const std::string& name)
+    {
+        EXPECT_TRUE(drawUntilReady([&] { view->update(m_time += 0.1f); }, [&] { view->render(); }))
+            << "units not ready: " << device->frameStatistics()[Render::CommandBuffer_Dx9::UnitNotReady];
+        EXPECT_TRUE(tickUntil([&] {
+            drawFrame(m_time += 0.1f, "");
+            return view->terrainBoxDone();
+        })) << "the terrain becomes ready";
+        return drawFrame(m_time += 0.1f, name);
+    }
+    // The colour of the picture where the view projects the world point; white off the screen.
+    std::uint32_t colourOfPoint(const std::vector<std::uint8_t>& picture, const Render::Vector4& point)
+    {
+        Render::Vector4 screen;
+        std::uint32_t x = 0;
+        std::uint32_t y = 0;
+        if (!view->projectToScreen(point, screen) || !pixelOfScreen(screen, x, y)) {
+            ADD_FAILURE() << "off the screen: " << point.x << ", " << point.y << ", " << point.z;
+            return 0xFFFFFFFFu;
+        }
+        return colourAt(picture, x, y);
+    }
+
     Core::RefPtr<Database::Town> town;
     Core::RefPtr<Client::TownView> view;
+
+private:
+    float m_time = 0.0f;
 };
 
 TEST_F(TownPixels, TheSkyShowsAboveTheHorizonAndTheGroundAtAKnownPointOfTheTown)
@@ -144,6 +190,55 @@ TEST_F(TownPixels, TheSkyShowsAboveTheHorizonAndTheGroundAtAKnownPointOfTheTown)
     EXPECT_NEAR(box->getValue().y, -768.0f, 0.5f);
     EXPECT_NEAR(box->getValue().z, 384.0f, 0.5f);
     EXPECT_NEAR(box->getValue().w, 384.0f, 0.5f);
+}
+
+// A tavern of the town, from the bundled building table and its generated asset, stands beside
+// the point: where the view projects the building's place its walls show, while the ground stays
+// at the point.
+TEST_F(TownPixels, ABuildingOfTheTownIsDrawnWhereItStands)
+{
+    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/buildings.ini", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Core::IniDocument document;
+    document.parse(text.size(), text.c_str());
+    rules->buildings.read(Shared::IniValues(document));
+    ASSERT_STREQ(rules->buildings.variantAsset(Database::BuildingType::kTownTavern, town->region, 0),
+                 "bld_town_tavern_a");
+
+    auto tavern = Core::makeRef<Database::Building>();
+    Database::CollisionBox plot;
+    plot.setFromPoseDefault({kLookX + 40.0f, kLookZ, 0.0f});
+    tavern->initializeFromPlot(plot, Database::BuildingType::kTownTavern, 0);
+    town->buildings.push_back(tavern);
+
+    const Render::Vector4 target = enterLookingAtThePoint();
+    Client::Objects* objects = view->objects();
+    Components::Object* object = objects->find(objects->serialOf(tavern.get()));
+    ASSERT_NE(object, nullptr) << "the tavern's object";
+    // The building stands on the middle of its plot, turned by its heading, as its component
+    // places it; the registry files it where it now stands.
+    const auto corners = tavern->plot.cornerPoints();
+    float x = 0.0f;
+    float z = 0.0f;
+    for (const Database::Vector2& corner : corners) {
+        x += 0.25f * corner.x;
+        z += 0.25f * corner.y;
+    }
+    Render::Vector4 place;
+    view->mapToWorld({x, 0.0f, z, 1.0f}, place);
+    const float c = std::cos(tavern->plot.heading());
+    const float s = std::sin(tavern->plot.heading());
+    object->setTransform(anim::Transform({c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f},
+                                         {place.x, place.y, place.z, 1.0f}));
+    objects->objectAdded(object);
+
+    const std::vector<std::uint8_t> picture = drawWhenReady("town_building");
+    ASSERT_EQ(picture.size(), static_cast<std::size_t>(kWidth) * kHeight * 4);
+    const std::uint32_t building = colourOfPoint(picture, {place.x, place.y, place.z, 1.0f});
+    EXPECT_TRUE(near(building, kWallColour) || near(building, kRoofColour)) << std::hex << building;
+    EXPECT_FALSE(near(building, kGroundColour)) << std::hex << building;
+    const std::uint32_t ground = colourOfPoint(picture, {target.x, 0.0f, target.z, 1.0f});
+    EXPECT_TRUE(near(ground, kGroundColour)) << std::hex << ground << " where no building stands";
 }
 
 } // namespace

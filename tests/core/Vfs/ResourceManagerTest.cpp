@@ -245,6 +245,24 @@ protected:
         systemQueue().dispatchAll();
         return node->pathHash();
     }
+    // Two scripted files whose handles hold one source resource of the manager, and so the
+    // manager: one whose read never gives a buffer, one whose read finishes.
+    struct HeldReads {
+        Script waiting;
+        Script finished;
+        std::uint32_t waitingId = 0;
+        std::uint32_t finishedId = 0;
+    };
+    void addHeldReads(HeldReads& reads, TestManager& manager)
+    {
+        const std::uint32_t sourceId = addFile("source.txt", "s");
+        reads.waiting.never = true;
+        reads.waiting.source = manager.getResource(sourceId);
+        reads.finished.text = "done";
+        reads.finished.source = reads.waiting.source;
+        reads.waitingId = addScripted("waiting.bin", reads.waiting);
+        reads.finishedId = addScripted("finished.bin", reads.finished);
+    }
     void startWorker()
     {
         scheduler = Core::makeRef<Core::TaskScheduler>(core());
@@ -639,15 +657,9 @@ TEST_F(Resources, AbandonedReadsLetAManagerGoWhoseWaitingHandleHoldsItsOwnResour
 {
     bool destroyed = false;
     RefPtr<TestManager> manager = Core::makeRef<TestManager>(&destroyed);
-    const std::uint32_t sourceId = addFile("source.txt", "s");
-    Script waiting;
-    waiting.never = true;
-    waiting.source = manager->getResource(sourceId);
-    Script finished;
-    finished.text = "done";
-    finished.source = waiting.source;
-    const std::uint32_t waitingId = addScripted("waiting.bin", waiting);
-    const std::uint32_t finishedId = addScripted("finished.bin", finished);
+    HeldReads reads;
+    addHeldReads(reads, *manager);
+    auto& [waiting, finished, waitingId, finishedId] = reads;
     // Loads asked of the manager itself, without a resource whose drop would give them up.
     ASSERT_TRUE(manager->load(waitingId));
     ASSERT_TRUE(manager->load(finishedId));
@@ -669,15 +681,9 @@ TEST_F(Resources, AResourceDroppedWhileBeingReadGivesUpItsReadAndNothingKeepsThe
 {
     bool destroyed = false;
     RefPtr<TestManager> manager = Core::makeRef<TestManager>(&destroyed);
-    const std::uint32_t sourceId = addFile("source.txt", "s");
-    Script waiting;
-    waiting.never = true;
-    waiting.source = manager->getResource(sourceId);
-    Script finished;
-    finished.text = "done";
-    finished.source = waiting.source;
-    const std::uint32_t waitingId = addScripted("waiting.bin", waiting);
-    const std::uint32_t finishedId = addScripted("finished.bin", finished);
+    HeldReads reads;
+    addHeldReads(reads, *manager);
+    auto& [waiting, finished, waitingId, finishedId] = reads;
     RefPtr<ResourceBase> waitingResource = manager->getResource(waitingId);
     RefPtr<ResourceBase> finishedResource = manager->getResource(finishedId);
     ASSERT_TRUE(waitingResource->requestLoad());

@@ -131,6 +131,52 @@ TEST_F(DisplayTest, AMaskCutsItsSubtreeAndDrawnLinesAreThickQuads)
     EXPECT_EQ(quads().size(), 1u);
 }
 
+TEST_F(DisplayTest, AnImageIsItsSourcesTextureStretchedOverItsBoxAndCutByAMask)
+{
+    view.setBackgroundAlpha(0.0f);
+    std::vector<std::string> asked;
+    renderer.setImageSource([&asked](IDirect3DDevice9* device, const std::string& source) -> IDirect3DTexture9* {
+        asked.push_back(source);
+        IDirect3DTexture9* texture = nullptr;
+        return SUCCEEDED(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))
+                   ? texture
+                   : nullptr;
+    });
+    const auto texturedQuads = [] {
+        std::vector<std::string> shapes;
+        for (const std::string& line : d3d::callLog().matching("SetVertexShaderConstantF(0, 3:")) {
+            shapes.push_back(line.substr(line.find(':') + 1, line.size() - line.find(':') - 2));
+        }
+        return shapes;
+    };
+    draw();
+    draw();
+    EXPECT_EQ(asked, (std::vector<std::string>{"img://3d/emblem"})) << "asked once while bound";
+    // The emblem at (700, 10) in the menu at (100, 50): the whole texture over 64 × 64 pixels,
+    // tinted by white at the clip's alpha.
+    EXPECT_EQ(texturedQuads(), (std::vector<std::string>(2, numbers({800, 60, 64, 0, 0, 64, 1920, 1200, 0, 0, 1, 1}))));
+    EXPECT_EQ(d3d::callLog().matching("SetPixelShaderConstantF(0, 2: 1 1 1 1 0 0 0 0)").size(), 2u)
+        << "tinted, not coverage";
+
+    // A mask over the emblem's left half shows the texture's left half.
+    view.invoke("makeNewMask", {Value(u"_level0"), Value(u"_level0.menu"), Value(800.0), Value(60.0), Value(32.0),
+                                Value(64.0)});
+    d3d::callLog().clear();
+    draw();
+    EXPECT_EQ(texturedQuads(), (std::vector<std::string>{numbers({800, 60, 32, 0, 0, 64, 1920, 1200, 0, 0, 0.5, 1})}));
+
+    // A source without a texture draws nothing, and is not asked again.
+    renderer.setImageSource([&asked](IDirect3DDevice9*, const std::string& source) -> IDirect3DTexture9* {
+        asked.push_back(source);
+        return nullptr;
+    });
+    d3d::callLog().clear();
+    draw();
+    draw();
+    EXPECT_TRUE(texturedQuads().empty());
+    EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST_F(DisplayTest, NothingIsDrawnWhileTheViewIsHiddenOrTheDeviceIsLost)
 {
     view.setVisible(false);

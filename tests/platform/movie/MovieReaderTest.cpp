@@ -77,6 +77,37 @@ TEST(MovieReaderTest, AStartLabelAnHtmlTextAndTheStagesDefaults)
     EXPECT_TRUE(text.multiline);
 }
 
+TEST(MovieReaderTest, AGlyphLibraryNamesItsFontsAndTextsAskForOne)
+{
+    const auto movie = readText(R"(<movie>
+        <font name="$NormalFont" file="DejaVuSans.ttf"/>
+        <font name="$BoldFont" file="DejaVuSans-Bold.ttf"/>
+        <text name="t" font="$BoldFont"/>
+      </movie>)");
+    ASSERT_TRUE(movie);
+    ASSERT_EQ(movie->fonts.size(), 2u);
+    EXPECT_EQ(movie->fonts[0].name, "$NormalFont");
+    EXPECT_EQ(movie->fonts[1].file, "DejaVuSans-Bold.ttf");
+    EXPECT_EQ(movie->root.children[0].font, "$BoldFont");
+}
+
+TEST(MovieReaderTest, AFontFileIsAPlainNameOfTheFontFolders)
+{
+    // A glyph library's font file never leads into another folder.
+    const char* refused[] = {"../../etc/passwd", "/usr/share/fonts/x.ttf", "fonts/x.ttf", ".hidden.ttf", "", "a b.ttf"};
+    for (const char* file : refused) {
+        const std::string text = std::string("<movie><font name=\"f\" file=\"") + file + "\"/></movie>";
+        const movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
+        EXPECT_FALSE(result.movie) << file;
+        EXPECT_NE(result.error.find("plain file name"), std::string::npos) << file << ": " << result.error;
+    }
+    const std::string inClip = "<movie><clip name=\"c\"><font name=\"f\" file=\"a.ttf\"/></clip></movie>";
+    EXPECT_NE(movie::readMovie(inClip.data(), inClip.size()).error.find("unknown element <font>"), std::string::npos)
+        << "fonts belong to the movie, not to a clip";
+    const std::string unnamed = "<movie><font file=\"a.ttf\"/></movie>";
+    EXPECT_NE(movie::readMovie(unnamed.data(), unnamed.size()).error.find("without \"name\""), std::string::npos);
+}
+
 std::string nested(int depth)
 {
     std::string text = "<movie>";

@@ -26,7 +26,7 @@ TEST(TextMetricsTest, FixedMetricsCountCharactersAndLines)
     };
     for (const Case& c : cases) {
         const movie::TextExtent extent =
-            movie::fixedTextMetrics().measure({c.text, c.size, c.multiline, c.width});
+            movie::fixedTextMetrics().measure({c.text, c.size, c.multiline, c.width, {}});
         EXPECT_DOUBLE_EQ(extent.width, c.textWidth) << static_cast<int>(std::u16string_view(c.text).size());
         EXPECT_DOUBLE_EQ(extent.height, c.textHeight) << static_cast<int>(std::u16string_view(c.text).size());
     }

@@ -7,6 +7,7 @@
 
 #include "core/Vfs/GenericManager.h"
 #include "platform/render/gl/GlDevice.h"
+#include "platform/render/pixels/PixelFixture.h"
 #include "platform/render/pixels/PngFrames.h"
 #include "render/Context.h"
 #include "render/DeviceObjects/MaterialData.h"
@@ -56,23 +57,7 @@ protected:
         device->beginFrame();
         device->submit(&pass);
         device->endFrame();
-        IDirect3DSurface9* back = nullptr;
-        std::vector<std::uint8_t> picture;
-        D3DSURFACE_DESC desc{};
-        D3DLOCKED_RECT locked{};
-        if (SUCCEEDED(device->d3dDevice()->GetRenderTarget(0, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
-            SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-            const auto* bytes = static_cast<const std::uint8_t*>(locked.pBits);
-            for (UINT row = 0; row < desc.Height; ++row) {
-                picture.insert(picture.end(), bytes + row * static_cast<std::size_t>(locked.Pitch),
-                               bytes + row * static_cast<std::size_t>(locked.Pitch) + desc.Width * 4);
-            }
-            back->UnlockRect();
-        }
-        safeRelease(back);
-        width = desc.Width;
-        height = desc.Height;
-        return picture;
+        return PixelTest::backBufferPicture(device->d3dDevice(), &width, &height);
     }
 
     static std::uint32_t colourAt(const std::vector<std::uint8_t>& picture, std::uint32_t width, std::uint32_t x,

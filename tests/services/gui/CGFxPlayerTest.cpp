@@ -12,6 +12,8 @@
 #include "services/gui/FileOpener.h"
 #include "services/gui/GuiCursorManagerBase.h"
 #include "services/gui/GuiFocusElement.h"
+#include "services/gui/PictureInfo.h"
+#include "support/DdsFile.h"
 #include "support/Eventually.h"
 #include "support/StartedCore.h"
 
@@ -73,7 +75,9 @@ protected:
         settings.window = &window;
         device->setup(&settings);
         setDisplay(1920, 1080);
-        ASSERT_TRUE(player->init(device.get(), nullptr, Core::FsRoot::instance()->root(), 0, 0));
+        ASSERT_TRUE(setUpPlayer(*player, device.get(), nullptr, Core::FsRoot::instance()->root()));
+        setUpReports = reports.lines();
+        reports.lines().clear();
         d3d::callLog().clear();
     }
 
@@ -134,6 +138,7 @@ protected:
 
     TestSupport::StartedCore core{movieFiles()};
     TestSupport::RecordedReports reports;
+    Lines setUpReports; // what the set-up reported
     window::RecordingWindow window;
     Core::RefPtr<Render::Device_Dx9> device;
     Core::RefPtr<CGFxPlayer> player = Core::makeRef<CGFxPlayer>();
@@ -152,15 +157,15 @@ TEST_F(CGFxPlayerTest, APathOpensOneFileWhateverItsSlashAndLetterCase)
     EXPECT_NE(first->instance(), second->instance()) << "an instance each";
     EXPECT_EQ(player->movies().size(), 3u);
 
-    EXPECT_EQ(open("ui/GuiMissing.swf"), nullptr);
-    EXPECT_TRUE(reports.lines().empty()) << "a missing movie is no report";
-    EXPECT_EQ(open("ui/GuiBroken.swf"), nullptr);
-    ASSERT_EQ(reports.lines().size(), 1u);
-    EXPECT_NE(reports.lines()[0].find("The movie \"/ui/guibroken.swf\" is refused: \"x\" of <clip> is not a number"),
+    // The set-up read every movie file and refused the broken one.
+    ASSERT_EQ(setUpReports.size(), 1u);
+    EXPECT_NE(setUpReports[0].find("The movie \"/ui/guibroken.swf\" is refused: \"x\" of <clip> is not a number"),
               std::string::npos)
-        << reports.lines()[0];
+        << setUpReports[0];
+    EXPECT_EQ(open("ui/GuiMissing.swf"), nullptr);
     EXPECT_EQ(open("ui/GuiBroken.swf"), nullptr);
-    EXPECT_EQ(reports.lines().size(), 1u) << "refused once";
+    EXPECT_EQ(open("ui/GuiBroken.swf"), nullptr);
+    EXPECT_TRUE(reports.lines().empty()) << "a missing movie is no report, a broken one is refused once";
 }
 
 TEST_F(CGFxPlayerTest, ALoadedMovieIsSetUpAsItsPlayerLoadsIt)
@@ -412,9 +417,31 @@ TEST_F(CGFxPlayerTest, TheFontMapPairsTheFontsOfItsFileOnceItHasLoaded)
     other->shutdown();
 
     const auto missing = Core::makeRef<CGFxPlayer>();
-    EXPECT_TRUE(missing->init(nullptr, nullptr, nullptr, 0, Core::hashString(0, "/ui/none.fontmap")));
+    EXPECT_TRUE(setUpPlayer(*missing, nullptr, nullptr, nullptr, 0, Core::hashString(0, "/ui/none.fontmap")));
     EXPECT_TRUE(missing->fontMap().empty());
     missing->shutdown();
+}
+
+TEST_F(CGFxPlayerTest, ADdsPictureBecomesATextureOfThePlayersDeviceWhenFirstAskedFor)
+{
+    TestSupport::DdsLayout layout;
+    layout.width = 8;
+    layout.height = 4;
+    const std::vector<char> file = TestSupport::ddsFile(layout);
+    const auto info = NGFxGUI::PictureInfo::fromDds(std::vector<std::uint8_t>(file.begin(), file.end()));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->GetWidth(), 8u);
+    EXPECT_EQ(info->GetHeight(), 4u);
+    EXPECT_EQ(info->GetTexture(nullptr), nullptr);
+    movie::BoundTexture* texture = info->GetTexture(player->renderer());
+    ASSERT_NE(texture, nullptr);
+    IDirect3DBaseTexture9* made = texture->d3dTexture();
+    EXPECT_NE(made, nullptr);
+    EXPECT_EQ(info->GetTexture(player->renderer()), texture);
+    EXPECT_EQ(texture->d3dTexture(), made) << "made once";
+
+    EXPECT_EQ(NGFxGUI::PictureInfo::fromDds({}), nullptr);
+    EXPECT_EQ(NGFxGUI::PictureInfo::fromDds({'D', 'D', 'S', ' ', 0}), nullptr);
 }
 
 } // namespace

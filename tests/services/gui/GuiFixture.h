@@ -8,7 +8,9 @@
 #include "services/gui/GuiMessage.h"
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiScreen.h"
+#include "support/Eventually.h"
 #include "support/RecordedReports.h"
+#include "support/StartedCore.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,20 @@ inline std::unique_ptr<movie::MovieView> fixtureView(const std::string& relative
     movie::MovieReadResult result = movie::readMovie(bytes.data(), bytes.size());
     EXPECT_TRUE(result.movie) << result.error;
     return result.movie ? std::make_unique<movie::MovieView>(result.movie) : nullptr;
+}
+
+// Runs the player's set-up, a frame at a time, until it is done: every movie file of the tree
+// loaded and its definition made.
+inline ::testing::AssertionResult setUpPlayer(NGFxGUI::CGFxPlayer& player, Render::Device* device,
+                                              Sound::SoundSystem* sound, Core::FsNode* root,
+                                              std::uint32_t glyphLibraryId = 0, std::uint32_t fontMapId = 0)
+{
+    return TestSupport::eventually(
+        [&] {
+            TestSupport::StartedCore::frame();
+            return player.init(device, sound, root, glyphLibraryId, fontMapId);
+        },
+        "the player's set-up");
 }
 
 // A screen that notes its hooks ("show", "hide", "dropInList 3", ...).

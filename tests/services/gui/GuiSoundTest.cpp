@@ -33,7 +33,7 @@ TEST_F(GuiSoundTest, TheSecondScreensSetScreenPlaysTheFirstsCloseSoundAndItsOwnO
 {
     ASSERT_EQ(init(), 0);
     ASSERT_TRUE(loadProject());
-    ASSERT_TRUE(player->init(nullptr, service.get(), nullptr, 0, 0));
+    ASSERT_TRUE(setUpPlayer(*player, nullptr, service.get(), nullptr));
     const auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr, player.get());
     movie->attachView(fixtureView("ui/GuiTest.swf"));
     const auto first = Core::makeRef<NotingScreen>("_level0.screen");
@@ -64,7 +64,7 @@ TEST_F(GuiSoundTest, AnEnabledButtonsClickPlaysItsSoundADisabledOrSilentOneNone)
 {
     ASSERT_EQ(init(), 0);
     ASSERT_TRUE(loadProject());
-    ASSERT_TRUE(player->init(nullptr, service.get(), nullptr, 0, 0));
+    ASSERT_TRUE(setUpPlayer(*player, nullptr, service.get(), nullptr));
     const auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr, player.get());
     movie->attachView(fixtureView("ui/GuiTest.swf"));
     const auto button = Core::makeRef<NGFxGUI::GuiButton>("_level0.screen.ok", 7, 0, "vl/ui/click");

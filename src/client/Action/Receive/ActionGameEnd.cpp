@@ -22,7 +22,7 @@ void ActionGameEnd::execute(Shared::ActionContext&)
     if (net.hasOpenDialog()) {
         net.forgetOpenDialog();
     }
-    proxies->queueDialog(kDisconnectDialog, kDisconnectDialogName);
+    proxies->dialogList().add(kDisconnectDialog, kDisconnectDialogName);
     proxies->game().showNetworkScreen(net.inGame());
     proxies->office().setOpen(false);
     proxies->mission().setGameShown(false);

@@ -2,7 +2,7 @@
 
 #include "client/Action/Receive/Reaction.h"
 #include "client/ClientData.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/SaveDescription.h"
 #include "client/Simulation/MessageSimuPause.h"
 #include "client/ServerAccess.h"

@@ -44,7 +44,7 @@ void ActionDbUpdate<Shared::DbActionJoinGuild>::execute(Shared::ActionContext& c
     }
     playerSignal(reaction, PlayerSignal::kGuilds);
     if (UiProxySet* proxies = reaction.proxies()) {
-        proxies->queueDialog(kGuildDialog, kGuildDialogName);
+        proxies->dialogList().add(kGuildDialog, kGuildDialogName);
     }
 }
 

@@ -136,9 +136,9 @@ void ActionDbUpdate<Shared::DbActionTownCreateBuilding>::execute(Shared::ActionC
         reaction.signal(GuiSignalId::PlayerBuildings, 0, -1, 0);
         if (UiProxySet* proxies = reaction.proxies()) {
             if (type == BuildingType::kTraderOffice) {
-                proxies->queueDialog(kOfficeDialog, kOfficeDialogName);
+                proxies->dialogList().add(kOfficeDialog, kOfficeDialogName);
             } else if (type >= BuildingType::kTownMarketStand && type <= BuildingType::kLastPredefined) {
-                proxies->queueDialog(kStaticBuildingDialog, kStaticBuildingDialogName);
+                proxies->dialogList().add(kStaticBuildingDialog, kStaticBuildingDialogName);
             }
         }
         const bool merchantInTown = Shared::DbAccess::townPrimaryTrader(town()) != nullptr;

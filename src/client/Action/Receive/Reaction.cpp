@@ -58,7 +58,7 @@ Database::Ship* Reaction::secondShip() const
 Database::SeaBattle* Reaction::observedBattle() const
 {
     const Observation* seen = observation();
-    return seen != nullptr ? seen->battle() : nullptr;
+    return seen != nullptr ? seen->seaBattle() : nullptr;
 }
 
 bool Reaction::isLocal(const Database::Convoy* convoy) const { return convoy != nullptr && isLocal(convoy->owner()); }

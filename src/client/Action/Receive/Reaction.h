@@ -1,8 +1,8 @@
 #pragma once
 #include "client/GuiSignals.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Sound/Sound.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/MessageDatasetUpdate.h"
 #include "core/Messaging/MessageQueue.h"
 

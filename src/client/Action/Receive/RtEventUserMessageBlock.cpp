@@ -1,6 +1,6 @@
 #include "client/Action/Receive/RtEventUserMessageBlock.h"
 
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 
 namespace Client {
 

@@ -320,12 +320,8 @@ void SyncReaction<Database::TownBattle>::react(ClientData& client, Database::Tow
             }
         }
     }
-    for (Database::TowerEntry& tower : battle.towers()) {
-        tower.changeBits = 0;
-    }
-    for (Database::TownSoldier& soldier : battle.soldiers()) {
-        soldier.changeBits = 0;
-    }
+    // The towers' and soldiers' flag bytes stay for the town view, which steps the siege by them
+    // when it hears of the change and clears them.
     if (notify) {
         reaction.post<MessageTownBattleUpdate>(kChangeState, &battle);
     }

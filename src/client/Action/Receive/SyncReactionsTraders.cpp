@@ -344,7 +344,7 @@ void SyncReaction<Database::OfficeBalance>::react(ClientData& client, Database::
     if (has(received, OfficeBalance::kValueCChanged) && office->town) {
         if (UiProxySet* proxies = reaction.proxies()) {
             proxies->messages().takeValue(balance.valueC());
-            proxies->takePendingMessageCounter();
+            proxies->messages().takePendingMessageCounter();
         }
         reaction.signal(GuiSignalId::Advisor, 0, -1, 0);
     }
@@ -562,7 +562,7 @@ void SyncReaction<Database::SeaBattleShip>::react(ClientData& client, Database::
     if (has(received, SeaBattleShip::kChangeTarget)) {
         signal(BattleShipSignal::kTarget);
         const Observation* observation = reaction.observation();
-        if (observation != nullptr && observation->battleShip() == &ship) {
+        if (observation != nullptr && observation->seaBattleShip() == &ship) {
             if (Core::MessageQueue* queue = reaction.messageQueue()) {
                 MessageNotice::post(*queue, MessageNotice::kBattleShipTargetChanged);
             }

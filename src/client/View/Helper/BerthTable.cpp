@@ -1,6 +1,6 @@
 #include "client/View/Helper/BerthTable.h"
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Helper/CitizenMgr.h"
 #include "client/View/Object/ObjectLookups.h"

@@ -1,6 +1,6 @@
 #include "client/View/Helper/TownSplines.h"
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Object/ObjectLookups.h"
 #include "components/Asset/Asset.h"

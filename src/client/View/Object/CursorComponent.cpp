@@ -1,8 +1,8 @@
 #include "client/View/Object/CursorComponent.h"
 
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Object/ObjectDecorations.h"

@@ -522,6 +522,20 @@ std::uint32_t Objects::serialOf(const void* address)
     return m_lastSerial;
 }
 
+std::vector<Components::Object*> Objects::objectsOfLogicType(std::int32_t logicType)
+{
+    std::vector<Components::Object*> found;
+    for (const auto& [id, object] : objects()) {
+        const auto* logic = object != nullptr ? dynamic_cast<const LogicInterface*>(object->findInterface(
+                                                    Components::internName(LogicInterface::kInterfaceName)))
+                                              : nullptr;
+        if (logic != nullptr && logic->logicType() == logicType) {
+            found.push_back(object.get());
+        }
+    }
+    return found;
+}
+
 std::uint32_t Objects::takeAttachmentId()
 {
     const std::uint32_t id = m_nextAttachmentId;

@@ -124,6 +124,8 @@ public:
     // The serial standing for an address (a record or a component), given on first use and never
     // reused; "address + 1" is the serial + 1.
     std::uint32_t serialOf(const void* address);
+    // The objects whose logic component is of the type (LogicInterface's kinds).
+    std::vector<Components::Object*> objectsOfLogicType(std::int32_t logicType);
     // The current attachment id; the next one is 2 further.
     std::uint32_t takeAttachmentId() override;
 

@@ -4,7 +4,7 @@
 #include "client/View/Object/Objects.h"
 
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Object/BirdComponent.h"

@@ -5,7 +5,7 @@
 
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Object/BuildingAnimationComponent.h"

@@ -3,7 +3,7 @@
 // changes, and the flat-transform parameter on its position messages.
 #include "ObjectFixture.h"
 
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/View/Object/CursorComponent.h"
 #include "components/EffectComponent.h"
 #include "database/Towns/Town.h"

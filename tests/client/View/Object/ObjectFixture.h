@@ -7,7 +7,7 @@
 
 #include "../../ClientDataDouble.h"
 #include "client/ClientConfig.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/View/Object/ObjectDecorations.h"

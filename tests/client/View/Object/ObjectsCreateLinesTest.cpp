@@ -4,7 +4,7 @@
 // table, and the removal of a street segment's line.
 #include "ObjectFixture.h"
 
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/View/Object/BirdComponent.h"
 #include "client/View/Object/GatePreviewComponent.h"
 #include "client/View/Object/GroundFog.h"

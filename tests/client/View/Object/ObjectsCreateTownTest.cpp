@@ -3,7 +3,7 @@
 // building animations with their messages, and the citizens' bodies with their speeds.
 #include "ObjectFixture.h"
 
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/View/Object/BuildingAnimationComponent.h"
 #include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/CitizenBase.h"

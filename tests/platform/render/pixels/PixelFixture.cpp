@@ -73,6 +73,31 @@ IDirect3DDevice9* PixelFixture::makeDevice(D3DDEVTYPE type, UINT width, UINT hei
     return device;
 }
 
+std::vector<std::uint8_t> backBufferPicture(IDirect3DDevice9* device, UINT* width, UINT* height)
+{
+    IDirect3DSurface9* back = nullptr;
+    std::vector<std::uint8_t> picture;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(device->GetRenderTarget(0, &back)) && SUCCEEDED(back->GetDesc(&desc)) &&
+        SUCCEEDED(back->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        const auto* bytes = static_cast<const std::uint8_t*>(locked.pBits);
+        for (UINT row = 0; row < desc.Height; ++row) {
+            const std::uint8_t* start = bytes + row * static_cast<std::size_t>(locked.Pitch);
+            picture.insert(picture.end(), start, start + desc.Width * 4);
+        }
+        back->UnlockRect();
+    } else {
+        desc = D3DSURFACE_DESC{};
+    }
+    if (back != nullptr) {
+        back->Release();
+    }
+    *width = desc.Width;
+    *height = desc.Height;
+    return picture;
+}
+
 std::vector<std::uint8_t> PixelFixture::readSurface(IDirect3DSurface9* surface, std::size_t* pitch,
                                                     const std::string& frame)
 {

@@ -30,6 +30,10 @@ inline D3DCOLOR pixelAt(const std::vector<std::uint8_t>& bgra, std::size_t pitch
 // The window the devices draw on (made on first use).
 HWND testWindow();
 
+// The device's back buffer as rows of A8R8G8B8 without padding, top row first, with its size
+// (empty and 0 × 0 when it cannot be read).
+std::vector<std::uint8_t> backBufferPicture(IDirect3DDevice9* device, UINT* width, UINT* height);
+
 class PixelFixture : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,0 +1,53 @@
+#include "client/Interim/UiProxyBuildingScreens.h"
+
+#include "client/Interim/CallLog.h"
+
+namespace Client {
+
+namespace Interim {
+
+void logProxyCall(const char* proxy, const std::string& operation) { logCall(std::string(proxy) + "::" + operation); }
+
+} // namespace Interim
+
+void UiProxyTownhall::close(bool open)
+{
+    Interim::logProxyCall("UiProxyTownhall", open ? "close(1)" : "close(0)");
+    m_open = false;
+}
+
+void UiProxyTownhall::resetInfo()
+{
+    for (InfoRow& row : m_info.rows) {
+        row.records.clear();
+        for (auto& list : row.lists) {
+            list.clear();
+            list.shrink_to_fit();
+        }
+    }
+    m_info.rows.clear();
+    for (Core::WideString& text : m_info.texts) {
+        text = Core::WideString(u"ID_INVALID");
+    }
+    m_info.value = 0;
+    m_info.flags.fill(0);
+}
+
+void UiProxyTower::close(bool open)
+{
+    Interim::logProxyCall("UiProxyTower", open ? "close(1)" : "close(0)");
+}
+
+void UiProxyLogbookWindow::close(std::int32_t page)
+{
+    Interim::logProxyCall("UiProxyLogbookWindow", "close(" + std::to_string(page) + ")");
+    m_open = false;
+}
+
+void UiProxyCartDepot::reset()
+{
+    Interim::logProxyCall("UiProxyCartDepot", "reset");
+    m_client = nullptr;
+}
+
+} // namespace Client

@@ -1,0 +1,196 @@
+// uigen [--out DIR] [--data SOURCES]: writes the GUI's data below DIR (default "data"), laid out
+// as the file tree sees it: a minimal movie for every window of the client's window table and
+// for the movies the client opens by name (a stage, a background clip and a title text), the
+// Latin glyph library "ui/glyph_lib_latin.swf", and for every locale folder of
+// SOURCES/ui/locale (default "data") its glyph library and font map. Files whose contents are
+// unchanged are not rewritten.
+#include "client/State/WindowTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writeFile(const fs::path& path, const std::string& content)
+{
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream current;
+            current << in.rdbuf();
+            if (current.str() == content) {
+                return true;
+            }
+        }
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return static_cast<bool>(out);
+}
+
+// Where a movie's background sits and how its title is set.
+enum class Layout {
+    Panel,     // a window in the middle of the stage
+    Menu,      // the main menu's column at the left
+    TopBar,    // a strip along the top (layer 5: overlays above every window)
+    BottomBar, // a strip along the bottom (layer 3: the HUDs under the windows)
+    Hidden,    // the whole stage, nothing drawn (the camera control takes the mouse)
+    Dialog,    // the generic dialog
+};
+
+struct Movie {
+    std::string name; // "GuiTrade"
+    Layout layout;
+};
+
+// Movies the client opens by name rather than through the window table.
+const Movie kNamedMovies[] = {
+    {"GuiMainMenu", Layout::Menu},
+    {"GuiCameraControl", Layout::Hidden},
+    {"GuiHudSeaBattle", Layout::BottomBar},
+    {"GuiGenericDialog", Layout::Dialog},
+};
+
+constexpr const char* kBackground = "#2B2118";
+constexpr const char* kTitleColour = "#F0E6D2";
+constexpr const char* kTitleFont = "$TitleFont";
+
+std::string movieText(const Movie& movie)
+{
+    std::string clip = "window";
+    std::string box;
+    std::string title;
+    const std::string text = " color=\"" + std::string(kTitleColour) + "\" font=\"" + kTitleFont + "\" text=\"" +
+                             movie.name + "\"/>\n";
+    const std::string fill = std::string(" color=\"") + kBackground + "\"";
+    switch (movie.layout) {
+    case Layout::Panel:
+        box = "x=\"560\" y=\"300\" width=\"800\" height=\"600\"" + fill;
+        title = "x=\"20\" y=\"16\" width=\"760\" height=\"32\" size=\"24\"";
+        break;
+    case Layout::Menu:
+        box = "x=\"80\" y=\"80\" width=\"560\" height=\"1040\"" + fill;
+        title = "x=\"40\" y=\"40\" width=\"480\" height=\"60\" size=\"48\"";
+        break;
+    case Layout::TopBar:
+        box = "width=\"1920\" height=\"48\"" + fill + " alpha=\"80\"";
+        title = "x=\"20\" y=\"8\" width=\"800\" height=\"32\" size=\"24\"";
+        break;
+    case Layout::BottomBar:
+        box = "y=\"1080\" width=\"1920\" height=\"120\"" + fill;
+        title = "x=\"20\" y=\"12\" width=\"800\" height=\"32\" size=\"24\"";
+        break;
+    case Layout::Hidden:
+        box = "width=\"1920\" height=\"1200\"";
+        title = "x=\"20\" y=\"20\" width=\"600\" height=\"24\" size=\"16\" visible=\"0\"";
+        break;
+    case Layout::Dialog:
+        clip = "generic_dialog";
+        box = "x=\"660\" y=\"400\" width=\"600\" height=\"400\"" + fill;
+        title = "x=\"20\" y=\"16\" width=\"560\" height=\"32\" size=\"24\"";
+        break;
+    }
+    return "<movie width=\"1920\" height=\"1200\">\n  <clip name=\"" + clip + "\" " + box +
+           ">\n    <text name=\"title\" " + title + text + "  </clip>\n</movie>\n";
+}
+
+// "ui/GuiTrade.swf" -> "GuiTrade".
+std::string baseName(const char* path)
+{
+    std::string name = path;
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::vector<Movie> movies()
+{
+    std::vector<Movie> result(std::begin(kNamedMovies), std::end(kNamedMovies));
+    std::set<std::string> seen;
+    for (const Movie& movie : result) {
+        seen.insert(movie.name);
+    }
+    for (const Client::GuiWindow& window : Client::kGuiWindows) {
+        const std::string name = baseName(window.movie);
+        if (!seen.insert(name).second) {
+            continue;
+        }
+        const Layout layout = window.layer == 5   ? Layout::TopBar
+                              : window.layer == 3 ? Layout::BottomBar
+                                                  : Layout::Panel;
+        result.push_back({name, layout});
+    }
+    return result;
+}
+
+// The fonts of the system's DejaVu family that the text fields draw with.
+std::string glyphLibrary(const char* comment)
+{
+    return std::string("<movie>\n  <!-- ") + comment +
+           " -->\n"
+           "  <font name=\"$NormalFont\" file=\"DejaVuSans.ttf\"/>\n"
+           "  <font name=\"$BoldFont\" file=\"DejaVuSans-Bold.ttf\"/>\n"
+           "</movie>\n";
+}
+
+// The locale's titles are set in the bold font.
+std::string fontMap() { return "[FontMap]\nFont1 = $TitleFont, $BoldFont\n"; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    fs::path out = "data";
+    fs::path sources = "data";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else if (argument == "--data" && i + 1 < argc) {
+            sources = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: uigen [--out DIR] [--data SOURCES]\n");
+            return 2;
+        }
+    }
+    std::vector<std::string> locales;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(sources / "ui/locale", error)) {
+        if (entry.is_directory()) {
+            locales.push_back(entry.path().filename().string());
+        }
+    }
+    if (locales.empty()) {
+        std::fprintf(stderr, "uigen: no locale folders in %s\n", (sources / "ui/locale").c_str());
+        return 1;
+    }
+    std::sort(locales.begin(), locales.end());
+    bool written = true;
+    for (const Movie& movie : movies()) {
+        written = writeFile(out / "ui" / (movie.name + ".swf"), movieText(movie)) && written;
+    }
+    written = writeFile(out / "ui/glyph_lib_latin.swf", glyphLibrary("The fonts of Latin script.")) && written;
+    for (const std::string& locale : locales) {
+        written = writeFile(out / "ui/locale" / locale / "glyph_lib.swf", glyphLibrary("The locale's fonts.")) &&
+                  written;
+        written = writeFile(out / "ui/locale" / locale / "fontmap.fontmap", fontMap()) && written;
+    }
+    if (!written) {
+        std::fprintf(stderr, "uigen: could not write below %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
