@@ -2,7 +2,7 @@
 
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
-#include "client/Interim/UiProxySet.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/UserOptions.h"
 #include "client/View/Object/ObjectLookups.h"
 #include "components/Asset/Asset.h"
@@ -1019,7 +1019,7 @@ void CitizenMgr::siegeStarted()
 void CitizenMgr::nearestWalker(View& view)
 {
     UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
-    if (proxies == nullptr || !proxies->cursorInfo().hover) {
+    if (proxies == nullptr || !proxies->townInfo().cursorInfo().hover) {
         return;
     }
     UiProxyTownInfo& info = proxies->townInfo();

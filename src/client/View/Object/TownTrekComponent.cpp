@@ -1,7 +1,7 @@
 #include "client/View/Object/TownTrekComponent.h"
 
 #include "client/ClientData.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"

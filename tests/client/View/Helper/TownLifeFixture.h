@@ -5,8 +5,8 @@
 // generator, a clock the test moves and a queue on which the ticks are counted.
 #include "../../ClientDataDouble.h"
 #include "client/ClientConfig.h"
-#include "client/Interim/UiProxySet.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/UiProxySet.h"
+#include "client/Ui/Observation.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/UserOptions.h"

@@ -58,7 +58,7 @@ TEST_F(TownLifePickTest, TheHoverPickFindsPeopleButNotBeggarsDogsOrAnimals)
     ASSERT_FALSE(life.dogs().empty());
     ASSERT_FALSE(life.rats().empty());
     ASSERT_FALSE(life.pigs().empty());
-    client.proxies.cursorInfo().hover = true;
+    client.proxies.townInfo().cursorInfo().hover = true;
 
     const CitizenBase& townsman = *life.classWalkers(2).front();
     EXPECT_EQ(pickAt(townsman, 0.0f), &townsman);
@@ -89,7 +89,7 @@ TEST_F(TownLifePickTest, TheHoverPickFindsPeopleButNotBeggarsDogsOrAnimals)
         }
     }
     // Without the hover flag the proxy keeps its last answer.
-    client.proxies.cursorInfo().hover = false;
+    client.proxies.townInfo().cursorInfo().hover = false;
     client.proxies.townInfo().setNearestWalker(nullptr);
     FlatView view;
     life.nearestWalker(view);
