@@ -168,6 +168,11 @@ bool MovieView::invoke(std::string_view method, std::span<const Value> args, Val
         return invokeFunction(method, args, result);
     }
     Value holder = getVariable(holderPath);
+    for (const auto& stream : m_streams) {
+        if (stream->invoke(holder, name, args)) {
+            return true;
+        }
+    }
     if (holder.invoke(name, args, result)) {
         return true;
     }
@@ -228,6 +233,18 @@ bool MovieView::invokeFunction(std::string_view name, std::span<const Value> arg
     if (name == "getGlobalXPos" || name == "getGlobalYPos") {
         const auto node = nodeArg(0);
         answer(Value(!node ? 0.0 : name == "getGlobalXPos" ? node->originX() : node->originY()));
+        return true;
+    }
+    if (name == "initVideo") {
+        // (video clip): its parent gets the clip's net stream, once.
+        const auto clip = nodeArg(0);
+        const bool known = clip && std::any_of(m_streams.begin(), m_streams.end(),
+                                               [&clip](const auto& stream) { return stream->clip() == clip; });
+        if (clip && !known) {
+            if (auto stream = NetStream::attach(*this, *clip)) {
+                m_streams.push_back(std::move(stream));
+            }
+        }
         return true;
     }
     if (name == "makeNewMask") {
@@ -320,6 +337,10 @@ void MovieView::advance(float seconds)
 {
     if (std::isfinite(seconds) && seconds > 0.0f) {
         m_time += seconds;
+    }
+    // The streams' reports may change the movie: each is held while it advances.
+    for (const auto& stream : std::vector<std::shared_ptr<NetStream>>(m_streams)) {
+        stream->advance(std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0);
     }
     if (m_firstFrame) {
         return;

@@ -16,12 +16,14 @@
 //   15 (path, buttons held, x, y)               every mouse move ("_level0")
 //   17, 18 (text field path)    a text field with a focus handler gains, loses the focus
 //   19 (text field path)        the text of a field with an input handler changed by typing
+//   16, 22, 23 (video clip path, ...)           its net stream's reports (NetStream.h)
 //
 // Mouse coordinates are pixels of the movie's stage (the window's, moved by the viewport);
 // buttons are numbered 1 left, 2 right, 3 middle.
 
 #include "platform/movie/DisplayNode.h"
 #include "platform/movie/MovieDefinition.h"
+#include "platform/movie/NetStream.h"
 #include "platform/movie/Renderer.h"
 #include "platform/movie/TextMetrics.h"
 #include "platform/movie/Value.h"
@@ -106,6 +108,10 @@ public:
         return invoke(method, std::span<const Value>(args.begin(), args.size()), result);
     }
 
+    // Where the video clips' net streams read the files they play; none reads nothing.
+    void setFileSource(NetStream::FileSource source) { m_fileSource = std::move(source); }
+    const NetStream::FileSource& fileSource() const { return m_fileSource; }
+
     void setExternalInterface(ExternalInterface* handler) { m_external = handler; }
     ExternalInterface* externalInterface() const { return m_external; }
     // Told the cursor shape under the mouse whenever it changes (0 when no clip names one).
@@ -182,6 +188,8 @@ private:
     std::weak_ptr<DisplayNode> m_pressed; // the clip a left press went to
     std::weak_ptr<DisplayNode> m_focus;
     std::vector<std::string> m_callLog;
+    NetStream::FileSource m_fileSource;
+    std::vector<std::shared_ptr<NetStream>> m_streams; // one a video clip ("initVideo")
 };
 
 } // namespace movie

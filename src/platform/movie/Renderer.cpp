@@ -2,6 +2,8 @@
 
 #include "platform/render/D3dxShader.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -349,11 +351,23 @@ IDirect3DTexture9* Renderer::imageTexture(const std::string& source)
     if (m_device == nullptr || !m_imageSource) {
         return nullptr;
     }
-    if (const auto found = m_images.find(source); found != m_images.end()) {
+    // A file's picture is made once; a picture of the game ("img://") may be made anew at any
+    // time (a view's render target, a device reset), so it is asked for at every use.
+    const bool changing = source.size() >= 6 && std::equal(source.begin(), source.begin() + 6, "img://",
+                                                           [](char a, char b) {
+                                                               return std::tolower(static_cast<unsigned char>(a)) == b;
+                                                           });
+    const auto found = m_images.find(source);
+    if (found != m_images.end() && !changing) {
         return found->second;
     }
     IDirect3DTexture9* texture = m_imageSource(m_device, source);
-    m_images.emplace(source, texture);
+    if (found != m_images.end()) {
+        safeRelease(found->second);
+        found->second = texture;
+    } else {
+        m_images.emplace(source, texture);
+    }
     return texture;
 }
 

@@ -8,6 +8,7 @@
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/FsRoot.h"
 #include "core/Vfs/GenericManager.h"
+#include "platform/movie/BoundTexture.h"
 #include "platform/os/Utf.h"
 #include "platform/render/D3dx.h"
 #include "render/Device.h"
@@ -56,14 +57,16 @@ constexpr std::uint64_t kMaxImageBytes = 64u << 20;
 
 // The texture of an image node's file in the file tree (a DDS, PNG or JPEG file); none, with a
 // report, when the file is missing or is no picture. Addresses of the image loader ("img://")
-// are drawn once the loader hands out its textures.
+// are the loader's.
+bool isLoaderAddress(const std::string& source)
+{
+    return source.size() >= 6 && std::equal(source.begin(), source.begin() + 6, "img://", [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
 IDirect3DTexture9* fileImageTexture(IDirect3DDevice9* device, const std::string& source)
 {
-    if (source.size() >= 6 && std::equal(source.begin(), source.begin() + 6, "img://", [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == b;
-        })) {
-        return nullptr;
-    }
     const std::string name = movieFileName(source.c_str());
     const Core::FsRoot* tree = Core::FsRoot::instance();
     const Core::FsNode* node = tree != nullptr ? tree->findNodeByHash(Core::hashString(0, name.c_str())) : nullptr;
@@ -83,6 +86,19 @@ IDirect3DTexture9* fileImageTexture(IDirect3DDevice9* device, const std::string&
 }
 
 } // namespace
+
+IDirect3DTexture9* CGFxPlayer::loaderImageTexture(const std::string& source) const
+{
+    const Core::RefPtr<ImageInfo> info = m_imageLoader ? m_imageLoader->LoadImage(source.c_str()) : nullptr;
+    const movie::BoundTexture* bound = info ? info->GetTexture(m_renderer.get()) : nullptr;
+    IDirect3DBaseTexture9* texture = bound != nullptr ? bound->d3dTexture() : nullptr;
+    if (texture == nullptr || texture->GetType() != D3DRTYPE_TEXTURE) {
+        return nullptr;
+    }
+    // The renderer keeps one reference of what it is given; the picture's owner keeps its own.
+    texture->AddRef();
+    return static_cast<IDirect3DTexture9*>(texture);
+}
 
 CGFxPlayer::CGFxPlayer()
     : m_mouseDelegate(Core::makeRef<MouseDelegate>()), m_guiQueue(Core::makeRef<Core::MessageQueue>())
@@ -152,7 +168,9 @@ bool CGFxPlayer::init(Render::Device* device, Sound::SoundSystem* sound, Core::F
         m_device = device;
         m_sound = sound;
         m_renderer = std::make_unique<movie::Renderer>();
-        m_renderer->setImageSource(fileImageTexture);
+        m_renderer->setImageSource([this](IDirect3DDevice9* device, const std::string& source) {
+            return isLoaderAddress(source) ? loaderImageTexture(source) : fileImageTexture(device, source);
+        });
         bindRenderer();
         if (auto* dx9 = dynamic_cast<Render::Device_Dx9*>(device)) {
             m_resetConnection = dx9->resetDelegate().connect(this, &CGFxPlayer::onDeviceReset);

@@ -153,6 +153,10 @@ public:
     Core::RefPtr<GuiCursorManagerBase> cursorManager;
 
 private:
+    // The texture of an address of the image loader, counted once for the renderer; none
+    // without a loader or a picture.
+    IDirect3DTexture9* loaderImageTexture(const std::string& source) const;
+
     bool setupFontMap(std::uint32_t fontMapId);
     void setupFonts(std::uint32_t glyphLibraryId);
     void updateUiScale();

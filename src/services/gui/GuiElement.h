@@ -65,6 +65,12 @@ public:
 
     std::int32_t kind() const { return m_kind; }
     bool isVisible() const { return m_visible; }
+    // The visible flag and the clip's "_visible" together.
+    void setShown(bool visible)
+    {
+        m_visible = visible;
+        setVariableBool("_visible", visible);
+    }
     bool isReleased() const { return m_released; }
     GuiMovieBase* movie() const { return m_movie; }
     void setMovie(GuiMovieBase* movie) { m_movie = movie; }

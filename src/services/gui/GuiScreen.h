@@ -96,8 +96,10 @@ public:
     void connectTooltip(std::int32_t kind, std::int32_t elementId, GuiMovieBase* movie, T* object,
                         void (T::*method)(const Core::Message&));
 
-protected:
+    // Lists made with a drag flag take part in the screen's row drag and drop.
     void addDragList(GuiList* list) { m_dragLists.push_back(list); }
+
+protected:
     // The first drag list that lies under the point.
     GuiList* dragListAt(double x, double y) const;
 

@@ -2,36 +2,10 @@
 // names the issue it stands for; the code that builds the real thing replaces it here.
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Elements/GuiButton.h"
-#include "services/gui/Elements/GuiList.h"
 #include "services/gui/GuiDialogFactories.h"
 #include "services/gui/GuiGroupElement.h"
 
 namespace NGFxGUI {
-
-// The controls' creation: lists, horizontal lists, sliders, scroll texts, the transfer control,
-// the pull-down menu and the video element with p6-g03. Until then none is made.
-GuiList* GuiGroupElement::createList(const char*, std::int32_t, GuiRowFactory, std::uint32_t, std::uint32_t,
-                                     std::uint32_t)
-{
-    return nullptr;
-}
-GuiListHorizontal* GuiGroupElement::createListHorizontal(const char*, std::int32_t, std::int32_t) { return nullptr; }
-GuiSlider* GuiGroupElement::createSlider(std::int32_t, std::int32_t, const char*, double, double, const char*)
-{
-    return nullptr;
-}
-GuiScrollText* GuiGroupElement::createScrollText(const char*, std::int32_t, std::int32_t) { return nullptr; }
-GuiTransferControl* GuiGroupElement::createTransferControl(const char*, std::int32_t) { return nullptr; }
-GuiPullDownMenu* GuiGroupElement::createPullDownMenu(const char*, std::int32_t, std::int32_t, std::int32_t, bool)
-{
-    return nullptr;
-}
-GuiVideo* GuiGroupElement::createVideo(const char*, std::int32_t) { return nullptr; }
-
-// The list's drop indicator and rows: p6-g03.
-void GuiList::updateDropIndicator(double, double) {}
-void GuiList::hideDropIndicator() {}
-bool GuiList::hasRowElement(const GuiElement*) const { return false; }
 
 // The dialog classes: p6-g04 (generic dialogs). Until then a dialog's name makes none.
 #define MERCHANT_GUI_DIALOG(Class)                                                                                    \

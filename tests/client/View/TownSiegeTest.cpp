@@ -6,7 +6,7 @@
 #include "Object/ObjectFixture.h"
 
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/Observation.h"
+#include "client/Ui/Observation.h"
 #include "client/UserOptions.h"
 #include "client/View/Helper/GameCam.h"
 #include "client/View/Object/LogicInterface.h"

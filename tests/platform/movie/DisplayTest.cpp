@@ -151,7 +151,8 @@ TEST_F(DisplayTest, AnImageIsItsSourcesTextureStretchedOverItsBoxAndCutByAMask)
     };
     draw();
     draw();
-    EXPECT_EQ(asked, (std::vector<std::string>{"img://3d/emblem"})) << "asked once while bound";
+    EXPECT_EQ(asked, (std::vector<std::string>(2, "img://3d/emblem")))
+        << "a picture of the game is asked for at every draw (a file's once, while bound)";
     // The emblem at (700, 10) in the menu at (100, 50): the whole texture over 64 × 64 pixels,
     // tinted by white at the clip's alpha.
     EXPECT_EQ(texturedQuads(), (std::vector<std::string>(2, numbers({800, 60, 64, 0, 0, 64, 1920, 1200, 0, 0, 1, 1}))));
@@ -165,7 +166,8 @@ TEST_F(DisplayTest, AnImageIsItsSourcesTextureStretchedOverItsBoxAndCutByAMask)
     draw();
     EXPECT_EQ(texturedQuads(), (std::vector<std::string>{numbers({800, 60, 32, 0, 0, 64, 1920, 1200, 0, 0, 0.5, 1})}));
 
-    // A source without a texture draws nothing, and is not asked again.
+    // A source without a texture draws nothing.
+    asked.clear();
     renderer.setImageSource([&asked](IDirect3DDevice9*, const std::string& source) -> IDirect3DTexture9* {
         asked.push_back(source);
         return nullptr;

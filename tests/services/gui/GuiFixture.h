@@ -79,6 +79,7 @@ public:
         notes.push_back("dropOnOtherList " + std::to_string(index));
     }
     using GuiScreen::addDragList;
+    using GuiScreen::dragListAt;
 
     bool binds;
     Lines notes;

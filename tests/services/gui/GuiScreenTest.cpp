@@ -148,8 +148,8 @@ class DragDropTest : public GuiScreenTest {
 protected:
     DragDropTest()
     {
-        listA = add(Core::makeRef<NGFxGUI::GuiList>("_level0.screen.list_a", 0, 20));
-        listB = add(Core::makeRef<NGFxGUI::GuiList>("_level0.screen.list_b", 0, 21));
+        listA = add(Core::makeRef<NGFxGUI::GuiList>("_level0.screen.list_a", 20, nullptr, 10, 1, 0));
+        listB = add(Core::makeRef<NGFxGUI::GuiList>("_level0.screen.list_b", 21, nullptr, 10, 1, 0));
         for (NGFxGUI::GuiList* list : {listA, listB}) {
             list->globalX = list->getElementDouble("_x", 0.0);
             list->globalY = list->getElementDouble("_y", 0.0);
@@ -195,12 +195,13 @@ TEST_F(DragDropTest, ARowDroppedCallsTheHookOfItsDropOnlyWhenTheListsFlagsAllowI
         double y;
         Lines notes;
     };
+    // The lists hold no records: the drop index their indicator finds under the mouse is 0.
     const Case cases[] = {
-        {0x08, 550.0, 150.0, {"dropInList 3"}},
+        {0x08, 550.0, 150.0, {"dropInList 0"}},
         {0x10 | 0x20, 550.0, 150.0, {}},
         {0x10, 100.0, 150.0, {"dropOutside"}},
         {0x08 | 0x20, 100.0, 150.0, {}},
-        {0x20, 800.0, 150.0, {"dropOnOtherList 4"}},
+        {0x20, 800.0, 150.0, {"dropOnOtherList 0"}},
         {0x08, 800.0, 150.0, {}},
         // Below the list's rows less its background row: outside.
         {0x10, 550.0, 395.0, {"dropOutside"}},

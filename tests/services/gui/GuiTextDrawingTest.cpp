@@ -9,6 +9,8 @@
 #include "platform/window/Window.h"
 #include "render/DeviceSettings.h"
 #include "render/Device_Dx9.h"
+#include "platform/movie/BoundTexture.h"
+#include "services/gui/GuiImageLoader.h"
 #include "support/DdsFile.h"
 #include "support/Eventually.h"
 #include "support/RecordedReports.h"
@@ -45,6 +47,9 @@ TestSupport::FolderFiles files()
             <text name="title" width="400" height="30" size="20" font="$TitleFont" text="WWWW"/>
             <image name="emblem" src="Ui/Emblem.dds" x="10" y="100" width="64" height="64"/>
             <image name="lost" src="ui/nothing.dds" x="10" y="200" width="64" height="64"/>
+          </movie>)"},
+        {"ui/GuiPictures.swf", R"(<movie>
+            <image name="flag" src="IMG://3d/flag" x="20" y="40" width="32" height="16"/>
           </movie>)"},
     };
 }
@@ -150,6 +155,65 @@ TEST_F(GuiTextDrawingTest, AnImageFileOfTheTreeIsDrawnAsItsTextureAndAMissingOne
     EXPECT_EQ(d3d::callLog().matching("CreateTexture(4, 4, 1, 0x0, 21,").size(), 1u) << "made once";
     EXPECT_EQ(reports.count("\"/ui/nothing.dds\""), 1);
 
+}
+
+// An image loader over one texture of the test's, which the test may replace between frames.
+class OneTextureLoader final : public NGFxGUI::ImageLoader {
+public:
+    class Info final : public NGFxGUI::ImageInfo {
+    public:
+        explicit Info(IDirect3DTexture9* texture) { m_bound.InitTexture(texture); }
+        std::uint32_t GetWidth() const override { return 32; }
+        std::uint32_t GetHeight() const override { return 16; }
+        movie::BoundTexture* GetTexture(movie::Renderer*) override { return &m_bound; }
+        int kind() const override { return kKindCustom; }
+
+    private:
+        movie::BoundTexture m_bound;
+    };
+
+    Core::RefPtr<NGFxGUI::ImageInfo> LoadImage(const char* address) override
+    {
+        addresses.emplace_back(address);
+        if (texture == nullptr) {
+            return nullptr;
+        }
+        return Core::RefPtr<NGFxGUI::ImageInfo>(Core::makeRef<Info>(texture).get());
+    }
+
+    IDirect3DTexture9* texture = nullptr;
+    std::vector<std::string> addresses;
+};
+
+TEST_F(GuiTextDrawingTest, APictureOfTheImageLoaderIsAskedForAtEveryFrameAndDrawnWhileItHasATexture)
+{
+    ASSERT_TRUE(TestSupport::eventually([&] { return init(nullptr, nullptr); }, "the player set up"));
+    const auto loader = Core::makeRef<OneTextureLoader>();
+    player->setImageLoader(loader.get());
+    ASSERT_NE(player->createMovie("Ui/GuiPictures.swf", nullptr, false, 4, 0), nullptr);
+    IDirect3DDevice9* d3d = device->d3dDevice();
+    IDirect3DTexture9* first = nullptr;
+    IDirect3DTexture9* second = nullptr;
+    ASSERT_EQ(d3d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &first, nullptr), S_OK);
+    ASSERT_EQ(d3d->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &second, nullptr), S_OK);
+
+    d3d::callLog().clear();
+    ASSERT_TRUE(player->display());
+    EXPECT_TRUE(d3d::callLog().matching("SetVertexShaderConstantF(0, 3:").empty()) << "no texture, no picture";
+
+    // The game's picture is made anew (another texture): the next frame draws that one.
+    for (IDirect3DTexture9* texture : {first, second}) {
+        loader->texture = texture;
+        d3d::callLog().clear();
+        ASSERT_TRUE(player->display());
+        EXPECT_EQ(d3d::callLog().matching("SetVertexShaderConstantF(0, 3:").size(), 1u);
+    }
+    EXPECT_EQ(loader->addresses, (std::vector<std::string>{"IMG://3d/flag", "IMG://3d/flag", "IMG://3d/flag"}));
+
+    // The renderer held its own reference of each: the test's are the last.
+    player->shutdown();
+    EXPECT_EQ(first->Release(), 0u);
+    EXPECT_EQ(second->Release(), 0u);
 }
 
 } // namespace

@@ -98,6 +98,9 @@ public:
         m_lastX = x;
         m_lastY = y;
     }
+    // Where the mouse was last reported over the button.
+    double lastX() const { return m_lastX; }
+    double lastY() const { return m_lastY; }
     void onMouseMove(double x, double y, double value) override;
     bool onMouseDown(std::int32_t button, double x, double y, bool buttonFlag) override;
     bool onMouseUp(std::int32_t button, double x, double y) override;
