@@ -2,8 +2,6 @@
 // view it stands for; the code that builds the real thing replaces it here.
 #include "client/View/Object/BuildingAnimationComponent.h"
 #include "client/View/Object/BuildingComponent.h"
-#include "client/View/Object/CitizenBase.h"
-#include "client/View/Object/CitizenComponent.h"
 #include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
 #include "client/View/Object/WallComponent.h"
@@ -18,14 +16,6 @@
 
 namespace Client {
 
-// Town life: the walkers and animals come with the citizens.
-CitizenMgr::CitizenMgr() = default;
-CitizenMgr::~CitizenMgr() = default;
-void CitizenMgr::init(Database::Town*, ClientData*, Objects*) {}
-void CitizenMgr::update(Objects*, bool) {}
-void CitizenMgr::clear(Objects*) {}
-void CitizenMgr::refill(Objects*) {}
-void CitizenMgr::nearestWalker(View&) {}
 
 // The building status icons come with their own issue; the ownership view is only kept.
 BuildingIconMgr::BuildingIconMgr() = default;
@@ -92,9 +82,8 @@ void WallComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 namespace Client {
 
-// Town creation: the effects of the town view, the building animations and the citizens' bodies
-// keep what they are made with; their timing, removal and walking come with the town objects and
-// the citizens.
+// Town creation: the effects of the town view and the building animations keep what they are
+// made with; their timing and removal come with the town objects.
 TownViewEffectComponent::TownViewEffectComponent(ClientData* client, const Database::CollisionBox& placement,
                                                  float lifetime, std::uint32_t relatedId)
     : LogicInterface("TownViewEffectComponent"), m_client(client), m_placement(placement), m_lifetime(lifetime),
@@ -117,16 +106,6 @@ void BuildingAnimationComponent::place() {}
 void BuildingAnimationComponent::onMessage(const Core::Message&) {}
 void BuildingAnimationComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
-CitizenComponent::CitizenComponent(CitizenBase* walker, ClientData* client, float scale, std::uint16_t palette)
-    : LogicInterface("CitizenComponent"), m_walker(walker), m_client(client), m_scale(scale), m_palette(palette)
-{
-}
-CitizenComponent::~CitizenComponent() = default;
-void CitizenComponent::place() {}
-void CitizenComponent::onMessage(const Core::Message&) {}
-void CitizenComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
-
 } // namespace Client
 
 // --- Treks and sea-battle objects ---
@@ -134,7 +113,6 @@ void CitizenComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) {
 #include "client/View/Object/BattleShipComponent.h"
 #include "client/View/Object/ObstacleComponent.h"
 #include "client/View/Object/ProjectileComponent.h"
-#include "client/View/Object/TownTrekComponent.h"
 #include "components/Object.h"
 #include "components/SkeletonComponent.h"
 #include "database/Battles/Projectile.h"
@@ -174,19 +152,6 @@ ProjectileComponent::~ProjectileComponent() = default;
 void ProjectileComponent::place() {}
 void ProjectileComponent::onMessage(const Core::Message&) {}
 void ProjectileComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-// The cart train in town: its street path and motions come with the town's cart-train
-// components.
-TownTrekComponent::TownTrekComponent(Database::Trek* trek, ClientData* client, Objects* registry)
-    : LogicInterface(kClassName), m_trek(trek), m_client(client), m_registry(registry)
-{
-}
-TownTrekComponent::~TownTrekComponent() = default;
-void TownTrekComponent::place() {}
-void TownTrekComponent::onMessage(const Core::Message&) {}
-void TownTrekComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-void TownTrekComponent::setPuppeteer(Components::PuppeteerInterface* puppeteer) { m_puppeteer = puppeteer; }
-void TownTrekComponent::setTrailing(Components::Object* trailing) { m_trailing = trailing; }
 
 
 } // namespace Client

@@ -9,6 +9,7 @@
 #include "SeaMapAssets.h"
 #include "ShipAssets.h"
 #include "SiegeAssets.h"
+#include "TrekAssets.h"
 #include "WeatherAssets.h"
 
 #include "components/Asset/RenderMeshData.h"
@@ -374,6 +375,9 @@ std::vector<MeshSource> renderMeshes()
     }
     for (MeshSource& object : seaMapMeshes()) {
         meshes.push_back(std::move(object));
+    }
+    for (MeshSource& train : trekMeshes()) {
+        meshes.push_back(std::move(train));
     }
     for (MeshSource& weather : weatherMeshes()) {
         meshes.push_back(std::move(weather));

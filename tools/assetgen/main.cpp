@@ -20,6 +20,7 @@
 #include "TownBuildingAssets.h"
 #include "TownTerrain.h"
 #include "TownViewAssets.h"
+#include "TrekAssets.h"
 #include "WeatherAssets.h"
 #include "WorldMap.h"
 
@@ -126,6 +127,9 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::seaMapAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::trekAssetSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::weatherAssetSources()) {

@@ -534,6 +534,7 @@ void TownView::enter()
             buildDecorationLayer(*this, current->region);
         }
         buildSiege(*this);
+        m_citizens.init(current, m_client, m_objects.get());
     }
     createSeagulls();
     rebuildMinimapContent();
