@@ -4,6 +4,7 @@
 // memory go into the tree's root. Every seam object must be gone again when the test ends.
 #include "core/RefPtr.h"
 #include "core/Vfs/ArrayBuffer.h"
+#include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/FsMemoryProvider.h"
 #include "core/Vfs/FsNode.h"
 #include "core/Vfs/FsRoot.h"
@@ -18,6 +19,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,7 @@ protected:
 
     void TearDown() override
     {
+        m_diskFiles.clear();
         device.reset();
         Core::FsRoot::replaceInstance(nullptr);
         tree.reset();
@@ -99,6 +104,41 @@ protected:
         return at;
     }
 
+    // The files of the disk folder with the ending as memory files of the tree's folder at the
+    // absolute path, each with the files derived from it.
+    void mountDiskFiles(const std::filesystem::path& from, const std::string& folderPath, const std::string& ending)
+    {
+        Core::FsNode* directory = folder(folderPath);
+        for (const auto& entry : std::filesystem::directory_iterator(from)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || !name.ends_with(ending)) {
+                continue;
+            }
+            std::ifstream in(entry.path(), std::ios::binary);
+            m_diskFiles.push_back(Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<char>(
+                std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))));
+            const Core::FsNode::Link node =
+                Core::FsMemoryProvider::createNode(m_diskFiles.back().get(), tree->memoryProvider(), name.c_str());
+            tree->suspendNotifications();
+            ASSERT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, directory));
+            tree->resumeNotifications();
+            tree->conversionProvider()->update(*node);
+        }
+    }
+
+    // The bundled data a view's passes draw with (materials, shaders, render targets, texture
+    // shaders and effects), as memory files, with the shaders' handles registered.
+    void mountBundledRenderData()
+    {
+        const std::filesystem::path data = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data";
+        mountDiskFiles(data / "materials", "/materials", ".matsource");
+        mountDiskFiles(data / "shader", "/shader", ".fxh");
+        mountDiskFiles(data / "rendertarget" / "00", "/rendertarget", ".rtsource");
+        mountDiskFiles(data / "textureshader", "/textureshader", ".tssource");
+        mountDiskFiles(data, "/", ".fx");
+        ASSERT_TRUE(Render::Device_Dx9::registerShaderHandles(tree->root()));
+    }
+
     // Runs frames until the resource's load has ended, loaded or failed.
     bool loadEnded(const Core::ResourceBase& resource)
     {
@@ -128,6 +168,7 @@ protected:
     Core::RefPtr<Render::Device_Dx9> device;
 
 private:
+    std::vector<Core::RefPtr<Core::Buffer>> m_diskFiles;
     VfsTest::TempFolder m_folder;
     window::RecordingWindow m_desktop{WS_POPUP, RECT{0, 0, 1920, 1080}};
     window::Window* m_previousDesktop = nullptr;

@@ -45,51 +45,14 @@ protected:
         MaterialFixture::SetUp();
         m_generic.emplace(Core::makeRef<Core::GenericManager>().get());
 
-        const std::filesystem::path data = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data";
-        mount(data / "materials", "materials", ".matsource");
-        mount(data / "shader", "shader", ".fxh");
-        mount(data / "rendertarget" / "00", "rendertarget", ".rtsource");
-        mount(data / "textureshader", "textureshader", ".tssource");
-        mount(data, "", ".fx");
-        ASSERT_TRUE(Render::Device_Dx9::registerShaderHandles(tree->root()));
+        mountBundledRenderData();
     }
 
     void TearDown() override
     {
         frame();
         m_generic.reset();
-        m_files.clear();
         MaterialFixture::TearDown();
-    }
-
-    // The files of the disk folder with the ending as memory files of the tree's folder below
-    // the root, each with the files derived from it.
-    void mount(const std::filesystem::path& from, const std::string& at, const std::string& ending)
-    {
-        Core::FsNode* directory = tree->root();
-        if (!at.empty()) {
-            directory = tree->root()->findChild(at);
-            if (directory == nullptr) {
-                const auto made = Core::FsNode::Link::adopt(new Core::FsNode(nullptr, 0, true, at.c_str()));
-                ASSERT_TRUE(Core::FsNode::insertInto(made.get(), Core::FsNode::kInsertBehind, tree->root()));
-                directory = made.get();
-            }
-        }
-        for (const auto& entry : std::filesystem::directory_iterator(from)) {
-            const std::string name = entry.path().filename().string();
-            if (!entry.is_regular_file() || !name.ends_with(ending)) {
-                continue;
-            }
-            std::ifstream in(entry.path(), std::ios::binary);
-            m_files.push_back(Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<char>(
-                std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))));
-            const Core::FsNode::Link node =
-                Core::FsMemoryProvider::createNode(m_files.back().get(), tree->memoryProvider(), name.c_str());
-            tree->suspendNotifications();
-            ASSERT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, directory));
-            tree->resumeNotifications();
-            tree->conversionProvider()->update(*node);
-        }
     }
 
     // The material of the id, loaded, with every shader and state of its entries (the town's
@@ -120,7 +83,6 @@ protected:
 
 private:
     std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> m_generic;
-    std::vector<RefPtr<Core::Buffer>> m_files;
 };
 
 TEST_F(TownViewResources, TheViewsMaterialsLoadWithTheirShaders)

@@ -185,7 +185,6 @@ protected:
         clientQueue.reset();
         Core::replaceReportSink(m_previousSink);
         os::LocalClock::replaceInstance(nullptr);
-        m_files.clear();
         m_generic.reset();
         ObjectFixture::TearDown();
         m_library.reset();
@@ -256,18 +255,6 @@ protected:
         return view->mainPass()->stateSet()->find(Render::BaseParameter::internName(name));
     }
 
-    // The bundled data the minimap and the view's passes draw with, as memory files.
-    void mountBundledResources()
-    {
-        const std::filesystem::path data = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data";
-        mount(data / "materials", "materials", ".matsource");
-        mount(data / "shader", "shader", ".fxh");
-        mount(data / "rendertarget" / "00", "rendertarget", ".rtsource");
-        mount(data / "textureshader", "textureshader", ".tssource");
-        mount(data, "", ".fx");
-        ASSERT_TRUE(Render::Device_Dx9::registerShaderHandles(tree->root()));
-    }
-
     std::optional<os::LocalTime> localTime;
     Client::Sound sound;
     std::optional<ClientTest::ActiveSound> activeSound;
@@ -288,37 +275,8 @@ protected:
     std::vector<Core::RefPtr<Database::Data>> records;
 
 private:
-    void mount(const std::filesystem::path& from, const std::string& at, const std::string& ending)
-    {
-        Core::FsNode* directory = tree->root();
-        if (!at.empty()) {
-            directory = tree->root()->findChild(at);
-            if (directory == nullptr) {
-                const auto made = Core::FsNode::Link::adopt(new Core::FsNode(nullptr, 0, true, at.c_str()));
-                ASSERT_TRUE(Core::FsNode::insertInto(made.get(), Core::FsNode::kInsertBehind, tree->root()));
-                directory = made.get();
-            }
-        }
-        for (const auto& entry : std::filesystem::directory_iterator(from)) {
-            const std::string name = entry.path().filename().string();
-            if (!entry.is_regular_file() || !name.ends_with(ending)) {
-                continue;
-            }
-            std::ifstream in(entry.path(), std::ios::binary);
-            m_files.push_back(Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<char>(
-                std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))));
-            const Core::FsNode::Link node =
-                Core::FsMemoryProvider::createNode(m_files.back().get(), tree->memoryProvider(), name.c_str());
-            tree->suspendNotifications();
-            ASSERT_TRUE(Core::FsNode::insertInto(node.get(), Core::FsNode::kInsertBehind, directory));
-            tree->resumeNotifications();
-            tree->conversionProvider()->update(*node);
-        }
-    }
-
     std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
     std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> m_generic;
-    std::vector<Core::RefPtr<Core::Buffer>> m_files;
     Core::ReportSink m_previousSink = nullptr;
 };
 

@@ -51,7 +51,7 @@ TEST(TownViewShuffle, EveryPositionSwapsWithTheOneTheGeneratorNames)
 TEST_F(TownViewTest, SetUpMakesTheFourPassesTheViewMatricesAndTheSkyDome)
 {
     // Set up again with the bundled sky material at hand.
-    mountBundledResources();
+    mountBundledRenderData();
     if (HasFatalFailure()) {
         return;
     }
@@ -333,7 +333,7 @@ TEST_F(TownViewTest, DuringAFullScreenVideoTheFrameStepAndTheRenderReturnAtOnce)
 
 TEST_F(TownViewTest, TheLoadingScreenStaysUpUntilBothMinimapLayersHaveDrawn)
 {
-    mountBundledResources();
+    mountBundledRenderData();
     if (HasFatalFailure()) {
         return;
     }
@@ -414,7 +414,7 @@ TEST_F(TownViewTest, TheTownsWeatherKindIsBoundCheckedAndFollowed)
 
 TEST_F(TownViewTest, ThePostEffectDrawsTheMainPassIntoItsTargetWhileItIsOn)
 {
-    mountBundledResources();
+    mountBundledRenderData();
     if (HasFatalFailure()) {
         return;
     }
