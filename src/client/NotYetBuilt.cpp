@@ -4,7 +4,6 @@
 #include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
-#include "client/View/Object/WallComponent.h"
 #include "client/View/ObjectView.h"
 #include "client/View/SeaBattleView.h"
 #include "client/View/Helper/ObjectGrid.h"
@@ -61,8 +60,7 @@ void BuildingComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 namespace Client {
 
-// Decorations and wall pieces: their behaviour comes with the town's decoration and wall
-// components.
+// Decorations: their behaviour comes with the town's decoration components.
 TownDecoComponent::TownDecoComponent(Database::DecoObject* record, ClientData*)
     : LogicInterface("TownDecoComponent"), m_record(record)
 {
@@ -71,12 +69,6 @@ TownDecoComponent::~TownDecoComponent() = default;
 void TownDecoComponent::place() {}
 void TownDecoComponent::onMessage(const Core::Message&) {}
 void TownDecoComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-WallComponent::WallComponent(const WallPiece& piece, ClientData*) : LogicInterface("WallComponent"), m_piece(piece) {}
-WallComponent::~WallComponent() = default;
-void WallComponent::place() {}
-void WallComponent::onMessage(const Core::Message&) {}
-void WallComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 } // namespace Client
 

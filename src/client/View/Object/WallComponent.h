@@ -33,6 +33,10 @@ public:
     void getSubscriptions(std::vector<std::uint32_t>& ids) override;
 
     const WallPiece& piece() const { return m_piece; }
+    // True once the bones span the piece from its first end to its second.
+    bool isSetUp() const { return m_setUp; }
+    // The transforms are the kit's row-vector matrices. Placing sets the owner to the first end
+    // and bends the bone "joint2" to the second end seen from the first ("joint1": the identity).
     // Moves the piece to new ends (a preview piece reused); the registry places it again.
     void setEnds(std::uint8_t section, std::uint16_t index, const kit::Matrix4& firstEnd, const kit::Matrix4& secondEnd)
     {
@@ -44,6 +48,7 @@ public:
 
 private:
     WallPiece m_piece;
+    bool m_setUp = false;
 };
 
 } // namespace Client
