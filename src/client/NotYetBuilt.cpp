@@ -16,15 +16,6 @@
 namespace Client {
 
 
-// The building status icons come with their own issue; the ownership view is only kept.
-BuildingIconMgr::BuildingIconMgr() = default;
-BuildingIconMgr::~BuildingIconMgr() = default;
-void BuildingIconMgr::setOwnView(bool on) { m_ownView = on; }
-void BuildingIconMgr::reset() {}
-void BuildingIconMgr::addBuilding(Database::Building*, Components::Object*, bool) {}
-void BuildingIconMgr::removeBuilding(Database::Building*, std::uint32_t) {}
-void BuildingIconMgr::applyRule(Rule) {}
-
 // The sea-battle view: its sea, ships and effects come with the sea battle's issue.
 SeaBattleView::SeaBattleView() = default;
 SeaBattleView::~SeaBattleView() = default;

@@ -96,11 +96,15 @@ void buildBuildings(TownView& view)
     if (objects == nullptr || town == nullptr) {
         return;
     }
+    StateMgr* state = view.client() != nullptr ? view.client()->getStateMgr() : nullptr;
+    BuildingIconMgr& icons = view.buildingIcons();
+    icons.bind(state != nullptr ? state->observation().localPlayer() : nullptr, view.client(), objects, town);
     for (const auto& building : town->buildings) {
         if (!building || isWallTower(*building)) {
             continue;
         }
         Components::Object* object = objects->createBuilding(building.get());
+        icons.addBuilding(building.get(), object, false);
         if (object != nullptr && building->construction && building->construction->active() == 0) {
             objects->createConstructionEffect(*building);
         }
@@ -108,6 +112,7 @@ void buildBuildings(TownView& view)
     // The fixed buildings: the static lists are indexed by the host's town index, checked first.
     const Shared::DataMgr* rules = ObjectLookup::rulesOf(view.client());
     if (rules == nullptr) {
+        icons.updateAll();
         return;
     }
     const auto& sites = rules->townMaps.siteObjects;
@@ -121,10 +126,11 @@ void buildBuildings(TownView& view)
             record->initialize(type == kTownlessFixedType ? nullptr : town, nullptr, nullptr,
                                {entry.x, entry.z, 0.0f}, static_cast<std::uint8_t>(type), 0);
             record->setState(static_cast<std::uint8_t>(entry.value));
-            objects->createBuilding(record.get());
+            icons.addBuilding(record.get(), objects->createBuilding(record.get()), false);
             view.fixedBuildings().push_back(record);
         }
     }
+    icons.updateAll();
 }
 
 void buildRoadLines(TownView& view)
