@@ -189,6 +189,7 @@ void BuildingIconMgr::setOwnView(bool on)
     applyRule(Rule::Office);
 }
 
+// The icons of the public buildings and of the office are not kept yet: their rules do nothing.
 void BuildingIconMgr::applyRule(Rule) {}
 
 void BuildingIconMgr::updateAll()
