@@ -10,6 +10,9 @@
 #include "client/View/Object/ObjectMessage.h"
 #include "client/View/TownObjects.h"
 #include "components/EffectComponent.h"
+#include "components/Asset/Asset.h"
+#include "components/Asset/AssetDatabase.h"
+#include "components/EffectSystem.h"
 #include "components/Messages.h"
 #include "components/Object.h"
 #include "components/RenderMeshComponent.h"
@@ -79,7 +82,16 @@ BuildingComponent::BuildingComponent(Database::Building* record, ClientData* cli
 {
 }
 
-BuildingComponent::~BuildingComponent() { stopLoopSound(); }
+BuildingComponent::~BuildingComponent()
+{
+    stopLoopSound();
+    if (m_burnEffect) {
+        m_burnEffect->attach(nullptr, nullptr);
+    }
+    if (m_burnMesh) {
+        m_burnMesh->attach(nullptr, nullptr);
+    }
+}
 
 void BuildingComponent::getSubscriptions(std::vector<std::uint32_t>& ids)
 {
@@ -126,6 +138,7 @@ void BuildingComponent::onMessage(const Core::Message& message)
         if (isWallPiece(type)) {
             updateFire();
         } else {
+            updateBurning();
             updateSmoke();
         }
     } else if (message.id() == Components::MsgTimer::kId) {
@@ -168,6 +181,49 @@ void BuildingComponent::postEffect()
     if (queue != nullptr) {
         queue->post(*Core::makeRef<MessageTownViewEffectCreate>(0u, effectPlacement(m_record->plot), kEffectSeconds,
                                                                 owner()->id(), m_record->type));
+    }
+}
+
+void BuildingComponent::createBurnEffect()
+{
+    Render::Device* device = m_client != nullptr ? m_client->getDevice() : nullptr;
+    Components::AssetDatabase* assets = m_client != nullptr ? m_client->getAssetDatabase() : nullptr;
+    Components::EffectSystem* effects = m_client != nullptr ? m_client->getEffectSystem() : nullptr;
+    if (assets == nullptr || effects == nullptr) {
+        return;
+    }
+    const Core::RefPtr<Components::Asset> asset = assets->asset("burn3x3");
+    if (!asset || asset->meshGroups.empty() || asset->meshGroups.front().meshes.empty()) {
+        return;
+    }
+    const auto mesh = Components::createRenderMeshComponent(asset->meshGroups.front(), device);
+    if (!mesh) {
+        return;
+    }
+    mesh->attach(owner(), owner()->queue());
+    effects->createLocatorSet(asset->name(), *mesh);
+    const auto effect =
+        Core::makeRef<Components::EffectComponent>(device, *effects, *assets, mesh.get(), asset->name());
+    effect->attach(owner(), owner()->queue());
+    m_burnMesh = Core::RefPtr<Components::Component>(mesh.get());
+    m_burnEffect = Core::RefPtr<Components::EffectInterface>(effect.get());
+}
+
+void BuildingComponent::updateBurning()
+{
+    if (m_record->byteC() > 0) {
+        if (!m_burnEffect) {
+            createBurnEffect();
+        }
+        if (m_burnEffect && !m_burnOn) {
+            m_burnEffect->setEffectEmitting("buildingfire", true);
+            m_burnEffect->setEffectEmitting("buildingsmoke", true);
+            m_burnOn = true;
+        }
+    } else if (m_burnEffect && m_burnOn) {
+        m_burnEffect->setEffectEmitting("buildingfire", false);
+        m_burnEffect->setEffectEmitting("buildingsmoke", false);
+        m_burnOn = false;
     }
 }
 

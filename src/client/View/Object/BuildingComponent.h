@@ -12,6 +12,11 @@ namespace Sound {
 class Event;
 }
 
+namespace Components {
+class Component;
+class EffectInterface;
+} // namespace Components
+
 namespace Client {
 
 class ClientData;
@@ -46,10 +51,13 @@ public:
     std::uint32_t animationId() const { return m_animationId; }
     float nextAnimationTime() const { return m_nextTime; }
     bool hasLoopSound() const { return static_cast<bool>(m_loopSound); }
+    bool burning() const { return m_burnOn; }
 
 private:
     void updateFire();
     void updateSmoke();
+    void updateBurning();
+    void createBurnEffect();
     void updateGate();
     void updateGateLift();
     void updateAnimations(bool trigger);
@@ -63,6 +71,11 @@ private:
     Database::Building* m_record;
     ClientData* m_client;
     Core::RefPtr<::Sound::Event> m_loopSound;
+    // The burning effect and the mesh that places it: both belong to the owner without being
+    // among its interfaces, and the mesh stays while the effect reads it.
+    Core::RefPtr<Components::Component> m_burnMesh;
+    Core::RefPtr<Components::EffectInterface> m_burnEffect;
+    bool m_burnOn = false;
     std::int32_t m_towerState = 0;
     // Wall and tower pieces.
     std::int32_t m_emitters = -1;

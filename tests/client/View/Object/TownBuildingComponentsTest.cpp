@@ -201,6 +201,30 @@ TEST_F(TownBuildingTest, ATowerPieceBurnsAsItsStrengthFallsAndAsksForOneEffectWh
     EXPECT_EQ(playing(BuildingComponent::kFireLoopSound), 0u);
 }
 
+TEST_F(TownBuildingTest, ABuildingOnFireBurnsWithOneEffectThatGoesOutWithTheFire)
+{
+    addAsset("burn3x3");
+    Database::Building* house = building(5);
+    BuildingComponent* logic = object(52, house);
+    simulationStep(1.0f);
+    EXPECT_FALSE(logic->burning());
+    EXPECT_EQ(std::count(assets->asked.begin(), assets->asked.end(), "burn3x3"), 0);
+
+    house->setByteC(2); // the fire reaches it
+    simulationStep(1.1f);
+    simulationStep(1.2f);
+    EXPECT_TRUE(logic->burning());
+    house->setByteC(0);
+    simulationStep(1.3f);
+    EXPECT_FALSE(logic->burning());
+    house->setByteC(1); // and again
+    simulationStep(1.4f);
+    EXPECT_TRUE(logic->burning());
+    EXPECT_EQ(std::count(assets->asked.begin(), assets->asked.end(), "burn3x3"), 1) << "one effect, kept";
+    registry->destroy(registry->find(52));
+    simulationStep(1.5f);
+}
+
 TEST_F(TownBuildingTest, TheGateLiftsAgainWhenTheSiegeEnds)
 {
     Database::Building* gate = building(Database::BuildingType::kDefenseGate);
