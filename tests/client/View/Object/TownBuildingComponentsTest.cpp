@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -169,6 +170,31 @@ protected:
     };
     std::vector<Asked> asked;
 };
+
+TEST_F(TownBuildingTest, ABuildingAndItsAnimationStandOnItsPlotAlongItsLength)
+{
+    Database::Building* house = building(5);
+    house->plot.setFromPoseDefault({30.0f, 40.0f, 0.5f});
+    const Database::Vector2 corner1 = house->plot.corner(1).point;
+    const Database::Vector2 along{corner1.x - 30.0f, corner1.y - 40.0f};
+    object(56, house);
+    Object* animation = registry->create(57);
+    const auto logic = Core::makeRef<Client::BuildingAnimationComponent>(&client, house->plot, 1, 56);
+    animation->addInterface(logic.get());
+    logic->place();
+
+    for (const Object* placed : {registry->find(56), animation}) {
+        const anim::Transform& pose = placed->transform();
+        EXPECT_NEAR(pose.translation().x, 30.0f, 1e-4f);
+        EXPECT_NEAR(pose.translation().z, 40.0f, 1e-4f);
+        // Its x axis runs along the plot's first edge.
+        const anim::Vector4 x = pose.rotateVector({1.0f, 0.0f, 0.0f, 0.0f});
+        const float length = std::hypot(along.x, along.y);
+        EXPECT_NEAR(x.x, along.x / length, 1e-4f);
+        EXPECT_NEAR(x.z, along.y / length, 1e-4f);
+        EXPECT_NEAR(x.y, 0.0f, 1e-4f);
+    }
+}
 
 TEST_F(TownBuildingTest, ATowerPieceBurnsAsItsStrengthFallsAndAsksForOneEffectWhenDestroyed)
 {
