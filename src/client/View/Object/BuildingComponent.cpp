@@ -21,6 +21,9 @@
 #include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/BuildingState.h"
+#include "client/Simulation/Simulation.h"
 #include "sound/EventSystem/Event.h"
 
 #include <algorithm>
@@ -80,6 +83,15 @@ MessageTownViewEffectCreate::Placement effectPlacement(const Database::Collision
 BuildingComponent::BuildingComponent(Database::Building* record, ClientData* client)
     : LogicInterface("BuildingComponent"), m_record(record), m_client(client)
 {
+    // A wall or tower piece burns by how much of its stage's strength it has lost.
+    if (record != nullptr && isWallPiece(record->type)) {
+        const Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
+        const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
+        const std::uint32_t stage = Shared::DbAccess::buildingStage(record);
+        if (rules != nullptr && stage < Shared::TownBattleData::kUnits && rules->townBattle.units[stage].strength > 0) {
+            m_fullStrength = static_cast<float>(rules->townBattle.units[stage].strength);
+        }
+    }
 }
 
 BuildingComponent::~BuildingComponent()
@@ -293,8 +305,10 @@ void BuildingComponent::updateFire()
         m_emitters = 0;
     }
     const std::int32_t total = m_firesmokeEmitters + m_fireEmitters;
-    const auto burning =
-        static_cast<std::int32_t>(std::trunc((1.0f - strength / m_fullStrength) * static_cast<float>(total)));
+    // The strength is the host's: kept within the piece's emitters before it becomes a count.
+    const float lost = std::clamp((1.0f - strength / m_fullStrength) * static_cast<float>(total), 0.0f,
+                                  static_cast<float>(total));
+    const auto burning = static_cast<std::int32_t>(std::isnan(lost) ? 0.0f : std::trunc(lost));
     if (burning != m_emitters) {
         m_emitters = burning;
         if (m_firesmokeEmitters < burning) {

@@ -198,13 +198,14 @@ TEST_F(TownBuildingTest, ABuildingAndItsAnimationStandOnItsPlotAlongItsLength)
 
 TEST_F(TownBuildingTest, ATowerPieceBurnsAsItsStrengthFallsAndAsksForOneEffectWhenDestroyed)
 {
+    rules->townBattle.units[0].strength = 100;
     Database::Building* tower = building(43);
     const auto effects = Core::makeRef<ObjectTest::FakeEffects>();
     effects->counts = {{"firesmoke", 4}, {"fire", 2}};
     BuildingComponent* logic = object(40, tower, effects);
     Database::TownBattle& siege = siegeOf({tower});
 
-    siege.towers()[0].realA = 500.0f; // half of full strength
+    siege.towers()[0].realA = 50.0f; // half of its stage's strength
     simulationStep(1.0f);
     EXPECT_EQ(logic->activeDamageEmitters(), 3);
     EXPECT_EQ(effects->active, (std::map<std::string, std::int32_t>{{"firesmoke", 3}})) << "no fire yet";
@@ -218,6 +219,14 @@ TEST_F(TownBuildingTest, ATowerPieceBurnsAsItsStrengthFallsAndAsksForOneEffectWh
     EXPECT_EQ(effects->active, (std::map<std::string, std::int32_t>{{"firesmoke", 4}, {"fire", 2}}));
     EXPECT_EQ(playing(BuildingComponent::kFireLoopSound), 1u) << "one loop, however long it burns";
     EXPECT_EQ(effectLifetimes, (std::vector<float>{2.0f})) << "asked once";
+
+    // Strengths past the ends (forged by the host) burn no more than the piece has.
+    for (const float forged : {-1e30f, std::nanf("")}) {
+        siege.towers()[0].realA = forged;
+        simulationStep(2.6f);
+        EXPECT_GE(logic->activeDamageEmitters(), 0);
+        EXPECT_LE(logic->activeDamageEmitters(), 6);
+    }
 
     // The siege over, the piece stops burning and is counted afresh next time.
     town->townBattle.reset();
