@@ -321,6 +321,33 @@ TEST_F(TownBuildingTest, AnEffectAsksForItsRemovalAtEveryTimerOnceItsTimeIsUp)
     EXPECT_TRUE(std::all_of(removed.begin(), removed.end(), [](std::uint32_t id) { return id == 60; }));
 }
 
+TEST_F(TownBuildingTest, AnEffectAsksForItsRemovalWhenItsAnimationEndsOrItsObjectGoes)
+{
+    struct Case {
+        bool motionEnds;
+        std::uint32_t goneId;
+        std::size_t asks;
+    };
+    const Case cases[] = {{true, 0, 1}, {false, 8, 1}, {false, 12, 0}};
+    std::uint32_t id = 200;
+    for (const Case& c : cases) {
+        removed.clear();
+        id += 4;
+        Object* made = registry->create(id);
+        const auto logic =
+            Core::makeRef<Client::TownViewEffectComponent>(&client, Database::CollisionBox{}, 100.0f, 8);
+        made->addInterface(logic.get());
+        if (c.motionEnds) {
+            deliver(*Core::makeRef<Components::MsgMotionInfo<5>>(made->messageNumber()));
+        }
+        if (c.goneId != 0) {
+            deliver(*Core::makeRef<Client::ObjectMessage>(c.goneId, Client::ObjectMessage::kRemoved));
+        }
+        EXPECT_EQ(removed, std::vector<std::uint32_t>(c.asks, id)) << c.motionEnds << " " << c.goneId;
+        registry->destroy(made);
+    }
+}
+
 TEST_F(TownBuildingTest, AnAnimationGoesAfterItsRepeatsOrWithItsBuilding)
 {
     struct Case {
