@@ -12,11 +12,13 @@
 #include "client/View/Object/BuildingAnimationComponent.h"
 #include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/ObjectMessage.h"
+#include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
 #include "client/View/TownObjects.h"
 #include "components/Messages.h"
 #include "database/Battles/TownBattle.h"
 #include "database/TownMap/Building.h"
+#include "database/TownMap/DecoObject.h"
 #include "database/Towns/Town.h"
 #include "shared/Sync/TimeInfo.h"
 
@@ -194,6 +196,24 @@ TEST_F(TownBuildingTest, ABuildingAndItsAnimationStandOnItsPlotAlongItsLength)
         EXPECT_NEAR(x.z, along.y / length, 1e-4f);
         EXPECT_NEAR(x.y, 0.0f, 1e-4f);
     }
+}
+
+TEST_F(TownBuildingTest, ADecorationStandsWhereItsRecordPutsIt)
+{
+    const auto record = Core::makeRef<Database::DecoObject>();
+    record->initialize(town.get(), {{{0.0f, 0.0f, -1.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f},
+                                     {12.0f, 0.0f, -7.0f, 1.0f}}},
+                       3);
+    Object* made = registry->create(64);
+    const auto logic = Core::makeRef<Client::TownDecoComponent>(record.get(), &client);
+    made->addInterface(logic.get());
+    logic->place();
+    const anim::Transform& pose = made->transform();
+    EXPECT_EQ(pose.translation().x, 12.0f);
+    EXPECT_EQ(pose.translation().z, -7.0f);
+    const anim::Vector4 x = pose.rotateVector({1.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(x.z, -1.0f) << "turned as the record says";
+    record->dropTown();
 }
 
 TEST_F(TownBuildingTest, ATowerPieceBurnsAsItsStrengthFallsAndAsksForOneEffectWhenDestroyed)
