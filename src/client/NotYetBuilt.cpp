@@ -36,58 +36,6 @@ void ObjectView::render() {}
 
 namespace Client {
 
-// The logic of a town building: its placement, smoke, workers and sounds come with the town's
-// building components.
-BuildingComponent::BuildingComponent(Database::Building* record, ClientData* client)
-    : LogicInterface("BuildingComponent"), m_record(record), m_client(client)
-{
-}
-BuildingComponent::~BuildingComponent() = default;
-void BuildingComponent::place() {}
-void BuildingComponent::onMessage(const Core::Message&) {}
-void BuildingComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-} // namespace Client
-
-namespace Client {
-
-// Decorations: their behaviour comes with the town's decoration components.
-TownDecoComponent::TownDecoComponent(Database::DecoObject* record, ClientData*)
-    : LogicInterface("TownDecoComponent"), m_record(record)
-{
-}
-TownDecoComponent::~TownDecoComponent() = default;
-void TownDecoComponent::place() {}
-void TownDecoComponent::onMessage(const Core::Message&) {}
-void TownDecoComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-} // namespace Client
-
-namespace Client {
-
-// Town creation: the effects of the town view and the building animations keep what they are
-// made with; their timing and removal come with the town objects.
-TownViewEffectComponent::TownViewEffectComponent(ClientData* client, const Database::CollisionBox& placement,
-                                                 float lifetime, std::uint32_t relatedId)
-    : LogicInterface("TownViewEffectComponent"), m_client(client), m_placement(placement), m_lifetime(lifetime),
-      m_relatedId(relatedId)
-{
-}
-TownViewEffectComponent::~TownViewEffectComponent() = default;
-void TownViewEffectComponent::place() {}
-void TownViewEffectComponent::onMessage(const Core::Message&) {}
-void TownViewEffectComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
-
-BuildingAnimationComponent::BuildingAnimationComponent(ClientData* client, const Database::CollisionBox& placement,
-                                                       std::int32_t repeats, std::uint32_t relatedId)
-    : LogicInterface("BuildingAnimationComponent"), m_client(client), m_placement(placement), m_repeats(repeats),
-      m_relatedId(relatedId)
-{
-}
-BuildingAnimationComponent::~BuildingAnimationComponent() = default;
-void BuildingAnimationComponent::place() {}
-void BuildingAnimationComponent::onMessage(const Core::Message&) {}
-void BuildingAnimationComponent::getSubscriptions(std::vector<std::uint32_t>&) {}
 
 } // namespace Client
 

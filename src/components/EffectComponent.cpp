@@ -57,6 +57,8 @@ EffectInterface::EffectInterface(const char* className) : Component(kInterfaceNa
 
 EffectInterface::~EffectInterface() = default;
 
+std::int32_t EffectInterface::emitterCount(const char*, bool) const { return 0; }
+
 EffectComponent::EffectComponent(Render::Device* device, EffectSystem& effects, AssetDatabase& assets,
                                  const Component* source, const char* assetName)
     : EffectInterface(kClassName), m_particleMgr(effects.particleMgr()), m_dataMgr(effects.dataMgr())
@@ -193,6 +195,20 @@ void EffectComponent::setEmitting(std::uint32_t index, bool on)
         return;
     }
     setSystemEmitting(*m_systems[index], on);
+}
+
+std::int32_t EffectComponent::emitterCount(const char* name, bool last) const
+{
+    std::int32_t count = 0;
+    for (const Core::RefPtr<Render::ParticleSystem>& system : m_systems) {
+        if (isEffect(*system, name)) {
+            count = static_cast<std::int32_t>(system->emitters().size());
+            if (!last) {
+                break;
+            }
+        }
+    }
+    return count;
 }
 
 void EffectComponent::setActiveEmitters(const char* name, std::int32_t n)

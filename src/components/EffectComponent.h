@@ -43,6 +43,8 @@ public:
     // The first n emitters of every system of the effect on, the rest off.
     virtual void setActiveEmitters(const char* name, std::int32_t n) = 0;
     virtual void setAllEmitting(bool on) = 0;
+    // The emitters of the first (or the last) system of the effect; 0 without one.
+    virtual std::int32_t emitterCount(const char* name, bool last) const;
     // Whole ticks of the particle manager within the seconds.
     virtual void advance(std::uint32_t index, float seconds) = 0;
     // Appends each system's interned effect name, in order.
@@ -78,6 +80,7 @@ public:
     void setEmitting(std::uint32_t index, bool on) override;
     void setActiveEmitters(const char* name, std::int32_t n) override;
     void setAllEmitting(bool on) override;
+    std::int32_t emitterCount(const char* name, bool last) const override;
     void advance(std::uint32_t index, float seconds) override;
     void listEffects(std::vector<const char*>& out) const override;
     bool isRegistered() const override { return m_registered; }

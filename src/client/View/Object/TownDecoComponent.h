@@ -24,6 +24,7 @@ public:
 
 private:
     Database::DecoObject* m_record;
+    ClientData* m_client;
 };
 
 } // namespace Client

@@ -22,8 +22,18 @@ public:
         played.push_back({name, on, parameters});
     }
     void setEmitting(std::uint32_t, bool) override {}
-    void setActiveEmitters(const char*, std::int32_t) override {}
-    void setAllEmitting(bool) override {}
+    void setActiveEmitters(const char* name, std::int32_t n) override { active[name] = n; }
+    void setAllEmitting(bool on) override
+    {
+        if (!on) {
+            active.clear();
+        }
+    }
+    std::int32_t emitterCount(const char* name, bool) const override
+    {
+        const auto found = counts.find(name);
+        return found != counts.end() ? found->second : 0;
+    }
     void advance(std::uint32_t, float) override {}
     void listEffects(std::vector<const char*>&) const override {}
     bool isRegistered() const override { return false; }
@@ -36,6 +46,8 @@ public:
     };
     std::map<std::string, bool> emitting;
     std::vector<Played> played;
+    std::map<std::string, std::int32_t> counts; // emitters per effect name
+    std::map<std::string, std::int32_t> active; // emitters switched on per effect name
 };
 
 } // namespace ObjectTest

@@ -513,6 +513,7 @@ TEST_F(ObjectsTest, WhileTheSoundIsOnTheVisibleBuildingsAreReported)
     auto seen = Core::makeRef<Database::Building>();
     auto behind = Core::makeRef<Database::Building>();
     const auto building = [&](std::uint32_t id, Database::Building* record, float x) {
+        record->plot.translate(x, 0.0f); // placed on its plot
         Object* object = make(id, LogicInterface::kTownShip, {x, 0.0f, 0.0f, 1.0f}, true);
         object->addInterface(Core::makeRef<Client::BuildingComponent>(record, &withSound).get());
         registry->placeObject(object);

@@ -18,6 +18,7 @@
 #include "client/View/Object/TownProjectileComponent.h"
 #include "client/View/Object/TownRamComponent.h"
 #include "client/View/Object/TownSoldierComponent.h"
+#include "client/View/Object/TownViewEffectComponent.h"
 #include "components/Messages.h"
 #include "components/SkeletonComponent.h"
 #include "database/Battles/TownBattle.h"
@@ -131,9 +132,15 @@ protected:
         ObjectFixture::TearDown();
     }
 
+    // The effects of hits and wrecks ask for their own removal when their time is up: only the
+    // siege's objects are kept.
     void onRemoval(const Core::Message& message)
     {
-        removed.push_back(static_cast<const Client::ObjectMessage&>(message).value);
+        const std::uint32_t id = static_cast<const Client::ObjectMessage&>(message).value;
+        const Object* object = objects->find(id);
+        if (object == nullptr || logicOf<Client::TownViewEffectComponent>(object) == nullptr) {
+            removed.push_back(id);
+        }
     }
     void onSiegeChange(const Core::Message&) { ++siegeChanged; }
     void onWreck(const Core::Message& message)
