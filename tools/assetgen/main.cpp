@@ -24,6 +24,8 @@
 #include "WeatherAssets.h"
 #include "WorldMap.h"
 
+#include "common/WriteFile.h"
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -38,23 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool writeFile(const fs::path& path, const std::string& text)
-{
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        std::ostringstream current;
-        current << in.rdbuf();
-        if (current.str() == text) {
-            return true;
-        }
-    }
-    in.close();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out);
-}
 
 } // namespace
 
@@ -170,7 +155,7 @@ int main(int argc, char** argv)
         files[out / "ini" / "animationlist.xml"] = Assetgen::animationListXml();
     }
     for (const auto& [path, text] : files) {
-        if (!writeFile(path, text)) {
+        if (!ToolCommon::writeFileIfChanged(path, text)) {
             std::fprintf(stderr, "assetgen: cannot write %s\n", path.string().c_str());
             return 1;
         }

@@ -5,6 +5,8 @@
 // "data"). Files whose contents are unchanged are not rewritten.
 #include "SoundSet.h"
 
+#include "common/WriteFile.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,24 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool writeFile(const fs::path& path, const std::string& content)
-{
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream current;
-            current << in.rdbuf();
-            if (current.str() == content) {
-                return true;
-            }
-        }
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    return static_cast<bool>(out);
-}
 
 // The "towns = N" of the town list's [Data]; 0 when it cannot be read.
 std::size_t townCount(const fs::path& sources)
@@ -80,7 +64,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const auto& [name, content] : Soundgen::soundSet(towns)) {
-        if (!writeFile(out / name, content)) {
+        if (!ToolCommon::writeFileIfChanged(out / name, content)) {
             std::fprintf(stderr, "soundgen: cannot write %s\n", (out / name).c_str());
             return 1;
         }

@@ -6,6 +6,8 @@
 // unchanged are not rewritten.
 #include "client/State/WindowTable.h"
 
+#include "common/WriteFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -19,24 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool writeFile(const fs::path& path, const std::string& content)
-{
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream current;
-            current << in.rdbuf();
-            if (current.str() == content) {
-                return true;
-            }
-        }
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    return static_cast<bool>(out);
-}
 
 // Where a movie's background sits and how its title is set.
 enum class Layout {
@@ -180,13 +164,13 @@ int main(int argc, char** argv)
     std::sort(locales.begin(), locales.end());
     bool written = true;
     for (const Movie& movie : movies()) {
-        written = writeFile(out / "ui" / (movie.name + ".swf"), movieText(movie)) && written;
+        written = ToolCommon::writeFileIfChanged(out / "ui" / (movie.name + ".swf"), movieText(movie)) && written;
     }
-    written = writeFile(out / "ui/glyph_lib_latin.swf", glyphLibrary("The fonts of Latin script.")) && written;
+    written = ToolCommon::writeFileIfChanged(out / "ui/glyph_lib_latin.swf", glyphLibrary("The fonts of Latin script.")) && written;
     for (const std::string& locale : locales) {
-        written = writeFile(out / "ui/locale" / locale / "glyph_lib.swf", glyphLibrary("The locale's fonts.")) &&
+        written = ToolCommon::writeFileIfChanged(out / "ui/locale" / locale / "glyph_lib.swf", glyphLibrary("The locale's fonts.")) &&
                   written;
-        written = writeFile(out / "ui/locale" / locale / "fontmap.fontmap", fontMap()) && written;
+        written = ToolCommon::writeFileIfChanged(out / "ui/locale" / locale / "fontmap.fontmap", fontMap()) && written;
     }
     if (!written) {
         std::fprintf(stderr, "uigen: could not write below %s\n", out.c_str());

@@ -11,6 +11,8 @@
 #include "TownMap.h"
 #include "World.h"
 
+#include "common/WriteFile.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -38,18 +40,6 @@ bool readFile(const fs::path& path, std::string& text)
     return true;
 }
 
-bool writeFile(const fs::path& path, const std::string& text)
-{
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    std::string current;
-    if (readFile(path, current) && current == text) {
-        return true;
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    return static_cast<bool>(out);
-}
 
 } // namespace
 
@@ -171,7 +161,7 @@ int main(int argc, char** argv)
         }
     }
     for (const auto& [path, text] : files) {
-        if (!writeFile(path, text)) {
+        if (!ToolCommon::writeFileIfChanged(path, text)) {
             std::fprintf(stderr, "worldgen: %s cannot be written\n", path.c_str());
             return 1;
         }

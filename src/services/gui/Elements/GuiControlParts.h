@@ -28,6 +28,30 @@ Core::RefPtr<GuiButton> makeButton(const GuiElement& control, const char* child,
 // A mouse-control part that reports every mouse event (mask 15).
 Core::RefPtr<GuiMouseControlButton> makeMouseControl(const GuiElement& control, const char* child);
 
+// A selector's keys while it is enabled: the back key selects the previous entry, the forward
+// key the next, the report key (65) is noted and posts a press. True when it was one of them.
+template <class Selector>
+bool stepSelectionByKey(Selector& selector, std::int32_t key, std::int32_t backKey, std::int32_t forwardKey)
+{
+    if (!selector.isEnabled()) {
+        return false;
+    }
+    if (key == backKey) {
+        selector.selectPrevious();
+        return true;
+    }
+    if (key == forwardKey) {
+        selector.selectNext();
+        return true;
+    }
+    if (key == Selector::kKeyReport) {
+        selector.setLastKey(Selector::kKeyReport);
+        selector.post(GuiMessage::kPressed);
+        return true;
+    }
+    return false;
+}
+
 // Subscribes the method to the part's report of the kind on the movie's queue; the movie keeps
 // the subscription.
 template <class T>

@@ -220,22 +220,7 @@ void GuiList::onUnfocus()
 
 bool GuiList::onKeyDown(std::int32_t key)
 {
-    if (isEnabled()) {
-        if (key == kKeyUp) {
-            selectPrevious();
-            return true;
-        }
-        if (key == kKeyDown) {
-            selectNext();
-            return true;
-        }
-        if (key == kKeyReport) {
-            setLastKey(kKeyReport);
-            post(GuiMessage::kPressed);
-            return true;
-        }
-    }
-    return GuiFocusElement::onKeyDown(key);
+    return ControlParts::stepSelectionByKey(*this, key, kKeyUp, kKeyDown) || GuiFocusElement::onKeyDown(key);
 }
 
 GuiListItem* GuiList::itemAt(std::int32_t index) const

@@ -95,23 +95,8 @@ void GuiListHorizontal::onUnfocus()
 
 bool GuiListHorizontal::onKeyDown(std::int32_t key)
 {
-    if (isEnabled()) {
-        // The keys keep their sides in the reversed mode too.
-        if (key == kKeyLeft) {
-            selectPrevious();
-            return true;
-        }
-        if (key == kKeyRight) {
-            selectNext();
-            return true;
-        }
-        if (key == kKeyReport) {
-            setLastKey(kKeyReport);
-            post(GuiMessage::kPressed);
-            return true;
-        }
-    }
-    return GuiFocusElement::onKeyDown(key);
+    // The keys keep their sides in the reversed mode too.
+    return ControlParts::stepSelectionByKey(*this, key, kKeyLeft, kKeyRight) || GuiFocusElement::onKeyDown(key);
 }
 
 void GuiListHorizontal::showCurrent()

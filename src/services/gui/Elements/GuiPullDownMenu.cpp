@@ -96,22 +96,7 @@ void GuiPullDownMenu::onUnfocus()
 
 bool GuiPullDownMenu::onKeyDown(std::int32_t key)
 {
-    if (isEnabled()) {
-        if (key == kKeyLeft) {
-            selectPrevious();
-            return true;
-        }
-        if (key == kKeyRight) {
-            selectNext();
-            return true;
-        }
-        if (key == kKeyReport) {
-            setLastKey(kKeyReport);
-            post(GuiMessage::kPressed);
-            return true;
-        }
-    }
-    return GuiFocusElement::onKeyDown(key);
+    return ControlParts::stepSelectionByKey(*this, key, kKeyLeft, kKeyRight) || GuiFocusElement::onKeyDown(key);
 }
 
 void GuiPullDownMenu::showCurrent()
