@@ -3,6 +3,7 @@
 // one-colour material; their faces are drawn from both sides, so no winding matters.
 #include "TownBuildingAssets.h"
 
+#include "IniSections.h"
 #include "XmlText.h"
 
 #include <algorithm>
@@ -45,41 +46,8 @@ constexpr Surface kSurfaces[] = {
 
 std::string roofMaterial(int list) { return "bld_roof" + std::to_string(list); }
 
-std::string trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
-using Sections = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
 
-Sections readIni(const std::filesystem::path& path, bool& read)
-{
-    Sections sections;
-    std::ifstream in(path);
-    read = static_cast<bool>(in);
-    std::string line;
-    std::string section;
-    while (std::getline(in, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == ';') {
-            continue;
-        }
-        if (line.front() == '[' && line.back() == ']') {
-            section = line.substr(1, line.size() - 2);
-            sections[section];
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) {
-            sections[section].emplace_back(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
-        }
-    }
-    return sections;
-}
 
 std::vector<std::string> fields(const std::string& text)
 {
@@ -87,7 +55,7 @@ std::vector<std::string> fields(const std::string& text)
     std::stringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
-        values.push_back(trim(item));
+        values.push_back(trimmed(item));
     }
     return values;
 }
@@ -182,7 +150,7 @@ std::vector<Model> models(const std::filesystem::path& dataFolder, std::string& 
 {
     const std::filesystem::path path = dataFolder / "ini" / "buildings.ini";
     bool read = false;
-    const Sections sections = readIni(path, read);
+    const IniSections sections = readIniSections(path, read);
     if (!read) {
         error = path.string() + ": cannot be read";
         return {};
@@ -229,7 +197,7 @@ std::vector<Model> models(const std::filesystem::path& dataFolder, std::string& 
     add(planned);
 
     const std::filesystem::path clientPath = dataFolder / "ini" / "client.ini";
-    const Sections client = readIni(clientPath, read);
+    const IniSections client = readIniSections(clientPath, read);
     if (const auto assets = client.find("Assets"); assets != client.end()) {
         for (const auto& [key, value] : assets->second) {
             if (key == "quaywall") {

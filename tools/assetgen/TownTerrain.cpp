@@ -1,5 +1,6 @@
 #include "TownTerrain.h"
 
+#include "IniSections.h"
 #include "XmlText.h"
 #include "common/DdsImage.h"
 
@@ -44,14 +45,6 @@ struct Point {
 };
 using Polyline = std::vector<Point>;
 
-std::string trim(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
 
 std::vector<float> numbers(const std::string& text)
 {
@@ -64,32 +57,6 @@ std::vector<float> numbers(const std::string& text)
     return values;
 }
 
-// The keys of an ini file by section, in file order.
-std::map<std::string, std::vector<std::pair<std::string, std::string>>> readIni(const std::filesystem::path& path,
-                                                                               bool& read)
-{
-    std::map<std::string, std::vector<std::pair<std::string, std::string>>> sections;
-    std::ifstream in(path);
-    read = static_cast<bool>(in);
-    std::string line;
-    std::string section;
-    while (std::getline(in, line)) {
-        line = trim(line);
-        if (line.empty() || line[0] == ';') {
-            continue;
-        }
-        if (line.front() == '[' && line.back() == ']') {
-            section = line.substr(1, line.size() - 2);
-            sections[section];
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (equals != std::string::npos) {
-            sections[section].emplace_back(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
-        }
-    }
-    return sections;
-}
 
 // A cubic Hermite curve through control points with their tangents, sampled as the town's road
 // splines are.
@@ -127,7 +94,7 @@ struct TownFeatures {
 bool readTownMap(const std::filesystem::path& path, TownFeatures& features, std::string& error)
 {
     bool read = false;
-    const auto sections = readIni(path, read);
+    const auto sections = readIniSections(path, read);
     const auto found = sections.find("TownMap");
     if (!read || found == sections.end()) {
         error = path.string() + ": no town map";
@@ -315,7 +282,7 @@ std::vector<TownTerrain> townTerrains(const std::filesystem::path& dataFolder, s
 {
     const std::filesystem::path path = dataFolder / "ini" / "townpos.ini";
     bool read = false;
-    const auto sections = readIni(path, read);
+    const auto sections = readIniSections(path, read);
     std::vector<TownTerrain> terrains;
     for (int town = 0;; ++town) {
         const auto found = sections.find("Stadt" + std::to_string(town));
