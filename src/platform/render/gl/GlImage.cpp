@@ -38,11 +38,33 @@ GlImage::GlImage(Shape shape, const GlFormat& format, UINT width, UINT height, U
     : m_shape(shape), m_format(format), m_width(width), m_height(height), m_depth(depth), m_levels(levels),
       m_usage(usage), m_pool(pool)
 {
+    const bool inGl = pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH;
+    const GlContext* context = GlContext::instance();
+    if (inGl && context == nullptr) {
+        m_valid = false;
+        return;
+    }
+    // Sizes are checked before anything is allocated: no image beyond what the context can hold,
+    // whichever pool it lives in.
+    if (context != nullptr) {
+        const GLint limit = maxSize(shape == Shape::Cube     ? GL_MAX_CUBE_MAP_TEXTURE_SIZE
+                                    : shape == Shape::Volume ? GL_MAX_3D_TEXTURE_SIZE
+                                                             : GL_MAX_TEXTURE_SIZE);
+        const auto tooLarge = [limit](UINT size) { return size > static_cast<UINT>(limit); };
+        if (tooLarge(width) || tooLarge(height) || (shape == Shape::Volume && tooLarge(depth))) {
+            m_valid = false;
+            return;
+        }
+    }
+    if (inGl && ((format.compressed && (shape == Shape::Volume || !context->hasS3tc())) ||
+                 (format.depth && shape == Shape::Volume))) {
+        m_valid = false;
+        return;
+    }
     const std::size_t count = static_cast<std::size_t>(faces()) * m_levels;
     m_copies.resize(count);
     m_lockFlags.resize(count, 0);
     m_locked.resize(count, false);
-    const bool inGl = pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH;
     if (!drawnInto() || !inGl) {
         for (UINT face = 0; face < faces(); ++face) {
             for (UINT level = 0; level < m_levels; ++level) {
@@ -51,21 +73,6 @@ GlImage::GlImage(Shape shape, const GlFormat& format, UINT width, UINT height, U
         }
     }
     if (!inGl) {
-        return;
-    }
-    const GlContext* context = GlContext::instance();
-    if (context == nullptr) {
-        m_valid = false;
-        return;
-    }
-    const GLint limit = maxSize(shape == Shape::Cube     ? GL_MAX_CUBE_MAP_TEXTURE_SIZE
-                                : shape == Shape::Volume ? GL_MAX_3D_TEXTURE_SIZE
-                                                         : GL_MAX_TEXTURE_SIZE);
-    const auto tooLarge = [limit](UINT size) { return size > static_cast<UINT>(limit); };
-    if (tooLarge(width) || tooLarge(height) || (shape == Shape::Volume && tooLarge(depth)) ||
-        (format.compressed && (shape == Shape::Volume || !context->hasS3tc())) ||
-        (format.depth && shape == Shape::Volume)) {
-        m_valid = false;
         return;
     }
     glGenTextures(1, &m_name);
