@@ -331,6 +331,29 @@ TEST_F(TownBuildingTest, TheGateLiftsAgainWhenTheSiegeEnds)
     EXPECT_EQ(playing(BuildingComponent::kGateLoopSound), 0u) << "the loop stops at the top";
 }
 
+TEST_F(TownBuildingTest, TheGatesDoorNodeRisesWithItsLift)
+{
+    Object* made = addObject(44, addAsset("gate", {"body", "base_0", "Base_0"}), false);
+    Database::Building* gate = building(Database::BuildingType::kDefenseGate);
+    const auto logic = Core::makeRef<BuildingComponent>(gate, &client);
+    made->addInterface(logic.get());
+    logic->place();
+    siegeOf({});
+    town->townBattle->setState(2);
+    timer(1.0f);
+    const Components::RenderableInterface* renderable = renderableOf(made);
+    EXPECT_EQ(renderable->nodeMatrix(1)[13], 0.0f) << "shut";
+
+    town->townBattle.reset();
+    for (float now = 10.0f; logic->gateLift() < 1.0f && now < 2000.0f; now += 10.0f) {
+        timer(now);
+        EXPECT_FLOAT_EQ(renderable->nodeMatrix(1)[13], 6.0f * logic->gateLift());
+    }
+    EXPECT_EQ(renderable->nodeMatrix(1)[13], 6.0f) << "raised by six units";
+    EXPECT_EQ(renderable->nodeMatrix(1)[12], 1.0f) << "only its height changes";
+    EXPECT_EQ(renderable->nodeMatrix(2)[13], 0.0f) << "a name differing in case is another node";
+}
+
 TEST_F(TownBuildingTest, ABrokenGateStandsOpenWithOneSoundAndOneEffect)
 {
     Database::Building* gate = building(Database::BuildingType::kDefenseGate);
