@@ -511,6 +511,31 @@ TEST_F(TownBuildingTest, AWorkshopsColourCyclesOnlyInFairWeatherWhileItIsNeither
     parts->config.data.contextParameters.reset();
 }
 
+TEST_F(TownBuildingTest, AHouseSmokesByTheWeatherAndItsOwnJitter)
+{
+    parts->config.data.contextParameters = Core::makeRef<Render::StateSet>();
+    const auto weather = Core::makeRef<Render::VectorParameter>(Components::internName("g_weatherData"),
+                                                               Render::Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+    parts->config.data.contextParameters->add(weather.get());
+    struct Case {
+        std::uint32_t id; // its serial's bits 9 to 16 give the jitter: id 0 -1, id 65536 0
+        float weather;
+        std::int32_t smoking; // of four chimneys
+    };
+    const Case cases[] = {{4, 0.0f, 0},     {4, 0.5f, 1},     {4, 1.0f, 2},      {4, 2.0f, 4},
+                          {65536, 0.0f, 0}, {65536, 0.25f, 1}, {65536, 1.0f, 3}, {65536, -3.0f, 0}};
+    for (const Case& c : cases) {
+        weather->setValue({c.weather, 0.0f, 0.0f, 0.0f});
+        const auto effects = Core::makeRef<ObjectTest::FakeEffects>();
+        effects->counts = {{"smoke", 4}};
+        BuildingComponent* house = object(c.id, building(Database::BuildingType::kTraderHousing), effects);
+        simulationStep(1.0f);
+        EXPECT_EQ(house->activeSmoke(), c.smoking) << c.id << " " << c.weather;
+        registry->destroy(registry->find(c.id));
+    }
+    parts->config.data.contextParameters.reset();
+}
+
 TEST_F(TownBuildingTest, ATowerPieceTellsTheInterfaceOnceEachTimeItsTowerFlagGoesUp)
 {
     Client::GuiSignalDispatcher dispatcher;
