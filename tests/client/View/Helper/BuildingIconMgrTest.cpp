@@ -229,7 +229,7 @@ protected:
         town->setMarket(Core::makeRef<Database::TradeContainer>().get());
         data = Core::makeRef<Shared::DataMgr>();
         for (const auto& [name, place] : std::vector<std::pair<const char*, std::uint32_t>>{
-                 {"KM00", 0}, {"KM01", 0}, {"TM01", 1}, {"GM01", 2}}) {
+                 {"KM00", 0}, {"KM01", 0}, {"TM01", 1}, {"GM01", 2}, {"SM01", 3}}) {
             Shared::MissionData kind;
             kind.name = name;
             kind.category = place;
@@ -457,6 +457,45 @@ TEST_F(TownIconTest, TheShipyardAndTheCartDepotShowTheirWork)
     }
     add(42, Database::BuildingType::kTownShipyard, nullptr, Site::None);
     EXPECT_TRUE(run(Rule::Shipyard).empty()) << "a town without its yard record";
+}
+
+TEST_F(TownIconTest, TheGatesOfTheRingsShareTheSovereignsMissionIconWhileThePlayerMayStand)
+{
+    using Rule = BuildingIconMgr::Rule;
+    // Three gates on the rings' roads and one on a road of no ring.
+    std::uint32_t id = 50;
+    for (const std::uint32_t roadType : {2u, 19u, 4u, 7u}) {
+        const Database::Vector2 points[] = {{0.0f, 0.0f}, {10.0f, 0.0f}};
+        const std::uint16_t road = town->map.roads().addSegment(roadType, points);
+        add(id, Database::BuildingType::kDefenseGate, nullptr, Site::None);
+        buildings.back()->road = static_cast<std::int16_t>(road);
+        buildings.back()->town = town;
+        icons.removeBuilding(buildings.back().get(), id); // made again now that it stands on its road
+        icons.addBuilding(buildings.back().get(), container->find(id), false);
+        id += 2;
+    }
+    offer("SM01", 0);
+    EXPECT_TRUE(run(Rule::GatesAndType26).empty()) << "a rank too low to stand";
+
+    player->setRank(6); // with an office here and no standing yet: may try
+    EXPECT_EQ(run(Rule::GatesAndType26), (std::vector<std::string>{"+50:23@0", "+52:23@0", "+54:23@0"}));
+    clearMissions();
+    EXPECT_EQ(run(Rule::GatesAndType26), (std::vector<std::string>{"-50:23", "-52:23", "-54:23"}));
+    for (const auto& building : buildings) {
+        building->town.reset();
+    }
+}
+
+TEST_F(TownIconTest, ThePlayersOfficeCarriesTheOwnershipSignInTheOwnershipView)
+{
+    add(60, Database::BuildingType::kTraderOffice, office.get(), Site::None);
+    add(62, Database::BuildingType::kTraderOffice, otherOffice.get(), Site::None);
+    icons.calls.clear();
+    icons.setOwnView(true);
+    EXPECT_EQ(icons.calls, (std::vector<std::string>{"+60:33@0"}));
+    icons.calls.clear();
+    icons.setOwnView(false);
+    EXPECT_EQ(icons.calls, (std::vector<std::string>{"-60:33"}));
 }
 
 } // namespace
