@@ -11,6 +11,7 @@
 #include "core/Messaging/MessageCentral.h"
 #include "core/StringDatabase.h"
 #include "database/TownMap/Building.h"
+#include "database/Fleet/ShipYard.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/TownMap/BuildingConstruction.h"
@@ -457,6 +458,18 @@ TEST_F(TownIconTest, TheShipyardAndTheCartDepotShowTheirWork)
     }
     add(42, Database::BuildingType::kTownShipyard, nullptr, Site::None);
     EXPECT_TRUE(run(Rule::Shipyard).empty()) << "a town without its yard record";
+    const auto yard = Core::makeRef<Database::ShipYard>();
+    town->shipYard = yard;
+    EXPECT_TRUE(run(Rule::Shipyard).empty()) << "no ship on the stocks";
+    yard->addOrder(nullptr, 1, 0, 3);
+    EXPECT_EQ(run(Rule::Shipyard), (std::vector<std::string>{"+42:42@0"}));
+    yard->setMissingGoods(0x4);
+    EXPECT_EQ(run(Rule::Shipyard), (std::vector<std::string>{"-42:42", "+42:22@0"}));
+    buildings.back()->construction = Database::BuildingConstruction::create();
+    EXPECT_EQ(run(Rule::Shipyard), (std::vector<std::string>{"-42:22"})) << "a yard being built shows nothing";
+    buildings.back()->construction.reset();
+    yard->releaseAll();
+    town->shipYard.reset();
 }
 
 TEST_F(TownIconTest, TheGatesOfTheRingsShareTheSovereignsMissionIconWhileThePlayerMayStand)
