@@ -47,36 +47,34 @@ constexpr std::uint32_t kGuildPlace = 2;
 constexpr std::uint32_t kSovereignPlace = 3;
 
 // The town hall's icons by the town's state, in the order they are chosen.
-constexpr std::int32_t kPlagueIcon = 4;
+constexpr std::int32_t kSiegeIcon = 4;
 constexpr std::int32_t kFogIcon = 27;
-constexpr std::int32_t kIceIcon = 28;
-constexpr std::int32_t kWealthIcon = 29;
-constexpr std::int32_t kUniversityIcon = 30;
+constexpr std::int32_t kFrozenHarbourIcon = 28;
+constexpr std::int32_t kTopWealthIcon = 29;
+constexpr std::int32_t kThirdKindIcon = 30;
 constexpr std::int32_t kFamineIcon = 31;
 constexpr std::int32_t kEventIcon = 34;
 constexpr std::int32_t kFireIcon = 36;
-constexpr std::int32_t kStatusIcon = 37;
+constexpr std::int32_t kFirstKindIcon = 37;
 constexpr std::int32_t kRatsIcon = 39;
 // The guild's icon while the elder man has a task to decide.
 constexpr std::int32_t kEldermanTaskIcon = 45;
-// The office's icon in the ownership view.
-// The shipyard's, the depot's: goods missing, or work under way.
+// The shipyard's and the depot's: goods missing, or work under way.
 constexpr std::int32_t kGoodsMissingIcon = 22;
 constexpr std::int32_t kShipBuildingIcon = 42;
 constexpr std::int32_t kCartBuildingIcon = 46;
 
-// The status word's bits the town hall shows.
-constexpr std::uint32_t kStatusBattleBit = 1u << 14;
-constexpr std::uint32_t kStatusFogBit = 1u << 1;
-constexpr std::uint32_t kStatusIceBit = 1u << 9;
-constexpr std::uint32_t kStatusUniversityBit = 1u << 10;
+// The status word's bits the town hall shows besides the town's own named ones: the famine, the
+// fog and the first and third status kinds.
 constexpr std::uint32_t kStatusFamineBit = 1u << 0;
-constexpr std::uint32_t kStatusFireBit = 1u << 3;
-constexpr std::uint32_t kStatusKindBit = 1u << 8;
-constexpr std::uint32_t kStatusRatsBit = 1u << 2;
-// Bit 4 of the town's second flag word keeps the ice icon off.
-constexpr std::uint32_t kIceHiddenBit = 1u << 4;
+constexpr std::uint32_t kStatusFogBit = 1u << 1;
+constexpr std::uint32_t kStatusKind1Bit = 1u << 8;
+constexpr std::uint32_t kStatusKind3Bit = 1u << 10;
+// Bit 4 of the town's second flag word keeps the frozen harbour's icon off.
+constexpr std::uint32_t kFrozenHarbourHiddenBit = 1u << 4;
 constexpr std::uint32_t kTopWealth = 6;
+// A task of the elder man offered and not yet decided.
+constexpr std::uint32_t kTaskOffered = 0;
 
 // The ring of a gate's road (inner, middle, outer), 3 for a road of no ring.
 std::size_t gateRing(const Database::Building& building)
@@ -478,21 +476,21 @@ void BuildingIconMgr::townHallRule()
             wanted[chosen++] = icon;
         }
     };
-    choose((status & kStatusBattleBit) != 0, kPlagueIcon);
+    choose((status & Database::Town::kStatusBattle) != 0, kSiegeIcon);
     choose(hasMission(kTownHallPlace, kOffered), kMissionIcon);
     choose((status & kStatusFogBit) != 0, kFogIcon);
-    if ((status & kStatusIceBit) != 0 && (town.flagsB() & kIceHiddenBit) == 0) {
-        choose(true, kIceIcon);
+    if ((status & Database::Town::kFrozenHarbour) != 0 && (town.flagsB() & kFrozenHarbourHiddenBit) == 0) {
+        choose(true, kFrozenHarbourIcon);
     } else if (town.wealth() == kTopWealth) {
-        choose(true, kWealthIcon);
+        choose(true, kTopWealthIcon);
     } else {
-        choose((status & kStatusUniversityBit) != 0, kUniversityIcon);
+        choose((status & kStatusKind3Bit) != 0, kThirdKindIcon);
     }
     choose((status & kStatusFamineBit) != 0, kFamineIcon);
     choose(town.byteA() != 0 || town.byteB() != 0, kEventIcon);
-    choose((status & kStatusFireBit) != 0, kFireIcon);
-    choose((status & kStatusKindBit) != 0, kStatusIcon);
-    choose((status & kStatusRatsBit) != 0, kRatsIcon);
+    choose((status & Database::Town::kStatusFire) != 0, kFireIcon);
+    choose((status & kStatusKind1Bit) != 0, kFirstKindIcon);
+    choose((status & Database::Town::kStatusRats) != 0, kRatsIcon);
     updateSlots(m_townHall.get(), m_townHallIcons.data(), wanted.data(), wanted.size());
 }
 
@@ -535,7 +533,7 @@ void BuildingIconMgr::guildRule()
         const bool taskWaiting =
             std::any_of(world->worldEvents().begin(), world->worldEvents().end(), [](const auto& event) {
                 const auto* task = dynamic_cast<const Database::EventWorldEldermanEvent*>(event.get());
-                return task != nullptr && task->stage == 0;
+                return task != nullptr && task->stage == kTaskOffered;
             });
         if (taskWaiting) {
             wanted[chosen++] = kEldermanTaskIcon;
