@@ -40,11 +40,11 @@ constexpr std::uint8_t kOfficeType = 47;
 constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
 constexpr std::uint32_t kOffered = 0;
 constexpr std::uint32_t kTaken = 1;
-// The places of the mission kinds: the tavern, the town hall, the guild, the sovereign.
-constexpr std::uint32_t kTavernPlace = 0;
-constexpr std::uint32_t kTownHallPlace = 1;
-constexpr std::uint32_t kGuildPlace = 2;
-constexpr std::uint32_t kSovereignPlace = 3;
+// Where a mission kind is offered: its category in the rules' mission table.
+constexpr std::uint32_t kTavernPlace = Shared::MissionData::kTavern;
+constexpr std::uint32_t kTownHallPlace = Shared::MissionData::kTownHall;
+constexpr std::uint32_t kGuildPlace = Shared::MissionData::kGuild;
+constexpr std::uint32_t kSovereignPlace = Shared::MissionData::kSovereign;
 
 // The town hall's icons by the town's state, in the order they are chosen.
 constexpr std::int32_t kSiegeIcon = 4;
