@@ -232,8 +232,8 @@ bool BuildingIconMgr::hasMission(std::uint32_t place, std::uint32_t state) const
         return false;
     }
     for (const auto& mission : world->missionBlock().missions) {
-        if (!mission || mission->trader() != m_player.get() || mission->homeTown() != m_town.get() ||
-            mission->state() != state) {
+        if (!mission || mission->trader() != m_player.get() ||
+            !mission->objects().townCondition.matches(m_town.get()) || mission->state() != state) {
             continue;
         }
         const Shared::MissionData* kind = data->missionByHash(mission->kindKey());
@@ -251,8 +251,8 @@ bool BuildingIconMgr::hasMissionOfKind(std::uint32_t kind) const
         return false;
     }
     for (const auto& mission : world->missionBlock().missions) {
-        if (mission && mission->trader() == m_player.get() && mission->homeTown() == m_town.get() &&
-            mission->kindKey() == kind) {
+        if (mission && mission->trader() == m_player.get() &&
+            mission->objects().townCondition.matches(m_town.get()) && mission->kindKey() == kind) {
             return true;
         }
     }

@@ -92,8 +92,9 @@ private:
     void builderRule();
     void depotRule();
     void gatesAndTavernRule();
-    // A mission of the player for this town whose kind lies at the place (0 tavern, 1 town
-    // hall, 2 guild, 3 the sovereign at the gates) in the state (0 offered, 1 taken).
+    // A mission of the player whose town condition this town meets, whose kind lies at the place
+    // (0 tavern, 1 town hall, 2 guild, 3 the sovereign at the gates), in the state (0 offered,
+    // 1 taken).
     bool hasMission(std::uint32_t place, std::uint32_t state) const;
     bool hasMissionOfKind(std::uint32_t kind) const;
     bool ownedByPlayer(const Database::Building& building) const;

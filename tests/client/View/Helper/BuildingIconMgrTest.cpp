@@ -221,9 +221,12 @@ private:
 // The key buildings of a town in a world with the player's missions and the rules' mission kinds.
 class TownIconTest : public BuildingIconMgrTest {
 protected:
+    static constexpr std::uint32_t kTownIndex = 7;
+
     void SetUp() override
     {
         BuildingIconMgrTest::SetUp();
+        town->index = kTownIndex;
         world = Core::makeRef<Database::World>();
         town->dataPart = Core::makeRef<Database::HideoutData>();
         town->dataPart->world = world;
@@ -254,11 +257,16 @@ protected:
         data.reset();
     }
 
-    Database::Mission& offer(const char* kind, std::uint32_t state, Database::Trader* trader = nullptr)
+    // A mission of the kind for the player (or the trader), valid for this town unless another's
+    // index is given.
+    Database::Mission& offer(const char* kind, std::uint32_t state, Database::Trader* trader = nullptr,
+                             std::uint32_t townIndex = kTownIndex)
     {
         auto mission = Core::makeRef<Database::Mission>();
-        mission->assign(Shared::MissionData::hashName(kind), trader != nullptr ? trader : player.get(), town.get(),
-                        state, {});
+        Database::MissionObjects objects;
+        objects.townCondition = Database::TownCondition::make(Database::TownCondition::kTownIndex, townIndex);
+        mission->assign(Shared::MissionData::hashName(kind), trader != nullptr ? trader : player.get(), nullptr,
+                        state, objects);
         world->missionBlock().missions.push_back(mission);
         return *mission;
     }
@@ -303,7 +311,7 @@ TEST_F(TownIconTest, TheTownHallShowsTheFirstThreeOfItsStatesInTheirOrder)
         {"ice hidden: the top level instead", 1u << 9, 1u << 4, 6, 0, false, {29, 47, 47}},
         {"ice hidden, the university", (1u << 9) | (1u << 10), 1u << 4, 4, 0, false, {30, 47, 47}},
         {"famine, status, rats", (1u << 0) | (1u << 8) | (1u << 2), 0, 4, 0, false, {31, 37, 39}},
-        {"a mission taken is not offered", 0, 0, 4, 0, false, {47, 47, 47}},
+        {"only missions taken, another's or another town's", 0, 0, 4, 0, false, {47, 47, 47}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,9 +323,10 @@ TEST_F(TownIconTest, TheTownHallShowsTheFirstThreeOfItsStatesInTheirOrder)
         if (c.mission) {
             offer("TM01", 0);
         }
-        if (std::string(c.name) == "a mission taken is not offered") {
+        if (std::string(c.name) == "only missions taken, another's or another town's") {
             offer("TM01", 1);
             offer("TM01", 0, other.get());
+            offer("TM01", 0, nullptr, kTownIndex + 1);
         }
         run(Rule::TownHall);
         EXPECT_EQ((std::vector<std::int32_t>{icons.icon(Rule::TownHall, 0), icons.icon(Rule::TownHall, 1),
