@@ -11,10 +11,13 @@
 #include "core/Messaging/MessageCentral.h"
 #include "core/StringDatabase.h"
 #include "database/TownMap/Building.h"
+#include "database/Events/EventWorldEldermanEvent.h"
 #include "database/Fleet/ShipYard.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/TownMap/BuildingConstruction.h"
+#include "database/Traders/Guild.h"
+#include "database/Traders/GuildMember.h"
 #include "database/Traders/Mission.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
@@ -518,6 +521,50 @@ TEST_F(TownIconTest, ThePlayersOfficeCarriesTheOwnershipSignInTheOwnershipView)
     icons.calls.clear();
     icons.setOwnView(false);
     EXPECT_EQ(icons.calls, (std::vector<std::string>{"-60:33"}));
+}
+
+TEST_F(TownIconTest, TheGuildShowsItsMissionUntilOneIsTakenAndTheElderMansWaitingTask)
+{
+    using Rule = BuildingIconMgr::Rule;
+    add(70, Database::BuildingType::kTownGuild, nullptr, Site::None);
+    const auto task = Core::makeRef<Database::EventWorldEldermanEvent>();
+    world->worldEvents().emplace_back(task.get());
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> missionStates;
+        bool member;
+        bool elderMan;
+        std::uint32_t taskStage;
+        std::vector<std::int32_t> icons;
+    };
+    const Case cases[] = {
+        {"nothing", {}, false, false, 0, {47, 47}},
+        {"a mission offered", {0}, false, false, 0, {23, 47}},
+        {"one offered, one taken", {0, 1}, false, false, 0, {47, 47}},
+        {"the elder man's task waiting", {}, true, true, 0, {45, 47}},
+        {"and a mission: both", {0}, true, true, 0, {23, 45}},
+        {"the task decided", {}, true, true, 2, {47, 47}},
+        {"the elder man, no member", {}, false, true, 0, {47, 47}},
+        {"a member, not the elder man", {}, true, false, 0, {47, 47}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearMissions();
+        for (const std::uint32_t state : c.missionStates) {
+            offer("GM01", state);
+        }
+        town->guild = Core::makeRef<Database::Guild>();
+        if (c.member) {
+            town->guild->getOrAddMember(player.get());
+        }
+        world->setSpecialRecord(c.elderMan ? player.get() : nullptr);
+        task->stage = c.taskStage;
+        run(Rule::Type27);
+        EXPECT_EQ((std::vector<std::int32_t>{icons.icon(Rule::Type27, 0), icons.icon(Rule::Type27, 1)}), c.icons);
+    }
+    world->setSpecialRecord(nullptr);
+    world->worldEvents().clear();
+    town->guild.reset();
 }
 
 } // namespace
