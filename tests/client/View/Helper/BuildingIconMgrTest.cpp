@@ -1,6 +1,8 @@
 // The icons of the player's own buildings: a sign on each building whose site is still open (21
 // while it waits for goods, 43 otherwise) outside the ownership view, and the ownership sign 33
-// on every own building in it; other traders' buildings carry none. The registry's icon
+// on every own building in it; other traders' buildings carry none. The town's key buildings
+// (town hall, tavern, guild, builder, shipyard, cart depot, gates, the player's office) carry the
+// icons of the town's state and the player's missions in their slots. The registry's icon
 // operations are recorded.
 #include "client/View/Helper/BuildingIconMgr.h"
 #include "client/View/Object/BuildingComponent.h"
