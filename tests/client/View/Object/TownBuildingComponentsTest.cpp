@@ -1,6 +1,8 @@
-// Town buildings on a container's queue: wall and tower pieces burn as their strength falls, the
-// gate lifts again once the siege is over, short-lived effects ask for their removal when their
-// time is up, and town animations come one after another with ids of the process-wide counter.
+// Town buildings on a container's queue: wall and tower pieces burn as their strength falls and
+// tell the interface when their tower flag goes up, the gate lifts again once the siege is over,
+// workshops cycle their colour and houses smoke by the weather, short-lived effects ask for their
+// removal when their time is up, and town animations come one after another with ids of the
+// process-wide counter while the building's office has workers for it.
 #include "../../ActiveSound.h"
 #include "FakeEffects.h"
 #include "ObjectFixture.h"
