@@ -1,9 +1,5 @@
 // Calls into the client's views that are not built yet. Each body does no work and names the
 // view it stands for; the code that builds the real thing replaces it here.
-#include "client/View/Object/BuildingAnimationComponent.h"
-#include "client/View/Object/BuildingComponent.h"
-#include "client/View/Object/TownDecoComponent.h"
-#include "client/View/Object/TownViewEffectComponent.h"
 #include "client/View/ObjectView.h"
 #include "client/View/SeaBattleView.h"
 #include "client/View/Helper/ObjectGrid.h"

@@ -65,6 +65,7 @@ constexpr bool catalogued(GuiSignalId id)
     case ElderEvents:
     case BattleShipSelection:
     case BattleShip:
+    case TowerFlag:
     case GatePreview:
     case GameSpeed:
     case Mission:
