@@ -125,53 +125,40 @@ TEST_F(TextureManager, SurfaceAndVolumeDescriptionsLoadAsEmptyOneLevelTextures)
     }
 }
 
-TEST_F(TextureManager, DescriptionsOfNoTexelsOrMoreThan32BitsOfBytesAreRefusedAndThePlaceholderStays)
+TEST_F(TextureManager, DescriptionsOfNoTexelsTooManyBytesOrBeyondTheDevicesExtentsAreRefusedBeforeAnythingIsMade)
 {
-    const std::vector<std::vector<char>> refused = {
-        surfaceDescription(D3DRTYPE_TEXTURE, 0, 256),
-        surfaceDescription(D3DRTYPE_TEXTURE, 65536, 65536),
-        surfaceDescription(D3DRTYPE_CUBETEXTURE, 1, 0x10000),
-        volumeDescription(4096, 4096, 64),
-        volumeDescription(4, 4, 0),
-    };
-    int index = 0;
-    for (const std::vector<char>& bytes : refused) {
-        TestSupport::RecordedReports reports;
-        const auto mark = logMark();
-        const auto texture = loadFile("huge" + std::to_string(index++) + ".rt", bytes);
-        ASSERT_TRUE(texture) << index;
-        EXPECT_TRUE(texture->hasFailed()) << index;
-        EXPECT_EQ(texture->d3dTexture(), streamingTexture()) << index;
-        EXPECT_EQ(logSince(mark).size(), 0u) << "nothing is created";
-        ASSERT_EQ(reports.lines().size(), 1u) << index;
-        EXPECT_NE(reports.lines()[0].find("empty or too large"), std::string::npos) << reports.lines()[0];
-    }
-}
-
-TEST_F(TextureManager, DescriptionsBeyondTheDevicesExtentsAreRefusedBeforeAnythingIsAllocated)
-{
+    constexpr const char* kTooLarge = "empty or too large";
+    constexpr const char* kBeyondDevice = "device cannot make";
     // The recording device holds 8192 texels across and 2048 along each side of a volume. The
-    // first volume (4 x 1536 x 133120 texels, 3.27 GB) once came from a fuzzed file.
+    // fuzzed volume (4 x 1536 x 133120 texels, 3.27 GB) once came from a fuzzed file.
     const std::vector<char> fuzzed = {0x15, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0x4D, 0, 0, 0, 0, 0,
                                       4,    0, 0, 0, 0, 6, 0, 0, 0, 8, 2,    0};
-    const std::vector<std::vector<char>> refused = {
-        fuzzed,
-        volumeDescription(2049, 1, 1),
-        surfaceDescription(D3DRTYPE_TEXTURE, 8193, 4),
-        surfaceDescription(D3DRTYPE_TEXTURE, 4, 8193),
-        surfaceDescription(D3DRTYPE_CUBETEXTURE, 1, 8193),
+    const struct {
+        std::vector<char> bytes;
+        const char* refusal;
+    } cases[] = {
+        {surfaceDescription(D3DRTYPE_TEXTURE, 0, 256), kTooLarge},
+        {surfaceDescription(D3DRTYPE_TEXTURE, 65536, 65536), kTooLarge},
+        {surfaceDescription(D3DRTYPE_CUBETEXTURE, 1, 0x10000), kTooLarge},
+        {volumeDescription(4096, 4096, 64), kTooLarge},
+        {volumeDescription(4, 4, 0), kTooLarge},
+        {fuzzed, kBeyondDevice},
+        {volumeDescription(2049, 1, 1), kBeyondDevice},
+        {surfaceDescription(D3DRTYPE_TEXTURE, 8193, 4), kBeyondDevice},
+        {surfaceDescription(D3DRTYPE_TEXTURE, 4, 8193), kBeyondDevice},
+        {surfaceDescription(D3DRTYPE_CUBETEXTURE, 1, 8193), kBeyondDevice},
     };
     int index = 0;
-    for (const std::vector<char>& bytes : refused) {
+    for (const auto& c : cases) {
         TestSupport::RecordedReports reports;
         const auto mark = logMark();
-        const auto texture = loadFile("beyond" + std::to_string(index++) + ".rt", bytes);
+        const auto texture = loadFile("refused" + std::to_string(index++) + ".rt", c.bytes);
         ASSERT_TRUE(texture) << index;
         EXPECT_TRUE(texture->hasFailed()) << index;
         EXPECT_EQ(texture->d3dTexture(), streamingTexture()) << "the placeholder stands in, " << index;
         EXPECT_EQ(logSince(mark).size(), 0u) << "nothing is created, " << index;
         ASSERT_EQ(reports.lines().size(), 1u) << index;
-        EXPECT_NE(reports.lines()[0].find("device cannot make"), std::string::npos) << reports.lines()[0];
+        EXPECT_NE(reports.lines()[0].find(c.refusal), std::string::npos) << reports.lines()[0];
     }
     const auto largest = loadFile("largest.rt", volumeDescription(2048, 1, 1));
     EXPECT_TRUE(largest && largest->isLoaded()) << "the largest extent the device holds loads";
