@@ -5,7 +5,6 @@
 #include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
 #include "client/View/ObjectView.h"
-#include "client/View/SeaBattleView.h"
 #include "client/View/Helper/ObjectGrid.h"
 #include "client/View/Object/LogicInterface.h"
 #include "client/View/TownObjects.h"
@@ -15,13 +14,6 @@
 
 namespace Client {
 
-
-// The sea-battle view: its sea, ships and effects come with the sea battle's issue.
-SeaBattleView::SeaBattleView() = default;
-SeaBattleView::~SeaBattleView() = default;
-void SeaBattleView::init(ClientData*) {}
-void SeaBattleView::release() {}
-void SeaBattleView::render() {}
 
 // The object preview of the shipyard and the cart depot: comes with the sea battle's issue.
 ObjectView::ObjectView() = default;

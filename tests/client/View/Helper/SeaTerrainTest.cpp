@@ -23,6 +23,7 @@ protected:
     {
         ObjectFixture::SetUp();
         client.device = device.get();
+        terrain = Core::makeRef<SeaTerrain>();
     }
     void TearDown() override
     {
@@ -60,7 +61,7 @@ protected:
     }
 
     Core::RefPtr<Components::Asset> map;
-    Core::RefPtr<SeaTerrain> terrain = Core::makeRef<SeaTerrain>();
+    Core::RefPtr<SeaTerrain> terrain;
 };
 
 TEST_F(SeaTerrainTest, TheLastWaterMaterialOfTheMapGivesTheWaterItsUnit)
