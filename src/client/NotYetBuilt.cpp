@@ -4,7 +4,6 @@
 #include "client/View/Object/BuildingComponent.h"
 #include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
-#include "client/View/ObjectView.h"
 #include "client/View/Helper/ObjectGrid.h"
 #include "client/View/Object/LogicInterface.h"
 #include "client/View/TownObjects.h"
@@ -14,14 +13,6 @@
 
 namespace Client {
 
-
-// The object preview of the shipyard and the cart depot: comes with the sea battle's issue.
-ObjectView::ObjectView() = default;
-ObjectView::~ObjectView() = default;
-void ObjectView::init(ClientData*, const char*, const char*, const char*, GameCam*) {}
-void ObjectView::release() {}
-void ObjectView::update(float) {}
-void ObjectView::render() {}
 
 } // namespace Client
 
