@@ -14,6 +14,7 @@
 #include "MeshFiles.h"
 #include "ObjectAssets.h"
 #include "Rigs.h"
+#include "SeaBattleAssets.h"
 #include "SeaMapAssets.h"
 #include "ShipAssets.h"
 #include "SiegeAssets.h"
@@ -109,6 +110,12 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::objectAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::seaBattleAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::seaBattleMaterialSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::seaMapAssetSources()) {

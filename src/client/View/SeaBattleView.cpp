@@ -239,12 +239,16 @@ void SeaBattleView::init(ClientData* client)
     m_mirrorCamera->init(m_renderHelper->pass(kReflectionPass), m_device.get());
     m_mirrorCamera->update(*camera);
 
-    m_entryShader = m_device->create<Render::TextureShader>(hashed(kEntryShader));
-    if (m_mainPass != nullptr) {
+    if (kEntryShader != nullptr) {
+        m_entryShader = m_device->create<Render::TextureShader>(hashed(kEntryShader));
+    }
+    if (m_mainPass != nullptr && kSceneTarget != nullptr) {
         m_mainPass->setRenderTargetCount(1);
         m_mainPass->setRenderTarget(0, m_device->create<Render::RenderTarget>(hashed(kSceneTarget)).get());
     }
-    m_frameShader = m_device->create<Render::TextureShader>(hashed(kFrameShader));
+    if (kFrameShader != nullptr) {
+        m_frameShader = m_device->create<Render::TextureShader>(hashed(kFrameShader));
+    }
 
     m_refractionPass = m_renderHelper->pass(kRefractionPass);
     if (m_refractionPass != nullptr) {

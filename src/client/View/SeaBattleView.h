@@ -53,12 +53,12 @@ public:
     static constexpr const char* kSeaAsset = "sea000map";
     static constexpr const char* kInfoDialogName = "SeabattleInfoDialog";
     // The device's resources the passes read and write, by the names their ids are hashed from:
-    // the scene picture and the texture shader that brings it to the screen (at every frame and
-    // at every entry), the refraction picture and its depth, the shadow sampler and the lines'
-    // material. The scene pass shares the back buffer's depth, so it names no depth target.
-    static constexpr const char* kSceneTarget = "/rendertarget/posteffect.rt";
-    static constexpr const char* kFrameShader = "/textureshader/posteffect.ts";
-    static constexpr const char* kEntryShader = "/textureshader/posteffect.ts";
+    // the refraction picture and its depth, the shadow sampler and the lines' material. The
+    // scene pass draws straight into the back buffer with its depth, so it names no scene
+    // target and no texture shader to bring that to the screen; a name here would give it both.
+    static constexpr const char* kSceneTarget = nullptr;
+    static constexpr const char* kFrameShader = nullptr;
+    static constexpr const char* kEntryShader = nullptr;
     static constexpr const char* kRefractionTarget = "/rendertarget/refraction.rt";
     static constexpr const char* kRefractionDepth = "/rendertarget/refractionds.rt";
     static constexpr const char* kShadowSampler = "/shader/shadow_atoqwtlv.samplerstate";

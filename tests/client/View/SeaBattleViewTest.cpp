@@ -178,8 +178,6 @@ TEST_F(SeaBattleViewTest, InitBuildsTheFourPassesWithTheCamerasMatricesAndTheRes
     // The names are the device's: the ids the town view and the shadow pass already use.
     EXPECT_EQ(Core::hashString(0, SeaBattleView::kRefractionTarget), 0xD1CFC166u);
     EXPECT_EQ(Core::hashString(0, SeaBattleView::kRefractionDepth), 0x3870F6EDu);
-    EXPECT_EQ(Core::hashString(0, SeaBattleView::kSceneTarget), 0x4DF4065Cu);
-    EXPECT_EQ(Core::hashString(0, SeaBattleView::kFrameShader), 0xE77372EEu);
     EXPECT_EQ(Core::hashString(0, SeaBattleView::kShadowSampler), 0xE00D5A1Fu);
     EXPECT_EQ(Core::hashString(0, SeaBattleView::kLineMaterial), 0xA0C546B9u);
 
@@ -208,7 +206,7 @@ TEST_F(SeaBattleViewTest, InitBuildsTheFourPassesWithTheCamerasMatricesAndTheRes
     EXPECT_EQ(view->camera()->mode(), Client::GameCam::SeaBattle);
     EXPECT_FALSE(view->camera()->turningEnabled());
 
-    // Entering builds the water, rendering puts it into batch 10 and asks for the frame's picture.
+    // Entering builds the water and rendering puts it into batch 10.
     observeAndEnter();
     ASSERT_NE(view->water().unit(), nullptr);
     view->update(0.1f);
@@ -218,8 +216,7 @@ TEST_F(SeaBattleViewTest, InitBuildsTheFourPassesWithTheCamerasMatricesAndTheRes
     ASSERT_NE(waterBatch, nullptr);
     EXPECT_NE(std::find(waterBatch->units().begin(), waterBatch->units().end(), view->water().unit()),
               waterBatch->units().end());
-    ASSERT_NE(view->frameShader(), nullptr);
-    EXPECT_TRUE(view->frameShader()->renderRequested());
+    EXPECT_EQ(view->mainPass()->renderTargetCount(), 0u) << "straight into the back buffer";
     device->endFrame();
 }
 
