@@ -14,6 +14,7 @@
 #include "client/View/Object/ObjectMessage.h"
 #include "client/View/Object/Objects.h"
 #include "client/View/SeaBattleView.h"
+#include "components/Attachments.h"
 #include "core/Hash.h"
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattle.h"
@@ -400,6 +401,69 @@ TEST_F(SeaBattleViewTest, RemovingTheFollowedShipStopsTheCameraFollowingBeforeIt
     EXPECT_EQ(objectOf(followed), nullptr);
     EXPECT_EQ(view->camera()->followedObject(), nullptr);
     EXPECT_EQ(battle->ships().size(), 2u);
+}
+
+TEST_F(SeaBattleViewTest, TheMarkersFollowTheObservedAndMarkedShipsAndTheArrowPointsAtTheCursor)
+{
+    for (const char* name : {"selectioncircle0", "selectioncircle1", "directionarrow0"}) {
+        addAsset(name, {"body"});
+    }
+    Database::SeaBattleShip* own = ship(0.0f, 0.0f);
+    Database::SeaBattleShip* enemy = ship(40.0f, 0.0f);
+    observeAndEnter();
+    const auto keysOf = [&](const Database::SeaBattleShip* record) {
+        std::vector<std::uint32_t> keys;
+        const auto* attachments = dynamic_cast<const Components::BaseAttachment*>(
+            objectOf(record)->findInterface(ObjectTest::intern(Components::AttachmentsInterface::kInterfaceName)));
+        if (attachments != nullptr) {
+            for (const auto& entry : attachments->entries()) {
+                keys.push_back(entry.key);
+            }
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    const auto offsetOf = [&](const Database::SeaBattleShip* record, std::uint32_t key) {
+        anim::Transform offset;
+        const auto* attachments = dynamic_cast<const Components::AttachmentsInterface*>(
+            objectOf(record)->findInterface(ObjectTest::intern(Components::AttachmentsInterface::kInterfaceName)));
+        EXPECT_TRUE(attachments != nullptr && attachments->offsetByKey(key, offset));
+        return offset;
+    };
+
+    // The observed ship gets circle 49 when its change is announced.
+    parts->stateMgr.observation().observeSeaBattleShip(own);
+    clientQueue->post(*Core::makeRef<Core::Message>(Core::MessageId{9, 0x17}));
+    dispatch();
+    EXPECT_EQ(keysOf(own), (std::vector<std::uint32_t>{49}));
+
+    // The second marked slot puts circle 53 on its ship, and moves it when the slot changes.
+    parts->proxies.seaBattle().markedShips[1] = enemy;
+    view->update(0.1f);
+    EXPECT_EQ(keysOf(enemy), (std::vector<std::uint32_t>{53}));
+    parts->proxies.seaBattle().markedShips[1] = own;
+    view->update(0.2f);
+    EXPECT_TRUE(keysOf(enemy).empty());
+    EXPECT_EQ(keysOf(own), (std::vector<std::uint32_t>{49, 53}));
+
+    // The aiming arrow while the camera screen asks for it, turned towards the cursor's ground
+    // point.
+    auto& cursor = parts->proxies.townInfo().cursorInfo();
+    cursor.aimingArrow = true;
+    cursor.x = 10.0f; // towards the top left of the screen
+    cursor.y = 10.0f;
+    view->update(0.3f);
+    EXPECT_EQ(keysOf(own), (std::vector<std::uint32_t>{49, 50, 53}));
+    const Render::Vector4 ground = view->cursorGround();
+    const anim::Transform arrow = offsetOf(own, 50);
+    const anim::Vector4 pointing = arrow.rotateVector({0.0f, 0.0f, 1.0f, 0.0f});
+    const float length = std::hypot(ground.x, ground.z);
+    ASSERT_GT(length, 1e-3f) << "the cursor's ground point lies off the ship";
+    EXPECT_NEAR(pointing.x, ground.x / length, 1e-4f);
+    EXPECT_NEAR(pointing.z, ground.z / length, 1e-4f);
+    cursor.aimingArrow = false;
+    view->update(0.4f);
+    EXPECT_EQ(keysOf(own), (std::vector<std::uint32_t>{49, 53}));
 }
 
 TEST(SeaBattleViewWithoutClient, EverySlotButReleaseReturnsAtOnce)
