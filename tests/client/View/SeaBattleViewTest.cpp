@@ -466,6 +466,22 @@ TEST_F(SeaBattleViewTest, TheMarkersFollowTheObservedAndMarkedShipsAndTheArrowPo
     EXPECT_EQ(keysOf(own), (std::vector<std::uint32_t>{49, 53}));
 }
 
+TEST(SeaBattleViewColours, TheWaterColourPacksAsArgbClampedAndTruncated)
+{
+    struct Case {
+        Render::Vector4 colour;
+        std::uint32_t packed;
+    };
+    const Case cases[] = {
+        {{1.0f, 0.5f, 0.0f, 1.0f}, 0xFFFF7F00u},
+        {{2.0f, -1.0f, 0.25f, 0.5f}, 0x7FFF003Fu},
+        {{0.1f, 0.2f, 0.3f, 0.0f}, 0x0019334Cu},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SeaBattleView::packedArgb(c.colour), c.packed) << std::hex << c.packed;
+    }
+}
+
 TEST(SeaBattleViewWithoutClient, EverySlotButReleaseReturnsAtOnce)
 {
     const auto view = Core::makeRef<SeaBattleView>();
