@@ -56,6 +56,7 @@ enum class GuiSignalId : std::uint32_t {
     SeaBattleLeft = 50,      // the sea-battle view left its scene
     BattleShipSelection = 51,
     BattleShip = 52,         // a: what changed of battle ship b (BattleShipSignal)
+    TowerFlag = 54,          // b: the wall or tower piece whose tower flag went up
     GatePreview = 56,        // the gate preview follows the selected gate
     GameSpeed = 61,
     Mission = 63,            // a: what became of mission b (MissionSignal)

@@ -67,6 +67,7 @@ constexpr bool catalogued(GuiSignalId id)
     case SeaBattleLeft:
     case BattleShipSelection:
     case BattleShip:
+    case TowerFlag:
     case GatePreview:
     case GameSpeed:
     case Mission:

@@ -16,8 +16,9 @@ namespace {
 
 class RenderBuffersSeeds : public RenderTest::ResourceFixture {};
 
-// The fuzz seeds of the buffer and image readers are files the readers take whole.
-TEST_F(RenderBuffersSeeds, EverySeedLoadsThroughItsReader)
+// The fuzz seeds of the buffer and image readers are files the readers take whole, but for
+// the inputs that once found a fault ("refused-…"), which the readers refuse.
+TEST_F(RenderBuffersSeeds, EverySeedLoadsThroughItsReaderOrIsRefusedWhenItOnceFoundAFault)
 {
     const std::filesystem::path folder = std::filesystem::path(MERCHANT_SOURCE_DIR) / "fuzz/corpus/render_buffers";
     std::size_t seeds = 0;
@@ -35,7 +36,8 @@ TEST_F(RenderBuffersSeeds, EverySeedLoadsThroughItsReader)
         ASSERT_TRUE(resource) << name;
         resource->requestLoad();
         ASSERT_TRUE(loadEnded(*resource)) << name;
-        EXPECT_TRUE(resource->isLoaded()) << name;
+        const bool refused = name.starts_with("refused-");
+        EXPECT_EQ(resource->isLoaded(), !refused) << name;
         ++seeds;
     }
     EXPECT_GT(seeds, 0u);

@@ -148,6 +148,35 @@ TEST_F(TextureManager, DescriptionsOfNoTexelsOrMoreThan32BitsOfBytesAreRefusedAn
     }
 }
 
+TEST_F(TextureManager, DescriptionsBeyondTheDevicesExtentsAreRefusedBeforeAnythingIsAllocated)
+{
+    // The recording device holds 8192 texels across and 2048 along each side of a volume. The
+    // first volume (4 x 1536 x 133120 texels, 3.27 GB) once came from a fuzzed file.
+    const std::vector<char> fuzzed = {0x15, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0x4D, 0, 0, 0, 0, 0,
+                                      4,    0, 0, 0, 0, 6, 0, 0, 0, 8, 2,    0};
+    const std::vector<std::vector<char>> refused = {
+        fuzzed,
+        volumeDescription(2049, 1, 1),
+        surfaceDescription(D3DRTYPE_TEXTURE, 8193, 4),
+        surfaceDescription(D3DRTYPE_TEXTURE, 4, 8193),
+        surfaceDescription(D3DRTYPE_CUBETEXTURE, 1, 8193),
+    };
+    int index = 0;
+    for (const std::vector<char>& bytes : refused) {
+        TestSupport::RecordedReports reports;
+        const auto mark = logMark();
+        const auto texture = loadFile("beyond" + std::to_string(index++) + ".rt", bytes);
+        ASSERT_TRUE(texture) << index;
+        EXPECT_TRUE(texture->hasFailed()) << index;
+        EXPECT_EQ(texture->d3dTexture(), streamingTexture()) << "the placeholder stands in, " << index;
+        EXPECT_EQ(logSince(mark).size(), 0u) << "nothing is created, " << index;
+        ASSERT_EQ(reports.lines().size(), 1u) << index;
+        EXPECT_NE(reports.lines()[0].find("device cannot make"), std::string::npos) << reports.lines()[0];
+    }
+    const auto largest = loadFile("largest.rt", volumeDescription(2048, 1, 1));
+    EXPECT_TRUE(largest && largest->isLoaded()) << "the largest extent the device holds loads";
+}
+
 TEST_F(TextureManager, DdsCubesAndVolumesGetTheirOwnKindAndOtherImagesTheGenericDecoder)
 {
     struct Case {

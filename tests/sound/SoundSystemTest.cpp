@@ -423,11 +423,12 @@ public:
         }
         m_posted.notify_all();
     }
-    // Waits for a post after the count seen (a guard of seconds against a lost thread).
-    bool waitBeyond(std::uint64_t seen)
+    // Waits until the thread has posted `count` messages in all (a guard of seconds against a
+    // lost thread).
+    bool waitForPosts(std::uint64_t count)
     {
         std::unique_lock lock(m_lock);
-        return m_posted.wait_for(lock, std::chrono::seconds(20), [&] { return m_posts > seen; });
+        return m_posted.wait_for(lock, std::chrono::seconds(20), [&] { return m_posts >= count; });
     }
     std::uint64_t posts()
     {
@@ -450,28 +451,57 @@ protected:
     }
 };
 
+// Installs the waiter for the test's length; on every way out the thread stops before the
+// waiter goes, so the thread never posts into a waiter that is gone.
+class ListeningService {
+public:
+    ListeningService(Sound::SoundSystem& service, PostWaiter& waiter) : m_service(service)
+    {
+        m_service.messageQueue().setPostListener(&waiter);
+    }
+    ~ListeningService() { stop(); }
+    ListeningService(const ListeningService&) = delete;
+    ListeningService& operator=(const ListeningService&) = delete;
+    void stop()
+    {
+        m_service.shutdown();
+        m_service.messageQueue().setPostListener(nullptr);
+    }
+
+private:
+    Sound::SoundSystem& m_service;
+};
+
 TEST_F(FreeRunningTest, TheThreadUpdatesTheKitOnItsOwnWhileTheMainThreadPlays)
 {
     ASSERT_EQ(init(), 0);
     ASSERT_TRUE(loadProject());
     PostWaiter waiter;
-    service->messageQueue().setPostListener(&waiter);
+    ListeningService listening(*service, waiter);
     const char* click = intern("vl/ui/click");
-    std::vector<std::uint32_t> ids;
+    const auto postedIds = [&] {
+        std::string text;
+        for (const auto& posted : messages()) {
+            text += std::to_string(posted.id) + " ";
+        }
+        return text;
+    };
     for (int round = 0; round < 3; ++round) {
         const Core::RefPtr<Sound::Event> event = service->findEvent(click);
         ASSERT_TRUE(event);
-        std::uint64_t seen = waiter.posts();
+        const std::uint64_t seen = waiter.posts();
         service->startEvent(event.get());
         device.last->advance(100);
         // Started, sound started, sound ended, finished: four posts from the thread.
-        while (waiter.posts() < seen + 4) {
-            ASSERT_TRUE(waiter.waitBeyond(waiter.posts()));
+        if (!waiter.waitForPosts(seen + 4)) {
+            const std::uint64_t clock = device.last->clockMs();
+            listening.stop();
+            FAIL() << "round " << round << ": " << waiter.posts() - seen << " of 4 posts; posted so far: "
+                   << postedIds() << "; clock " << clock << " ms";
         }
-        seen = waiter.posts();
     }
-    service->shutdown();
-    service->messageQueue().setPostListener(nullptr);
+    listening.stop();
+    std::vector<std::uint32_t> ids;
     for (const auto& posted : messages()) {
         ids.push_back(posted.id);
     }

@@ -1,6 +1,7 @@
 #include "Rigs.h"
 
 #include "AssetFiles.h"
+#include "IniSections.h"
 #include "XmlText.h"
 
 #include "core/RefPtr.h"
@@ -12,9 +13,11 @@
 #include "platform/animation/Skeleton.h"
 #include "services/serialization/TypeLibrary.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <sstream>
 #include <string_view>
 
 namespace Assetgen {
@@ -82,9 +85,13 @@ const Rig kGate{"gate",
                  {"door_r", 0, {1, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
                 false};
 
+// A working building's stand-in: a housing with a chimney and a wheel on its front that turns.
 const Rig kBuilding{"building",
-                    {{"base", -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {"wheel", 0, {0, 2, 1}, {0, 0, 0}, {0, 0, 0}}},
-                    false};
+                    {{"base", -1, {0, 0, 0}, {0, 1, 0}, {0.6f, 1, 0.6f}},
+                     {"wheel", 0, {0, 1.2f, 0.7f}, {0, 0, 0}, {0.9f, 0.9f, 0.08f}}},
+                    true};
+// The smoke of the working building's chimney, on top of its housing.
+constexpr float kChimneyTop[3] = {0.3f, 2.2f, 0.0f};
 
 // A bird facing +z: a body, a head before it, two wings that flap about the body's length and a
 // tail behind.
@@ -307,6 +314,15 @@ std::vector<MeshSource> rigMeshes()
         }
         figure.geometries.push_back(std::move(body));
         mesh.nodes.insert(mesh.nodes.begin(), std::move(figure));
+        if (rig == &kBuilding) {
+            for (const char* name : {"fx_ps_smoke01", "fx_pe_smoke01"}) {
+                MeshNode smoke;
+                smoke.name = name;
+                smoke.parent = 0;
+                smoke.local = translation(kChimneyTop[0], kChimneyTop[1], kChimneyTop[2]);
+                mesh.nodes.push_back(std::move(smoke));
+            }
+        }
         meshes.push_back(std::move(mesh));
     }
     return meshes;
@@ -356,6 +372,58 @@ std::vector<std::pair<std::string, std::string>> rigAssetSources()
                                        std::string("A critter on a building or ship (") + critter.name + ").",
                                        critter.rig == &kBird ? kBirdMotions : kAnimalMotions,
                                        critter.rig == &kBird ? "sit" : "idle"));
+    }
+    return files;
+}
+
+std::vector<std::pair<std::string, std::string>> workerAssetSources(const std::filesystem::path& sources,
+                                                                    std::string& error)
+{
+    bool read = false;
+    const IniSections sections = readIniSections(sources / "ini" / "animation.ini", read);
+    if (!read) {
+        error = "cannot read " + (sources / "ini" / "animation.ini").string();
+        return {};
+    }
+    // Each asset's animations in the order the sets, by section name, first name them.
+    std::vector<std::pair<std::string, std::vector<std::string>>> assets;
+    for (const auto& [section, keys] : sections) {
+        for (const auto& [key, value] : keys) {
+            std::vector<std::string> fields;
+            std::stringstream in(value);
+            for (std::string field; std::getline(in, field, ',');) {
+                fields.push_back(trimmed(field));
+            }
+            if (fields.size() < 3 || fields[1].empty() || fields[2].empty()) {
+                continue;
+            }
+            auto asset = std::find_if(assets.begin(), assets.end(),
+                                      [&](const auto& entry) { return entry.first == fields[1]; });
+            if (asset == assets.end()) {
+                assets.emplace_back(fields[1], std::vector<std::string>{});
+                asset = std::prev(assets.end());
+            }
+            if (std::find(asset->second.begin(), asset->second.end(), fields[2]) == asset->second.end()) {
+                asset->second.push_back(fields[2]);
+            }
+        }
+    }
+    std::sort(assets.begin(), assets.end());
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [name, animations] : assets) {
+        // The townsfolk walk the streets as themselves.
+        if (std::find(std::begin(kTownsfolk), std::end(kTownsfolk), name) != std::end(kTownsfolk)) {
+            continue;
+        }
+        Motions motions;
+        for (const std::string& animation : animations) {
+            motions.emplace_back(animation.c_str(), std::vector<const char*>{"building_work"});
+        }
+        files.emplace_back("assets/" + name + ".xml",
+                           figureAsset(name, kBuilding,
+                                       "A building at work (" + name +
+                                           "): its wheel turns and its chimney smokes whatever it is asked to do.",
+                                       motions, motions.front().first));
     }
     return files;
 }

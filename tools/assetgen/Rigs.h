@@ -5,6 +5,7 @@
 // "animations/<clip>.anim") are written through the animation kit's own file form.
 #include "MeshFiles.h"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,5 +18,9 @@ std::vector<MeshSource> rigMeshes();
 std::vector<std::pair<std::string, std::vector<char>>> rigAnimationFiles();
 // The figures' asset definitions by their paths below the data folder.
 std::vector<std::pair<std::string, std::string>> rigAssetSources();
+// The assets the town animation sets of "ini/animation.ini" below the data folder name, each a
+// working building whose every animation turns its wheel; error tells why none could be read.
+std::vector<std::pair<std::string, std::string>> workerAssetSources(const std::filesystem::path& sources,
+                                                                    std::string& error);
 
 } // namespace Assetgen

@@ -25,6 +25,8 @@ constexpr const char* kRoofColours[kLists] = {"0.62 0.24 0.16 1", "0.58 0.27 0.1
 constexpr const char* kPlannedWallAsset = "wall_planned";
 constexpr float kWallHeight = 6.0f;
 constexpr float kQuayWallHeight = 2.0f;
+// The node of a gate's door, which rises by up to six units as the gate opens.
+constexpr const char* kGateLiftNode = "base_0";
 
 // A surface kind: its section in the meshes and its material.
 struct Surface {
@@ -422,7 +424,12 @@ MeshSource buildingMesh(const Model& model)
             block(stone, sx * (hx - side), 0.0f, 0.0f, side, 10.0f, hz);
         }
         block(stone, 0.0f, 6.0f, 0.0f, hx - 2.0f * side, 4.0f, hz * 0.8f);
-        block(timber, 0.0f, 0.0f, 0.0f, hx - 2.0f * side, 6.0f, 0.2f);
+        // The door on its own node, which the gate lifts into the arch.
+        MeshGeometry door = surface("timber");
+        block(door, 0.0f, 0.0f, 0.0f, hx - 2.0f * side, 6.0f, 0.2f);
+        MeshNode lift = bodyOf(kGateLiftNode, {std::move(door)});
+        lift.parent = 0;
+        extras.push_back(std::move(lift));
         top = 10.0f;
         burningLocators(extras, hx, hz, top);
         break;
@@ -551,7 +558,7 @@ const char* describe(const Model& model)
     case Shape::Pier: return "A pier: a timber deck at the water's edge.";
     case Shape::Slab: return "A building place: a paved slab.";
     case Shape::Square: return "A square: a paved slab with a block in its middle.";
-    case Shape::Gate: return "A town gate: two stone towers and the arch between them, a timber door.";
+    case Shape::Gate: return "A town gate: two stone towers and the arch between them, a timber door that lifts into the arch.";
     case Shape::Tower: return "A defence tower: a stone shaft, its battlement and a pointed roof; it can burn.";
     case Shape::Site: return "A construction site: a timber floor in scaffolding.";
     case Shape::Wall: return "A piece of wall that its two bones stretch from one end to the other.";

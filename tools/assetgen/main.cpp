@@ -109,6 +109,13 @@ int main(int argc, char** argv)
         for (const auto& [path, text] : Assetgen::rigAssetSources()) {
             files[out / path] = text;
         }
+        for (const auto& [path, text] : Assetgen::workerAssetSources(sources, error)) {
+            files[out / path] = text;
+        }
+        if (!error.empty()) {
+            std::fprintf(stderr, "assetgen: %s\n", error.c_str());
+            return 1;
+        }
         for (const auto& [path, text] : Assetgen::objectAssetSources()) {
             files[out / path] = text;
         }

@@ -1268,7 +1268,9 @@ HRESULT RecordingDevice::CreatePixelShader(const DWORD* function, IDirect3DPixel
 HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                        D3DPOOL pool, IDirect3DTexture9** texture, void*)
 {
-    if (texture == nullptr || width == 0 || height == 0) {
+    const D3DCAPS9& caps = script().caps;
+    if (texture == nullptr || width == 0 || height == 0 || width > caps.MaxTextureWidth ||
+        height > caps.MaxTextureHeight) {
         return D3DERR_INVALIDCALL;
     }
     if (levels == 0) {
@@ -1283,7 +1285,8 @@ HRESULT RecordingDevice::CreateTexture(UINT width, UINT height, UINT levels, DWO
 HRESULT RecordingDevice::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                            IDirect3DCubeTexture9** texture, void*)
 {
-    if (texture == nullptr || edge == 0) {
+    const D3DCAPS9& caps = script().caps;
+    if (texture == nullptr || edge == 0 || edge > caps.MaxTextureWidth || edge > caps.MaxTextureHeight) {
         return D3DERR_INVALIDCALL;
     }
     if (levels == 0) {
@@ -1299,7 +1302,9 @@ HRESULT RecordingDevice::CreateVolumeTexture(UINT width, UINT height, UINT depth
                                              D3DFORMAT format, D3DPOOL pool, IDirect3DVolumeTexture9** texture,
                                              void*)
 {
-    if (texture == nullptr || width == 0 || height == 0 || depth == 0) {
+    const DWORD extent = script().caps.MaxVolumeExtent;
+    if (texture == nullptr || width == 0 || height == 0 || depth == 0 || width > extent || height > extent ||
+        depth > extent) {
         return D3DERR_INVALIDCALL;
     }
     if (levels == 0) {

@@ -31,6 +31,7 @@ constexpr std::uint32_t kDdsCapsCubeMap = 0x200;
 constexpr std::uint32_t kDdsCapsVolume = 0x200000;
 // Bytes per texel counted for an empty texture.
 constexpr std::uint64_t kTexelBytes = 4;
+constexpr const char* kDeviceRefuses = "the device cannot make the described texture";
 
 std::uint32_t wordAt(const char* bytes, std::size_t index)
 {
@@ -83,7 +84,8 @@ bool levelZeroPool(IDirect3DBaseTexture9* texture, D3DPOOL& pool)
 
 // An empty one-level texture of a stored surface or volume description; none when the bytes
 // are no such description. `size` receives the bytes it counts; a description of no texels or
-// of more than 32 bits of bytes is refused.
+// of more than 32 bits of bytes is refused, and so is one the device refuses (an extent beyond
+// what it can hold).
 IDirect3DBaseTexture9* createEmpty(IDirect3DDevice9* device, const char* bytes, std::size_t length,
                                    std::uint32_t& size, const char*& refusal)
 {
@@ -107,11 +109,17 @@ IDirect3DBaseTexture9* createEmpty(IDirect3DDevice9* device, const char* bytes, 
         size = static_cast<std::uint32_t>(bytesCounted);
         if (type == D3DRTYPE_TEXTURE) {
             IDirect3DTexture9* made = nullptr;
-            return SUCCEEDED(device->CreateTexture(width, height, 1, usage, format, pool, &made, nullptr)) ? made
-                                                                                                          : nullptr;
+            if (SUCCEEDED(device->CreateTexture(width, height, 1, usage, format, pool, &made, nullptr))) {
+                return made;
+            }
+        } else {
+            IDirect3DCubeTexture9* made = nullptr;
+            if (SUCCEEDED(device->CreateCubeTexture(height, 1, usage, format, pool, &made, nullptr))) {
+                return made;
+            }
         }
-        IDirect3DCubeTexture9* made = nullptr;
-        return SUCCEEDED(device->CreateCubeTexture(height, 1, usage, format, pool, &made, nullptr)) ? made : nullptr;
+        refusal = kDeviceRefuses;
+        return nullptr;
     }
     if (length == kVolumeDescriptionBytes && wordAt(bytes, 1) == D3DRTYPE_VOLUMETEXTURE) {
         const D3DFORMAT format = wordAt(bytes, 0);
@@ -129,9 +137,11 @@ IDirect3DBaseTexture9* createEmpty(IDirect3DDevice9* device, const char* bytes, 
         }
         size = static_cast<std::uint32_t>(area * depth * kTexelBytes);
         IDirect3DVolumeTexture9* made = nullptr;
-        return SUCCEEDED(device->CreateVolumeTexture(width, height, depth, 1, usage, format, pool, &made, nullptr))
-                   ? made
-                   : nullptr;
+        if (SUCCEEDED(device->CreateVolumeTexture(width, height, depth, 1, usage, format, pool, &made, nullptr))) {
+            return made;
+        }
+        refusal = kDeviceRefuses;
+        return nullptr;
     }
     return nullptr;
 }

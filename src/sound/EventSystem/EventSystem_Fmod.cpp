@@ -317,7 +317,7 @@ Core::RefPtr<System> EventSystem_Fmod::getSystem()
         }
         system->setFileSystem(&EventSystem_Fmod::fileOpen, &EventSystem_Fmod::fileClose, &EventSystem_Fmod::fileRead,
                               &EventSystem_Fmod::fileSeek, static_cast<int>(kFileBlockAlign));
-        m_system = Core::makeRef<System_Fmod>(system, m_lock, false);
+        m_system = Core::makeRef<System_Fmod>(system, false);
         system->setUserData(m_queue);
         system->setCallback([](sndkit::System*, int, void*, void*) { return 0; });
     }

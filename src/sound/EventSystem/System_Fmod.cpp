@@ -17,10 +17,7 @@ Vector4 fromKit(const sndkit::Vector& v) { return {v.x, v.y, v.z, 0.0f}; }
 
 } // namespace
 
-System_Fmod::System_Fmod(sndkit::System* kit, std::recursive_mutex* lock, bool owned)
-    : m_kit(kit), m_lock(lock), m_owned(owned)
-{
-}
+System_Fmod::System_Fmod(sndkit::System* kit, bool owned) : m_kit(kit), m_owned(owned) {}
 
 System_Fmod::~System_Fmod()
 {

@@ -19,7 +19,7 @@ namespace Sound {
 // kit system (the kit event system does).
 class System_Fmod : public System {
 public:
-    System_Fmod(sndkit::System* kit, std::recursive_mutex* lock, bool owned);
+    System_Fmod(sndkit::System* kit, bool owned);
     ~System_Fmod() override;
 
     Core::RefPtr<Channel> playSound(Sound* sound) override;
@@ -60,7 +60,6 @@ public:
 private:
     sndkit::System* m_kit;
     Core::MessageQueue* m_queue = nullptr;
-    std::recursive_mutex* m_lock;
     bool m_owned;
 };
 

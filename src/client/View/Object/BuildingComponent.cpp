@@ -2,6 +2,10 @@
 
 #include "client/ClientConfig.h"
 #include "client/ClientData.h"
+#include "client/GuiSignalDispatcher.h"
+#include "client/Ui/UiProxySet.h"
+#include "client/View/Object/ColorInterface.h"
+#include "client/View/ViewMgr.h"
 #include "client/MessageTownAnimationCreate.h"
 #include "client/MessageTownViewEffectCreate.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
@@ -20,6 +24,8 @@
 #include "database/Battles/TownBattle.h"
 #include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
+#include "database/Traders/Office.h"
+#include "database/World/World.h"
 #include "database/Towns/Town.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingState.h"
@@ -35,6 +41,7 @@ namespace Client {
 
 namespace {
 
+constexpr std::uint8_t kFirstCycling = 1;
 constexpr std::uint8_t kLastProduction = 18;
 constexpr std::uint8_t kSmokesLikeProduction = 47;
 constexpr std::uint8_t kFirstWallPiece = 42;
@@ -44,6 +51,8 @@ constexpr float kGateRaised = 6.0f;
 constexpr float kEffectSeconds = 2.0f;
 constexpr float kChainProbability = 0.25f;
 constexpr std::int32_t kForever = 2147483647;
+constexpr float kScreenPointHeight = 25.0f;
+constexpr const char* kWeatherParameter = "g_weatherData";
 
 bool isWallPiece(std::uint8_t type) { return type >= kFirstWallPiece && type <= kLastWallPiece; }
 bool playsForever(std::uint8_t type)
@@ -83,6 +92,11 @@ MessageTownViewEffectCreate::Placement effectPlacement(const Database::Collision
 BuildingComponent::BuildingComponent(Database::Building* record, ClientData* client)
     : LogicInterface("BuildingComponent"), m_record(record), m_client(client)
 {
+    const ClientConfig* config = client != nullptr ? client->getClientConfig() : nullptr;
+    if (config != nullptr && config->data.contextParameters) {
+        m_weather = dynamic_cast<Render::VectorDataParameter*>(
+            config->data.contextParameters->find(Components::internName(kWeatherParameter)));
+    }
     // A wall or tower piece burns by how much of its stage's strength it has lost.
     if (record != nullptr && isWallPiece(record->type)) {
         const Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
@@ -150,6 +164,9 @@ void BuildingComponent::onMessage(const Core::Message& message)
         if (isWallPiece(type)) {
             updateFire();
         } else {
+            if (type >= kFirstCycling && type <= kLastProduction) {
+                updateColour();
+            }
             updateBurning();
             updateSmoke();
         }
@@ -157,6 +174,8 @@ void BuildingComponent::onMessage(const Core::Message& message)
         updateAnimations(false);
         if (type == Database::BuildingType::kDefenseGate) {
             updateGate();
+        } else if (isWallPiece(type)) {
+            updateScreenPosition();
         }
     } else if (message.id() == ObjectMessage::kRemovedId) {
         // The running animation has gone, on its own account or because its asset was missing:
@@ -221,6 +240,64 @@ void BuildingComponent::createBurnEffect()
     m_burnEffect = Core::RefPtr<Components::EffectInterface>(effect.get());
 }
 
+float BuildingComponent::weather() const { return m_weather ? m_weather->getValue().x : 0.0f; }
+
+float BuildingComponent::cycleValue(std::uint32_t recordId, std::uint32_t step, std::uint32_t placementStep)
+{
+    const std::uint32_t d = recordId % 16u;
+    const std::uint32_t rise = (d + 40u) * 32u;
+    const std::uint32_t hold = 5120u + 68u * d;
+    const std::uint32_t c = (step - placementStep) % (rise + hold);
+    if (c < rise) {
+        return static_cast<float>(c) / static_cast<float>(rise);
+    }
+    return c < hold ? 1.0f : 0.0f;
+}
+
+void BuildingComponent::updateColour()
+{
+    // Every production type cycles: the data set has no per-type switch for it.
+    if (m_record->construction) {
+        return;
+    }
+    float value = 0.0f;
+    if (m_record->byteC() == 0) {
+        // Under weather the workshops rest.
+        const float daylight = m_weather && m_weather->getValue().x > 0.0f ? 0.0f : 1.0f;
+        const Database::World* world = ComponentSupport::worldOf(m_client);
+        const std::uint32_t step = world != nullptr ? world->worldTime() : 0u;
+        // The building's value is the world step at which it was placed.
+        value = std::clamp(cycleValue(m_record->id(), step, m_record->valueA) * daylight, 0.0f, 1.0f);
+    }
+    m_paletteValue = value;
+    auto* colour = dynamic_cast<ColorInterface*>(
+        owner()->findInterface(Components::internName(ColorInterface::kInterfaceName)));
+    if (colour != nullptr) {
+        colour->setPaletteValue(value);
+    }
+}
+
+void BuildingComponent::updateScreenPosition()
+{
+    ViewMgr* views = m_client != nullptr ? m_client->getViewMgr() : nullptr;
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    if (views == nullptr || proxies == nullptr) {
+        return;
+    }
+    Database::Vector2 centre{0.0f, 0.0f};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        centre.x += m_record->plot.corner(i).point.x;
+        centre.y += m_record->plot.corner(i).point.y;
+    }
+    const Render::Vector4 map{centre.x / 4.0f, kScreenPointHeight, centre.y / 4.0f, 0.0f};
+    Render::Vector4 world = map;
+    views->mapToWorld(map, world);
+    Render::Vector4 screen = world;
+    if (views->projectToScreen(world, screen)) {
+        proxies->building().setScreenPosition(m_record->id(), screen);
+    }
+}
+
 void BuildingComponent::updateBurning()
 {
     if (m_record->byteC() > 0) {
@@ -256,9 +333,9 @@ void BuildingComponent::updateSmoke()
             k = m_smokeEmitters;
         } else if (type == Database::BuildingType::kTraderHousing) {
             // A jitter fixed per building, from its object's serial, so that the houses of one
-            // street do not all smoke alike; no weather reaches the chimneys yet.
+            // street do not all smoke alike.
             const float jitter = static_cast<float>((owner()->id() >> 9) & 0xFFu) / 128.0f - 1.0f;
-            const float weather = 0.0f;
+            const float weather = this->weather();
             k = std::clamp(static_cast<std::int32_t>(std::trunc(
                                (jitter + weather * static_cast<float>(m_smokeEmitters) + 1.49f) / 1.5f)),
                            0, m_smokeEmitters);
@@ -324,9 +401,18 @@ void BuildingComponent::updateFire()
             effects->setActiveEmitters("firesmoke", burning);
         }
     }
+    // The tower flag: the piece has a volley ordered.
+    const bool flagged = battle->towers()[index].orderByte != 0;
     if (m_towerState != 2 && strength <= 0.0f) {
         m_towerState = 2;
         postEffect();
+    } else if (m_towerState == 0 && flagged) {
+        if (const GuiSignalDispatcher* signals = m_client != nullptr ? m_client->getGuiSignals() : nullptr) {
+            signals->send(GuiSignalId::TowerFlag, 0, static_cast<std::int32_t>(m_record->id()), 0);
+        }
+        m_towerState = 1;
+    } else if (m_towerState == 1 && !flagged) {
+        m_towerState = 0;
     }
 }
 
@@ -404,7 +490,20 @@ bool BuildingComponent::animationsActive() const
     }
     const Database::TownBattle* battle = battleOf(m_record);
     if (m_record->type < Database::BuildingType::kTownMarketStand) {
-        return !(battle != nullptr && battle->state() < kGateBroken && !m_record->onStreet());
+        if (battle != nullptr && battle->state() < kGateBroken && !m_record->onStreet()) {
+            return false;
+        }
+        // A production building works while its office's slot of its type has workers; one its
+        // office does not list works on its own account.
+        if (const Database::Office* office = m_record->office.get()) {
+            const Database::OfficeSettings& slots = office->settings;
+            for (std::size_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
+                if (slots.slotGood[slot] == m_record->type) {
+                    return slots.worker[slot] > 0;
+                }
+            }
+        }
+        return true;
     }
     if (m_record->type == Database::BuildingType::kDefenseGate) {
         return battle == nullptr;

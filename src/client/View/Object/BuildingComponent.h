@@ -1,6 +1,7 @@
 #pragma once
 #include "client/View/Object/LogicInterface.h"
 #include "core/RefPtr.h"
+#include "render/VectorParameter.h"
 
 #include <cstdint>
 
@@ -16,6 +17,7 @@ namespace Components {
 class Component;
 class EffectInterface;
 } // namespace Components
+
 
 namespace Client {
 
@@ -52,9 +54,22 @@ public:
     float nextAnimationTime() const { return m_nextTime; }
     bool hasLoopSound() const { return static_cast<bool>(m_loopSound); }
     bool burning() const { return m_burnOn; }
+    // 0 normal, 1 the tower flag seen, 2 destroyed.
+    std::int32_t towerState() const { return m_towerState; }
+    // The production colour cycle's last palette value, -1 before the first.
+    float paletteValue() const { return m_paletteValue; }
+
+    // The palette value of the colour cycle at the step for a building of the record id placed
+    // at the placement step: rises over (d + 40) * 32 steps, holds to 5120 + 68 d, then rests at
+    // 0 for the rest of the period (d = id mod 16).
+    static float cycleValue(std::uint32_t recordId, std::uint32_t step, std::uint32_t placementStep);
 
 private:
+    void updateColour();
     void updateFire();
+    void updateScreenPosition();
+    // The first component of the weather parameter, 0 without one.
+    float weather() const;
     void updateSmoke();
     void updateBurning();
     void createBurnEffect();
@@ -70,6 +85,7 @@ private:
 
     Database::Building* m_record;
     ClientData* m_client;
+    Core::RefPtr<Render::VectorDataParameter> m_weather;
     Core::RefPtr<::Sound::Event> m_loopSound;
     // The burning effect and the mesh that places it: both belong to the owner without being
     // among its interfaces, and the mesh stays while the effect reads it.
@@ -95,6 +111,7 @@ private:
     float m_nextTime = 0.0f;
     std::uint32_t m_animationId = 0;
     bool m_animationsOn = false;
+    float m_paletteValue = -1.0f;
 };
 
 } // namespace Client

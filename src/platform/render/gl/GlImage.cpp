@@ -12,6 +12,10 @@ namespace {
 
 // Uploads and read-backs bind on a unit no texture stage uses, so the stages' bindings stay.
 constexpr GLenum kScratchUnit = GL_TEXTURE0 + 31;
+// The most bytes one image may take over all its faces and levels (a 8192 x 8192 image of
+// 64-bit texels); past that the device is out of texture memory, as a card of its kind would be.
+constexpr std::uint64_t kMaxImageBytes = std::uint64_t{512} << 20;
+constexpr GLint kLimitWithoutContext = 16384;
 
 GLint maxSize(GLenum which)
 {
@@ -38,11 +42,41 @@ GlImage::GlImage(Shape shape, const GlFormat& format, UINT width, UINT height, U
     : m_shape(shape), m_format(format), m_width(width), m_height(height), m_depth(depth), m_levels(levels),
       m_usage(usage), m_pool(pool)
 {
+    const bool inGl = pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH;
+    const GlContext* context = GlContext::instance();
+    if (inGl && context == nullptr) {
+        m_valid = false;
+        return;
+    }
+    // Sizes are checked before anything is allocated: no image beyond what the context can hold,
+    // whichever pool it lives in (without a context, system memory holds no more than a context
+    // would).
+    const GLint limit = context == nullptr       ? kLimitWithoutContext
+                        : maxSize(shape == Shape::Cube     ? GL_MAX_CUBE_MAP_TEXTURE_SIZE
+                                  : shape == Shape::Volume ? GL_MAX_3D_TEXTURE_SIZE
+                                                           : GL_MAX_TEXTURE_SIZE);
+    const auto tooLarge = [limit](UINT size) { return size > static_cast<UINT>(limit); };
+    if (tooLarge(width) || tooLarge(height) || (shape == Shape::Volume && tooLarge(depth))) {
+        m_valid = false;
+        return;
+    }
+    if (inGl && ((format.compressed && (shape == Shape::Volume || !context->hasS3tc())) ||
+                 (format.depth && shape == Shape::Volume))) {
+        m_valid = false;
+        return;
+    }
+    std::uint64_t total = 0;
+    for (UINT level = 0; level < m_levels; ++level) {
+        total += std::uint64_t{imageBytes(level)} * faces();
+    }
+    if (total > kMaxImageBytes) {
+        m_valid = false;
+        return;
+    }
     const std::size_t count = static_cast<std::size_t>(faces()) * m_levels;
     m_copies.resize(count);
     m_lockFlags.resize(count, 0);
     m_locked.resize(count, false);
-    const bool inGl = pool != D3DPOOL_SYSTEMMEM && pool != D3DPOOL_SCRATCH;
     if (!drawnInto() || !inGl) {
         for (UINT face = 0; face < faces(); ++face) {
             for (UINT level = 0; level < m_levels; ++level) {
@@ -51,21 +85,6 @@ GlImage::GlImage(Shape shape, const GlFormat& format, UINT width, UINT height, U
         }
     }
     if (!inGl) {
-        return;
-    }
-    const GlContext* context = GlContext::instance();
-    if (context == nullptr) {
-        m_valid = false;
-        return;
-    }
-    const GLint limit = maxSize(shape == Shape::Cube     ? GL_MAX_CUBE_MAP_TEXTURE_SIZE
-                                : shape == Shape::Volume ? GL_MAX_3D_TEXTURE_SIZE
-                                                         : GL_MAX_TEXTURE_SIZE);
-    const auto tooLarge = [limit](UINT size) { return size > static_cast<UINT>(limit); };
-    if (tooLarge(width) || tooLarge(height) || (shape == Shape::Volume && tooLarge(depth)) ||
-        (format.compressed && (shape == Shape::Volume || !context->hasS3tc())) ||
-        (format.depth && shape == Shape::Volume)) {
-        m_valid = false;
         return;
     }
     glGenTextures(1, &m_name);

@@ -62,16 +62,16 @@ void GuiSlider::bindClip()
     if (m_track) {
         const std::int32_t id = m_track->elementId();
         ControlParts::connectPart(owner, id, GuiMessage::kMouseDown, this, &GuiSlider::onTrackPressed);
-        ControlParts::connectPart(owner, id, GuiMessage::kReleased, this, &GuiSlider::onRelease);
-        ControlParts::connectPart(owner, id, GuiMessage::kReleasedOutside, this, &GuiSlider::onRelease);
+        ControlParts::connectPart(owner, id, GuiMessage::kReleased, this, &GuiSlider::onKnobRelease);
+        ControlParts::connectPart(owner, id, GuiMessage::kReleasedOutside, this, &GuiSlider::onKnobRelease);
         ControlParts::connectPart(owner, id, GuiMessage::kMouseWheel, this, &GuiSlider::onWheel);
     }
     m_knob = ControlParts::makeMouseControl(*this, "control_slider");
     if (m_knob) {
         const std::int32_t id = m_knob->elementId();
         ControlParts::connectPart(owner, id, GuiMessage::kMouseDown, this, &GuiSlider::onKnobGrab);
-        ControlParts::connectPart(owner, id, GuiMessage::kReleased, this, &GuiSlider::onRelease);
-        ControlParts::connectPart(owner, id, GuiMessage::kReleasedOutside, this, &GuiSlider::onRelease);
+        ControlParts::connectPart(owner, id, GuiMessage::kReleased, this, &GuiSlider::onKnobRelease);
+        ControlParts::connectPart(owner, id, GuiMessage::kReleasedOutside, this, &GuiSlider::onKnobRelease);
         ControlParts::connectPart(owner, id, GuiMessage::kMouseMove, this, &GuiSlider::onKnobMove);
         m_trackX = m_knob->getElementDouble("_x", 0.0);
         m_knobX = m_trackX;
@@ -287,7 +287,7 @@ void GuiSlider::onKnobMove(const Core::Message&)
     }
 }
 
-void GuiSlider::onRelease(const Core::Message&)
+void GuiSlider::onKnobRelease(const Core::Message&)
 {
     if (!m_knobDragged) {
         return;

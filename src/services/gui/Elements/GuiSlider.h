@@ -75,7 +75,7 @@ private:
     void onWheel(const Core::Message& message);
     void onKnobGrab(const Core::Message&);
     void onKnobMove(const Core::Message&);
-    void onRelease(const Core::Message&);
+    void onKnobRelease(const Core::Message&);
 
     std::string m_sound;
     bool m_knobDragged = false;

@@ -29,7 +29,9 @@ public:
 
     void bindClip() override;
     bool onKeyDown(std::int32_t key) override;
-    // The arrows' states for the amounts, then the report of the amounts.
+    // The arrows' states for the amounts, then the report of the amounts (beside the frame
+    // update every element has).
+    using GuiFocusElement::update;
     virtual void update();
 
     // A maximum below its side's minimum is no limit; amounts above the new maximums take them.

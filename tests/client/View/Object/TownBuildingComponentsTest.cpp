@@ -1,16 +1,22 @@
-// Town buildings on a container's queue: wall and tower pieces burn as their strength falls, the
-// gate lifts again once the siege is over, short-lived effects ask for their removal when their
-// time is up, and town animations come one after another with ids of the process-wide counter.
+// Town buildings on a container's queue: wall and tower pieces burn as their strength falls and
+// tell the interface when their tower flag goes up, the gate lifts again once the siege is over,
+// workshops cycle their colour and houses smoke by the weather, short-lived effects ask for their
+// removal when their time is up, and town animations come one after another with ids of the
+// process-wide counter while the building's office has workers for it.
 #include "../../ActiveSound.h"
 #include "FakeEffects.h"
 #include "ObjectFixture.h"
 
+#include "client/ClientConfig.h"
+#include "client/GuiSignal.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/MessageTownAnimationCreate.h"
 #include "client/MessageTownViewEffectCreate.h"
 #include "client/Simulation/MessageSimuTimeStep.h"
 #include "client/Sound/Sound.h"
 #include "client/View/Object/BuildingAnimationComponent.h"
 #include "client/View/Object/BuildingComponent.h"
+#include "client/View/Object/ColorInterface.h"
 #include "client/View/Object/ObjectMessage.h"
 #include "client/View/Object/TownDecoComponent.h"
 #include "client/View/Object/TownViewEffectComponent.h"
@@ -18,8 +24,12 @@
 #include "components/Messages.h"
 #include "database/Battles/TownBattle.h"
 #include "database/TownMap/Building.h"
+#include "database/TownMap/BuildingConstruction.h"
 #include "database/TownMap/DecoObject.h"
+#include "database/Traders/Office.h"
 #include "database/Towns/Town.h"
+#include "render/DeviceObjects/StateSet.h"
+#include "render/VectorParameter.h"
 #include "shared/Sync/TimeInfo.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +44,19 @@ namespace {
 
 using Client::BuildingComponent;
 using Components::Object;
+
+// The palette values an object's colour is given.
+class RecordedColour final : public Client::ColorInterface {
+public:
+    RecordedColour() : ColorInterface("RecordedColour") {}
+    void onMessage(const Core::Message&) override {}
+    void getSubscriptions(std::vector<std::uint32_t>&) override {}
+    void setColour(const anim::Vector4&) override {}
+    void setPaletteValue(float value) override { values.push_back(value); }
+    void resetColour() override {}
+
+    std::vector<float> values;
+};
 
 class TownBuildingTest : public ObjectTest::ObjectFixture {
 protected:
@@ -310,6 +333,29 @@ TEST_F(TownBuildingTest, TheGateLiftsAgainWhenTheSiegeEnds)
     EXPECT_EQ(playing(BuildingComponent::kGateLoopSound), 0u) << "the loop stops at the top";
 }
 
+TEST_F(TownBuildingTest, TheGatesDoorNodeRisesWithItsLift)
+{
+    Object* made = addObject(44, addAsset("gate", {"body", "base_0", "Base_0"}), false);
+    Database::Building* gate = building(Database::BuildingType::kDefenseGate);
+    const auto logic = Core::makeRef<BuildingComponent>(gate, &client);
+    made->addInterface(logic.get());
+    logic->place();
+    siegeOf({});
+    town->townBattle->setState(2);
+    timer(1.0f);
+    const Components::RenderableInterface* renderable = renderableOf(made);
+    EXPECT_EQ(renderable->nodeMatrix(1)[13], 0.0f) << "shut";
+
+    town->townBattle.reset();
+    for (float now = 10.0f; logic->gateLift() < 1.0f && now < 2000.0f; now += 10.0f) {
+        timer(now);
+        EXPECT_FLOAT_EQ(renderable->nodeMatrix(1)[13], 6.0f * logic->gateLift());
+    }
+    EXPECT_EQ(renderable->nodeMatrix(1)[13], 6.0f) << "raised by six units";
+    EXPECT_EQ(renderable->nodeMatrix(1)[12], 1.0f) << "only its height changes";
+    EXPECT_EQ(renderable->nodeMatrix(2)[13], 0.0f) << "a name differing in case is another node";
+}
+
 TEST_F(TownBuildingTest, ABrokenGateStandsOpenWithOneSoundAndOneEffect)
 {
     Database::Building* gate = building(Database::BuildingType::kDefenseGate);
@@ -402,6 +448,150 @@ TEST_F(TownBuildingTest, AnAnimationGoesAfterItsRepeatsOrWithItsBuilding)
     }
 }
 
+TEST(BuildingColourCycle, RisesHoldsAndRestsOverAPeriodOfItsRecordId)
+{
+    struct Case {
+        std::uint32_t recordId;
+        std::uint32_t step;
+        std::uint32_t placed;
+        float value;
+    };
+    // d = id mod 16: rise (d + 40) * 32, hold until 5120 + 68 d, period rise + hold.
+    const Case cases[] = {
+        {0, 0, 0, 0.0f},         {0, 640, 0, 0.5f},        {0, 1280, 0, 1.0f},    {0, 5119, 0, 1.0f},
+        {0, 5120, 0, 0.0f},      {0, 6399, 0, 0.0f},       {0, 6400 + 640, 0, 0.5f}, {17, 6500 + 656, 0, 0.5f},
+        {16, 1640, 1000, 0.5f},  {0, 100, 200, 1.0f}, // placed "later" than now: the difference wraps
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(BuildingComponent::cycleValue(c.recordId, c.step, c.placed), c.value)
+            << c.recordId << " " << c.step << " " << c.placed;
+    }
+}
+
+TEST_F(TownBuildingTest, AWorkshopsColourCyclesOnlyInFairWeatherWhileItIsNeitherBurningNorBuilt)
+{
+    parts->config.data.contextParameters = Core::makeRef<Render::StateSet>();
+    const auto weather = Core::makeRef<Render::VectorParameter>(Components::internName("g_weatherData"),
+                                                               Render::Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+    parts->config.data.contextParameters->add(weather.get());
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        float weather;
+        std::uint8_t fire;
+        bool site;
+        std::vector<float> values;
+    };
+    // Placed 1000 steps before the world's step 0 (record id 0): 1000 / 1280 up the rise.
+    const Case cases[] = {
+        {"fair weather", 3, 0.0f, 0, false, {1000.0f / 1280.0f}},
+        {"rain", 3, 0.5f, 0, false, {0.0f}},
+        {"burning", 3, 0.0f, 1, false, {0.0f}},
+        {"site open", 3, 0.0f, 0, true, {}},
+        {"not a workshop", 19, 0.0f, 0, false, {}},
+    };
+    std::uint32_t id = 300;
+    for (const Case& c : cases) {
+        weather->setValue({c.weather, 0.0f, 0.0f, 0.0f});
+        Database::Building* workshop = building(c.type);
+        workshop->valueA = 0u - 1000u;
+        workshop->setByteC(c.fire);
+        if (c.site) {
+            workshop->construction = Database::BuildingConstruction::create();
+        }
+        id += 4;
+        object(id, workshop);
+        const auto colour = Core::makeRef<RecordedColour>();
+        registry->find(id)->addInterface(colour.get());
+        simulationStep(1.0f);
+        ASSERT_EQ(colour->values.size(), c.values.size()) << c.name;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            EXPECT_FLOAT_EQ(colour->values[i], c.values[i]) << c.name;
+        }
+        workshop->construction.reset();
+    }
+    parts->config.data.contextParameters.reset();
+}
+
+TEST_F(TownBuildingTest, AHouseSmokesByTheWeatherAndItsOwnJitter)
+{
+    parts->config.data.contextParameters = Core::makeRef<Render::StateSet>();
+    const auto weather = Core::makeRef<Render::VectorParameter>(Components::internName("g_weatherData"),
+                                                               Render::Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+    parts->config.data.contextParameters->add(weather.get());
+    struct Case {
+        std::uint32_t id; // its serial's bits 9 to 16 give the jitter: id 0 -1, id 65536 0
+        float weather;
+        std::int32_t smoking; // of four chimneys
+    };
+    const Case cases[] = {{4, 0.0f, 0},     {4, 0.5f, 1},     {4, 1.0f, 2},      {4, 2.0f, 4},
+                          {65536, 0.0f, 0}, {65536, 0.25f, 1}, {65536, 1.0f, 3}, {65536, -3.0f, 0}};
+    for (const Case& c : cases) {
+        weather->setValue({c.weather, 0.0f, 0.0f, 0.0f});
+        const auto effects = Core::makeRef<ObjectTest::FakeEffects>();
+        effects->counts = {{"smoke", 4}};
+        BuildingComponent* house = object(c.id, building(Database::BuildingType::kTraderHousing), effects);
+        simulationStep(1.0f);
+        EXPECT_EQ(house->activeSmoke(), c.smoking) << c.id << " " << c.weather;
+        registry->destroy(registry->find(c.id));
+    }
+    parts->config.data.contextParameters.reset();
+}
+
+TEST_F(TownBuildingTest, ATowerPieceTellsTheInterfaceOnceEachTimeItsTowerFlagGoesUp)
+{
+    Client::GuiSignalDispatcher dispatcher;
+    const auto gui = Core::makeRef<Core::MessageQueue>();
+    dispatcher.subscribe(*gui);
+    client.guiSignals = &dispatcher;
+    struct Listener {
+        void onSignal(const Core::Message& message)
+        {
+            const auto& signal = static_cast<const Client::GuiSignal&>(message);
+            EXPECT_EQ(signal.a(), 0);
+            EXPECT_EQ(signal.c(), 0);
+            told.push_back(signal.b());
+        }
+        std::vector<std::int32_t> told;
+    } listener;
+    std::vector<std::int32_t>& told = listener.told;
+    const auto connection =
+        gui->connect(Client::GuiSignal::messageId(Client::GuiSignalId::TowerFlag), &listener, &Listener::onSignal);
+    rules->townBattle.units[0].strength = 100;
+    Database::Building* tower = building(42);
+    tower->setId(77);
+    BuildingComponent* logic = object(40, tower, Core::makeRef<ObjectTest::FakeEffects>());
+    Database::TownBattle& siege = siegeOf({tower});
+    siege.towers()[0].realA = 100.0f;
+
+    struct Step {
+        std::uint8_t volley;
+        std::int32_t state;
+        std::size_t told;
+    };
+    const Step steps[] = {{0, 0, 0}, {3, 1, 1}, {2, 1, 1}, {0, 0, 1}, {1, 1, 2}};
+    float now = 1.0f;
+    for (const Step& step : steps) {
+        siege.towers()[0].orderByte = step.volley;
+        simulationStep(now += 0.1f);
+        gui->dispatchAll();
+        EXPECT_EQ(logic->towerState(), step.state) << int(step.volley);
+        EXPECT_EQ(told.size(), step.told) << int(step.volley);
+    }
+    EXPECT_EQ(told, (std::vector<std::int32_t>{77, 77}));
+
+    // Destroyed, it says no more.
+    siege.towers()[0].realA = 0.0f;
+    siege.towers()[0].orderByte = 0;
+    simulationStep(now += 0.1f);
+    siege.towers()[0].orderByte = 4;
+    simulationStep(now += 0.1f);
+    gui->dispatchAll();
+    EXPECT_EQ(logic->towerState(), 2);
+    EXPECT_EQ(told.size(), 2u);
+    client.guiSignals = nullptr;
+}
+
 // The town animations of a production building from a one-entry set.
 class TownAnimationTest : public TownBuildingTest {
 protected:
@@ -476,6 +666,39 @@ TEST_F(TownAnimationTest, ABuildingStoppedWhileItsAnimationRunsShowsNoneAgain)
         timer(t);
     }
     EXPECT_EQ(asked.size(), 1u) << "none until its object is made again";
+}
+
+TEST_F(TownAnimationTest, AWorkshopWhoseOfficeHasNoWorkersForItStaysStillUntilItsObjectIsMadeAgain)
+{
+    const auto office = Core::makeRef<Database::Office>();
+    office->settings.slotGood[2] = 3;
+    office->settings.worker[2] = 0;
+    Database::Building* mill = building(3);
+    mill->office = office;
+    BuildingComponent* logic = object(48, mill);
+    timer(1.0f);
+    EXPECT_TRUE(asked.empty()) << "its slot has no workers at its first try";
+
+    office->settings.worker[2] = 4;
+    for (float t = 2.0f; t < 40.0f; t += 7.0f) {
+        timer(t);
+    }
+    EXPECT_TRUE(asked.empty()) << "workers later change nothing";
+    EXPECT_EQ(logic->nextAnimationTime(), BuildingComponent::kNever);
+
+    // Made again, it works; and a mill its office does not list works too.
+    registry->destroy(registry->find(48));
+    object(52, mill);
+    timer(41.0f);
+    EXPECT_EQ(asked.size(), 1u);
+    office->settings.slotGood[2] = 5;
+    office->settings.worker[2] = 0;
+    object(56, building(3))->record()->office = office;
+    timer(42.0f);
+    EXPECT_EQ(asked.size(), 2u);
+    for (const auto& made : buildings) {
+        made->office.reset();
+    }
 }
 
 } // namespace

@@ -190,6 +190,15 @@ TEST_F(Textures, FormatsAndUsagesGlCannotTakeAreRefused)
     IDirect3DVolumeTexture9* volume = nullptr;
     EXPECT_EQ(device->CreateVolumeTexture(4, 4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &volume, nullptr),
               D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->CreateVolumeTexture(4, 1536, 133120, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &volume, nullptr),
+              D3DERR_INVALIDCALL)
+        << "beyond GL's largest volume, in system memory too (refused before its bytes are allocated)";
+    EXPECT_EQ(volume, nullptr);
+    IDirect3DCubeTexture9* cube = nullptr;
+    EXPECT_EQ(device->CreateCubeTexture(12544, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
+              D3DERR_INVALIDCALL)
+        << "3.7 GB: more than one image may take, though each face is within GL's size";
+    EXPECT_EQ(cube, nullptr);
     IDirect3DSurface9* surface = nullptr;
     EXPECT_EQ(device->CreateRenderTarget(8, 8, D3DFMT_D24S8, 0, 0, 0, &surface, nullptr), D3DERR_INVALIDCALL);
     EXPECT_EQ(device->CreateDepthStencilSurface(8, 8, D3DFMT_A8R8G8B8, 0, 0, 0, &surface, nullptr), D3DERR_INVALIDCALL);

@@ -122,7 +122,7 @@ public:
             reserveTables();
         }
         enterReference(reference, object);
-        m_loaded.emplace_back(object, &type);
+        m_loaded.push_back(LoadedObject{object, &type});
     }
     // Registers the next import number for an outside object, in the writer's order, before
     // the first reference is read. The archive takes no reference to it.
@@ -247,7 +247,7 @@ private:
     {
         if (reference - ArchiveReference::kObjectBase == m_numbered.size() + 1 &&
             m_numbered.size() < ArchiveReference::kMaxNumber) {
-            m_numbered.emplace_back(object, 0u);
+            m_numbered.push_back(NumberedSlot{object, 0u});
         } else {
             enterReferenceOutOfOrder(reference, object);
         }
