@@ -19,6 +19,8 @@
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "client/View/Object/StaticLineRenderer.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
@@ -464,6 +466,38 @@ TEST_F(SeaBattleViewTest, TheMarkersFollowTheObservedAndMarkedShipsAndTheArrowPo
     cursor.aimingArrow = false;
     view->update(0.4f);
     EXPECT_EQ(keysOf(own), (std::vector<std::uint32_t>{49, 53}));
+}
+
+TEST_F(SeaBattleViewTest, OnlyAPlayersShipsDrawTheirTargetLines)
+{
+    Database::SeaBattleShip* own = ship(0.0f, 0.0f);
+    Database::SeaBattleShip* enemy = ship(40.0f, 10.0f);
+    Database::SeaBattleShip* pirate = ship(-40.0f, 0.0f);
+    player->kind = Database::Trader::kHumanPlayer;
+    auto ownConvoy = Core::makeRef<Database::Convoy>();
+    ownConvoy->initialize(player.get(), nullptr, 0);
+    own->ship()->setConvoy(ownConvoy.get());
+    auto otherOwner = Core::makeRef<Database::Trader>();
+    auto otherConvoy = Core::makeRef<Database::Convoy>();
+    otherConvoy->initialize(otherOwner.get(), nullptr, 0);
+    pirate->ship()->setConvoy(otherConvoy.get());
+    own->setTarget(enemy);
+    pirate->setTarget(own); // a computer trader's aim draws nothing
+    observeAndEnter();
+    view->update(0.1f);
+    const Client::StaticLineRenderer* lines = view->objects()->lineRenderer();
+    ASSERT_NE(lines, nullptr);
+    const std::vector<anim::Vector4>& points = lines->points(SeaBattleView::kTargetLineRow);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], (anim::Vector4{0.0f, 1.0f, 0.0f, 0.3f}));
+    EXPECT_EQ(points[1], (anim::Vector4{40.0f, 1.0f, 10.0f, 0.3f}));
+    // The lines are drawn anew every frame: a target given up takes its line with it.
+    own->setTarget(nullptr);
+    view->update(0.2f);
+    EXPECT_TRUE(lines->points(SeaBattleView::kTargetLineRow).empty());
+    pirate->setTarget(nullptr);
+    own->ship()->setConvoy(nullptr);
+    pirate->ship()->setConvoy(nullptr);
 }
 
 TEST(SeaBattleViewColours, TheWaterColourPacksAsArgbClampedAndTruncated)
