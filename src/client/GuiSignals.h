@@ -52,6 +52,8 @@ enum class GuiSignalId : std::uint32_t {
     Building = 46,           // b: a building of the observed town, or -1 for an office
     ElderMan = 47,           // b: the new elder man, -1 when the client does not know him
     ElderEvents = 48,        // the events of the elder man, who is the local player
+    SeaBattleEntered = 49,   // the sea-battle view built its scene
+    SeaBattleLeft = 50,      // the sea-battle view left its scene
     BattleShipSelection = 51,
     BattleShip = 52,         // a: what changed of battle ship b (BattleShipSignal)
     TowerFlag = 54,          // b: the wall or tower piece whose tower flag went up

@@ -63,6 +63,8 @@ constexpr bool catalogued(GuiSignalId id)
     case Building:
     case ElderMan:
     case ElderEvents:
+    case SeaBattleEntered:
+    case SeaBattleLeft:
     case BattleShipSelection:
     case BattleShip:
     case TowerFlag:

@@ -6,6 +6,7 @@
 
 #include "ObjectAssets.h"
 #include "Rigs.h"
+#include "SeaBattleAssets.h"
 #include "SeaMapAssets.h"
 #include "ShipAssets.h"
 #include "SiegeAssets.h"
@@ -371,6 +372,9 @@ std::vector<MeshSource> renderMeshes()
         meshes.push_back(std::move(rig));
     }
     for (MeshSource& object : objectMeshes()) {
+        meshes.push_back(std::move(object));
+    }
+    for (MeshSource& object : seaBattleMeshes()) {
         meshes.push_back(std::move(object));
     }
     for (MeshSource& object : seaMapMeshes()) {

@@ -150,8 +150,9 @@ std::string shipAsset(const ShipModel& ship)
     x.open("MeshGroup", {{"name", ship.asset}});
     x.leaf("Mesh", {{"name", std::string("/meshes/") + ship.asset + ".mesh"}, {"type", "mesh"}});
     x.leaf("Mesh", {{"name", std::string("/meshes/") + ship.asset + ".pick"}, {"type", "pick"}});
+    // Cast into the shadow pass (bucket 0) and drawn with the opaque scene (bucket 4).
     for (const char* section : {"hull", "mast", "sail"}) {
-        x.leaf("Material", {{"section", section}, {"shader", kFlatMaterial}, {"buckets", "0"}});
+        x.leaf("Material", {{"section", section}, {"shader", kFlatMaterial}, {"buckets", "0 4"}});
     }
     x.close();
     x.close();

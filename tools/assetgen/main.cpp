@@ -14,6 +14,7 @@
 #include "MeshFiles.h"
 #include "ObjectAssets.h"
 #include "Rigs.h"
+#include "SeaBattleAssets.h"
 #include "SeaMapAssets.h"
 #include "ShipAssets.h"
 #include "SiegeAssets.h"
@@ -116,6 +117,12 @@ int main(int argc, char** argv)
             return 1;
         }
         for (const auto& [path, text] : Assetgen::objectAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::seaBattleAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::seaBattleMaterialSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::seaMapAssetSources()) {

@@ -45,6 +45,9 @@ std::vector<std::pair<std::string, std::string>> renderTargetSources()
     // is no larger than the smallest display mode the game opens.
     constexpr std::uint32_t kPostEffectWidth = 640;
     constexpr std::uint32_t kPostEffectHeight = 480;
+    // The object previews of the GUI screens, as wide as the screen's camera's shape (1.83).
+    constexpr std::uint32_t kPreviewWidth = 512;
+    constexpr std::uint32_t kPreviewHeight = 280;
     // Built by appending: the optimising compiler warns falsely about concatenations here.
     const auto source = [](const char* comment, const char* format, const char* usage, std::uint32_t width,
                            std::uint32_t height) {
@@ -72,6 +75,15 @@ std::vector<std::pair<std::string, std::string>> renderTargetSources()
                                                                 "rendertarget", kMinimapSize, kMinimapSize));
         files.emplace_back(folder + "minimap1.rtsource", source("The town minimap with its buildings", "tf_a8r8g8b8",
                                                                 "rendertarget", kMinimapSize, kMinimapSize));
+        // The shipyard's and the cart depot's previews, each with a depth of its own.
+        for (const char* preview : {"objects_shipyard", "objects_cartdepot"}) {
+            const std::string name(preview);
+            files.emplace_back(folder + name + ".rtsource", source("A screen's object preview", "tf_a8r8g8b8",
+                                                                   "rendertarget", kPreviewWidth, kPreviewHeight));
+            files.emplace_back(folder + name + "ds.rtsource", source("The depth of a screen's object preview",
+                                                                     "tf_d24s8", "depthstencil", kPreviewWidth,
+                                                                     kPreviewHeight));
+        }
         files.emplace_back(folder + "posteffect.rtsource",
                            source("The town view's picture before its post effect", "tf_a8r8g8b8", "rendertarget",
                                   kPostEffectWidth, kPostEffectHeight));

@@ -24,6 +24,9 @@ public:
     void getSubscriptions(std::vector<std::uint32_t>& ids) override;
 
     Database::SeaBattleObstacle* record() const { return m_record.get(); }
+    // The obstacle's position is its vector (map coordinates); its heading (radians) is the
+    // float whose bits its last value holds.
+    static float headingOf(const Database::SeaBattleObstacle& record);
 
 private:
     Core::RefPtr<Database::SeaBattleObstacle> m_record;

@@ -1,6 +1,8 @@
 #pragma once
 #include "client/View/Object/LogicInterface.h"
 #include "core/RefPtr.h"
+#include "platform/animation/Quaternion.h"
+#include "platform/animation/Vector4.h"
 
 namespace Database {
 class Projectile;
@@ -25,6 +27,9 @@ public:
     void getSubscriptions(std::vector<std::uint32_t>& ids) override;
 
     Database::Projectile* record() const { return m_record.get(); }
+    // The turn that takes the model's (0, 0, -1) axis onto the direction of flight; a flight
+    // straight along +z (no axis) and no direction at all give the identity.
+    static anim::Quaternion orientation(const anim::Vector4& direction);
 
 private:
     Core::RefPtr<Database::Projectile> m_record;
