@@ -68,12 +68,13 @@ std::string dialogButton(const char* name, int x)
     return "      <clip name=\"" + std::string(name) + "\" x=\"" + std::to_string(x) +
            "\" y=\"175\" width=\"150\" height=\"40\" color=\"#7A4E24\">" + frames +
            "\n        <clip name=\"button_set\" width=\"150\" height=\"40\">" + frames +
-           "\n          <clip name=\"mctext\" y=\"8\" width=\"150\" height=\"24\"><text size=\"18\" width=\"150\" "
-           "height=\"24\" color=\"#FFFFFF\"/></clip>\n        </clip>\n      </clip>\n";
+           "\n          <clip name=\"mctext\" y=\"2\" width=\"150\" height=\"18\"><text size=\"14\" width=\"150\" "
+           "height=\"18\" color=\"#FFFFFF\"/></clip>\n        </clip>\n      </clip>\n";
 }
 
 // A dialog box under the clip: a light background in three parts, title, message, the OK and
-// Cancel buttons and a progress bar (hidden unless the dialog shows progress).
+// Cancel buttons (their captions along the top, the face plain in the middle) and a progress
+// bar (hidden unless the dialog shows progress).
 std::string dialogText(const char* clip, bool progress)
 {
     return std::string("<movie width=\"1920\" height=\"1200\">\n  <clip name=\"") + clip +
