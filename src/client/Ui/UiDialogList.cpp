@@ -2,6 +2,10 @@
 
 #include "client/ClientData.h"
 #include "client/Sound/Sound.h"
+#include "client/State/StateMgr.h"
+#include "client/Ui/Observation.h"
+#include "database/TownMap/Building.h"
+#include "database/Traders/Trader.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/UiProxySet.h"
 #include "services/gui/CGFxPlayer.h"
@@ -83,9 +87,20 @@ void UiDialogList::answerDialog(NGFxGUI::GuiMovieBase* movie, bool accepted)
 
 NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view)
 {
-    // The proxies that ask the questions hand their values over as they come; until then the
-    // dialogs show neutral values.
-    return {};
+    // The player's gold and the observed building's type; the values only the asking proxies
+    // know (names, prices, dates, peers) come with those proxies and stay neutral until then.
+    NGFxGUI::DialogFacts facts;
+    const StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    if (states == nullptr) {
+        return facts;
+    }
+    if (const Database::Trader* player = states->observation().localPlayer()) {
+        facts.gold = player->money();
+    }
+    if (const Database::Building* building = states->observation().building()) {
+        facts.buildingType = building->type;
+    }
+    return facts;
 }
 
 std::int32_t UiDialogList::connectProgress()

@@ -456,3 +456,18 @@ TEST_F(UiProxyBuildingWindowTest, TheDemolitionIsAskedOnlyForThePlayersOwnBuildi
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(UiProxyBuildingWindowTest, TheDialogsReadThePlayersGoldAndTheObservedBuildingsType)
+{
+    EXPECT_EQ(dialogs().dialogFacts("BuyBuildingDialog").buildingType, 50) << "no building observed";
+    player_->addMoney(1234, 1);
+    const auto house = makeBuilding(49, false);
+    building().open(house.get());
+    const NGFxGUI::DialogFacts facts = dialogs().dialogFacts("BuyBuildingDialog");
+    EXPECT_EQ(facts.gold, 1234);
+    EXPECT_EQ(facts.buildingType, 49);
+}
+
+} // namespace
