@@ -4,6 +4,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/MessageDatasetUpdate.h"
+#include "client/Simulation/Simulation.h"
 #include "client/Sound/Sound.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
@@ -13,9 +14,14 @@
 #include "database/Geometry/Vector4.h"
 #include "database/TownMap/Building.h"
 #include "database/Traders/Office.h"
+#include "database/Traders/Trader.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Dialogs/GuiConnectToServer.h"
 #include "services/gui/GuiMovieBase.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/BuildingCostRules.h"
+#include "shared/DbAccess/BuildingState.h"
+#include "shared/DbAccess/PlayerRank.h"
 
 #include <array>
 
@@ -318,6 +324,8 @@ void UiProxyBuilding::accept(std::int32_t kind)
     case 19: proxies->game().setDialogPause(false); break;
     case 22: proxies->construction().upgradeAnswer(true); break;
     case 23: proxies->construction().sendPlannedWall(); break;
+    case 25: answerSell(); break;
+    case 26: answerBuy(); break;
     case 30: answerDemolish(); break;
     case 31: proxies->tower().demolishTower(); break;
     case 35: proxies->shipyard().requestCancel(); break;
@@ -383,13 +391,118 @@ void UiProxyBuilding::refuse(std::int32_t kind)
     }
 }
 
+void UiProxyBuilding::openOwnDialog(std::int32_t kind)
+{
+    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+        openDialog(proxies->dialogList(), kind);
+    }
+}
+
+std::int32_t UiProxyBuilding::priceFor(const Database::Building& building, const Database::Trader* trader) const
+{
+    const Simulation* simulation = m_client != nullptr ? m_client->getSimulation() : nullptr;
+    const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
+    if (rules == nullptr || trader == nullptr) {
+        return -1;
+    }
+    const auto costs = Shared::DbAccess::buildingCostRules(*rules);
+    return costs ? Shared::DbAccess::buildingTakeoverPrice(*rules, trader, &building, *costs) : -1;
+}
+
+namespace {
+
+// The takeover check of the rules; not a candidate without rules.
+Shared::DbAccess::BuildingTakeover takeoverCheck(ClientData* client, const Database::Building* building,
+                                                 const Database::Trader* trader)
+{
+    const Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
+    const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
+    return rules != nullptr ? Shared::DbAccess::buildingTakeoverCheck(*rules, building, trader)
+                            : Shared::DbAccess::BuildingTakeover::NotCandidate;
+}
+
+} // namespace
+
+void UiProxyBuilding::requestSell()
+{
+    Database::Building* building = observedBuilding();
+    if (building == nullptr || !ownedByPlayer(*building)) {
+        return;
+    }
+    using Shared::DbAccess::BuildingTakeover;
+    const Database::Trader* buyer = Shared::DbAccess::townPrimaryTrader(building->town.get());
+    const BuildingTakeover check = buyer != nullptr ? takeoverCheck(m_client, building, buyer) : BuildingTakeover::NoBuyer;
+    if (check == BuildingTakeover::Allowed) {
+        openOwnDialog(kSellDialog);
+    } else if (check == BuildingTakeover::NoBuyer) {
+        openOwnDialog(kNoBuyerDialog);
+    }
+}
+
+void UiProxyBuilding::answerSell()
+{
+    Database::Building* building = observedBuilding();
+    if (building == nullptr || !ownedByPlayer(*building)) {
+        return;
+    }
+    const Database::Trader* buyer = Shared::DbAccess::townPrimaryTrader(building->town.get());
+    if (buyer == nullptr || takeoverCheck(m_client, building, buyer) != Shared::DbAccess::BuildingTakeover::Allowed) {
+        return;
+    }
+    const std::int32_t price = priceFor(*building, buyer);
+    if (price < 0) {
+        return;
+    }
+    if (SendActionQueue* requests = m_client->getSendQueue()) {
+        requests->push(new ActionPlayerTownSellBuilding(building, static_cast<std::uint32_t>(price)));
+    }
+    closeWindow();
+}
+
+void UiProxyBuilding::requestBuy()
+{
+    Database::Building* building = observedBuilding();
+    if (building == nullptr || !building->office) {
+        return;
+    }
+    const Database::Trader* player = m_client->getStateMgr()->observation().localPlayer();
+    using Shared::DbAccess::BuildingTakeover;
+    const BuildingTakeover check = takeoverCheck(m_client, building, player);
+    if (check == BuildingTakeover::Allowed) {
+        openOwnDialog(kBuyDialog);
+    } else if (check == BuildingTakeover::NotAllowed) {
+        openOwnDialog(kNoPrivilegeDialog);
+    }
+}
+
+void UiProxyBuilding::answerBuy()
+{
+    Database::Building* building = observedBuilding();
+    if (building == nullptr) {
+        return;
+    }
+    Database::Trader* player = m_client->getStateMgr()->observation().localPlayer();
+    if (takeoverCheck(m_client, building, player) != Shared::DbAccess::BuildingTakeover::Allowed) {
+        return;
+    }
+    const std::int32_t price = priceFor(*building, player);
+    if (price < 0) {
+        return;
+    }
+    if (player->money() >= price) {
+        if (SendActionQueue* requests = m_client->getSendQueue()) {
+            requests->push(new ActionPlayerTownBuyBuilding(building, player, static_cast<std::uint32_t>(price)));
+        }
+    } else {
+        openOwnDialog(kNotEnoughGoldDialog);
+    }
+}
+
 void UiProxyBuilding::requestDemolish()
 {
     Database::Building* building = observedBuilding();
     if (building != nullptr && ownedByPlayer(*building)) {
-        if (UiProxySet* proxies = m_client->getUiProxies()) {
-            openDialog(proxies->dialogList(), kDemolishDialog);
-        }
+        openOwnDialog(kDemolishDialog);
     }
 }
 

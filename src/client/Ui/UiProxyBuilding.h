@@ -17,6 +17,7 @@ class Message;
 
 namespace Database {
 class Building;
+class Trader;
 } // namespace Database
 
 namespace NGFxGUI {
@@ -96,9 +97,19 @@ public:
     static UiDialogEntry* findDialogEntry(const UiDialogList& list, const NGFxGUI::GuiMovieBase* dialog);
     static void removeDialogEntry(UiDialogList& list, UiDialogEntry* entry);
 
-    // The demolition of the observed building, asked and then sent.
+    // The sale, the purchase and the demolition of the observed building: asked, then sent
+    // after the player's confirmation.
+    void requestSell();
+    void requestBuy();
     void requestDemolish();
+    void answerSell();
+    void answerBuy();
     void answerDemolish();
+    static constexpr std::int32_t kSellDialog = 25;
+    static constexpr std::int32_t kBuyDialog = 26;
+    static constexpr std::int32_t kNotEnoughGoldDialog = 27;
+    static constexpr std::int32_t kNoBuyerDialog = 28;
+    static constexpr std::int32_t kNoPrivilegeDialog = 29;
 
     // Replaces the entry of the building's record id, else appends one.
     void setScreenPosition(std::uint32_t buildingId, const Render::Vector4& point);
@@ -113,6 +124,9 @@ private:
     void accept(std::int32_t kind);
     void refuse(std::int32_t kind);
     void abortJoin();
+    // The observed building's price for the trader; -1 when there is none.
+    std::int32_t priceFor(const Database::Building& building, const Database::Trader* trader) const;
+    void openOwnDialog(std::int32_t kind);
 
     ClientData* m_client = nullptr;
     std::uint32_t m_openWindow = kNoWindow;
