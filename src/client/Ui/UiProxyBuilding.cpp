@@ -1,5 +1,6 @@
 #include "client/Ui/UiProxyBuilding.h"
 
+#include "client/Action/Send/ActionGuild.h"
 #include "client/Action/Send/ActionTown.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
@@ -23,6 +24,7 @@
 #include "shared/DbAccess/BuildingState.h"
 #include "shared/DbAccess/PlayerRank.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Client {
@@ -495,6 +497,32 @@ void UiProxyBuilding::answerBuy()
         }
     } else {
         openOwnDialog(kNotEnoughGoldDialog);
+    }
+}
+
+void UiProxyBuilding::setOfficeEfficiency(bool up)
+{
+    Database::Building* building = observedBuilding();
+    if (m_openWindow != kWindowFactory || building == nullptr || !building->office) {
+        return;
+    }
+    constexpr std::uint8_t kNoGood = 20;
+    constexpr int kStep = 10;
+    const std::uint8_t good = building->type > Database::BuildingType::kProdWine ? kNoGood : building->type;
+    Database::Office& office = *building->office;
+    for (std::uint8_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
+        if (office.settings.slotGood[slot] != good) {
+            continue;
+        }
+        const int current = office.settings.efficiency[slot];
+        const int wanted = up ? std::min(current + kStep, static_cast<int>(Database::OfficeSettings::kFullEfficiency))
+                              : std::max(current - kStep, 0);
+        if (wanted != current) {
+            if (SendActionQueue* requests = m_client->getSendQueue()) {
+                requests->push(new ActionPlayerOfficeEfficiency(&office, slot, static_cast<std::uint8_t>(wanted)));
+            }
+        }
+        return;
     }
 }
 

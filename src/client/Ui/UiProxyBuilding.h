@@ -105,6 +105,9 @@ public:
     void answerSell();
     void answerBuy();
     void answerDemolish();
+    // Raises (up) or lowers the observed business's efficiency in its office by 10 percent,
+    // only with the own business's window open.
+    void setOfficeEfficiency(bool up);
     static constexpr std::int32_t kSellDialog = 25;
     static constexpr std::int32_t kBuyDialog = 26;
     static constexpr std::int32_t kNotEnoughGoldDialog = 27;

@@ -4,6 +4,8 @@
 // and the building windows opened by type and kept in step with their building.
 #include "client/Ui/UiProxyBuilding.h"
 
+#include "client/Action/Send/ActionGuild.h"
+#include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientDataDouble.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/State/StateMgr.h"
@@ -45,7 +47,9 @@ class BuildingClient : public ClientTest::ClientDataDouble {
 public:
     Client::UiProxySet* getUiProxies() override { return &proxies; }
     Client::StateMgr* getStateMgr() override { return &state; }
+    Client::SendActionQueue* getSendQueue() override { return &requests; }
 
+    Client::SendActionQueue requests;
     Client::StateMgr state;
     Client::UiProxySet proxies;
 };
@@ -468,6 +472,58 @@ TEST_F(UiProxyBuildingWindowTest, TheDialogsReadThePlayersGoldAndTheObservedBuil
     const NGFxGUI::DialogFacts facts = dialogs().dialogFacts("BuyBuildingDialog");
     EXPECT_EQ(facts.gold, 1234);
     EXPECT_EQ(facts.buildingType, 49);
+}
+
+} // namespace
+
+namespace {
+
+// The efficiency requests waiting in the queue, as (slot, percent), taken.
+std::vector<std::pair<int, int>> efficiencyRequests(Client::SendActionQueue& queue)
+{
+    std::vector<std::pair<int, int>> out;
+    for (auto* action = queue.head(); action != nullptr; action = action->next()) {
+        if (const auto* request = dynamic_cast<const Client::ActionPlayerOfficeEfficiency*>(action)) {
+            out.emplace_back(request->payload().slot, request->payload().percent);
+        }
+    }
+    queue.clear();
+    return out;
+}
+
+TEST_F(UiProxyBuildingWindowTest, TheEfficiencyOfTheOwnBusinessStepsByTenWithinItsBounds)
+{
+    using Steps = std::vector<std::pair<int, int>>;
+    ownOffice->settings.slotGood = {20, 20, 3, 20, 20};
+    const auto business = makeBuilding(3, true);
+    building().open(business.get());
+    ASSERT_EQ(building().openWindow(), 16u);
+    client.requests.clear();
+    struct Case {
+        std::uint8_t efficiency;
+        bool up;
+        Steps sent;
+    };
+    const Case cases[] = {
+        {50, true, {{2, 60}}}, {95, true, {{2, 100}}}, {100, true, {}},
+        {50, false, {{2, 40}}}, {5, false, {{2, 0}}},   {0, false, {}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::to_string(row.efficiency) + (row.up ? " up" : " down"));
+        ownOffice->settings.efficiency[2] = row.efficiency;
+        building().setOfficeEfficiency(row.up);
+        EXPECT_EQ(efficiencyRequests(client.requests), row.sent);
+    }
+
+    // Another trader's business has no efficiency of the player's to set.
+    building().closeWindow();
+    const auto foreign = makeBuilding(3, false);
+    otherOffice->settings.slotGood = {3, 20, 20, 20, 20};
+    otherOffice->settings.efficiency[0] = 50;
+    building().open(foreign.get());
+    client.requests.clear();
+    building().setOfficeEfficiency(true);
+    EXPECT_TRUE(efficiencyRequests(client.requests).empty());
 }
 
 } // namespace
