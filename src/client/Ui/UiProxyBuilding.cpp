@@ -14,6 +14,7 @@
 #include "database/GameNumbers.h"
 #include "database/Geometry/Vector4.h"
 #include "database/TownMap/Building.h"
+#include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "services/gui/CGFxPlayer.h"
@@ -201,6 +202,76 @@ void UiProxyBuilding::onBuildingUpdate(const Core::Message& message)
         closeWindow();
         open(keep.get());
     }
+}
+
+Database::Building* UiProxyBuilding::townBuilding(std::uint8_t type, bool playersOnly) const
+{
+    const StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    const Database::Town* town = states != nullptr ? states->observation().town() : nullptr;
+    if (town == nullptr) {
+        return nullptr;
+    }
+    for (const auto& building : town->buildings) {
+        if (building && building->type == type && (!playersOnly || ownedByPlayer(*building))) {
+            return building.get();
+        }
+    }
+    return nullptr;
+}
+
+bool UiProxyBuilding::openOwnOffice()
+{
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    if (proxies == nullptr || proxies->office().isOpen() || m_openWindow != kNoWindow) {
+        return false;
+    }
+    Database::Building* office = townBuilding(Database::BuildingType::kTraderOffice, true);
+    if (office == nullptr) {
+        return false;
+    }
+    if (office->construction) {
+        open(office);
+        return m_openWindow != kNoWindow;
+    }
+    proxies->office().showOffice(office->office.get());
+    proxies->office().setOpen(true);
+    return true;
+}
+
+bool UiProxyBuilding::openTavern()
+{
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    if (proxies == nullptr || proxies->pub().isOpen() || m_openWindow != kNoWindow) {
+        return false;
+    }
+    Database::Building* tavern = townBuilding(Database::BuildingType::kTownTavern, false);
+    if (tavern == nullptr) {
+        return false;
+    }
+    if (tavern->construction) {
+        open(tavern);
+        return m_openWindow != kNoWindow;
+    }
+    proxies->pub().setOpen(true);
+    return true;
+}
+
+bool UiProxyBuilding::openBuilder()
+{
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    if (proxies == nullptr || proxies->construction().isOpen() || m_openWindow != kNoWindow) {
+        return false;
+    }
+    Database::Building* builder = townBuilding(Database::BuildingType::kTownBuilder, false);
+    if (builder == nullptr) {
+        return false;
+    }
+    if (builder->construction) {
+        open(builder);
+        return m_openWindow != kNoWindow;
+    }
+    proxies->construction().setOpen(true);
+    return true;
 }
 
 const char* UiProxyBuilding::dialogClassName(std::int32_t kind)

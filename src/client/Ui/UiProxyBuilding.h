@@ -82,6 +82,12 @@ public:
     void closeWindow();
     // The proxy set closing every building screen.
     void close(bool) { closeWindow(); }
+    // The player's office, the tavern or the builder of the current town, only while neither
+    // their proxy nor a building window is open: a building under construction opens its site's
+    // window, any other the proxy of its screen. Whether it opened.
+    bool openOwnOffice();
+    bool openTavern();
+    bool openBuilder();
     // The window of the building's screen; kNoWindow when another proxy opens the building.
     std::uint32_t windowFor(const Database::Building& building) const;
 
@@ -130,6 +136,8 @@ private:
     // The observed building's price for the trader; -1 when there is none.
     std::int32_t priceFor(const Database::Building& building, const Database::Trader* trader) const;
     void openOwnDialog(std::int32_t kind);
+    // The current town's first building of the type (of the player's only when asked).
+    Database::Building* townBuilding(std::uint8_t type, bool playersOnly) const;
 
     ClientData* m_client = nullptr;
     std::uint32_t m_openWindow = kNoWindow;

@@ -14,6 +14,7 @@
 #include "core/Vfs/FsRoot.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
+#include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "services/gui/CGFxPlayer.h"
@@ -524,6 +525,41 @@ TEST_F(UiProxyBuildingWindowTest, TheEfficiencyOfTheOwnBusinessStepsByTenWithinI
     client.requests.clear();
     building().setOfficeEfficiency(true);
     EXPECT_TRUE(efficiencyRequests(client.requests).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UiProxyBuildingWindowTest, TheQuickOpenersFindTheCurrentTownsBuildingAndOpenItsScreen)
+{
+    const auto town = Core::makeRef<Database::Town>();
+    const auto tavern = makeBuilding(26, false, true);
+    const auto builder = makeBuilding(29, false);
+    const auto foreignOffice = makeBuilding(47, false);
+    const auto ownOfficeBuilding = makeBuilding(47, true);
+    for (const auto& each : {tavern, builder, foreignOffice, ownOfficeBuilding}) {
+        town->buildings.push_back(each);
+    }
+    EXPECT_FALSE(building().openOwnOffice()) << "no current town";
+    observation().observeTown(town.get());
+
+    // The tavern is being built: its site's window opens.
+    EXPECT_TRUE(building().openTavern());
+    EXPECT_EQ(building().openWindow(), 36u);
+    EXPECT_EQ(observation().building(), tavern.get());
+    EXPECT_FALSE(building().openBuilder()) << "a building window is open";
+    building().closeWindow();
+
+    EXPECT_TRUE(building().openBuilder());
+    EXPECT_TRUE(proxies().construction().isOpen());
+    EXPECT_FALSE(building().openBuilder()) << "its proxy is open";
+
+    services.clear();
+    EXPECT_TRUE(building().openOwnOffice());
+    EXPECT_EQ(services.calls(), Calls{"UiProxyOffice::setOpen(1)"}) << "the player's own office, not the other";
+    EXPECT_FALSE(building().openOwnOffice());
+    observation().observeTown(nullptr);
 }
 
 } // namespace
