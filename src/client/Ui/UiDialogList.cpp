@@ -85,10 +85,11 @@ void UiDialogList::answerDialog(NGFxGUI::GuiMovieBase* movie, bool accepted)
     }
 }
 
-NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view)
+NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
 {
-    // The player's gold and the observed building's type; the values only the asking proxies
-    // know (names, prices, dates, peers) come with those proxies and stay neutral until then.
+    // The player's gold, the observed building's type and its price in the sale and purchase
+    // questions; the values only the asking proxies know (names, dates, peers) come with those
+    // proxies and stay neutral until then.
     NGFxGUI::DialogFacts facts;
     const StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
     if (states == nullptr) {
@@ -99,6 +100,10 @@ NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view)
     }
     if (const Database::Building* building = states->observation().building()) {
         facts.buildingType = building->type;
+        UiProxySet* proxies = m_client->getUiProxies();
+        if (proxies != nullptr && (className == "SellBuildingDialog" || className == "BuyBuildingDialog")) {
+            facts.amount = proxies->building().salePrice(className == "BuyBuildingDialog");
+        }
     }
     return facts;
 }

@@ -482,6 +482,17 @@ std::int32_t UiProxyBuilding::priceFor(const Database::Building& building, const
     return costs ? Shared::DbAccess::buildingTakeoverPrice(*rules, trader, &building, *costs) : -1;
 }
 
+std::int32_t UiProxyBuilding::salePrice(bool buying) const
+{
+    const Database::Building* building = observedBuilding();
+    if (building == nullptr) {
+        return -1;
+    }
+    const Database::Trader* trader = buying ? m_client->getStateMgr()->observation().localPlayer()
+                                            : Shared::DbAccess::townPrimaryTrader(building->town.get());
+    return priceFor(*building, trader);
+}
+
 namespace {
 
 // The takeover check of the rules; not a candidate without rules.

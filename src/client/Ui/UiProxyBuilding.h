@@ -114,6 +114,9 @@ public:
     // Raises (up) or lowers the observed business's efficiency in its office by 10 percent,
     // only with the own business's window open.
     void setOfficeEfficiency(bool up);
+    // The observed building's price for the player (buying) or for the town's merchant
+    // (selling); -1 when there is none.
+    std::int32_t salePrice(bool buying) const;
     static constexpr std::int32_t kSellDialog = 25;
     static constexpr std::int32_t kBuyDialog = 26;
     static constexpr std::int32_t kNotEnoughGoldDialog = 27;

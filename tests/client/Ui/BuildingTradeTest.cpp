@@ -75,6 +75,10 @@ TEST_F(BuildingTradeTest, TheSaleIsOfferedToTheTownsMerchantOrToldThatThereIsNoB
     ASSERT_EQ(client.state.observation().building(), business);
     client.proxies.building().requestSell();
     EXPECT_EQ(askedKind(), 25);
+    const std::int32_t price = client.proxies.building().salePrice(false);
+    EXPECT_GE(price, 0) << "the merchant's price";
+    EXPECT_EQ(client.proxies.dialogList().dialogFacts("SellBuildingDialog").amount, price);
+    EXPECT_EQ(client.proxies.building().salePrice(true), -1) << "the player does not buy his own";
     client.proxies.building().requestBuy();
     EXPECT_EQ(askedKind(), std::nullopt) << "the player's own building is not bought";
 
