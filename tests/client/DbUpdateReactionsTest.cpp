@@ -652,20 +652,19 @@ TEST_F(DbUpdateReactionsTest, NewBuildingsInTheCurrentTownAreShownAnnouncedAndFi
         bool underConstruction;
         std::vector<std::string> calls;
         std::vector<Signal> signals;
+        std::int32_t dialog; // the dialog kind opened, 0 none
     };
     const std::string town = std::to_string(home->id());
     const Case cases[] = {
-        {"the player's office", localOffice, 47, true,
-         {"UiDialogList::add(20, OfficeCreatedDialog)", "UiProxyVideo::playEventVideo(" + town + ", 1)"},
-         {{25, 0, -1, 0}}},
+        {"the player's office", localOffice, 47, true, {"UiProxyVideo::playEventVideo(" + town + ", 1)"},
+         {{25, 0, -1, 0}}, 20},
         {"the player's first house beside a merchant", localOffice, 49, true,
-         {"UiProxyVideo::playEventVideo(" + town + ", 2)"}, {{25, 0, -1, 0}}},
-        {"a town building of the player", localOffice, 26, true,
-         {"UiDialogList::add(21, StaticBuildingCreatedDialog)"}, {{25, 0, -1, 0}}},
+         {"UiProxyVideo::playEventVideo(" + town + ", 2)"}, {{25, 0, -1, 0}}, 0},
+        {"a town building of the player", localOffice, 26, true, {}, {{25, 0, -1, 0}}, 21},
         {"the merchant's first business", &merchantOffice, 3, true,
-         {"UiProxyVideo::playEventVideo(" + town + ", 10)"}, {}},
-        {"the merchant's second business", &merchantOffice, 4, true, {}, {}},
-        {"a finished building", localOffice, 3, false, {}, {}},
+         {"UiProxyVideo::playEventVideo(" + town + ", 10)"}, {}, 0},
+        {"the merchant's second business", &merchantOffice, 4, true, {}, {}, 0},
+        {"a finished building", localOffice, 3, false, {}, {}, 0},
     };
     for (const Case& c : cases) {
         auto* create = push<Shared::DbActionTownCreateBuilding>(home, c.office, c.underConstruction,
@@ -676,6 +675,12 @@ TEST_F(DbUpdateReactionsTest, NewBuildingsInTheCurrentTownAreShownAnnouncedAndFi
         EXPECT_EQ(services.matching("Ui"), c.calls) << c.name;
         EXPECT_EQ(takeSignals(), c.signals) << c.name;
         EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x509, 0, building->id(), 0}})) << c.name;
+        Client::UiDialogList& dialogs = client.proxies.dialogList();
+        EXPECT_EQ(dialogs.entries().size(), c.dialog != 0 ? 1u : 0u) << c.name;
+        if (!dialogs.entries().empty()) {
+            EXPECT_EQ(dialogs.entries().front()->kind, c.dialog) << c.name;
+            dialogs.remove(dialogs.entries().front().get());
+        }
         services.clear();
     }
     EXPECT_TRUE(sameSaveForms());

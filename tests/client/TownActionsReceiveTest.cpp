@@ -270,19 +270,18 @@ TEST_F(TownActionsReceiveTest, TheGamesEndTellsThePlayerAndClosesTheNetworkScree
         std::vector<std::string> calls;
         std::vector<Signal> signals;
     };
-    const std::string dialog = "UiDialogList::add(68, NetworkClientDisconnectServer)";
     const Case cases[] = {
         {"in a game",
          false,
          true,
          false,
-         {dialog, "UiProxyGame::showNetworkScreen(1)", "UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"},
+         {"UiProxyGame::showNetworkScreen(1)", "UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"},
          {}},
         {"on the front end, waiting, with a dialog open",
          true,
          false,
          true,
-         {"UiProxyNet::forgetOpenDialog", dialog, "UiProxyGame::showNetworkScreen(0)", "UiProxyOffice::setOpen(0)",
+         {"UiProxyNet::forgetOpenDialog", "UiProxyGame::showNetworkScreen(0)", "UiProxyOffice::setOpen(0)",
           "UiProxyMission::setGameShown(0)", "UiProxyGame::showLoadingScreen(1, 0, 0, 1)"},
          {{85, 0, -1, 0}}},
     };
@@ -299,6 +298,11 @@ TEST_F(TownActionsReceiveTest, TheGamesEndTellsThePlayerAndClosesTheNetworkScree
         run();
         EXPECT_EQ(services.calls(), test.calls) << test.name;
         EXPECT_EQ(takeSignals(), test.signals) << test.name;
+        // The player is told by the lost connection's dialog.
+        ASSERT_EQ(proxies.dialogList().entries().size(), 1u) << test.name;
+        EXPECT_EQ(proxies.dialogList().entries().front()->kind, 68) << test.name;
+        EXPECT_EQ(proxies.dialogList().entries().front()->className, "NetworkClientDisconnectServer") << test.name;
+        proxies.dialogList().remove(proxies.dialogList().entries().front().get());
         EXPECT_FALSE(proxies.net().hasOpenDialog()) << test.name;
         EXPECT_FALSE(proxies.net().waiting()) << test.name;
         EXPECT_FALSE(proxies.office().isOpen()) << test.name;

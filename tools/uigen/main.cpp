@@ -30,6 +30,7 @@ enum class Layout {
     BottomBar, // a strip along the bottom (layer 3: the HUDs under the windows)
     Hidden,    // the whole stage, nothing drawn (the camera control takes the mouse)
     Dialog,    // the generic dialog
+    Connect,   // the joining client's progress dialog
 };
 
 struct Movie {
@@ -43,14 +44,69 @@ const Movie kNamedMovies[] = {
     {"GuiCameraControl", Layout::Hidden},
     {"GuiHudSeaBattle", Layout::BottomBar},
     {"GuiGenericDialog", Layout::Dialog},
+    {"GuiConnectToServer", Layout::Connect},
 };
 
 constexpr const char* kBackground = "#2B2118";
 constexpr const char* kTitleColour = "#F0E6D2";
 constexpr const char* kTitleFont = "$TitleFont";
 
+// The frame labels a button and its state clip step through.
+std::string buttonFrames()
+{
+    std::string frames;
+    for (const char* label :
+         {"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable", "Press", "Release"}) {
+        frames += std::string("<frame label=\"") + label + "\"/>";
+    }
+    return frames;
+}
+
+std::string dialogButton(const char* name, int x)
+{
+    const std::string frames = buttonFrames();
+    return "      <clip name=\"" + std::string(name) + "\" x=\"" + std::to_string(x) +
+           "\" y=\"175\" width=\"150\" height=\"40\" color=\"#7A4E24\">" + frames +
+           "\n        <clip name=\"button_set\" width=\"150\" height=\"40\">" + frames +
+           "\n          <clip name=\"mctext\" y=\"2\" width=\"150\" height=\"18\"><text size=\"14\" width=\"150\" "
+           "height=\"18\" color=\"#FFFFFF\"/></clip>\n        </clip>\n      </clip>\n";
+}
+
+// A dialog box under the clip: a light background in three parts, title, message, the OK and
+// Cancel buttons (their captions along the top, the face plain in the middle) and a progress
+// bar (hidden unless the dialog shows progress).
+std::string dialogText(const char* clip, bool progress)
+{
+    return std::string("<movie width=\"1920\" height=\"1200\">\n  <clip name=\"") + clip +
+           "\" width=\"1920\" height=\"1200\"" + (progress ? " class=\"GuiConnectToServer\"" : "") +
+           ">\n"
+           "    <clip name=\"dialog\" x=\"660\" y=\"420\" width=\"600\" height=\"300\">\n"
+           "      <clip name=\"bg\" width=\"600\" height=\"300\">\n"
+           "        <clip name=\"mask\" width=\"600\" height=\"203\" color=\"#E8D8B0\"/>\n"
+           "        <clip name=\"middle\" y=\"60\" width=\"600\" height=\"123\" color=\"#E8D8B0\"/>\n"
+           "        <clip name=\"bottom\" y=\"183\" width=\"600\" height=\"40\" color=\"#C8B088\"/>\n"
+           "      </clip>\n"
+           "      <clip name=\"title\" x=\"20\" y=\"16\" width=\"560\" height=\"32\"><text size=\"24\" width=\"560\" "
+           "height=\"32\" color=\"#3A2A1A\" font=\"" +
+           kTitleFont +
+           "\"/></clip>\n"
+           "      <clip name=\"mctext\" x=\"40\" y=\"64\" width=\"520\" height=\"60\"><text size=\"18\" width=\"520\" "
+           "height=\"60\" multiline=\"1\" color=\"#2B2118\"/></clip>\n" +
+           dialogButton("button_ok", 130) + dialogButton("button_cancel", 320) +
+           "      <clip name=\"progress\" x=\"196\" y=\"130\" width=\"207\" height=\"12\" color=\"#5A4A3A\"" +
+           (progress ? "" : " visible=\"0\"") +
+           "><clip name=\"bar\" width=\"0\" height=\"12\" color=\"#C89030\"/></clip>\n"
+           "    </clip>\n  </clip>\n</movie>\n";
+}
+
 std::string movieText(const Movie& movie)
 {
+    if (movie.layout == Layout::Dialog) {
+        return dialogText("generic_dialog", false);
+    }
+    if (movie.layout == Layout::Connect) {
+        return dialogText("connect2server", true);
+    }
     std::string clip = "window";
     std::string box;
     std::string title;
@@ -79,9 +135,7 @@ std::string movieText(const Movie& movie)
         title = "x=\"20\" y=\"20\" width=\"600\" height=\"24\" size=\"16\" visible=\"0\"";
         break;
     case Layout::Dialog:
-        clip = "generic_dialog";
-        box = "x=\"660\" y=\"400\" width=\"600\" height=\"400\"" + fill;
-        title = "x=\"20\" y=\"16\" width=\"560\" height=\"32\" size=\"24\"";
+    case Layout::Connect:
         break;
     }
     return "<movie width=\"1920\" height=\"1200\">\n  <clip name=\"" + clip + "\" " + box +

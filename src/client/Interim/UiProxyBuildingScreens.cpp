@@ -50,4 +50,10 @@ void UiProxyCartDepot::reset()
     m_client = nullptr;
 }
 
+// Answers to dialogs, ahead of their proxies.
+void UiProxyTower::demolishTower() { Interim::logCall("UiProxyTower::demolishTower"); }
+void UiProxyCartDepot::sendBuildCart() { Interim::logCall("UiProxyCartDepot::sendBuildCart"); }
+void UiProxyCartDepot::sendCancelBuildCart() { Interim::logCall("UiProxyCartDepot::sendCancelBuildCart"); }
+void UiProxyCartDepot::sendDisassembleCart() { Interim::logCall("UiProxyCartDepot::sendDisassembleCart"); }
+
 } // namespace Client

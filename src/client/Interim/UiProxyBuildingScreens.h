@@ -29,6 +29,8 @@ struct ProxyName {
     const char* c_str() const { return chars.data(); }
 };
 
+void logProxyCall(const char* proxy, const std::string& operation);
+
 // A screen's proxy that only opens and closes: the client, whether its screen is open and the
 // client time of its last frame.
 template <ProxyName Name>
@@ -44,6 +46,8 @@ public:
     bool isOpen() const { return m_open; }
     void setOpen(bool open) { m_open = open; }
     void close(bool open);
+    // The university's answer to its cancel question (logged); comes with the university proxy.
+    void cancelResearch() { logProxyCall(Name.c_str(), "cancelResearch"); }
     void update(float time) { m_time = time; }
     float lastUpdate() const { return m_time; }
 
@@ -52,8 +56,6 @@ private:
     bool m_open = false;
     float m_time = 0.0f;
 };
-
-void logProxyCall(const char* proxy, const std::string& operation);
 
 template <ProxyName Name>
 void ScreenProxy<Name>::close(bool open)
@@ -118,6 +120,8 @@ public:
     Database::Building* building() const { return m_building.get(); }
     void setBuilding(Database::Building* building) { m_building = building; }
     void close(bool open);
+    // Takes its tower down (logged); comes with the tower proxy.
+    void demolishTower();
 
 private:
     ClientData* m_client = nullptr;
@@ -149,6 +153,10 @@ public:
     ClientData* client() const { return m_client; }
     void setClient(ClientData* client) { m_client = client; }
     void reset();
+    // The confirmed cart orders (logged); they come with the cart-depot proxy.
+    void sendBuildCart();
+    void sendCancelBuildCart();
+    void sendDisassembleCart();
     Render::Texture* previewTexture() const { return preview.get(); }
 
     Core::RefPtr<Render::Texture> preview;

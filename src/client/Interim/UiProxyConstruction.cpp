@@ -2,6 +2,8 @@
 
 #include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
+
+#include <string>
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
@@ -91,5 +93,10 @@ void UiProxyConstruction::reset()
     m_client = nullptr;
     m_open = false;
 }
+
+// Answers to dialogs, ahead of their proxy.
+void UiProxyConstruction::upgradeAnswer(bool confirmed) { Interim::logCall(std::string("UiProxyConstruction::upgradeAnswer(") + (confirmed ? "1)" : "0)")); }
+void UiProxyConstruction::sendPlannedWall() { Interim::logCall("UiProxyConstruction::sendPlannedWall"); }
+void UiProxyConstruction::endWallPlanning() { Interim::logCall("UiProxyConstruction::endWallPlanning"); }
 
 } // namespace Client

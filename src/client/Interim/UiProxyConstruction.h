@@ -19,6 +19,10 @@ class ClientData;
 
 class UiProxyConstruction {
 public:
+    // The answers to the upgrade and wall questions (logged); they come with the construction proxy.
+    void upgradeAnswer(bool confirmed);
+    void sendPlannedWall();
+    void endWallPlanning();
     // The placement mode below this, with a snap value, shows the alternative model.
     static constexpr std::int32_t kAlternateModeLimit = 20;
     static constexpr std::size_t kGateCount = 5;

@@ -51,4 +51,10 @@ void UiProxyConvoy::reset()
     m_client = nullptr;
 }
 
+// Answers to dialogs, ahead of their proxy.
+void UiProxyConvoy::openCreateConvoy() { Interim::logCall("UiProxyConvoy::openCreateConvoy"); }
+void UiProxyConvoy::sendToPendingTarget() { Interim::logCall("UiProxyConvoy::sendToPendingTarget"); }
+void UiProxyConvoy::setPendingTarget(std::int32_t target) { Interim::logCall("UiProxyConvoy::setPendingTarget(" + std::to_string(target) + ")"); }
+void UiProxyConvoy::answerConvoyDisband() { Interim::logCall("UiProxyConvoy::answerConvoyDisband"); }
+
 } // namespace Client

@@ -18,6 +18,11 @@ class ClientData;
 
 class UiProxyConvoy {
 public:
+    // The convoy orders' answers to their questions (logged); they come with the convoy orders.
+    void openCreateConvoy();
+    void sendToPendingTarget();
+    void setPendingTarget(std::int32_t target);
+    void answerConvoyDisband();
     // Add (and sort), remove or refill a row of the convoy list.
     void addConvoyRow(Database::Convoy* convoy);
     void removeConvoyRow(Database::Convoy* convoy);

@@ -93,6 +93,20 @@ public:
     void onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32> request, bool autosave);
     bool isWatchingSave() const { return static_cast<bool>(m_writeRequest); }
 
+    // The answers to the game's questions, ahead of the game proxy (logged): load or delete the
+    // chosen save, forget the save chosen for deletion, save under the chosen name, the in-game
+    // menu, leaving a network game, quitting, keeping or restoring the options and ending a
+    // key capture.
+    void loadChosenGame();
+    void deleteChosenGame();
+    void forgetChosenDeleteSave();
+    void sendSaveGame();
+    void showIngameMenu(bool show);
+    void leaveNetworkGame(bool keepGame);
+    void quitApplication();
+    void keepOptions(bool keep);
+    void cancelControlAssignment();
+
     // Joins the proxy set (logged "UiProxyGame::connect").
     void connect(ClientData* client);
     // Per frame, with the client time.

@@ -44,4 +44,8 @@ void UiProxyMission::reset()
     m_pending.clear();
 }
 
+// Answers to dialogs, ahead of their proxy.
+void UiProxyMission::sendMissionAnswer(bool accepted) { Interim::logCall(std::string("UiProxyMission::sendMissionAnswer(") + (accepted ? "1)" : "0)")); }
+void UiProxyMission::abortOrDeleteMission(bool confirmed) { Interim::logCall(std::string("UiProxyMission::abortOrDeleteMission(") + (confirmed ? "1)" : "0)")); }
+
 } // namespace Client

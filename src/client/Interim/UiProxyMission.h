@@ -17,6 +17,9 @@ class ClientData;
 
 class UiProxyMission {
 public:
+    // The answers to the mission questions (logged); they come with the mission proxy.
+    void sendMissionAnswer(bool accepted);
+    void abortOrDeleteMission(bool confirmed);
     // Dialog kinds above this one are not queued.
     static constexpr std::uint32_t kLastDialogKind = 3;
 

@@ -153,4 +153,11 @@ void UiProxyNet::connect(ClientContext* client)
     m_client = client;
 }
 
+// Answers to dialogs, ahead of their proxy.
+void UiProxyNet::answerJoinRequest(bool accepted) { Interim::logCall(std::string("UiProxyNet::answerJoinRequest(") + (accepted ? "1)" : "0)")); }
+void UiProxyNet::kickChosen(bool confirmed) { Interim::logCall(std::string("UiProxyNet::kickChosen(") + (confirmed ? "1)" : "0)")); }
+void UiProxyNet::setKickSlot(std::uint8_t slot) { Interim::logCall("UiProxyNet::setKickSlot(" + std::to_string(slot) + ")"); }
+void UiProxyNet::abortJoin() { Interim::logCall("UiProxyNet::abortJoin"); }
+void UiProxyNet::openUserNameWindow() { Interim::logCall("UiProxyNet::openUserNameWindow"); }
+
 } // namespace Client

@@ -22,6 +22,13 @@ class UiProxyMessages;
 
 class UiProxyNet {
 public:
+    // The answers to the network dialogs (logged): the join request, the kick, the waiting
+    // client's abort (while it waits in the network pre-game state) and the user-name window.
+    void answerJoinRequest(bool accepted);
+    void kickChosen(bool confirmed);
+    void setKickSlot(std::uint8_t slot);
+    void abortJoin();
+    void openUserNameWindow();
     // What the proxy keeps of a player of the session.
     struct PlayerEntry {
         PlayerEntry() = default;

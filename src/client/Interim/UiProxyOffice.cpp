@@ -18,4 +18,7 @@ void UiProxyOffice::close(bool open)
     m_open = false;
 }
 
+// Answers to dialogs, ahead of their proxy.
+void UiProxyOffice::moveHomeOffice() { Interim::logCall("UiProxyOffice::moveHomeOffice"); }
+
 } // namespace Client

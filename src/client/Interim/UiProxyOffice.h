@@ -12,6 +12,8 @@ class ClientData;
 
 class UiProxyOffice {
 public:
+    // Moves the player's home office to the chosen town and tells so (logged); comes with the office proxy.
+    void moveHomeOffice();
     // True when the office is the one the proxy shows.
     bool showsOffice(const Database::Office* office) const { return office != nullptr && office == m_shown.get(); }
     Database::Office* shownOffice() const { return m_shown.get(); }

@@ -52,4 +52,9 @@ void UiProxySeaBattle::setFollowMode(bool on)
     }
 }
 
+// Answers to dialogs, ahead of their proxy.
+void UiProxySeaBattle::answerAttackImpossible() { Interim::logCall("UiProxySeaBattle::answerAttackImpossible"); }
+void UiProxySeaBattle::resultStep() { Interim::logCall("UiProxySeaBattle::resultStep"); }
+void UiProxySeaBattle::sendAbort(bool confirmed) { Interim::logCall(std::string("UiProxySeaBattle::sendAbort(") + (confirmed ? "1)" : "0)")); }
+
 } // namespace Client

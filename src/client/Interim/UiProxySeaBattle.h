@@ -21,6 +21,10 @@ class ClientData;
 
 class UiProxySeaBattle {
 public:
+    // The sea battle's answers to its dialogs (logged); they come with the sea-battle proxy.
+    void answerAttackImpossible();
+    void resultStep();
+    void sendAbort(bool confirmed);
     // Where a ship of the battle shows on the screen.
     struct ShipScreen {
         Core::RefPtr<Database::SeaBattleShip> ship;

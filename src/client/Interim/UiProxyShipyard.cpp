@@ -41,4 +41,9 @@ void UiProxyShipyard::reset()
     m_open = false;
 }
 
+// Answers to dialogs, ahead of their proxy.
+void UiProxyShipyard::requestCancel() { Interim::logCall("UiProxyShipyard::requestCancel"); }
+void UiProxyShipyard::requestBuild() { Interim::logCall("UiProxyShipyard::requestBuild"); }
+void UiProxyShipyard::confirmSell() { Interim::logCall("UiProxyShipyard::confirmSell"); }
+
 } // namespace Client

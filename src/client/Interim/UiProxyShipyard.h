@@ -17,6 +17,10 @@ class ClientData;
 
 class UiProxyShipyard {
 public:
+    // The shipyard's confirmed orders (logged); they come with the shipyard proxy.
+    void requestCancel();
+    void requestBuild();
+    void confirmSell();
     // The shipyard's choice of the ship it works on, checked again.
     void selectShip(Database::Ship* ship, bool first, bool second);
     // The shipyard's choice of the convoy it works on.

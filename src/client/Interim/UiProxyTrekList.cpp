@@ -30,4 +30,7 @@ void UiProxyTrekList::reset()
     m_client = nullptr;
 }
 
+// Answers to dialogs, ahead of their proxy.
+void UiProxyTrekList::disbandSelected() { Interim::logCall("UiProxyTrekList::disbandSelected"); }
+
 } // namespace Client

@@ -15,6 +15,8 @@ class ClientData;
 
 class UiProxyTrekList {
 public:
+    // Disbands the selected cart train (logged); comes with the cart-train list.
+    void disbandSelected();
     void addTrekRow(Database::Trek* trek);
     void removeTrekRow(std::uint32_t trekId);
     void refreshTrekRow(Database::Trek* trek);

@@ -46,6 +46,7 @@ namespace NGFxGUI {
 class CGFxCustomLog;
 class CGFxEventHandler;
 class CGFxLokaTool;
+class DialogHost;
 class CMySysAlloc;
 class FileOpener;
 class GuiCursorManagerBase;
@@ -151,6 +152,9 @@ public:
     // The movie last inserted or last clicked.
     GuiMovieBase* activeMovie = nullptr;
     Core::RefPtr<GuiCursorManagerBase> cursorManager;
+    // Where the generic dialogs take their values from and send their answers (the client's
+    // dialog list); none: the dialogs show neutral values and their answers go nowhere.
+    DialogHost* dialogHost = nullptr;
 
 private:
     // The texture of an address of the image loader, counted once for the renderer; none

@@ -76,15 +76,12 @@ TEST(UiProxySetTest, ADialogRequestCarriesItsKindMovieClassNameAndNoId)
     proxies.dialogList().add(20, "OfficeCreatedDialog");
     const auto& queue = proxies.dialogList().entries();
     ASSERT_EQ(queue.size(), 2u);
-    EXPECT_EQ(queue[0].kind, 18u);
-    EXPECT_EQ(queue[0].movie, movie.get());
-    EXPECT_EQ(queue[0].className, "SeabattleInfoDialog");
-    EXPECT_EQ(queue[0].id, -1);
-    EXPECT_EQ(queue[1].kind, 20u);
-    EXPECT_EQ(queue[1].movie, nullptr);
-    EXPECT_EQ(services.matching("UiDialogList::add"),
-              (std::vector<std::string>{"UiDialogList::add(18, SeabattleInfoDialog)",
-                                        "UiDialogList::add(20, OfficeCreatedDialog)"}));
+    EXPECT_EQ(queue[0]->kind, 18);
+    EXPECT_EQ(queue[0]->dialog.get(), movie.get());
+    EXPECT_EQ(queue[0]->className, "SeabattleInfoDialog");
+    EXPECT_EQ(queue[0]->id, -1);
+    EXPECT_EQ(queue[1]->kind, 20);
+    EXPECT_EQ(queue[1]->dialog.get(), nullptr);
 }
 
 TEST(UiProxySeaBattleTest, AShipsScreenEntryIsOverwrittenAndTheBattlesEndDropsTheTable)

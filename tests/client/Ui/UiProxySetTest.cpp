@@ -51,8 +51,7 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
         }
     }
     EXPECT_EQ(connects,
-              (Calls{"UiProxyGame::connect", "UiProxyTrade::connect", "UiProxyBuilding::connect",
-                     "UiProxyAutoTrade::connect", "UiProxyGuild::connect", "UiProxyMessages::connect",
+              (Calls{"UiProxyGame::connect", "UiProxyTrade::connect", "UiProxyAutoTrade::connect", "UiProxyGuild::connect", "UiProxyMessages::connect",
                      "UiProxyVideo::connect", "UiProxyNet::connect"}));
 
     proxies.reset();
@@ -107,8 +106,8 @@ TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensGuildFirstMarketAfter)
     proxies.tower().setBuilding(Core::makeRef<Database::Building>().get());
     proxies.pub().setOpen(true);
     proxies.closeAll();
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyTower::close(0)", "UiProxyPub::close(0)", "UiProxyBuilding::close(0)",
-                                       "UiProxyLogbookWindow::close(3)"}));
+    EXPECT_EQ(services.calls(),
+              (Calls{"UiProxyTower::close(0)", "UiProxyPub::close(0)", "UiProxyLogbookWindow::close(3)"}));
     EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <map>
 #include <set>
 #include <string>
@@ -55,8 +57,15 @@ TEST(GuiClassRegistryTest, AnInterimScreenIsAScreenOfItsClassThatLogsItsCreation
     EXPECT_EQ(Render::Interim::callLog(), std::vector<std::string>{"GuiTrade(_level0.trade)"});
     Render::Interim::enableCallLog(false);
     Render::Interim::callLog().clear();
-    // Dialogs make none until their classes exist.
-    EXPECT_EQ(player->createByFactory("GuiGenericDialog", "_level0.generic_dialog"), nullptr);
+    // Dialog factories make unbound dialogs of their class; the second name of the hideout
+    // dialog makes the first one's class.
+    for (const auto& [name, type] : {std::pair{"GuiGenericDialog", "GuiGenericDialog"},
+                                     std::pair{"HideoutMission2Dialog", "HideoutMissionDialog"}}) {
+        const auto dialog = Core::RefPtr<GuiElement>::adopt(player->createByFactory(name, "_level0.generic_dialog"));
+        ASSERT_TRUE(dialog) << name;
+        EXPECT_STREQ(dialog->typeName(), type);
+        EXPECT_NE(dialog->cast(NGFxGUI::GuiScreen::kTypeId), nullptr);
+    }
 }
 
 TEST(GuiClassRegistryTest, TheSecondRegistrationOfANameWinsAndNoneNamesOrPathsMakeNothing)

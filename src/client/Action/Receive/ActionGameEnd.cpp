@@ -6,8 +6,7 @@ namespace Client {
 
 namespace {
 
-constexpr std::uint32_t kDisconnectDialog = 68;
-constexpr const char* kDisconnectDialogName = "NetworkClientDisconnectServer";
+constexpr std::int32_t kDisconnectDialog = 68;
 
 } // namespace
 
@@ -22,7 +21,7 @@ void ActionGameEnd::execute(Shared::ActionContext&)
     if (net.hasOpenDialog()) {
         net.forgetOpenDialog();
     }
-    proxies->dialogList().add(kDisconnectDialog, kDisconnectDialogName);
+    proxies->building().openDialog(proxies->dialogList(), kDisconnectDialog);
     proxies->game().showNetworkScreen(net.inGame());
     proxies->office().setOpen(false);
     proxies->mission().setGameShown(false);

@@ -17,8 +17,7 @@ namespace BuildingType = Database::BuildingType;
 namespace {
 
 // The dialog of a guild joined in the current town.
-constexpr std::uint32_t kGuildDialog = 38;
-constexpr const char* kGuildDialogName = "GuildJoinedDialog";
+constexpr std::int32_t kGuildDialog = 38;
 // Event-video categories of a bought building: a house, any other.
 constexpr std::uint32_t kVideoHouseBought = 8;
 constexpr std::uint32_t kVideoBuildingBought = 7;
@@ -44,7 +43,7 @@ void ActionDbUpdate<Shared::DbActionJoinGuild>::execute(Shared::ActionContext& c
     }
     playerSignal(reaction, PlayerSignal::kGuilds);
     if (UiProxySet* proxies = reaction.proxies()) {
-        proxies->dialogList().add(kGuildDialog, kGuildDialogName);
+        proxies->building().openDialog(proxies->dialogList(), kGuildDialog);
     }
 }
 

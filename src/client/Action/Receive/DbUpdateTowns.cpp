@@ -23,10 +23,8 @@ namespace BuildingType = Database::BuildingType;
 
 namespace {
 
-constexpr std::uint32_t kOfficeDialog = 20;
-constexpr const char* kOfficeDialogName = "OfficeCreatedDialog";
-constexpr std::uint32_t kStaticBuildingDialog = 21;
-constexpr const char* kStaticBuildingDialogName = "StaticBuildingCreatedDialog";
+constexpr std::int32_t kOfficeDialog = 20;
+constexpr std::int32_t kStaticBuildingDialog = 21;
 
 // Event-video categories of new buildings.
 constexpr std::uint32_t kVideoFirstOffice = 1;
@@ -136,9 +134,9 @@ void ActionDbUpdate<Shared::DbActionTownCreateBuilding>::execute(Shared::ActionC
         reaction.signal(GuiSignalId::PlayerBuildings, 0, -1, 0);
         if (UiProxySet* proxies = reaction.proxies()) {
             if (type == BuildingType::kTraderOffice) {
-                proxies->dialogList().add(kOfficeDialog, kOfficeDialogName);
+                proxies->building().openDialog(proxies->dialogList(), kOfficeDialog);
             } else if (type >= BuildingType::kTownMarketStand && type <= BuildingType::kLastPredefined) {
-                proxies->dialogList().add(kStaticBuildingDialog, kStaticBuildingDialogName);
+                proxies->building().openDialog(proxies->dialogList(), kStaticBuildingDialog);
             }
         }
         const bool merchantInTown = Shared::DbAccess::townPrimaryTrader(town()) != nullptr;
