@@ -405,7 +405,7 @@ void SeaBattleView::populate()
             queue->push(new ActionPlayerTip(player, kInfoTip, 0));
         }
         if (proxies != nullptr) {
-            proxies->dialogList().add(UiDialogList::kSeaBattleInfoDialog, kInfoDialogName);
+            proxies->building().openDialog(proxies->dialogList(), UiDialogList::kSeaBattleInfoDialog);
         }
     } else if (proxies != nullptr) {
         proxies->game().setDialogPause(false);

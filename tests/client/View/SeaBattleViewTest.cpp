@@ -360,8 +360,8 @@ TEST_F(SeaBattleViewTest, TheFirstEntryAsksForTheInfoDialogAndALaterOneReleasesT
 {
     observeAndEnter();
     ASSERT_EQ(parts->proxies.dialogList().entries().size(), 1u);
-    EXPECT_EQ(parts->proxies.dialogList().entries()[0].kind, 18u);
-    EXPECT_EQ(parts->proxies.dialogList().entries()[0].className, "SeabattleInfoDialog");
+    EXPECT_EQ(parts->proxies.dialogList().entries()[0]->kind, 18);
+    EXPECT_EQ(parts->proxies.dialogList().entries()[0]->className, "SeabattleInfoDialog");
     EXPECT_FALSE(logged("UiProxyGame::setDialogPause(0)")) << "the dialog pause is not changed here";
     view->leave();
 
