@@ -56,6 +56,9 @@ public:
     Client::UserOptions* getUserOptions() override { return &options; }
     Client::RtEventList* getRtEvents() override { return &events; }
     Client::ServerAccess* getServerAccess() override { return &server; }
+    Client::SendActionQueue* getSendQueue() override { return requests; }
+
+    Client::SendActionQueue* requests = nullptr;
 };
 
 struct Signal {
@@ -78,6 +81,7 @@ protected:
         client.guiSignals = &guiSignals;
         client.guiPlayer = player;
         guiSignals.subscribe(player->messageQueue());
+        client.requests = &sendQueue;
         client.state.init(&client, &sendQueue);
     }
 
