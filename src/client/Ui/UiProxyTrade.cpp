@@ -333,8 +333,10 @@ bool UiProxyTrade::recompute()
     fillRow(m_selection);
     updateCapacities();
     m_sell = m_steps < 0;
-    const std::uint32_t ownFree = m_capacities.ownLimit - m_capacities.ownTotal;
-    const std::uint32_t marketFree = m_capacities.marketLimit - m_capacities.marketTotal;
+    // An over-full side (its total above its limit) has no room, rather than a wrapped one.
+    const auto room = [](std::uint32_t limit, std::uint32_t total) { return limit > total ? limit - total : 0u; };
+    const std::uint32_t ownFree = room(m_capacities.ownLimit, m_capacities.ownTotal);
+    const std::uint32_t marketFree = room(m_capacities.marketLimit, m_capacities.marketTotal);
     std::uint32_t scale = 0;
     if (m_sell) {
         scale = m_selection.own.amount;

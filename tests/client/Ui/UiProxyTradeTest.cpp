@@ -205,6 +205,11 @@ TEST_F(MarketTest, SellingTheWholeSmallStockClampsTheAmountAndMovesTheSliderBack
     trade().recompute();
     EXPECT_FALSE(trade().isSell());
     EXPECT_EQ(trade().amount(), 90u) << "buying offers the whole market stock";
+
+    convoy->cargo()->setCapacity(100);
+    trade().setSteps(40);
+    trade().recompute();
+    EXPECT_EQ(trade().amount(), 0u) << "an over-full cargo has no room left";
 }
 
 TEST_F(MarketTest, WithTheOfficeAsMarketSideTheTradeIsFreeAndTheCommitSendsIt)
