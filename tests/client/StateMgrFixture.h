@@ -57,8 +57,10 @@ public:
     Client::RtEventList* getRtEvents() override { return &events; }
     Client::ServerAccess* getServerAccess() override { return &server; }
     Client::SendActionQueue* getSendQueue() override { return requests; }
+    Client::Simulation* getSimulation() override { return simulation; }
 
     Client::SendActionQueue* requests = nullptr;
+    Client::Simulation* simulation = nullptr; // none unless a test gives the client one
 };
 
 struct Signal {

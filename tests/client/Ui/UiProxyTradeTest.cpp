@@ -10,6 +10,9 @@
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
+#include "database/World/World.h"
+#include "client/Simulation/Simulation.h"
+#include "shared/Data/Files/DataMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +365,92 @@ TEST_F(GameControlTest, ANetworkGameWithoutItsEntryIsNotJoined)
     client.proxies.game().startNetworkGame();
     EXPECT_TRUE(state().stateQueue().empty());
     EXPECT_TRUE(state().windowRequests().empty());
+}
+
+// A client whose simulation holds a world of its own.
+class WorldTest : public MarketTest {
+protected:
+    WorldTest()
+    {
+        rules->gameRules.gameSpeeds = {0, 1, 10, 50, 100, 990, 10, 20, 30, 40, 50};
+        rules->gameRules.stepLimit = 50;
+        rules->seaBattle.stepsPerSec = 20;
+        simulation.init(&client, *rules);
+        client.simulation = &simulation;
+    }
+    ~WorldTest() override
+    {
+        simulation.reset();
+        client.simulation = nullptr;
+    }
+    std::vector<ClientTest::Signal> dayChanges()
+    {
+        std::vector<ClientTest::Signal> changes;
+        for (const ClientTest::Signal& signal : takeSignals()) {
+            if (signal.id == 31 || signal.id == 63) {
+                changes.push_back(signal);
+            }
+        }
+        return changes;
+    }
+
+    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
+    Client::Simulation simulation;
+};
+
+TEST_F(WorldTest, ANewDayIsAnnouncedOnceAndALoadedGameOnTheSameDayIsNot)
+{
+    Client::UiProxyGame& game = client.proxies.game();
+    const std::vector<ClientTest::Signal> announced = {{31, 0, -1, 0}, {63, 0, -1, 0}};
+    auto world = Core::makeRef<Database::World>();
+    world->setWorldTime(5 * 256 + 3);
+    simulation.setWorld(world.get());
+    takeSignals();
+    game.update(1.0f);
+    EXPECT_EQ(dayChanges(), announced);
+    EXPECT_EQ(game.lastDay(), 5);
+    world->setWorldTime(5 * 256 + 200);
+    game.update(2.0f);
+    EXPECT_TRUE(dayChanges().empty()) << "the same day";
+    world->setWorldTime(6 * 256);
+    game.update(3.0f);
+    game.update(4.0f);
+    EXPECT_EQ(dayChanges(), announced) << "once for the new day";
+    EXPECT_EQ(game.gameDate().toStep(), 6u * 256u);
+
+    simulation.reset();
+    auto loaded = Core::makeRef<Database::World>();
+    loaded->setWorldTime(6 * 256 + 10);
+    simulation.setWorld(loaded.get());
+    game.update(5.0f);
+    EXPECT_TRUE(dayChanges().empty()) << "a loaded game on the day last announced";
+}
+
+TEST_F(WorldTest, TheTownDetailsOccupancyNeedsHousing)
+{
+    rules->towns.resize(2);
+    goTo(StateMgr::kTown);
+    observation().setLocalPlayer(player.get());
+    observation().observeTown(town.get());
+    market->setCountValue(500);
+    struct Case {
+        std::uint32_t housingA;
+        std::uint32_t housingB;
+        std::uint8_t occupancy;
+        std::uint8_t crowded;
+    };
+    for (const Case c : {Case{0, 0, 0, 0}, Case{400, 225, 80, 1}, Case{1000, 0, 50, 0}}) {
+        market->setValueA(c.housingA);
+        market->setValueB(c.housingB);
+        Client::UiTownDetails details;
+        ASSERT_TRUE(client.proxies.townList().fillTownDetails(details));
+        EXPECT_EQ(details.citizens, 500);
+        EXPECT_EQ(details.occupancy, c.occupancy) << c.housingA << " + " << c.housingB;
+        EXPECT_EQ(details.crowded, c.crowded);
+    }
+    observation().observeTown(nullptr);
+    Client::UiTownDetails none;
+    EXPECT_FALSE(client.proxies.townList().fillTownDetails(none)) << "no town, no trade town";
 }
 
 // The town list's entries, neutral answers and entering a town.
