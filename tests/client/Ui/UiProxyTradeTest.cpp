@@ -13,6 +13,7 @@
 #include "database/World/World.h"
 #include "client/Simulation/Simulation.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/GoodsTrade.h"
 
 #include <gtest/gtest.h>
 
@@ -424,6 +425,38 @@ TEST_F(WorldTest, ANewDayIsAnnouncedOnceAndALoadedGameOnTheSameDayIsNot)
     simulation.setWorld(loaded.get());
     game.update(5.0f);
     EXPECT_TRUE(dayChanges().empty()) << "a loaded game on the day last announced";
+}
+
+TEST_F(WorldTest, APurchaseBeyondTheMoneyIsInvalidWhileASaleIsPricedAndSent)
+{
+    rules->goodsPrices.standardPrices[kGood] = 100;
+    observation().observeConvoy(convoy.get());
+    openMarket();
+    auto world = Core::makeRef<Database::World>(); // a flat price curve
+    simulation.setWorld(world.get());
+    market->setGoods(kGood, 100, 0.0f);
+    trade().selectGood(kGood);
+    trade().setSteps(10);
+    EXPECT_FALSE(trade().recompute()) << "the player has no money";
+    EXPECT_GT(trade().total(), 0);
+    EXPECT_FALSE(trade().isValid());
+    sendQueue.clear();
+    trade().commit();
+    EXPECT_TRUE(queued<Client::ActionTrade>().empty());
+
+    trade().setSteps(-10);
+    EXPECT_TRUE(trade().recompute());
+    EXPECT_EQ(trade().total(), Shared::DbAccess::sellPrice(*rules, *world, kGood, *market, 10));
+    EXPECT_EQ(trade().selection().unitPrice, Shared::DbAccess::unitPrice(*rules, 110, *market, kGood, *world))
+        << "the unit price after the sale";
+    trade().commit();
+    const auto trades = queued<Client::ActionTrade>();
+    ASSERT_EQ(trades.size(), 1u);
+    EXPECT_EQ(trades[0]->payload().town.get(), town.get());
+    EXPECT_EQ(trades[0]->payload().convoy.get(), convoy.get());
+    EXPECT_EQ(trades[0]->payload().amount, 10u);
+    EXPECT_TRUE(trades[0]->payload().sell);
+    trade().close();
 }
 
 TEST_F(WorldTest, TheTownDetailsOccupancyNeedsHousing)
