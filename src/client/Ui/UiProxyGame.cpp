@@ -389,7 +389,10 @@ void UiProxyGame::enterHomeTown()
     StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
     UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
     const Database::Trader* player = states != nullptr ? states->observation().localPlayer() : nullptr;
-    if (player == nullptr || states->effectiveState() == StateMgr::kTown) {
+    // While a game is being started or joined (the transition states) the state manager's own
+    // start decides where the game begins; a second town state queued then would start it anew.
+    if (player == nullptr || states->effectiveState() == StateMgr::kTown ||
+        (states->effectiveState() & StateMgr::kInGameMask) == 0) {
         return;
     }
     if (player->homeTown && proxies != nullptr) {

@@ -359,6 +359,25 @@ TEST_F(GameControlTest, TheLoadingScreenPausesOnlyWhenItsWindowIsAccepted)
     client.proxies.video().setVideoRunning(false);
 }
 
+TEST_F(GameControlTest, TheLinkedPlayerEntersHisHomeTownOnlyInAGame)
+{
+    player->homeTown = town.get();
+    officeIn(town.get());
+    goTo(StateMgr::kInitGame);
+    observation().setLocalPlayer(player.get());
+    client.proxies.game().enterHomeTown();
+    EXPECT_TRUE(state().stateQueue().empty()) << "the game's start decides where it begins";
+
+    goTo(StateMgr::kSeaMap);
+    observation().setLocalPlayer(player.get());
+    client.proxies.townList().addTown(town.get());
+    client.proxies.game().enterHomeTown();
+    EXPECT_EQ(state().stateQueue(), (std::vector<std::uint32_t>{StateMgr::kTown}));
+    EXPECT_EQ(observation().town(), town.get());
+    observation().observeTown(nullptr);
+    player->homeTown = nullptr;
+}
+
 TEST_F(GameControlTest, ANetworkGameWithoutItsEntryIsNotJoined)
 {
     goTo(StateMgr::kNetFrontEnd);
