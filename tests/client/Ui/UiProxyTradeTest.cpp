@@ -4,6 +4,7 @@
 #include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionPlayer.h"
+#include "client/Action/Send/ActionTown.h"
 #include "client/Action/Send/ActionTrade.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/Trade/LimitedContainer.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -378,6 +381,47 @@ TEST_F(GameControlTest, TheLinkedPlayerEntersHisHomeTownOnlyInAGame)
     player->homeTown = nullptr;
 }
 
+TEST_F(GameControlTest, TheQuitQuestionsOpenTheirDialogsAndThePanelFlagsSignalOnlyChanges)
+{
+    Client::UiProxyGame& game = client.proxies.game();
+    game.askQuitGame();
+    game.askBackToWindows();
+    game.askBackToMainMenu();
+    std::vector<std::pair<std::uint32_t, std::string>> dialogs;
+    for (const auto& entry : client.proxies.dialogList().entries()) {
+        dialogs.emplace_back(entry.kind, entry.className);
+    }
+    EXPECT_EQ(dialogs, (std::vector<std::pair<std::uint32_t, std::string>>{
+                           {12, "QuitGameDialog"}, {13, "BackToWindowsDialog"}, {14, "BackToWindowsMainMenuDialog"}}));
+
+    takeSignals();
+    game.setStateFlagA(true); // both are set at the start
+    game.setStateFlagB(false);
+    game.setStateFlagB(false);
+    game.setStateFlagA(false);
+    EXPECT_EQ(takeSignals(), (std::vector<ClientTest::Signal>{{79, 0, -1, 0}, {80, 0, -1, 0}}));
+}
+
+TEST_F(GameControlTest, StartingAGameQueuesTheTownBehindTheFrontEndsTransition)
+{
+    struct Case {
+        std::uint32_t from;
+        std::vector<std::uint32_t> queued;
+    };
+    const Case cases[] = {{StateMgr::kMainMenu, {0x200, 0x40}}, {StateMgr::kNetFrontEnd, {0x400, 0x40}},
+                          {StateMgr::kSeaMap, {0x40}}, {StateMgr::kTown, {}}};
+    for (const Case& c : cases) {
+        goTo(c.from);
+        client.proxies.game().showLoadingScreen(false, false, false, false); // the last case's
+        state().processWindowRequests();
+        sendQueue.clear();
+        client.proxies.game().startGame();
+        EXPECT_EQ(state().stateQueue(), c.queued) << "from " << c.from;
+        EXPECT_TRUE(client.proxies.game().loadingShowsText());
+        EXPECT_EQ(queued<Client::ActionGamePause>().size(), 1u) << "the loading screen's pause";
+    }
+}
+
 TEST_F(GameControlTest, ANetworkGameWithoutItsEntryIsNotJoined)
 {
     goTo(StateMgr::kNetFrontEnd);
@@ -533,6 +577,58 @@ TEST_F(TownListTest, AnIndexOutsideTheListGivesTheNeutralAnswers)
     towns.fillTownInfo(entry, 0);
     EXPECT_EQ(entry.mapX, Client::UiTownListEntry::kUnknownPosition) << "no town table";
     EXPECT_EQ(entry.mapY, Client::UiTownListEntry::kUnknownPosition);
+}
+
+TEST_F(TownListTest, TheReachMarksFollowTheSelectedConvoyAndTheTownsAccess)
+{
+    Client::UiProxyTownList& towns = client.proxies.townList();
+    auto harbourClosed = Core::makeRef<Database::Town>();
+    harbourClosed->setStickyFlags(0x10);
+    auto convoyClosed = Core::makeRef<Database::Town>();
+    convoyClosed->setStickyFlags(0x1);
+    for (auto* listed : {town.get(), harbourClosed.get(), convoyClosed.get()}) {
+        towns.addTown(listed);
+    }
+    const auto marks = [&] {
+        std::vector<Client::UiTownListEntry> entries;
+        towns.buildTownEntriesWithMarks(entries);
+        std::vector<std::int32_t> found;
+        for (const auto& entry : entries) {
+            found.push_back(entry.reachMark);
+        }
+        return found;
+    };
+    EXPECT_EQ(marks(), (std::vector<std::int32_t>{0, 0, 0})) << "nothing selected";
+    observation().observeConvoy(convoy.get());
+    EXPECT_EQ(marks(), (std::vector<std::int32_t>{0, 512, 0}));
+    convoy->setFlags(Database::Convoy::kShipLacksFlagBit, true);
+    EXPECT_EQ(marks(), (std::vector<std::int32_t>{0, 512, 256}));
+    observation().observeConvoy(nullptr);
+}
+
+TEST_F(TownListTest, MarketAccessAndTheOfficeRequest)
+{
+    Client::UiProxyTownList& towns = client.proxies.townList();
+    auto visited = Core::makeRef<Database::Town>();
+    auto other = Core::makeRef<Database::Town>();
+    auto withOffice = Core::makeRef<Database::Town>();
+    for (auto* listed : {visited.get(), other.get(), withOffice.get()}) {
+        towns.addTown(listed);
+    }
+    officeIn(withOffice.get());
+    observation().observeTown(visited.get());
+    EXPECT_EQ(client.proxies.trade().marketAccess(0), 1) << "the town the player is in";
+    EXPECT_EQ(client.proxies.trade().marketAccess(1), 0);
+    EXPECT_EQ(client.proxies.trade().marketAccess(2), 2) << "an office";
+
+    sendQueue.clear();
+    towns.requestOffice();
+    ASSERT_EQ(queued<Client::ActionPlayerBuildHouse>().size(), 1u);
+    const auto& request = queued<Client::ActionPlayerBuildHouse>()[0]->payload();
+    EXPECT_EQ(request.town.get(), visited.get());
+    EXPECT_EQ(request.trader.get(), player.get());
+    EXPECT_EQ(request.type, 47);
+    observation().observeTown(nullptr);
 }
 
 TEST_F(TownListTest, EnteringATownNeedsAPresenceAndQueuesTheTransitionOfTheFrontEnd)
