@@ -324,9 +324,13 @@ bool UiProxyTownList::fillTownDetails(UiTownDetails& details) const
                                                                  housing)
                                      : std::uint8_t{0};
     details.crowded = details.occupancy >= 80 ? 1 : 0;
-    for (const std::uint8_t good : rules->towns[shown->index].productionGoods) {
-        if (good < 20) {
-            details.productionGoods.push_back(good);
+    const Database::World* world = worldOf(m_client);
+    const auto& rows = world != nullptr ? world->markerIndex().townKeys().rows : std::vector<Database::RowTable::Row>{};
+    if (shown->index < rows.size()) {
+        for (const std::uint32_t good : rows[shown->index].keys) {
+            if (good < 20) {
+                details.productionGoods.push_back(static_cast<std::int32_t>(good));
+            }
         }
     }
     return true;
@@ -336,19 +340,13 @@ void UiProxyTownList::fillTownGoods(UiTownGoods& goods) const
 {
     const Database::Town* shown = infoTown();
     const Database::TradeContainer* market = shown != nullptr ? shown->market() : nullptr;
-    const Shared::DataMgr* rules = rulesOf(m_client);
     if (market == nullptr) {
         return;
     }
     for (std::uint32_t good = 0; good < 20; ++good) {
         goods.amounts[good] = market->amount(good);
         goods.levels[good] = market->getStockClass(good, market->amount(good));
-        bool produced = false;
-        if (rules != nullptr && shown->index < rules->towns.size()) {
-            const auto& slots = rules->towns[shown->index].productionGoods;
-            produced = std::find(slots.begin(), slots.end(), good) != slots.end();
-        }
-        goods.produced[good] = produced ? 1 : 0;
+        goods.produced[good] = produces(shown, static_cast<std::int32_t>(good)) ? 1 : 0;
     }
 }
 
@@ -473,6 +471,42 @@ bool UiProxyTownList::isReputationNegative() const
     const Database::ReputationEntry* entry =
         player != nullptr && shown != nullptr ? player->findReputationEntry(shown) : nullptr;
     return entry != nullptr && entry->factor < 0.0f;
+}
+
+bool UiProxyTownList::produces(const Database::Town* town, std::int32_t good) const
+{
+    const Database::World* world = worldOf(m_client);
+    if (town == nullptr || world == nullptr || good < 0) {
+        return false;
+    }
+    return world->markerIndex().townKeys().findInRow(town->index, static_cast<std::uint32_t>(good));
+}
+
+std::int32_t UiProxyTownList::firstFlaggedProducedGood() const
+{
+    StateMgr* states = statesOf(m_client);
+    const Shared::DataMgr* rules = rulesOf(m_client);
+    const Database::Town* current = states != nullptr ? states->observation().town() : nullptr;
+    if (current == nullptr || rules == nullptr) {
+        return 0;
+    }
+    for (std::int32_t good = 0; good < 20; ++good) {
+        if ((rules->tradeSystem.goodsFlags[static_cast<std::size_t>(good)] & 2) != 0 && produces(current, good)) {
+            return good;
+        }
+    }
+    return 0;
+}
+
+bool UiProxyTownList::currentTownProducesMark(std::int32_t good) const
+{
+    StateMgr* states = statesOf(m_client);
+    return states != nullptr && produces(states->observation().town(), good);
+}
+
+bool UiProxyTownList::townProducesGood(std::int32_t index, std::int32_t good) const
+{
+    return produces(town(index), good);
 }
 
 void UiProxyTownList::setBuildingMark(const std::array<std::uint32_t, 4>& values, const Database::Building& building)

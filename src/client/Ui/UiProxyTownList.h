@@ -154,6 +154,14 @@ public:
     std::int32_t reputationPercent() const;
     bool isReputationNegative() const;
 
+    // The first good (0..19) flagged 2 in the goods table that the current town produces; 0 for
+    // none or without a town.
+    std::int32_t firstFlaggedProducedGood() const;
+    // Whether the good is among the five production marks of the town's row in the world's town
+    // marker index: the current town's, or the listed town's (false outside the list).
+    bool currentTownProducesMark(std::int32_t good) const;
+    bool townProducesGood(std::int32_t index, std::int32_t good) const;
+
     // Stores the values under the building's record id, replacing an existing mark.
     void setBuildingMark(const std::array<std::uint32_t, 4>& values, const Database::Building& building);
     // False and zeros when there is no mark under the key.
@@ -168,6 +176,7 @@ public:
     void setSeaMapShown(bool shown) { m_seaMapShown = shown; }
 
 private:
+    bool produces(const Database::Town* town, std::int32_t good) const;
     // The town the player is in, else the observed trade town.
     Database::Town* infoTown() const;
     // Queues the main state behind the transition a front-end state needs.

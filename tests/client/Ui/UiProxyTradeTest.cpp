@@ -522,6 +522,39 @@ TEST_F(WorldTest, APurchaseBeyondTheMoneyIsInvalidWhileASaleIsPricedAndSent)
     trade().close();
 }
 
+TEST_F(WorldTest, TheProductionMarksComeFromTheWorldsTownRow)
+{
+    goTo(StateMgr::kTown); // entering a main state lets the simulation's world go: it comes after
+    auto world = Core::makeRef<Database::World>();
+    Database::RowTable rows;
+    rows.rows.resize(2);
+    rows.rows[1].keys = {7, 2, 20, 20, 20}; // town 1 makes goods 7 and 2
+    world->markerIndex().initialize(rows, {});
+    simulation.setWorld(world.get());
+    rules->tradeSystem.goodsFlags[2] = 2;
+    rules->towns.resize(2);
+    Client::UiProxyTownList& towns = client.proxies.townList();
+    towns.addTown(town.get());
+    EXPECT_TRUE(towns.townProducesGood(0, 7));
+    EXPECT_FALSE(towns.townProducesGood(0, 3));
+    EXPECT_FALSE(towns.townProducesGood(1, 7)) << "outside the list";
+    EXPECT_EQ(towns.firstFlaggedProducedGood(), 0) << "without a current town";
+    observation().setLocalPlayer(player.get());
+    observation().observeTown(town.get());
+    EXPECT_TRUE(towns.currentTownProducesMark(2));
+    EXPECT_EQ(towns.firstFlaggedProducedGood(), 2);
+    Client::UiTownDetails details;
+    ASSERT_TRUE(towns.fillTownDetails(details));
+    EXPECT_EQ(details.productionGoods, (std::vector<std::int32_t>{7, 2}));
+    Client::UiTownGoods goods;
+    market->setGoods(7, 40, 0.0f);
+    towns.fillTownGoods(goods);
+    EXPECT_EQ(goods.amounts[7], 40u);
+    EXPECT_EQ(goods.produced[7], 1);
+    EXPECT_EQ(goods.produced[3], 0);
+    observation().observeTown(nullptr);
+}
+
 TEST_F(WorldTest, TheTownDetailsOccupancyNeedsHousing)
 {
     rules->towns.resize(2);
