@@ -7,6 +7,7 @@
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Simulation/Simulation.h"
+#include "client/Sound/Music.h"
 #include "client/Sound/Sound.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
@@ -30,6 +31,15 @@ const OptionValues::Game* gameOptions(ClientData* client)
 {
     const UserOptions* options = client != nullptr ? client->getUserOptions() : nullptr;
     return options != nullptr ? &options->current.values.game : nullptr;
+}
+
+// The music's fade over two seconds, while the sound front end is on.
+constexpr float kMusicFadeSeconds = 2.0f;
+
+Music* activeMusic(ClientData* client)
+{
+    Sound* sound = client != nullptr ? client->getSound() : nullptr;
+    return sound != nullptr && sound->isOn() ? sound->getMusic() : nullptr;
 }
 
 } // namespace
@@ -110,6 +120,9 @@ void UiProxyGame::queueGameState(std::uint32_t state)
 void UiProxyGame::startGame()
 {
     queueGameState(StateMgr::kTown);
+    if (Music* music = m_newGameSettings.gameMode == 1 ? activeMusic(m_client) : nullptr) {
+        music->fadeIn(kMusicFadeSeconds);
+    }
     setStateFlagA(true);
     setStateFlagB(true);
     showLoadingScreen(true, true, true, false);
@@ -138,6 +151,9 @@ void UiProxyGame::startNetworkGame()
         return;
     }
     states->requestState(StateMgr::kTown);
+    if (Music* music = activeMusic(m_client)) {
+        music->fadeIn(kMusicFadeSeconds);
+    }
     setStateFlagA(true);
     setStateFlagB(true);
     showLoadingScreen(true, true, false, false);
