@@ -529,7 +529,7 @@ TEST_F(WorldTest, TheProductionMarksComeFromTheWorldsTownRow)
     Database::RowTable rows;
     rows.rows.resize(2);
     rows.rows[1].keys = {7, 2, 20, 20, 20}; // town 1 makes goods 7 and 2
-    world->markerIndex().initialize(rows, {});
+    world->markerIndex().grow(rows, rows.rows.size());
     simulation.setWorld(world.get());
     rules->tradeSystem.goodsFlags[2] = 2;
     rules->towns.resize(2);
