@@ -15,6 +15,7 @@ enum class GuiSignalId : std::uint32_t {
     Rank = 3,                // the local player's rank moved into another class
     OfficeBalance = 4,       // the balance of the local player's office in the observed town
     StoreKeeper = 5,         // the shown office's store keeper; a: 0 changed, 1 hired, 2 dismissed
+    TradeParties = 6,        // the market's parties changed: the open screens draw again
     TownAdministration = 7,  // what the observed town's mayor governs: treasury, upgrades, orders
     Church = 8,              // a: what the church shows anew (ChurchSignal)
     Research = 9,            // a: 0 universities, 1 running project, 2 site, 3 its points, 4 other
@@ -36,6 +37,7 @@ enum class GuiSignalId : std::uint32_t {
     Towns = 28,              // the world's towns: one was founded, or their sites changed
     Tower = 29,              // the observed tower; a: 0 its hit points, 1 its order
     Citizens = 30,           // the observed town's citizens
+    NewDay = 31,             // a new world day began (followed by Mission)
     Journey = 32,            // the selected convoy or cart train left, arrived or broke a blockade
     ConvoyState = 33,        // the selected convoy's state, its ships' hit points or captain (b)
     ConvoyName = 34,         // the selected convoy or cart train was renamed
@@ -71,12 +73,15 @@ enum class GuiSignalId : std::uint32_t {
     TownSailors = 77,        // a town's sailor figure
     SessionList = 82,        // the network games found (SessionSignal)
     NetworkPlayers = 83,     // b: the slot whose player changed, -1 for the whole list
+    PanelB = 79,             // the game proxy's second panel flag changed
+    PanelA = 80,             // its first panel flag changed
     Chat = 84,               // a chat line arrived
     NetworkOverlay = 85,     // the network game's overlay: the wait for the server ended
     TownDefence = 88,        // the observed town's defence and cart queue
     UserName = 89,           // a: the outcome of a name change
     Account = 91,            // a: the account's new state, or the outcome of a sign-in
     MissionProgress = 92,    // b: the mission whose progress changed
+    GameShown = 93,          // a: 1 the first picture of the running game, 0 the game was left
 };
 
 // The church's pages.

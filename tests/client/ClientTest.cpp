@@ -104,8 +104,8 @@ TEST(ClientStartTest, TheFirstCallOnlyMountsTheUserFolderAndLaterCallsGoOnToTheM
     EXPECT_EQ(client.getMissionTexts()->owner(), &client);
     EXPECT_EQ(client.getStateMgr()->owner(), &client);
     EXPECT_TRUE(inOrder(harness.services.calls(),
-                        {"MissionTextRegistry::registerTexts", "UiProxyGame::connect",
-                         "UiProxySet::prepareGameProxy"}));
+                        {"MissionTextRegistry::registerTexts", "UiProxySet::prepareGameProxy"}));
+    EXPECT_EQ(client.getUiProxies()->game().client(), &client) << "the game proxy is connected";
     // The GUI's start-up made its record: the client and the input handler for the window.
     EXPECT_EQ(client.getGuiHost()->client, &client);
     EXPECT_NE(client.getGuiHost()->inputHandler(), nullptr);
@@ -686,7 +686,8 @@ TEST(ClientShutdownTest, ShutdownStopsAndReleasesThePartsAndLetsTheDeviceGo)
     Data& client = *harness.client;
     harness.services.clear();
     client.shutdown();
-    EXPECT_TRUE(inOrder(harness.services.calls(), {"UiProxyGame::reset", "UiProxyTrekList::reset"}));
+    EXPECT_TRUE(inOrder(harness.services.calls(), {"UiProxyNet::reset", "UiProxyTrekList::reset"}));
+    EXPECT_EQ(client.getUiProxies()->game().client(), nullptr) << "the game proxy let the client go";
     EXPECT_EQ(client.getSimulation()->seaMap().model(), nullptr) << "the sea map is cleared";
     EXPECT_FALSE(client.getViewMgr()->isInitialised()) << "the views are released";
     EXPECT_EQ(client.getDevice(), nullptr);

@@ -166,11 +166,10 @@ TEST_F(ConvoyActionsReceiveTest, TheSelectedConvoyLeavingClosesItsMarketTradeOnl
         bool closed;
     };
     for (const Case test : {Case{0, true}, Case{2, true}, Case{1, false}, Case{3, false}}) {
-        client.proxies.trade().open(test.pair);
+        client.proxies.trade().setMarketState(true, static_cast<std::int32_t>(test.pair));
         clearOutputs();
         push<Shared::DbActionConvoyMove>(c, away, Database::SeaMapCell{});
         run();
-        EXPECT_EQ(services.matching("UiProxyTrade::close").size(), test.closed ? 1u : 0u) << "pair " << test.pair;
         EXPECT_EQ(client.proxies.trade().isOpen(), !test.closed);
     }
 }

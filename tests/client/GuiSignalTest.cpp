@@ -26,6 +26,7 @@ constexpr bool catalogued(GuiSignalId id)
     case Rank:
     case OfficeBalance:
     case StoreKeeper:
+    case TradeParties:
     case TownAdministration:
     case Church:
     case Research:
@@ -47,6 +48,7 @@ constexpr bool catalogued(GuiSignalId id)
     case Towns:
     case Tower:
     case Citizens:
+    case NewDay:
     case Journey:
     case ConvoyState:
     case ConvoyName:
@@ -82,12 +84,15 @@ constexpr bool catalogued(GuiSignalId id)
     case TownSailors:
     case SessionList:
     case NetworkPlayers:
+    case PanelB:
+    case PanelA:
     case Chat:
     case NetworkOverlay:
     case TownDefence:
     case UserName:
     case Account:
     case MissionProgress:
+    case GameShown:
         return true;
     }
     return false;

@@ -56,6 +56,11 @@ public:
     Client::UserOptions* getUserOptions() override { return &options; }
     Client::RtEventList* getRtEvents() override { return &events; }
     Client::ServerAccess* getServerAccess() override { return &server; }
+    Client::SendActionQueue* getSendQueue() override { return requests; }
+    Client::Simulation* getSimulation() override { return simulation; }
+
+    Client::SendActionQueue* requests = nullptr;
+    Client::Simulation* simulation = nullptr; // none unless a test gives the client one
 };
 
 struct Signal {
@@ -78,6 +83,7 @@ protected:
         client.guiSignals = &guiSignals;
         client.guiPlayer = player;
         guiSignals.subscribe(player->messageQueue());
+        client.requests = &sendQueue;
         client.state.init(&client, &sendQueue);
     }
 

@@ -1,5 +1,6 @@
 #include "StateMgrFixture.h"
 
+#include "client/Action/Send/ActionGame.h"
 #include "client/State/WindowTable.h"
 #include "core/Report.h"
 #include "database/Traders/Trader.h"
@@ -129,8 +130,8 @@ TEST_F(StateMgrFixture, TheTownWaitsInTheGameStartUntilTheWorldAndTheLocalPlayer
     EXPECT_FLOAT_EQ(client.events.head()->dueTime(), 580.0f);
     EXPECT_FALSE(client.proxies.game().stateFlagA());
     EXPECT_FALSE(client.proxies.game().stateFlagB());
-    const Calls ready(services.calls().begin(), services.calls().begin() + 3);
-    EXPECT_EQ(ready, (Calls{"UiProxySet::refreshForGame", "UiProxyGame::update", "UiProxyGame::setStateFlagA(0)"}));
+    const Calls ready(services.calls().begin(), services.calls().begin() + 2);
+    EXPECT_EQ(ready, (Calls{"UiProxySet::refreshForGame", "UiProxyGame::update"}));
     EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{73, 0, home.get()}}));
     EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextTown}));
     EXPECT_TRUE(contains(services.calls(), "ViewMgr::enterTownView"));
@@ -186,6 +187,7 @@ TEST_F(StateMgrFixture, StartingAGameChoosesTheServerTypeFromTheGameModeAndTheNe
         {0, 1, "startServer(1)"}, {1, 0, "startServer(2)"}, {1, 1, "startServer(2)"},
         {2, 0, "startServer(2)"}, {2, 1, "startServer(3)"}, {3, 1, "startServer(1)"},
     };
+    client.proxies.game().setClient(&client);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         goTo(0x2);
@@ -194,7 +196,12 @@ TEST_F(StateMgrFixture, StartingAGameChoosesTheServerTypeFromTheGameModeAndTheNe
         state().pushState(0x200);
         state().switchState();
         EXPECT_EQ(client.server.calls, (Calls{c.start}));
-        EXPECT_TRUE(contains(services.calls(), "UiProxyGame::sendPauseOnTrade"));
+        bool pauseOnTrade = false;
+        for (auto* request = sendQueue.head(); request != nullptr; request = request->next()) {
+            pauseOnTrade = pauseOnTrade || dynamic_cast<const Client::ActionGamePauseOnTrade*>(request) != nullptr;
+        }
+        EXPECT_TRUE(pauseOnTrade) << "the pause-on-trade option goes to the server";
+        sendQueue.clear();
         EXPECT_TRUE(contains(services.calls(), "ViewMgr::setGameViews(1)"));
     }
 }
@@ -212,8 +219,8 @@ TEST_F(StateMgrFixture, LeavingTheGameWaitsUntilTheGameIsIdle)
     EXPECT_EQ(client.server.state, Client::ServerAccess::kStateStopLocal);
     EXPECT_EQ(client.translation.nextId(), 1u) << "the Translation is cleared";
     EXPECT_EQ(services.matching("UiProxy"),
-              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxyTownList::resetGame",
-                     "UiProxyTownInfo::resetGame", "UiProxyTrade::reset", "UiProxyVideo::resetGame"}))
+              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxyTownInfo::resetGame",
+                     "UiProxyVideo::resetGame"}))
         << "the game and the network end their session, then the set's per-game reset";
 
     services.clear();
@@ -247,10 +254,7 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     state().pushState(0x2);
     state().switchState();
     EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{74, 0, nullptr}})) << "the observation is cleared";
-    const Calls expected = {"ViewMgr::setGameViews(0)",
-                            "ViewMgr::enterNoSimView",
-                            "UiProxyTownList::resetGame",
-                            "UiProxyGame::showLoadingScreen(0, 0, 0, 0)"};
+    const Calls expected = {"ViewMgr::setGameViews(0)", "ViewMgr::enterNoSimView"};
     const Calls calls = services.calls();
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(Calls(calls.end() - static_cast<std::ptrdiff_t>(expected.size()), calls.end()), expected);
@@ -343,7 +347,7 @@ TEST_F(StateMgrFixture, TheNetworkFrontEndJoinsAndTheNetworkGameStartsTheJoin)
     state().pushState(0x8);
     state().switchState();
     EXPECT_EQ(client.server.calls, (Calls{"joinServer"}));
-    EXPECT_TRUE(contains(services.calls(), "UiProxyGame::showLoadingScreen(0, 0, 0, 0)"));
+    EXPECT_FALSE(state().isWindowOpen(Client::UiProxyGame::kLoadingWindow)) << "no loading screen shows";
     ASSERT_TRUE(state().requestState(0x20));
     EXPECT_EQ(state().stateQueue(), (States{0x400, 0x20}));
     state().switchState();
@@ -564,13 +568,13 @@ TEST_F(StateMgrFixture, LeavingTheTownLetsGoOfAShipLyingThereAndOfTheSecondShip)
         observation().observeTown(town.get());
         observation().observeShip(ship.get());
         observation().observeSecondShip(second.get());
-        client.proxies.trade().open(Client::UiProxyTrade::kConvoyTown);
+        client.proxies.trade().setMarketState(true, Client::UiProxyTrade::kConvoyTown);
         services.clear();
         state().pushState(0x20);
         state().switchState();
         EXPECT_EQ(observation().ship() == nullptr, c.released);
         EXPECT_EQ(observation().secondShip(), nullptr);
-        EXPECT_TRUE(contains(services.calls(), "UiProxyTrade::close")) << "the building screens are closed";
+        EXPECT_FALSE(client.proxies.trade().isOpen()) << "the building screens are closed";
         const std::vector<Signal> released(c.released ? 2 : 1, Signal{15, 0, -1, 0});
         std::vector<Signal> signals = takeSignals();
         signals.pop_back(); // the sea map's own

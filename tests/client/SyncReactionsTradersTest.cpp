@@ -527,7 +527,7 @@ TEST_F(SyncReactionsTradersTest, PlayerDataTellsTheLocalPlayerWhatChanged)
              p.setStatusBlock(status);
          },
          {{20, 2, 0xFFFF, 0}, {20, 3, -1, 0}},
-         {"UiProxyTownList::refresh"}},
+         {}},
         {"status without a new company value", PlayerData::kStatusChanged,
          [](PlayerData& p, Database::Town*) {
              Database::PlayerStatus status = p.statusBlock();
@@ -535,7 +535,7 @@ TEST_F(SyncReactionsTradersTest, PlayerDataTellsTheLocalPlayerWhatChanged)
              p.setStatusBlock(status);
          },
          {{20, 2, 0xFFFF, 0}},
-         {"UiProxyTownList::refresh"}},
+         {}},
         {"elder-man candidate", PlayerData::kElderManCandidateChanged,
          [](PlayerData& p, Database::Town*) { p.setElderManCandidate(1); }, {{20, 6, -1, 0}}, {}},
         {"candidacies", PlayerData::kCandidaciesChanged, [](PlayerData& p, Database::Town* town) { p.addTown(town); },

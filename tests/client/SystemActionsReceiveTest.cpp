@@ -240,7 +240,6 @@ TEST_F(SystemActionsReceiveTest, ALinkForTheLocalSlotMakesTheTraderTheLocalPlaye
         expected.push_back("UiProxyConvoy::recountTownConvoys(" + std::to_string(town->id()) + ")");
     }
     ASSERT_EQ(expected.size(), 3u);
-    expected.push_back("UiProxyGame::onLocalPlayerLinked");
     expected.push_back("UiProxyNet::setPlayerTrader(1, " + std::to_string(local->id()) + ")");
     EXPECT_EQ(services.calls(), expected);
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{83, 0, 1, 0}}));

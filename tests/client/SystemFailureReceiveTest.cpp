@@ -60,8 +60,8 @@ TEST_F(SystemFailureReceiveTest, TheClientReturnsToTheFrontEndFromWhereverItIs)
         receiveFailure();
         EXPECT_EQ(state().stateQueue(), c.expected);
         EXPECT_EQ(state().forced(), c.forced);
-        EXPECT_EQ(services.calls(), std::vector<std::string>{"UiProxyGame::showLoadingScreen(0, 0, 0, 0)"})
-            << "the loading screen closes in every case";
+        EXPECT_FALSE(state().isWindowOpen(Client::UiProxyGame::kLoadingWindow))
+            << "the loading screen is closed in every case";
         services.clear();
     }
 }

@@ -151,9 +151,6 @@ TEST_F(TownActionsReceiveTest, AFoundedTownJoinsTheSeaMapAndTheTownListAndATrade
         const std::string town = std::to_string(made->id());
         EXPECT_TRUE(made->mapNode.isLinked()) << test.name << ": on the client's sea map";
         EXPECT_LE(made->mapNode.listId(), Shared::SeaMapIndex::kFirstTown) << test.name;
-        EXPECT_EQ(services.matching("UiProxyTownList::"),
-                  (std::vector<std::string>{"UiProxyTownList::addTown(" + town + ")"}))
-            << test.name;
         EXPECT_EQ(client.proxies.townList().towns().back().get(), made) << test.name;
         EXPECT_EQ(takeSignals(), (std::vector<Signal>{{71, 0, -1, 0}, {28, 0, -1, 0}})) << test.name;
         EXPECT_EQ(services.matching("UiProxyVideo::"), test.speeches) << test.name;
@@ -275,14 +272,13 @@ TEST_F(TownActionsReceiveTest, TheGamesEndTellsThePlayerAndClosesTheNetworkScree
          false,
          true,
          false,
-         {"UiProxyGame::showNetworkScreen(1)", "UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"},
+         {"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"},
          {}},
         {"on the front end, waiting, with a dialog open",
          true,
          false,
          true,
-         {"UiProxyNet::forgetOpenDialog", "UiProxyGame::showNetworkScreen(0)", "UiProxyOffice::setOpen(0)",
-          "UiProxyMission::setGameShown(0)", "UiProxyGame::showLoadingScreen(1, 0, 0, 1)"},
+         {"UiProxyNet::forgetOpenDialog", "UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"},
          {{85, 0, -1, 0}}},
     };
     start();

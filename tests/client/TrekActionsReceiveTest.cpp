@@ -114,7 +114,7 @@ TEST_F(TrekActionsReceiveTest, SendingTheSelectedTrainClosesOnlyItsOwnTrade)
         bool closed;
     };
     for (const Case test : {Case{3, true}, Case{4, true}, Case{0, false}, Case{2, false}}) {
-        client.proxies.trade().open(test.pair);
+        client.proxies.trade().setMarketState(true, static_cast<std::int32_t>(test.pair));
         clearOutputs();
         push<Shared::DbActionTrekSend>(ownTrek.get(), away, -1);
         run();

@@ -123,6 +123,9 @@ public:
     // Every entry with the key takes the summary.
     void setSessionInfo(std::int32_t key, const Shared::ServerInfo& info);
     const std::vector<SessionEntry>& sessions() const { return m_sessions; }
+    // The key of the game chosen on the network screen, which tests set.
+    std::int32_t chosenSession() const { return m_chosenSession; }
+    void setChosenSession(std::int32_t key) { m_chosenSession = key; }
 
     // The client whose GUI hears of the player list and the chat; none until it connects.
     void setClient(ClientContext* client) { m_client = client; }
@@ -142,6 +145,7 @@ private:
     Core::WideString m_removedName;
     std::vector<SessionEntry> m_sessions;
     std::int32_t m_gameMode = 0;
+    std::int32_t m_chosenSession = -1;
     bool m_pendingVoiceChat = false;
     bool m_openDialog = false;
     bool m_inGame = false;

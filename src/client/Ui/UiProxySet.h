@@ -10,7 +10,6 @@
 #include "client/Interim/UiProxyConstruction.h"
 #include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyExpedition.h"
-#include "client/Interim/UiProxyGame.h"
 #include "client/Interim/UiProxyLogbook.h"
 #include "client/Interim/UiProxyMessages.h"
 #include "client/Interim/UiProxyMission.h"
@@ -19,16 +18,17 @@
 #include "client/Interim/UiProxySeaBattle.h"
 #include "client/Interim/UiProxyShipyard.h"
 #include "client/Interim/UiProxyTownInfo.h"
-#include "client/Interim/UiProxyTownList.h"
-#include "client/Interim/UiProxyTrade.h"
 #include "client/Interim/UiProxyTrekList.h"
 #include "client/Interim/UiProxyVideo.h"
 #include "client/Ui/UiDialogList.h"
 #include "client/Ui/UiMapFocus.h"
 #include "client/Ui/UiProxyAutoTrade.h"
 #include "client/Ui/UiProxyBuilding.h"
+#include "client/Ui/UiProxyGame.h"
 #include "client/Ui/UiProxyGuild.h"
 #include "client/Ui/UiProxyStatistics.h"
+#include "client/Ui/UiProxyTownList.h"
+#include "client/Ui/UiProxyTrade.h"
 
 namespace Client {
 

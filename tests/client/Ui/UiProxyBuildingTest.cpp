@@ -115,15 +115,16 @@ const std::vector<KindCase>& kindCases()
         {9, "GameLoadDialog", {"UiProxyGame::loadChosenGame"}, {}},
         {10, "GameDeleteDialog", {"UiProxyGame::deleteChosenGame"}, {"UiProxyGame::forgetChosenDeleteSave"}},
         {11, "GameOverwriteDialog", {"UiProxyGame::sendSaveGame"}, {}},
-        {12, "QuitGameDialog", {"UiProxyGame::showIngameMenu(0)", "UiProxyGame::leaveNetworkGame(0)"}, {}},
-        {13, "BackToWindowsDialog", {"UiProxyGame::showIngameMenu(0)", "UiProxyGame::quitApplication"}, {}},
-        {14, "BackToWindowsMainMenuDialog", {"UiProxyGame::quitApplication"}, {}},
+        // The game proxy is built: its answers show as what it asks of the proxies still to come.
+        {12, "QuitGameDialog", {"UiProxyNet::leaveGame(0)", "UiProxyMission::setGameShown(0)"}, {}},
+        {13, "BackToWindowsDialog", {}, {}},
+        {14, "BackToWindowsMainMenuDialog", {}, {}},
         {15, "SeabattleAttackImpossibleDialog", {"UiProxySeaBattle::answerAttackImpossible"},
          {"UiProxySeaBattle::answerAttackImpossible"}},
         {16, "SeabattleResultDefault", {"UiProxySeaBattle::resultStep"}, {}},
         {17, "SeabattleAbortDialog", {"UiProxySeaBattle::sendAbort(1)"}, {"UiProxySeaBattle::sendAbort(0)"}},
-        {18, "SeabattleInfoDialog", {"UiProxyGame::setDialogPause(0)"}, {"UiProxyGame::setDialogPause(0)"}},
-        {19, "SeabattleHelpDialog", {"UiProxyGame::setDialogPause(0)"}, {}},
+        {18, "SeabattleInfoDialog", {}, {}},
+        {19, "SeabattleHelpDialog", {}, {}},
         {20, "OfficeCreatedDialog", {}, {}},
         {21, "StaticBuildingCreatedDialog", {}, {}},
         {22, "UpgradeBuildingDialog", {"UiProxyConstruction::upgradeAnswer(1)"}, {"UiProxyConstruction::upgradeAnswer(0)"}},
@@ -311,7 +312,7 @@ TEST_F(UiProxyBuildingTest, TheDialogsButtonsReachTheProxyThroughTheirMoviesOwne
     EXPECT_EQ(movie->owner(), &proxies());
     dialog->okButton()->press(true);
     player->update(0.01f);
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyGame::showIngameMenu(0)", "UiProxyGame::leaveNetworkGame(0)"}));
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyNet::leaveGame(0)", "UiProxyMission::setGameShown(0)"}));
     EXPECT_TRUE(movie->isClosed());
     EXPECT_TRUE(dialogs().entries().empty());
 

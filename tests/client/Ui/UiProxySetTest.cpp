@@ -43,6 +43,8 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
     EXPECT_EQ(proxies.mapFocus().client(), &client);
     EXPECT_EQ(proxies.trekList().client(), &client);
     EXPECT_EQ(proxies.building().client(), &client);
+    EXPECT_EQ(proxies.game().client(), &client);
+    EXPECT_EQ(proxies.trade().client(), &client);
     // The members that connect themselves do so after those that only keep the client, once.
     Calls connects;
     for (const std::string& call : services.calls()) {
@@ -51,7 +53,7 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
         }
     }
     EXPECT_EQ(connects,
-              (Calls{"UiProxyGame::connect", "UiProxyTrade::connect", "UiProxyAutoTrade::connect", "UiProxyGuild::connect", "UiProxyMessages::connect",
+              (Calls{"UiProxyAutoTrade::connect", "UiProxyGuild::connect", "UiProxyMessages::connect",
                      "UiProxyVideo::connect", "UiProxyNet::connect"}));
 
     proxies.reset();
@@ -93,10 +95,10 @@ TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensGuildFirstMarketAfter)
     proxies.closeAll();
     EXPECT_TRUE(services.calls().empty()) << "nothing open, nothing closed";
 
-    proxies.trade().open(Client::UiProxyTrade::kConvoyTown);
+    proxies.trade().setMarketState(true, Client::UiProxyTrade::kConvoyTown);
     proxies.guild().setOpen(true);
     proxies.closeAll();
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyGuild::close(0)", "UiProxyTrade::close"}));
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyGuild::close(0)"}));
     EXPECT_FALSE(proxies.trade().isOpen());
     EXPECT_FALSE(proxies.guild().isOpen());
 
@@ -132,8 +134,7 @@ TEST_F(ProxySetTest, TheSessionResetForgetsTheGamesSelectionsAndStopsObservingTh
     EXPECT_EQ(ObserveTest::observedIn(requests), (std::vector<ObserveTest::Observed>{{76, 255, nullptr}}));
     EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
     EXPECT_EQ(proxies.expedition().map(), nullptr) << "the expedition map's renderer goes";
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyTownList::resetGame", "UiProxyTownInfo::resetGame", "UiProxyTrade::reset",
-                                       "UiProxyVideo::resetGame"}));
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyTownInfo::resetGame", "UiProxyVideo::resetGame"}));
     client.state.observation().setSendQueue(nullptr);
 }
 

@@ -19,6 +19,8 @@
 #include "database/Battles/Projectile.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "client/Action/Send/ActionGame.h"
+#include "client/Action/Send/SendActionQueue.h"
 #include "client/View/Object/StaticLineRenderer.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
@@ -54,6 +56,7 @@ protected:
         clientQueue = Core::makeRef<Core::MessageQueue>();
         client.messageQueue = clientQueue.get();
         client.timeInfo = &time;
+        client.sendQueue = &requests;
         parts->stateMgr.init(&client, nullptr);
         parts->proxies.seaBattle().setClient(&client);
         parts->proxies.game().setClient(&client);
@@ -100,6 +103,7 @@ protected:
         view->leave();
         view->release();
         view.reset();
+        requests.clear(); // the requests name records of the fixture's world
         Client::Interim::enableCallLog(false);
         Client::Interim::callLog().clear();
         parts->stateMgr.observation().observeSeaBattle(nullptr);
@@ -166,6 +170,21 @@ protected:
     }
 
     Core::RefPtr<Core::MessageQueue> clientQueue;
+    Client::SendActionQueue requests;
+
+    // The dialog pauses asked of the server: 1 set, 0 released.
+    std::vector<std::uint32_t> dialogPauses()
+    {
+        std::vector<std::uint32_t> pauses;
+        for (auto* request = requests.head(); request != nullptr; request = request->next()) {
+            if (const auto* pause = dynamic_cast<const Client::ActionGamePause*>(request)) {
+                if (pause->payload().bits == Client::ActionGamePause::kDialogOpen) {
+                    pauses.push_back(pause->payload().set ? 1u : 0u);
+                }
+            }
+        }
+        return pauses;
+    }
     Shared::TimeInfo time;
     Core::RefPtr<Render::StateSet> context;
     Core::RefPtr<Render::VectorParameter> wind;
@@ -362,14 +381,14 @@ TEST_F(SeaBattleViewTest, TheFirstEntryAsksForTheInfoDialogAndALaterOneReleasesT
     ASSERT_EQ(parts->proxies.dialogList().entries().size(), 1u);
     EXPECT_EQ(parts->proxies.dialogList().entries()[0]->kind, 18);
     EXPECT_EQ(parts->proxies.dialogList().entries()[0]->className, "SeabattleInfoDialog");
-    EXPECT_FALSE(logged("UiProxyGame::setDialogPause(0)")) << "the dialog pause is not changed here";
+    EXPECT_TRUE(dialogPauses().empty()) << "the dialog pause is not changed here";
     view->leave();
 
     parts->proxies.dialogList().clear();
     playerData->setValueC(playerData->valueC() | SeaBattleView::kInfoTipBit);
     view->enter();
     EXPECT_TRUE(parts->proxies.dialogList().entries().empty());
-    EXPECT_TRUE(logged("UiProxyGame::setDialogPause(0)"));
+    EXPECT_EQ(dialogPauses(), (std::vector<std::uint32_t>{0})) << "the dialog pause released";
 }
 
 TEST_F(SeaBattleViewTest, RemovingTheFollowedShipStopsTheCameraFollowingBeforeItsObjectGoes)

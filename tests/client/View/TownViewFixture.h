@@ -274,6 +274,18 @@ protected:
     Core::RefPtr<Database::Town> town;
     std::vector<Core::RefPtr<Database::Data>> records;
 
+    // The requests to open or close the loading window, in order.
+    std::vector<Client::StateMgr::WindowRequest> loadingRequests() const
+    {
+        std::vector<Client::StateMgr::WindowRequest> requests;
+        for (const auto& request : parts->stateMgr.windowRequests()) {
+            if (request.window == Client::UiProxyGame::kLoadingWindow) {
+                requests.push_back(request);
+            }
+        }
+        return requests;
+    }
+
 private:
     std::optional<TestSupport::ReplacedInstance<Serialization::TypeLibrary>> m_library;
     std::optional<TestSupport::ReplacedInstance<Core::GenericManager>> m_generic;

@@ -338,8 +338,8 @@ TEST_F(TownViewTest, TheLoadingScreenStaysUpUntilBothMinimapLayersHaveDrawn)
         return;
     }
     view->enter();
-    EXPECT_EQ(services.matching("UiProxyGame::showLoadingScreen"),
-              (std::vector<std::string>{"UiProxyGame::showLoadingScreen(1, 0, 0, 1)"}));
+    using Request = Client::StateMgr::WindowRequest;
+    EXPECT_EQ(loadingRequests(), (std::vector<Request>{{Client::UiProxyGame::kLoadingWindow, true}}));
     EXPECT_EQ(view->loadingStage(), TownView::kLoading);
     Client::Minimap* minimap = view->minimap();
     ASSERT_NE(minimap, nullptr);
@@ -354,15 +354,15 @@ TEST_F(TownViewTest, TheLoadingScreenStaysUpUntilBothMinimapLayersHaveDrawn)
     })) << "layer 0 draws once its resources are in";
     EXPECT_TRUE(minimap->isLayerDirty(1)) << "one layer a frame";
     EXPECT_EQ(view->loadingStage(), TownView::kLoading);
-    EXPECT_EQ(services.matching("UiProxyGame::showLoadingScreen").size(), 1u);
+    EXPECT_EQ(loadingRequests().size(), 1u);
 
     frame(time += 0.01f);
     EXPECT_FALSE(minimap->anyLayerDirty());
     EXPECT_EQ(view->loadingStage(), TownView::kFirstFrame);
-    EXPECT_EQ(services.matching("UiProxyGame::showLoadingScreen").back(), "UiProxyGame::showLoadingScreen(0, 0, 0, 0)");
+    EXPECT_EQ(loadingRequests().back(), (Client::StateMgr::WindowRequest{Client::UiProxyGame::kLoadingWindow, false}));
     frame(time += 0.01f);
     EXPECT_EQ(view->loadingStage(), TownView::kShown);
-    EXPECT_EQ(services.matching("UiProxyGame::showLoadingScreen").size(), 2u);
+    EXPECT_EQ(loadingRequests().size(), 2u);
     EXPECT_TRUE(viewReports().empty());
 }
 
@@ -376,13 +376,13 @@ TEST_F(TownViewTest, AMinimapThatNeverLoadsIsGivenUpAfterTenSecondsOfLoadingScre
     EXPECT_EQ(view->loadingStage(), TownView::kLoading);
     ASSERT_NE(view->minimap(), nullptr);
     EXPECT_TRUE(viewReports().empty());
-    EXPECT_EQ(services.matching("UiProxyGame::showLoadingScreen").size(), 1u);
+    EXPECT_EQ(loadingRequests().size(), 1u);
 
     frame(110.0f);
     EXPECT_EQ(view->minimap(), nullptr) << "the town goes on without its minimap";
     EXPECT_EQ(view->minimapTexture(), nullptr);
     EXPECT_EQ(view->overviewLayer(), 0);
-    EXPECT_EQ(services.matching("UiProxyGame::showLoadingScreen").back(), "UiProxyGame::showLoadingScreen(0, 0, 0, 0)");
+    EXPECT_EQ(loadingRequests().back(), (Client::StateMgr::WindowRequest{Client::UiProxyGame::kLoadingWindow, false}));
     const std::vector<std::string> given = viewReports();
     ASSERT_EQ(given.size(), 1u);
     EXPECT_EQ(given[0].rfind("8710 ", 0), 0u) << given[0];

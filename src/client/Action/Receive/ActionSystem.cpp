@@ -90,7 +90,7 @@ void ActionSystemLink::execute(Shared::ActionContext&)
                     proxies->convoy().recountTownConvoys(town.get());
                 }
             }
-            proxies->game().onLocalPlayerLinked();
+            proxies->game().enterHomeTown();
         }
     }
     if (proxies != nullptr) {

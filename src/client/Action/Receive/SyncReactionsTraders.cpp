@@ -427,7 +427,7 @@ void SyncReaction<Database::PlayerData>::react(ClientData& client, Database::Pla
         if (local) {
             reaction.signal(GuiSignalId::Player, PlayerSignal::kStatus, PlayerSignal::kWholeStatus, 0);
             if (proxies != nullptr) {
-                proxies->townList().refresh();
+                proxies->townList().fillFromWorld();
             }
             if (after.status.total != before.status.total) {
                 reaction.signal(GuiSignalId::Player, PlayerSignal::kRanking, -1, 0);

@@ -72,8 +72,10 @@ public:
     Client::Sound* sound = nullptr;
     Core::MT19937* random = nullptr;
     const Shared::TimeInfo* timeInfo = nullptr;
+    Client::SendActionQueue* sendQueue = nullptr;
 
     Components::AssetDatabase* getAssetDatabase() override { return assets; }
+    Client::SendActionQueue* getSendQueue() override { return sendQueue; }
     Client::Sound* getSound() override { return sound; }
     Core::MT19937* getRandom() override { return random; }
     const Shared::TimeInfo* getTimeInfo() override { return timeInfo; }

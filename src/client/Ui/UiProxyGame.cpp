@@ -1,0 +1,468 @@
+#include "client/Ui/UiProxyGame.h"
+
+#include "client/Action/Send/ActionGame.h"
+#include "client/Action/Send/ActionPlayer.h"
+#include "client/Action/Send/ActionRequest.h"
+#include "client/Action/Send/SendActionQueue.h"
+#include "client/ClientData.h"
+#include "client/GuiSignalDispatcher.h"
+#include "client/Simulation/Simulation.h"
+#include "client/Sound/Music.h"
+#include "client/Sound/Sound.h"
+#include "client/State/StateMgr.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxySet.h"
+#include "client/UserOptions.h"
+#include "client/View/TownView.h"
+#include "client/View/ViewMgr.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
+#include "services/integration/Saves/SaveGameRequest_Win32.h"
+#include "services/integration/Voice/Voice_Win32.h"
+
+namespace Client {
+
+UiProxyGame::UiProxyGame() = default;
+UiProxyGame::~UiProxyGame() = default;
+
+namespace {
+
+const OptionValues::Game* gameOptions(ClientData* client)
+{
+    const UserOptions* options = client != nullptr ? client->getUserOptions() : nullptr;
+    return options != nullptr ? &options->current.values.game : nullptr;
+}
+
+// The music's fade over two seconds, while the sound front end is on.
+constexpr float kMusicFadeSeconds = 2.0f;
+
+Music* activeMusic(ClientData* client)
+{
+    Sound* sound = client != nullptr ? client->getSound() : nullptr;
+    return sound != nullptr && sound->isOn() ? sound->getMusic() : nullptr;
+}
+
+} // namespace
+
+bool UiProxyGame::connect(ClientData* client)
+{
+    m_client = client;
+    m_newGameSettings = Shared::NewGameSettings{};
+    m_newGameSettings.gameMode = 1;
+    applyVoiceState();
+    m_gameShown = false;
+    return true;
+}
+
+void UiProxyGame::reset()
+{
+    m_client = nullptr;
+    m_writeRequest.reset();
+    m_voiceTalking = false;
+}
+
+std::uint8_t UiProxyGame::playerSlot() const
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    return states != nullptr ? states->observation().localPlayerSlot() : Observation::kNoPlayerSlot;
+}
+
+void UiProxyGame::signal(std::uint32_t id, std::int32_t a, std::int32_t b, std::int32_t c)
+{
+    if (GuiSignalDispatcher* signals = m_client != nullptr ? m_client->getGuiSignals() : nullptr) {
+        signals->send(static_cast<GuiSignalId>(id), a, b, c);
+    }
+}
+
+void UiProxyGame::update(float time)
+{
+    m_frameTime = time;
+    Simulation* simulation = m_client != nullptr ? m_client->getSimulation() : nullptr;
+    const Database::World* world = simulation != nullptr ? simulation->world() : nullptr;
+    if (world != nullptr) {
+        const auto day = static_cast<std::int32_t>(world->worldTime() / kStepsPerDay);
+        if (day != m_lastDay) {
+            m_gameDate.fromStep(world->worldTime());
+            m_lastDay = day;
+            signal(static_cast<std::uint32_t>(GuiSignalId::NewDay));
+            signal(static_cast<std::uint32_t>(GuiSignalId::Mission));
+        }
+    }
+    if (Integration::Voice_Win32* voice = m_client != nullptr ? m_client->getVoice() : nullptr) {
+        const bool talking = voice->hasActiveChannel();
+        if (talking != m_voiceTalking) {
+            if (SendActionQueue* queue = m_client->getSendQueue()) {
+                queue->push(new ActionPlayerVoice(playerSlot(), talking ? 1u : 0u));
+            }
+            m_voiceTalking = talking;
+        }
+    }
+}
+
+void UiProxyGame::queueGameState(std::uint32_t state)
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    if (states == nullptr) {
+        return;
+    }
+    const std::uint32_t last = states->effectiveState();
+    if (last == state) {
+        return;
+    }
+    if ((last & StateMgr::kFrontEndMask) != 0) {
+        states->pushState(last == StateMgr::kNetFrontEnd ? StateMgr::kInitNetGame : StateMgr::kInitGame);
+        states->pushState(state);
+    } else if ((last & StateMgr::kInGameMask) != 0) {
+        states->pushState(state);
+    }
+}
+
+void UiProxyGame::startGame()
+{
+    queueGameState(StateMgr::kTown);
+    if (Music* music = m_newGameSettings.gameMode == 1 ? activeMusic(m_client) : nullptr) {
+        music->fadeIn(kMusicFadeSeconds);
+    }
+    setStateFlagA(true);
+    setStateFlagB(true);
+    showLoadingScreen(true, true, true, false);
+}
+
+void UiProxyGame::startNewGame()
+{
+    // Game mode 1 plays the campaign's intro video first, which comes with the video proxy:
+    // every mode starts at once for now.
+    startGame();
+}
+
+void UiProxyGame::startNetworkGame()
+{
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    if (proxies == nullptr || states == nullptr) {
+        return;
+    }
+    const UiProxyNet& net = proxies->net();
+    bool found = false;
+    for (const UiProxyNet::SessionEntry& entry : net.sessions()) {
+        found = found || entry.key == net.chosenSession();
+    }
+    if (!found) {
+        return;
+    }
+    states->requestState(StateMgr::kTown);
+    if (Music* music = activeMusic(m_client)) {
+        music->fadeIn(kMusicFadeSeconds);
+    }
+    setStateFlagA(true);
+    setStateFlagB(true);
+    showLoadingScreen(true, true, false, false);
+}
+
+void UiProxyGame::beginGame()
+{
+    SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
+    if (queue == nullptr) {
+        return;
+    }
+    queue->push(new ActionStartGame(m_newGameSettings));
+    const OptionValues::Game* options = gameOptions(m_client);
+    queue->push(new ActionGamePauseOnTrade(0, options != nullptr && options->pauseTrade));
+}
+
+void UiProxyGame::showLoadingScreen(bool show, bool text, bool info, bool capture)
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    if (states == nullptr) {
+        return;
+    }
+    if (!show && !states->isWindowOpen(kLoadingWindow)) {
+        return;
+    }
+    if (!states->canOpenWindow(kLoadingWindow, show)) {
+        return;
+    }
+    states->pushWindowRequest(kLoadingWindow, show);
+    ViewMgr* views = m_client->getViewMgr();
+    if (auto* town = views != nullptr ? dynamic_cast<TownView*>(views->townView()) : nullptr) {
+        town->setPostEffect(!show);
+    }
+    m_useCapture = capture;
+    if (show) {
+        sendPause(true, ActionGamePause::kLoading);
+    } else {
+        UiProxySet* proxies = m_client->getUiProxies();
+        if (proxies == nullptr || !proxies->video().isVideoRunning()) {
+            sendPause(false, ActionGamePause::kLoading);
+        }
+    }
+    m_loadingShowsText = text;
+    m_loadingShowsInfo = info;
+}
+
+void UiProxyGame::showIngameMenu(bool open)
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    if (states == nullptr || !states->canOpenWindow(kIngameMenuWindow, open)) {
+        return;
+    }
+    states->pushWindowRequest(kIngameMenuWindow, open);
+    sendMenuPause(open);
+}
+
+void UiProxyGame::showNetworkScreen(bool open, bool goBack)
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    if (states == nullptr) {
+        return;
+    }
+    if (open) {
+        if ((states->currentState() & StateMgr::kTransitionMask) != 0) {
+            states->clearStateQueue();
+            states->setForced(true);
+            states->pushState(StateMgr::kLeaveGame);
+            states->pushState(StateMgr::kNetFrontEnd);
+        } else {
+            const std::uint32_t last = states->effectiveState();
+            if (last != StateMgr::kNetFrontEnd) {
+                if ((last & StateMgr::kInGameMask) != 0) {
+                    states->pushState(StateMgr::kLeaveGame);
+                    states->pushState(StateMgr::kNetFrontEnd);
+                } else if ((last & StateMgr::kFrontEndMask) != 0) {
+                    states->pushState(StateMgr::kNetFrontEnd);
+                }
+            }
+        }
+    } else if (goBack) {
+        states->requestState(StateMgr::kMainMenu);
+    }
+    if (states->canOpenWindow(kNetworkWindow, open)) {
+        states->pushWindowRequest(kNetworkWindow, open);
+    }
+}
+
+void UiProxyGame::closeCreditsWindow()
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    if (states != nullptr && states->canOpenWindow(kCreditsWindow, false)) {
+        states->pushWindowRequest(kCreditsWindow, false);
+    }
+    if (Sound* sound = m_client != nullptr ? m_client->getSound() : nullptr) {
+        sound->setSoundContext(Sound::kContextMainMenu, 0);
+    }
+}
+
+void UiProxyGame::sendPause(bool pause, std::uint8_t reason)
+{
+    SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
+    if (queue == nullptr) {
+        return;
+    }
+    queue->push(new ActionGamePause(pause ? 1u : 0u, reason, playerSlot()));
+}
+
+void UiProxyGame::setDialogPause(bool pause)
+{
+    if (!pause) {
+        UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+        if (proxies != nullptr && proxies->video().isVideoRunning()) {
+            return; // the video keeps the game paused
+        }
+    }
+    sendPause(pause, ActionGamePause::kDialogOpen);
+}
+
+void UiProxyGame::sendMenuPause(bool pause) { sendPause(pause, ActionGamePause::kMenuOpen); }
+
+void UiProxyGame::setTradePause(bool pause)
+{
+    const OptionValues::Game* options = gameOptions(m_client);
+    if (options != nullptr && options->pauseTrade) {
+        sendPause(pause, ActionGamePause::kMarketTrade);
+    }
+}
+
+void UiProxyGame::sendGameSpeed(bool flag)
+{
+    if (SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr) {
+        queue->push(new ActionGameSpeed(playerSlot(), flag ? ActionGameSpeed::kRaise : ActionGameSpeed::kLower));
+    }
+}
+
+void UiProxyGame::sendFastForward(bool flag)
+{
+    if (SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr) {
+        queue->push(new ActionGameSpeed(playerSlot(), flag ? ActionGameSpeed::kAskAccelerated
+                                                           : ActionGameSpeed::kWithdrawAccelerated));
+    }
+}
+
+void UiProxyGame::askQuitGame()
+{
+    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+        proxies->building().openDialog(proxies->dialogList(), kQuitGameDialog);
+    }
+}
+
+void UiProxyGame::askBackToWindows()
+{
+    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+        proxies->building().openDialog(proxies->dialogList(), kBackToWindowsDialog);
+    }
+}
+
+void UiProxyGame::askBackToMainMenu()
+{
+    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+        proxies->building().openDialog(proxies->dialogList(), kBackToMainMenuDialog);
+    }
+}
+
+void UiProxyGame::quitApplication()
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    if (states == nullptr) {
+        return;
+    }
+    const auto& queued = states->stateQueue();
+    if (!queued.empty() && queued.back() == StateMgr::kQuit) {
+        return;
+    }
+    states->pushState(StateMgr::kQuit);
+}
+
+void UiProxyGame::leaveNetworkGame(std::uint32_t flag)
+{
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    if (proxies == nullptr) {
+        return;
+    }
+    proxies->net().leaveGame(flag);
+    proxies->mission().setGameShown(false);
+}
+
+std::int32_t UiProxyGame::currentViewKind() const
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    if (states == nullptr) {
+        return kViewOther;
+    }
+    switch (states->currentState()) {
+    case StateMgr::kSeaMap: return kViewSeaMap;
+    case StateMgr::kSeaBattle: return kViewSeaBattle;
+    case StateMgr::kTown: {
+        UiProxySet* proxies = m_client->getUiProxies();
+        return proxies != nullptr && proxies->townList().seaMapShown() ? kViewSeaMap : kViewTown;
+    }
+    default: return kViewOther;
+    }
+}
+
+void UiProxyGame::setStateFlagA(bool on)
+{
+    if (on != m_panelFlagA) {
+        m_panelFlagA = on;
+        signal(static_cast<std::uint32_t>(GuiSignalId::PanelA));
+    }
+}
+
+void UiProxyGame::setStateFlagB(bool on)
+{
+    if (on != m_panelFlagB) {
+        m_panelFlagB = on;
+        signal(static_cast<std::uint32_t>(GuiSignalId::PanelB));
+    }
+}
+
+void UiProxyGame::onGameShown()
+{
+    showLoadingScreen(false, false, false, true);
+    if (m_gameShown) {
+        return;
+    }
+    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+        proxies->mission().setGameShown(true);
+    }
+    signal(static_cast<std::uint32_t>(GuiSignalId::GameShown), 1, -1, 0);
+    m_gameShown = true;
+    m_voiceMuted = false;
+    applyVoiceState();
+}
+
+void UiProxyGame::onGameLeft()
+{
+    if (!m_gameShown) {
+        return;
+    }
+    m_gameShown = false;
+    signal(static_cast<std::uint32_t>(GuiSignalId::GameShown), 0, -1, 0);
+    m_voiceMuted = true;
+    applyVoiceState();
+}
+
+void UiProxyGame::enterHomeTown()
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    const Database::Trader* player = states != nullptr ? states->observation().localPlayer() : nullptr;
+    // While a game is being started or joined (the transition states) the state manager's own
+    // start decides where the game begins; a second town state queued then would start it anew.
+    if (player == nullptr || states->effectiveState() == StateMgr::kTown ||
+        (states->effectiveState() & StateMgr::kInGameMask) == 0) {
+        return;
+    }
+    if (player->homeTown && proxies != nullptr) {
+        UiProxyTownList& towns = proxies->townList();
+        towns.fillFromWorld();
+        towns.enterTown(towns.indexOf(player->homeTown.get()));
+    } else {
+        states->requestState(StateMgr::kTown);
+    }
+}
+
+void UiProxyGame::setTalkKey(bool pressed)
+{
+    const OptionValues::Game* options = gameOptions(m_client);
+    Integration::Voice_Win32* voice = m_client != nullptr ? m_client->getVoice() : nullptr;
+    if (options != nullptr && options->voiceChat && voice != nullptr) {
+        voice->setTalking(pressed);
+    }
+}
+
+bool UiProxyGame::isLocalPlayerTalking() const
+{
+    Integration::Voice_Win32* voice = m_client != nullptr ? m_client->getVoice() : nullptr;
+    return voice != nullptr && !voice->isMicMuted() && voice->isTalking();
+}
+
+void UiProxyGame::applyVoiceState()
+{
+    const OptionValues::Game* options = gameOptions(m_client);
+    Integration::Voice_Win32* voice = m_client != nullptr ? m_client->getVoice() : nullptr;
+    if (voice != nullptr) {
+        voice->setMicMuted(m_voiceMuted || options == nullptr || !options->voiceChat);
+        voice->setTalking(options == nullptr || !options->pushToTalk);
+    }
+    m_voiceTalking = false;
+}
+
+void UiProxyGame::requestSaveSlot()
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
+    if (states == nullptr || queue == nullptr) {
+        return;
+    }
+    queue->push(new ActionRequest(states->observation().localPlayer(), kSaveSlotRequest));
+}
+
+void UiProxyGame::sendPauseOnTrade()
+{
+    SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
+    const OptionValues::Game* options = gameOptions(m_client);
+    if (queue != nullptr) {
+        queue->push(new ActionGamePauseOnTrade(0, options != nullptr && options->pauseTrade));
+    }
+}
+
+} // namespace Client
