@@ -4,6 +4,7 @@
 #include "IniText.h"
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace Worldgen {
@@ -37,6 +38,27 @@ const std::array<View, 5> kViews = {{
     {"ShipyardPreview", {0, 15, -40, 1}, {0, 5, 0, 1}, 5, 15, 60, {-60, 2, -60, 1}, {60, 40, 60, 1}, 300, 45, 5, 60},
 }};
 
+// The viewing axis, eye to target, of unit length.
+std::vector<double> axisOf(const View& view)
+{
+    std::vector<double> axis = {view.target[0] - view.position[0], view.target[1] - view.position[1],
+                                view.target[2] - view.position[2]};
+    const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
+    for (double& component : axis) {
+        component /= length;
+    }
+    axis.push_back(0);
+    return axis;
+}
+
+// The box the target moves in, on the target's height: a camera that starts zoomed looks at
+// the middle of the box.
+std::vector<double> onTargetHeight(std::vector<double> corner, const View& view)
+{
+    corner[1] = view.target[1];
+    return corner;
+}
+
 } // namespace
 
 std::string cameraDataIni()
@@ -53,11 +75,13 @@ std::string cameraDataIni()
         ini.keyReal("ZoomStep", 0.1);
         ini.keyReal("MinDist", view.minDist);
         ini.keyReal("MaxDist", view.maxDist);
-        ini.keyReals("Axis", {0, 1, 0, 0});
-        ini.keyReals("MinPos", view.minPos);
-        ini.keyReals("MaxPos", view.maxPos);
-        ini.keyReals("MinPos1", view.minPos);
-        ini.keyReals("MaxPos1", view.maxPos);
+        ini.keyReals("Axis", axisOf(view));
+        const std::vector<double> low = onTargetHeight(view.minPos, view);
+        const std::vector<double> high = onTargetHeight(view.maxPos, view);
+        ini.keyReals("MinPos", low);
+        ini.keyReals("MaxPos", high);
+        ini.keyReals("MinPos1", low);
+        ini.keyReals("MaxPos1", high);
         ini.keyReal("NearDist", 1);
         ini.keyReal("FarDist", view.farDist);
         ini.keyReal("Fov", view.fov);
