@@ -86,6 +86,20 @@ void StateMgr::release()
     m_owner = nullptr;
 }
 
+void StateMgr::queueInGameState(std::uint32_t state)
+{
+    const std::uint32_t last = effectiveState();
+    if (last == state) {
+        return;
+    }
+    if ((last & kFrontEndMask) != 0) {
+        pushState(last == kNetFrontEnd ? kInitNetGame : kInitGame);
+        pushState(state);
+    } else if ((last & kInGameMask) != 0) {
+        pushState(state);
+    }
+}
+
 std::uint32_t StateMgr::effectiveState() const
 {
     return m_stateQueue.empty() ? m_currentState : m_stateQueue.back();

@@ -99,6 +99,10 @@ public:
     bool requestState(std::uint32_t state);
     // Queues the state without any check.
     void pushState(std::uint32_t state);
+    // Queues an in-game state unless it is the last queued (or current) one already: from the
+    // front end behind the game's start (the network game's from the network front end), from
+    // another in-game state directly; from any other state not at all.
+    void queueInGameState(std::uint32_t state);
 
     // Queues the window request when canOpenWindow allows it.
     bool requestWindow(std::uint32_t window, bool open);

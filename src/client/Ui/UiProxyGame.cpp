@@ -101,19 +101,8 @@ void UiProxyGame::update(float time)
 
 void UiProxyGame::queueGameState(std::uint32_t state)
 {
-    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
-    if (states == nullptr) {
-        return;
-    }
-    const std::uint32_t last = states->effectiveState();
-    if (last == state) {
-        return;
-    }
-    if ((last & StateMgr::kFrontEndMask) != 0) {
-        states->pushState(last == StateMgr::kNetFrontEnd ? StateMgr::kInitNetGame : StateMgr::kInitGame);
-        states->pushState(state);
-    } else if ((last & StateMgr::kInGameMask) != 0) {
-        states->pushState(state);
+    if (StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr) {
+        states->queueInGameState(state);
     }
 }
 

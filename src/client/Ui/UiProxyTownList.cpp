@@ -371,19 +371,8 @@ void UiProxyTownList::townEventIcons(std::vector<std::int32_t>& icons) const
 
 void UiProxyTownList::queueMainState(std::uint32_t state)
 {
-    StateMgr* states = statesOf(m_client);
-    if (states == nullptr) {
-        return;
-    }
-    const std::uint32_t last = states->effectiveState();
-    if (last == state) {
-        return;
-    }
-    if ((last & StateMgr::kFrontEndMask) != 0) {
-        states->pushState(last == StateMgr::kNetFrontEnd ? StateMgr::kInitNetGame : StateMgr::kInitGame);
-        states->pushState(state);
-    } else if ((last & StateMgr::kInGameMask) != 0) {
-        states->pushState(state);
+    if (StateMgr* states = statesOf(m_client)) {
+        states->queueInGameState(state);
     }
 }
 

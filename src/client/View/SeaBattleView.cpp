@@ -539,21 +539,7 @@ void SeaBattleView::publishShipScreens(const Database::SeaBattle* battle)
     }
 }
 
-void SeaBattleView::placeShadowCamera()
-{
-    if (!m_shadowCamera) {
-        return;
-    }
-    if (m_shadowCamera->placement() == Render::ShadowCamera::FollowView) {
-        m_shadowCamera->followView();
-    } else {
-        m_shadowCamera->fitToView();
-    }
-    if (m_shadowViewProjection) {
-        m_shadowViewProjection->setValue(kit::transpose4(
-            shadowViewProjection(m_shadowCamera->shadowViewProjection(), m_shadowCamera->depthOffset())));
-    }
-}
+void SeaBattleView::placeShadowCamera() { placeShadow(m_shadowCamera.get(), m_shadowViewProjection.get()); }
 
 void SeaBattleView::publishMatrices()
 {

@@ -377,17 +377,7 @@ void TownView::publishMatrices()
     m_viewProjection->setValue(kit::transpose4(camera.viewProjection));
 }
 
-void TownView::placeShadowCamera()
-{
-    if (!m_shadowCamera) {
-        return;
-    }
-    if (m_shadowCamera->placement() == Render::ShadowCamera::FollowView) {
-        m_shadowCamera->followView();
-    } else {
-        m_shadowCamera->fitToView();
-    }
-}
+void TownView::placeShadowCamera() { placeShadow(m_shadowCamera.get(), nullptr); }
 
 void TownView::createSkyDome()
 {

@@ -1,5 +1,8 @@
 #include "client/View/View.h"
 
+#include "render/MatrixParameter.h"
+#include "render/ShadowCamera.h"
+
 namespace Client {
 
 View::~View() = default;
@@ -58,6 +61,22 @@ kit::Matrix4 View::shadowViewProjection(const kit::Matrix4& viewProjection, floa
     const kit::Matrix4 bias{0.5f, 0.0f, 0.0f, 0.0f, 0.0f, -0.5f, 0.0f, 0.0f,
                             0.0f, 0.0f, 1.0f, 0.0f, 0.5f, 0.5f, depthBias, 1.0f};
     return kit::multiply4(viewProjection, bias);
+}
+
+void View::placeShadow(Render::ShadowCamera* camera, Render::MatrixParameter* viewProjection)
+{
+    if (camera == nullptr) {
+        return;
+    }
+    if (camera->placement() == Render::ShadowCamera::FollowView) {
+        camera->followView();
+    } else {
+        camera->fitToView();
+    }
+    if (viewProjection != nullptr) {
+        viewProjection->setValue(
+            kit::transpose4(shadowViewProjection(camera->shadowViewProjection(), camera->depthOffset())));
+    }
 }
 
 } // namespace Client

@@ -11,6 +11,11 @@ namespace Database {
 class Data;
 } // namespace Database
 
+namespace Render {
+class MatrixParameter;
+class ShadowCamera;
+} // namespace Render
+
 namespace Client {
 
 class ClientData;
@@ -83,6 +88,9 @@ public:
     // written with column vectors is S × B′ in ours, B′ being B transposed (B's columns are our
     // rows). The parameter holds it in the shaders' register form (kit::transpose4 of it).
     static kit::Matrix4 shadowViewProjection(const kit::Matrix4& viewProjection, float depthBias);
+    // Places the shadow camera by its placement (following the view or fitted to it) and, when
+    // there is a parameter, writes its "g_ShadowViewProjection"; nothing without a camera.
+    static void placeShadow(Render::ShadowCamera* camera, Render::MatrixParameter* viewProjection);
 
 protected:
     View() = default;
