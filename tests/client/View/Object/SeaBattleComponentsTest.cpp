@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -203,6 +205,9 @@ TEST_F(SeaBattleComponentsTest, ShipsAndBallsArePlacedAtOnceAndGlideToEachStepsP
     shot->setPosition({5.0f, 2.0f, 6.0f, 0.0f});
     timeStep(1.0f);
     ASSERT_EQ(glided.size(), 2u) << "one glide each for the ship and the ball, none for the rock";
+    // The objects take their steps in no set order: the ship's glide (x 12) first, the ball's (x 5) then.
+    std::sort(glided.begin(), glided.end(),
+              [](const Glide& a, const Glide& b) { return a.target.translation.x > b.target.translation.x; });
     for (const Glide& glide : glided) {
         EXPECT_FLOAT_EQ(glide.duration, stepSeconds() * 1.1f);
     }
