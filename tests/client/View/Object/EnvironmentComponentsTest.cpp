@@ -30,18 +30,12 @@ using Components::Object;
 // The heading a transform turns by about the vertical axis: its x axis is (cos h, 0, -sin h).
 float turnOf(const anim::Transform& transform) { return std::atan2(-transform.axis(0).z, transform.axis(0).x); }
 
-class EnvironmentTest : public ObjectTest::ObjectFixture {
+class EnvironmentTest : public ObjectTest::ClientQueueFixture {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        clientQueue = Core::makeRef<Core::MessageQueue>();
-        client.messageQueue = clientQueue.get();
-        client.timeInfo = &time;
-        client.random = &random;
-        Shared::TimeInfo clock;
-        clock.frequency = 1000;
-        parts->simulation.timer()->update(clock, false);
+        ClientQueueFixture::SetUp();
+        startTimer();
         // Whatever else listens on the client's queue hears only what is meant for it.
         removals = clientQueue->connect(Client::ObjectMessage::kRemoveRequestId, this, &EnvironmentTest::onRemoval);
         for (const std::uint32_t id : {0x209u, 0x909u, 0xE09u}) {
@@ -113,9 +107,6 @@ protected:
         return *made;
     }
 
-    Core::RefPtr<Core::MessageQueue> clientQueue;
-    Shared::TimeInfo time;
-    Core::MT19937 random{5489};
     Database::SeaMapNode anchor;
     std::vector<Core::RefPtr<Database::Storm>> storms;
     Core::MessageQueue::ConnectionRef removals;

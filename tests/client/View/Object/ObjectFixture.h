@@ -26,6 +26,7 @@
 #include "render/Unit.h"
 #include "render/VectorParameter.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Sync/TimeInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,31 @@ protected:
     ClientDouble client;
     Core::RefPtr<Registry> registry;
     std::uint32_t meshFile = 0;
+};
+
+// Objects whose client has a message queue of its own, a clock and random numbers: the fixture
+// of the components that run on the client's messages and steps.
+class ClientQueueFixture : public ObjectFixture {
+protected:
+    void SetUp() override
+    {
+        ObjectFixture::SetUp();
+        clientQueue = Core::makeRef<Core::MessageQueue>();
+        client.messageQueue = clientQueue.get();
+        client.timeInfo = &time;
+        client.random = &random;
+    }
+    // Starts the simulation's timer at 1000 ticks a second.
+    void startTimer()
+    {
+        Shared::TimeInfo clock;
+        clock.frequency = 1000;
+        parts->simulation.timer()->update(clock, false);
+    }
+
+    Core::RefPtr<Core::MessageQueue> clientQueue;
+    Shared::TimeInfo time;
+    Core::MT19937 random{5489};
 };
 
 } // namespace ObjectTest

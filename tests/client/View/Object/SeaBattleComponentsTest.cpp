@@ -33,18 +33,12 @@ using Components::Object;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-class SeaBattleComponentsTest : public ObjectTest::ObjectFixture {
+class SeaBattleComponentsTest : public ObjectTest::ClientQueueFixture {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        clientQueue = Core::makeRef<Core::MessageQueue>();
-        client.messageQueue = clientQueue.get();
-        client.timeInfo = &time;
-        client.random = &random;
-        Shared::TimeInfo clock;
-        clock.frequency = 1000;
-        parts->simulation.timer()->update(clock, false);
+        ClientQueueFixture::SetUp();
+        startTimer();
         removals = clientQueue->connect(Client::ObjectMessage::kRemoveRequestId, this,
                                         &SeaBattleComponentsTest::onRemoval);
         recordRemovals = clientQueue->connect(0x709, this, &SeaBattleComponentsTest::onRecordRemoval);
@@ -136,9 +130,6 @@ protected:
         anim::QsTransform target;
         float duration;
     };
-    Core::RefPtr<Core::MessageQueue> clientQueue;
-    Shared::TimeInfo time;
-    Core::MT19937 random{5489};
     Core::RefPtr<Database::SeaBattle> battle;
     std::vector<Core::RefPtr<Database::Ship>> ships;
     Core::MessageQueue::ConnectionRef removals;

@@ -58,15 +58,11 @@ public:
     std::vector<float> values;
 };
 
-class TownBuildingTest : public ObjectTest::ObjectFixture {
+class TownBuildingTest : public ObjectTest::ClientQueueFixture {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        clientQueue = Core::makeRef<Core::MessageQueue>();
-        client.messageQueue = clientQueue.get();
-        client.timeInfo = &time;
-        client.random = &random;
+        ClientQueueFixture::SetUp();
         sound = Core::makeRef<Client::Sound>();
         client.sound = sound.get();
         active = std::make_unique<ClientTest::ActiveSound>(
@@ -172,9 +168,6 @@ protected:
         return static_cast<std::size_t>(std::count(paths.begin(), paths.end(), path));
     }
 
-    Core::RefPtr<Core::MessageQueue> clientQueue;
-    Shared::TimeInfo time;
-    Core::MT19937 random{5489};
     Core::RefPtr<Client::Sound> sound;
     std::unique_ptr<ClientTest::ActiveSound> active;
     Core::RefPtr<Database::Town> town;

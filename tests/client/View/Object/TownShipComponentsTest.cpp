@@ -33,18 +33,12 @@ using Components::Object;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-class TownShipsTest : public ObjectTest::ObjectFixture {
+class TownShipsTest : public ObjectTest::ClientQueueFixture {
 protected:
     void SetUp() override
     {
-        ObjectFixture::SetUp();
-        clientQueue = Core::makeRef<Core::MessageQueue>();
-        client.messageQueue = clientQueue.get();
-        client.timeInfo = &time;
-        client.random = &random;
-        Shared::TimeInfo clock;
-        clock.frequency = 1000;
-        parts->simulation.timer()->update(clock, false);
+        ClientQueueFixture::SetUp();
+        startTimer();
         removals = clientQueue->connect(Client::ObjectMessage::kRemoveRequestId, this, &TownShipsTest::onRemoval);
         convoyChanges = clientQueue->connect(0x909, this, &TownShipsTest::onConvoyChange);
 
@@ -124,9 +118,6 @@ protected:
         return {{100.0f, 0.0f, -10.0f, 0.0f}, {100.0f, 0.0f, -50.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, atSea};
     }
 
-    Core::RefPtr<Core::MessageQueue> clientQueue;
-    Shared::TimeInfo time;
-    Core::MT19937 random{5489};
     Core::RefPtr<Database::Town> town;
     std::vector<Core::RefPtr<Database::Convoy>> convoys;
     std::vector<Core::RefPtr<Database::Ship>> ships;
