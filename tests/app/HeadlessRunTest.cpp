@@ -8,6 +8,7 @@
 #include "core/CoreSingletons.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FsRoot.h"
+#include "database/RuleValues.h"
 #include "database/DatabaseTypes.h"
 #include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
@@ -137,6 +138,9 @@ protected:
         Database::registerDatabaseTypes(*Serialization::TypeLibrary::instance());
         TestSupport::readDataSetRules(*m_rules);
         m_rules->gameRules.preSteps = GameDate::kStepsPerDay;
+        // The records size themselves by the installed tables, as the program's load installs
+        // them; never by tables another test left behind.
+        m_previousRules = Database::RuleValues::install(m_rules.get());
         const std::set<std::string> keys = TestSupport::shippedTextKeys();
         m_names->init([&keys](const char* key) { return keys.count(key) != 0; });
     }
@@ -153,6 +157,14 @@ protected:
         m_resumed.emplace(m_loaded);
     }
     void TearDown() override { m_platform->unmountUserFolder(); }
+    ~HeadlessSaveTest() override
+    {
+        m_run.reset();
+        m_resumed.reset();
+        Database::RuleValues::install(m_previousRules);
+    }
+    HeadlessSaveTest(const HeadlessSaveTest&) = delete;
+    HeadlessSaveTest& operator=(const HeadlessSaveTest&) = delete;
 
     void prepare(Server::ServerData& server)
     {
@@ -218,6 +230,7 @@ protected:
     // Each on its server once the server has its maps.
     std::optional<Server::HeadlessGame> m_run;
     std::optional<Server::HeadlessGame> m_resumed;
+    const Database::RuleValues* m_previousRules = nullptr;
 };
 
 TEST_F(HeadlessSaveTest, TheRunsSaveIsListedWithAClientsDescriptionAndHoldsTheWorldsSaveForm)
