@@ -6,6 +6,7 @@
 #include "client/Ui/NameTexts.h"
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/Hideout.h"
+#include "database/Traders/Guild.h"
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -229,6 +230,11 @@ TEST_F(TownMarkersTest, KnownPiratesHideoutsAreMarkedWithTheirSiteAndName)
         world->pirates().hideouts.push_back(hideout);
     }
     world->pirates().hideouts.push_back(Core::makeRef<Database::Hideout>()); // nobody lives there
+    for (const auto& hideout : world->pirates().hideouts) {
+        if (hideout->id() != 0) {
+            client.translation.add(hideout->id(), *hideout);
+        }
+    }
 
     std::vector<UiMapMarker> markers;
     towns().buildHideoutMarkers(markers);
@@ -244,6 +250,15 @@ TEST_F(TownMarkersTest, KnownPiratesHideoutsAreMarkedWithTheirSiteAndName)
     EXPECT_EQ(textOf(markers[1].name), u"Stoertebeker") << "the seed taken modulo the three names";
     EXPECT_EQ(markers[2].id, -1) << "no row in the hideout table";
     EXPECT_EQ(markers[2].mapX, -1);
+
+    UiMapMarker byId;
+    EXPECT_TRUE(towns().fillHideoutMarkerById(byId, 43));
+    EXPECT_EQ(byId.kind, UiMapMarker::kKnownHideout);
+    EXPECT_EQ(byId.mapX, 100);
+    UiMapMarker unknown;
+    EXPECT_FALSE(towns().fillHideoutMarkerById(unknown, 45)) << "no such record";
+    EXPECT_EQ(unknown.id, -1);
+    client.translation.clear();
 
     simulation.reset();
     towns().buildHideoutMarkers(markers);
@@ -541,6 +556,19 @@ TEST_F(TownMarkersTest, TheGroundPointsAreFoundOnlyOnceSet)
     towns().leaveToSeaMap();
     EXPECT_FALSE(towns().firstPointMarker(marker));
     observation().observeTown(nullptr);
+}
+
+TEST_F(TownMarkersTest, TheGuildPrivilegeIsTheHomeTownGuildsThirdBit)
+{
+    EXPECT_FALSE(towns().hasGuildPrivilege3()) << "no guild";
+    auto guild = Core::makeRef<Database::Guild>();
+    guild->setTown(&town(0));
+    town(0).attachGuild(guild.get());
+    guild->getOrAddMember(&player());
+    guild->setMemberPrivilege(&player(), Database::Guild::kPrivilegeRegionalProduction);
+    EXPECT_FALSE(towns().hasGuildPrivilege3());
+    guild->setMemberPrivilege(&player(), Database::Guild::kPrivilegeExpedition);
+    EXPECT_TRUE(towns().hasGuildPrivilege3());
 }
 
 TEST(NameTexts, GeneratedNamesTakeTheSeedModuloTheirFamilysCount)
