@@ -143,9 +143,8 @@ std::int32_t countShipsIn(const Database::Town& town, const Database::Trader* pl
     if (data == nullptr) {
         return 0;
     }
-    return static_cast<std::int32_t>(std::count_if(data->laidUpShips.begin(), data->laidUpShips.end(), [&](const auto& ship) {
-        return ship && ownedBy(ship->owner(), player);
-    }));
+    const auto own = [&](const auto& ship) { return ship && ownedBy(ship->owner(), player); };
+    return static_cast<std::int32_t>(std::count_if(data->laidUpShips.begin(), data->laidUpShips.end(), own));
 }
 
 // The marker word's event bits 0..10 give icons 0..10 in bit order, bit 15 icon 11.
@@ -802,6 +801,7 @@ bool UiProxyTownList::fillHideoutMarker(UiMapMarker& marker, const Database::Hid
     }
     const Shared::HideoutSite& site = rules->hideoutSites[hideout.index];
     marker.id = static_cast<std::int32_t>(hideout.id());
+    // The pirate's kind byte is the byte that follows its rank in the trader record.
     marker.kind = pirate.byteI() == 1 ? UiMapMarker::kKnownHideout : UiMapMarker::kHideout;
     pirateNameText(pirate.nameBytes.familyName, marker.name);
     marker.position = {static_cast<float>(static_cast<std::uint16_t>(site.mapX)), 0.0f,

@@ -158,6 +158,11 @@ TEST_F(TownMarkersTest, TownMarkersCarryTheMarkerWordTheWantedGoodAndThePlayersF
     trekOf(player(), 7, &town(0));
     trekOf(player(), 8, &town(0));
     trekOf(other(), 9, &town(0));
+    for (Database::Trader* owner : {&player(), &other()}) {
+        auto ship = Core::makeRef<Database::Ship>();
+        ship->setOwner(owner);
+        town(1).dataPart->laidUpShips.push_back(ship);
+    }
 
     std::vector<UiTownMarker> markers(1);
     markers[0].icons = {3};
@@ -174,6 +179,7 @@ TEST_F(TownMarkersTest, TownMarkersCarryTheMarkerWordTheWantedGoodAndThePlayersF
     EXPECT_EQ(markers[1].sizeClass, 1);
     EXPECT_EQ(markers[1].wantedGood, 20);
     EXPECT_EQ(markers[1].office, 1);
+    EXPECT_EQ(markers[1].ownShips, 1);
     EXPECT_TRUE(markers[1].icons.empty());
     EXPECT_EQ(markers[2].listIndex, -1) << "no row in the town table: no marker data";
     EXPECT_EQ(markers[2].wantedGood, 20);
@@ -347,7 +353,9 @@ TEST_F(TownMarkersTest, CyclingTheFleetStepsByIdThroughConvoysThenCartTrains)
         state().selectConvoy(c.fromConvoy);
         state().selectTrek(c.fromTrek);
         towns().cycleFleet(c.step);
-        const auto id = [](const Database::Data* record) { return record != nullptr ? std::int64_t{record->id()} : -1; };
+        const auto id = [](const Database::Data* record) {
+            return record != nullptr ? std::int64_t{record->id()} : -1;
+        };
         EXPECT_EQ(id(observation().convoy()), id(c.convoy)) << "from " << id(c.fromConvoy) << "/" << id(c.fromTrek)
                                                             << " step " << c.step;
         EXPECT_EQ(id(observation().trek()), id(c.trek)) << "from " << id(c.fromConvoy) << "/" << id(c.fromTrek)
