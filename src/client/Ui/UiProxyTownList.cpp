@@ -28,6 +28,7 @@
 #include "l10n/L10n.h"
 #include "render/Camera.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Sync/Translation.h"
 
 #include <algorithm>
@@ -163,17 +164,14 @@ void iconsOf(std::uint16_t marker, std::vector<std::int32_t>& icons)
 constexpr std::int64_t kBelowAllIds = -1;
 constexpr std::int64_t kAboveAllIds = std::int64_t{std::numeric_limits<std::uint32_t>::max()} + 1;
 
-// Convoys busy with something of their own are left out of the fleet's steps and counts: the
-// state values (the convoy's mode word) 1 and from 10 on (sea battles, expeditions), and the
-// route modes (its state word) 3 (waiting for its trade logic) and 5 (defending a town).
+// Convoys busy with something of their own are left out of the fleet's steps and counts: those
+// repairing, in a sea battle or on an expedition (the record's mode, from 10 on), on an automatic
+// trade route or defending a town (the record's state, the convoy's order).
 bool isFreeConvoy(const Database::Convoy& convoy)
 {
-    constexpr std::uint32_t kStateValueLimit = 10;
-    constexpr std::uint32_t kStateValueRepairing = 1;
-    constexpr std::uint32_t kRouteModeAwaitingLogic = Database::Convoy::kStateAwaitingLogic;
-    constexpr std::uint32_t kRouteModeDefending = 5;
-    return convoy.mode() < kStateValueLimit && convoy.mode() != kStateValueRepairing &&
-           convoy.state() != kRouteModeAwaitingLogic && convoy.state() != kRouteModeDefending;
+    constexpr std::uint32_t kBusyModes = 10;
+    return convoy.mode() < kBusyModes && convoy.mode() != Shared::kInPortRepairing &&
+           convoy.state() != Shared::kOrderTradeRoute && convoy.state() != Shared::kOrderGuarding;
 }
 
 bool atSea(const Database::Convoy& convoy) { return convoy.mover().isLinked(); }

@@ -10,6 +10,7 @@
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Names/NameMgr.h"
 #include "support/ReplacedInstance.h"
 #include "support/TestWorld.h"
@@ -321,9 +322,9 @@ TEST_F(TownMarkersTest, CyclingTheFleetStepsByIdThroughConvoysThenCartTrains)
     Database::Convoy& inTown = convoyOf(player(), 10, &town(0));
     Database::Convoy& atSea = convoyOf(player(), 20, nullptr);
     Database::Convoy& repairing = convoyOf(player(), 30, &town(1));
-    repairing.setMode(1);
+    repairing.setMode(Shared::kInPortRepairing);
     Database::Convoy& onRoute = convoyOf(player(), 40, nullptr);
-    onRoute.setState(Database::Convoy::kStateAwaitingLogic);
+    onRoute.setState(Shared::kOrderTradeRoute);
     convoyOf(other(), 50, &town(0));
     Database::Trek& trekInTown = trekOf(player(), 5, &town(1));
     Database::Trek& trekOnRoad = trekOf(player(), 15, nullptr);
@@ -339,7 +340,7 @@ TEST_F(TownMarkersTest, CyclingTheFleetStepsByIdThroughConvoysThenCartTrains)
     };
     const Case cases[] = {
         {&inTown, nullptr, UiProxyTownList::kNextMoving, &atSea, nullptr},
-        {&atSea, nullptr, UiProxyTownList::kNextMoving, nullptr, &trekOnRoad}, // 40 waits for its trade logic
+        {&atSea, nullptr, UiProxyTownList::kNextMoving, nullptr, &trekOnRoad}, // 40 keeps to its trade route
         {&inTown, nullptr, UiProxyTownList::kNextInTown, nullptr, &trekInTown}, // 30 is repairing
         {&repairing, nullptr, UiProxyTownList::kNextAny, &onRoute, nullptr},
         {&onRoute, nullptr, UiProxyTownList::kNextAny, nullptr, &trekInTown},
@@ -389,10 +390,10 @@ TEST_F(TownMarkersTest, TheCountsTakeTheFreeConvoysAndCartTrainsAtSeaOrInTown)
 {
     convoyOf(player(), 10, &town(0));
     convoyOf(player(), 20, nullptr);
-    convoyOf(player(), 30, &town(1)).setMode(1);  // repairing
-    convoyOf(player(), 40, nullptr).setState(5);  // defending a town
-    convoyOf(player(), 60, nullptr).setMode(10);  // in a sea battle
-    convoyOf(player(), 70, &town(0)).setState(Database::Convoy::kStateAwaitingLogic);
+    convoyOf(player(), 30, &town(1)).setMode(Shared::kInPortRepairing);
+    convoyOf(player(), 40, nullptr).setState(Shared::kOrderGuarding);
+    convoyOf(player(), 60, nullptr).setMode(10); // in a sea battle
+    convoyOf(player(), 70, &town(0)).setState(Shared::kOrderTradeRoute);
     convoyOf(other(), 50, nullptr);
     trekOf(player(), 5, &town(1));
     trekOf(player(), 15, nullptr);
