@@ -3,8 +3,15 @@
 // call is logged in the one log of calls into services still to come.
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/SendActionQueue.h"
+#include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
+#include "client/Interim/RecordText.h"
+#include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyNet.h"
+#include "client/Interim/UiProxyTrekList.h"
+#include "client/State/StateMgr.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/Trek.h"
 #include "client/Ui/UiProxyGame.h"
 #include "services/integration/Saves/SaveGameRequest_Win32.h"
 
@@ -84,6 +91,25 @@ void UiProxyGame::onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32>
                      (autosave ? "1" : "0") + ")");
     m_writeRequest = std::move(request);
     m_writeAutosave = autosave;
+}
+
+// The fleet's selections, ahead of the convoy proxy and the cart-train list: they stand for
+// selecting with the camera's move and the lists' signals; only the state manager's selection
+// is made.
+void UiProxyConvoy::selectConvoy(Database::Convoy* convoy)
+{
+    Interim::logCall("UiProxyConvoy::selectConvoy(" + Interim::idText(convoy) + ")");
+    if (StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr) {
+        states->selectConvoy(convoy);
+    }
+}
+
+void UiProxyTrekList::selectTrek(Database::Trek* trek)
+{
+    Interim::logCall("UiProxyTrekList::selectTrek(" + Interim::idText(trek) + ")");
+    if (StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr) {
+        states->selectTrek(trek);
+    }
 }
 
 } // namespace Client

@@ -35,6 +35,8 @@ public:
     void updatePendingShip(Database::Ship* ship);
     // Sets the town's counter of local presence.
     void recountTownConvoys(Database::Town* town);
+    // Selects the convoy (logged); comes with the convoy proxy.
+    void selectConvoy(Database::Convoy* convoy);
 
     bool keepsPendingShips() const { return m_keepsPendingShips; }
     void setKeepsPendingShips(bool keeps) { m_keepsPendingShips = keeps; }

@@ -20,6 +20,8 @@ public:
     void addTrekRow(Database::Trek* trek);
     void removeTrekRow(std::uint32_t trekId);
     void refreshTrekRow(Database::Trek* trek);
+    // Selects the cart train (logged); comes with the cart-train list.
+    void selectTrek(Database::Trek* trek);
 
     // Whether the list waits for the reply with its cart trains' cargo totals.
     bool waitsForContent() const { return m_waitsForContent; }

@@ -2,8 +2,10 @@
 // The client's list of the world's towns in a fixed order: every screen names a town by its
 // index here. Answers the screens' questions about towns (list rows, the market hall's town
 // details, the goods page, event icons), enters a town from the map and goes back to the sea
-// map, and keeps a small store of per-building screen data. An index outside the list gives
-// each query's neutral answer. Main thread only.
+// map, and keeps a small store of per-building screen data. It also builds the sea map's markers
+// of towns, pirate hideouts and town sites, steps through the player's convoys and cart trains,
+// counts them and tells his progress toward the next rank. An index outside the list gives each
+// query's neutral answer. Main thread only.
 
 #include "core/RefPtr.h"
 #include "core/WideString.h"
@@ -13,6 +15,12 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace Database {
+class Convoy;
+class Trader;
+class Trek;
+} // namespace Database
 
 namespace Client {
 
@@ -75,6 +83,40 @@ struct UiBuildingMark {
     std::array<std::uint32_t, 4> values = {};
 };
 
+// Screen data of one of the town's two ground points: the count shown there and where it shows.
+struct UiPointMarker {
+    bool visible = false; // the projection shows the point; count and position are set only then
+    std::int32_t count = 0;
+    std::array<float, 4> position = {};
+};
+
+// One town on the sea map.
+struct UiTownMarker {
+    std::int32_t listIndex = -1; // stays -1 when the town has no marker data
+    std::int32_t sizeClass = 0;  // 0..4
+    std::string nameKey;
+    std::int32_t wantedGood = 20; // 20: none
+    std::int32_t ownShips = 0;
+    std::int32_t ownTreks = 0;
+    std::array<float, 4> position = {}; // transformed by the current view
+    std::vector<std::int32_t> icons;    // 0..11
+    std::uint8_t office = 0;
+};
+
+// A pirate hideout or a town site on the sea map.
+struct UiMapMarker {
+    static constexpr std::int32_t kHideout = 5;
+    static constexpr std::int32_t kKnownHideout = 6; // its pirate's kind byte is 1
+    static constexpr std::int32_t kSite = 7;
+
+    std::int32_t id = -1; // a hideout's record id; the complement of a site's index
+    std::int32_t kind = kHideout;
+    Core::WideString name;
+    std::array<float, 4> position = {}; // transformed by the current view
+    std::int16_t mapX = -1;
+    std::int16_t mapY = -1;
+};
+
 class UiProxyTownList {
 public:
     // Reach marks of a town list row.
@@ -96,6 +138,20 @@ public:
     static constexpr std::uint32_t kAccessHarbourClosed = 0x10;
     static constexpr std::uint32_t kAccessLandNeighbours = 0x20;
     static constexpr std::uint32_t kAccessWayTown = 0x40;
+    // The height of the town's ground at the two ground points.
+    static constexpr float kGroundHeight = 0.0f;
+    // A pirate on the player's map: its value at the pirate's record reaches this.
+    static constexpr float kKnownPirate = 1.0f;
+    // The site mission's dialog, and the largest site index that has one.
+    static constexpr std::int32_t kSiteMissionDialog = 44;
+    static constexpr std::int32_t kLastMissionSite = 253;
+    // The steps of cycleFleet.
+    static constexpr std::int32_t kNextMoving = 0;
+    static constexpr std::int32_t kNextInTown = 1;
+    static constexpr std::int32_t kNextAny = 2;
+    static constexpr std::int32_t kPreviousAny = 3;
+    // The highest rank: its progress is complete.
+    static constexpr std::uint8_t kTopRank = 9;
 
     struct Point {
         float x = 0.0f;
@@ -168,9 +224,56 @@ public:
     bool findBuildingMark(std::uint32_t key, std::array<std::uint32_t, 4>& values) const;
     const std::vector<UiBuildingMark>& buildingMarks() const { return m_buildingMarks; }
 
+    // The resident of the town the player is in: his rank's title and his names, else the
+    // profession and the names of the town's residence; empty without a town.
+    void residentTitle(Core::WideString& text) const;
+    void residentFirstName(Core::WideString& text) const;
+    void residentLastName(Core::WideString& text) const;
+
     // The two ground points of the current town (from its buildings of types 31 and 32).
     const Point& firstPoint() const { return m_firstPoint; }
     const Point& secondPoint() const { return m_secondPoint; }
+    // False while the point is unset (x not above 0). Otherwise the point on the ground through
+    // the current view; where it shows, the first point's count is the player's cart trains in
+    // the current town, the second's his carts there.
+    bool firstPointMarker(UiPointMarker& marker) const;
+    bool secondPointMarker(UiPointMarker& marker) const;
+
+    // One marker per listed town, in list order.
+    void buildTownMarkers(std::vector<UiTownMarker>& markers) const;
+    // False (nothing filled) without a player, outside the list or for a town without a row in
+    // the town table.
+    bool fillTownMarker(UiTownMarker& marker, std::int32_t index) const;
+    // One marker per pirate hideout known to the player.
+    void buildHideoutMarkers(std::vector<UiMapMarker>& markers) const;
+    bool fillHideoutMarkerById(UiMapMarker& marker, std::uint32_t id) const;
+    // One marker per town site under research.
+    void buildSiteMarkers(std::vector<UiMapMarker>& markers) const;
+    // Only a site id whose complement is at most 253 and whose site is under research.
+    bool fillSiteMarkerById(UiMapMarker& marker, std::int32_t id) const;
+    // Opens the mission dialog of a site under research.
+    void openSiteMission(std::int32_t id);
+
+    // The player's next convoy (cart train) lying in the listed town after the selected one;
+    // with wrap the first again after the last. Where the town holds none of his, the selected
+    // one when it lies elsewhere.
+    Database::Convoy* nextOwnConvoyInTown(std::int32_t index, bool wrap) const;
+    Database::Trek* nextOwnTrekInTown(std::int32_t index, bool wrap) const;
+    // Selects the player's next (kNextMoving, kNextInTown, kNextAny) or previous (kPreviousAny)
+    // convoy or cart train; with none at all both selections are cleared.
+    void cycleFleet(std::int32_t step);
+    // The player's convoys at sea and cart trains on the road.
+    std::int32_t countMoving() const;
+    // The player's convoys and cart trains lying in towns.
+    std::int32_t countInPort() const;
+    // The current town's defence convoy's record id when it is the player's, else -1.
+    std::int32_t defenceConvoyId() const;
+    // What the player still needs for the next rank (money and three counts) and his progress
+    // toward it; at the highest rank 1 and what he has.
+    float rankProgress(std::uint64_t& money, std::uint32_t& first, std::uint32_t& second,
+                       std::uint32_t& third) const;
+    // Privilege bit 3 of the player in the guild of his home town.
+    bool hasGuildPrivilege3() const;
     // The town view shows the sea map's overview in the town state (read by the game proxy).
     bool seaMapShown() const { return m_seaMapShown; }
     void setSeaMapShown(bool shown) { m_seaMapShown = shown; }
@@ -181,6 +284,12 @@ private:
     Database::Town* infoTown() const;
     // Queues the main state behind the transition a front-end state needs.
     void queueMainState(std::uint32_t state);
+    bool pointMarker(const Point& point, std::int32_t count, UiPointMarker& marker) const;
+    bool fillHideoutMarker(UiMapMarker& marker, const Database::Hideout& hideout,
+                           const Database::Trader& pirate) const;
+    bool fillSiteMarker(UiMapMarker& marker, std::uint32_t site) const;
+    // The site of the id when it is under research.
+    bool researchedSite(std::int32_t id, std::uint32_t& site) const;
 
     ClientData* m_client = nullptr;
     std::vector<Core::RefPtr<Database::Town>> m_towns;
