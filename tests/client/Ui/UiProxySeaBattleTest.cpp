@@ -237,6 +237,30 @@ TEST_F(SeaBattleProxyTest, TheFightByHandSelectsTheFightingShipOfThePlayersSeat)
     }
 }
 
+// A joined network client may go back to the sea map while the battle goes on; the host may not.
+TEST_F(SeaBattleProxyTest, OnlyAJoinedClientLeavesTheBattleViewAndItsWindowStaysOpen)
+{
+    SeaBattle& battle = battleOf(convoyOf(*player), convoyOf(*pirate));
+    proxy().startBattle(&battle);
+    state().processWindowRequests();
+    battle.setOutcome(SeaBattle::kRealTimeRunning);
+    proxy().onBattleState();
+    proxy().openWindow(UiProxySeaBattle::kResultWindow);
+    state().processWindowRequests();
+    ASSERT_EQ(state().stateQueue().back(), StateMgr::kSeaBattle);
+
+    proxy().leaveBattleView();
+    EXPECT_EQ(observation().seaBattle(), &battle) << "the host stays";
+    observation().setLocalPlayerSlot(1);
+    proxy().leaveBattleView();
+    EXPECT_EQ(observation().seaBattle(), nullptr);
+    EXPECT_EQ(proxy().currentShip(), nullptr);
+    EXPECT_EQ(proxy().battleWindow(), UiProxySeaBattle::kResultWindow);
+    EXPECT_TRUE(windows().empty()) << "no window closed";
+    EXPECT_EQ(state().stateQueue().back(), StateMgr::kSeaMap) << "back to the state left for the battle";
+    EXPECT_EQ(proxy().savedState(), -1);
+}
+
 TEST_F(SeaBattleProxyTest, TheBattlesCourseEndsEscapesAndShowsTheResult)
 {
     Database::Convoy& own = convoyOf(*player);
@@ -322,6 +346,41 @@ TEST_F(SeaBattleProxyTest, TheDialogChoicesSendTheBattleStateTheyStandFor)
     proxy().sendAbort(true);
     ASSERT_EQ(queued<Client::ActionSeaBattleAbort>().size(), 1u);
     EXPECT_EQ(queued<Client::ActionSeaBattleAbort>()[0]->payload().battle.get(), &battle);
+}
+
+// The battle's dialogs answer through the building proxy, which hands the answer back here.
+TEST_F(SeaBattleProxyTest, TheBattleDialogsAnswersReachTheBattle)
+{
+    Database::Convoy& own = convoyOf(*player, {.armed = 0});
+    SeaBattle& battle = battleOf(own, convoyOf(*pirate));
+    // Taking note of the impossible attack and closing its dialog both give the battle up.
+    for (const bool accept : {true, false}) {
+        proxy().startBattle(&battle);
+        ASSERT_EQ(dialogs(), (std::vector<std::string>{"SeabattleAttackImpossibleDialog"}));
+        sendQueue.clear();
+        NGFxGUI::GuiMovieBase* dialog = client.proxies.dialogList().entries()[0]->dialog.get();
+        if (accept) {
+            client.proxies.building().dispatchDialogAnswer(client.proxies.dialogList(), dialog);
+        } else {
+            client.proxies.building().dispatchDialogCancel(dialog, client.proxies.dialogList());
+        }
+        EXPECT_EQ(states(), (std::vector<std::pair<std::uint32_t, bool>>{{8, true}})) << accept;
+        EXPECT_TRUE(dialogs().empty()) << accept;
+        proxy().leaveBattle();
+    }
+
+    observation().observeSeaBattle(&battle);
+    for (const bool accept : {false, true}) {
+        proxy().askAbort();
+        sendQueue.clear();
+        NGFxGUI::GuiMovieBase* dialog = client.proxies.dialogList().entries()[0]->dialog.get();
+        if (accept) {
+            client.proxies.building().dispatchDialogAnswer(client.proxies.dialogList(), dialog);
+        } else {
+            client.proxies.building().dispatchDialogCancel(dialog, client.proxies.dialogList());
+        }
+        EXPECT_EQ(queued<Client::ActionSeaBattleAbort>().size(), accept ? 1u : 0u);
+    }
 }
 
 TEST_F(SeaBattleProxyTest, HoveringAShipTwiceSignalsOnce)
