@@ -2,18 +2,11 @@
 
 #include "client/Interim/CallLog.h"
 #include "client/Interim/RecordText.h"
-#include "database/Fleet/Convoy.h"
 #include "database/Traders/Trader.h"
 
 #include <string>
 
 namespace Client {
-
-void convoyDisplayName(const Database::Convoy* convoy, Core::WideString& text)
-{
-    Interim::logCall("convoyDisplayName(" + Interim::idText(convoy) + ")");
-    text = Core::WideString();
-}
 
 void traderFirstName(const Database::Trader* trader, Core::WideString& text)
 {

@@ -4,6 +4,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
+#include "client/Interim/ConvoyDisplayName.h"
 #include "client/Interim/NameTexts.h"
 #include "client/Interim/UiProxyMessages.h"
 #include "client/Simulation/Simulation.h"
@@ -560,7 +561,7 @@ bool UiProxySeaBattle::shipPanel(std::int32_t shipId, UiSeaBattleShipPanel& pane
     }
     panel.sailRatio = ratio(battleShip->typeFigure(), battleShip->typeFigureMax());
     panel.crewRatio = ratio(panel.crew, ship->valueS());
-    // Speeds per battle step, shown in knots.
+    // Speeds per battle step: per second over the step's length, in the sea map's shown units.
     const Simulation* simulation = m_client->getSimulation();
     const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
     const auto knots = [rules](float value) {
@@ -607,7 +608,7 @@ void UiProxySeaBattle::fillSide(const Database::Convoy* convoy, UiSeaBattleSide&
 {
     side = UiSeaBattleSide{};
     if (convoy != nullptr) {
-        convoyDisplayName(convoy, side.name);
+        convoyDisplayName(*convoy, side.name);
         for (const auto& ship : convoy->ships()) {
             if (!ship) {
                 continue;

@@ -7,6 +7,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
+#include "client/Interim/ConvoyDisplayName.h"
 #include "client/Interim/NameTexts.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
@@ -187,7 +188,7 @@ UiSeaBattleSide UiProxySeaBattle::transferSide(bool playerSide) const
     const Database::Convoy* convoy = playerSide ? own : other;
     const Database::GoodsContainer& goods = playerSide ? *m_playerGoods : *m_otherGoods;
     Core::WideString name;
-    convoyDisplayName(convoy, name);
+    convoyDisplayName(*convoy, name);
     if (!name.isEmpty()) {
         side.name = name;
     }
