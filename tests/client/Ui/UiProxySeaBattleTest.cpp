@@ -6,6 +6,8 @@
 #include "client/Action/Send/ActionTrade.h"
 #include "client/Ui/UiProxySeaBattle.h"
 #include "client/Ui/UiProxyTrade.h"
+#include "client/Simulation/Simulation.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Fleet/Convoy.h"
@@ -502,6 +504,46 @@ TEST_F(SeaBattleProxyTest, TheShipPanelShowsTheShipsFiguresInWholeUnits)
     EXPECT_EQ(panel.id, -1);
     EXPECT_EQ(panel.tactic, 5);
     EXPECT_EQ(proxy().battleShipIds(), (std::vector<std::int32_t>{idOf(own), idOf(enemy), idOf(wreck)}));
+}
+
+// With the rule tables: the broadside of the selected ship, and the speeds in the sea map's units.
+TEST_F(SeaBattleProxyTest, TheBroadsideAndTheShownSpeedsFollowTheRuleTables)
+{
+    auto rules = Core::makeRef<Shared::DataMgr>();
+    rules->seaBattle.stepsPerSec = 20;
+    rules->seaBattle.stepSeconds = 0.05f;
+    rules->seaMapMovement.guiSpeedFactor = 0.25f;
+    Client::Simulation simulation;
+    simulation.init(&client, *rules);
+    client.simulation = &simulation;
+    SeaBattle& battle = battleOf(convoyOf(*player), convoyOf(*pirate));
+    Database::SeaBattleShip& own = *battle.ships()[0];
+    own.setTopSpeed(3.0f);      // per battle step
+    own.setDecayingValue(1.5f); // the speed it sails at
+    observation().observeSeaBattle(&battle);
+    observation().setLocalPlayerSlot(2);
+    sendQueue.clear();
+
+    proxy().fireBroadside();
+    EXPECT_EQ(sendQueue.head(), nullptr) << "no ship selected";
+    observation().observeSeaBattleShip(&own);
+    sendQueue.clear();
+    proxy().fireBroadside();
+    const auto shots = queued<Client::ActionSeaBattleShipFire>();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0]->shot().ship.get(), &own);
+    EXPECT_EQ(shots[0]->shot().value, 2) << "the player's seat";
+
+    Client::UiSeaBattleShipPanel panel;
+    ASSERT_TRUE(proxy().shipPanel(idOf(own), panel));
+    EXPECT_FLOAT_EQ(panel.topSpeed, 15.0001f);
+    EXPECT_FLOAT_EQ(panel.speed, 7.5001f);
+
+    proxy().updateSectors();
+    EXPECT_FALSE(proxy().broadsideSectors()[0]) << "no guns: no enemy in reach";
+    sendQueue.clear();
+    client.simulation = nullptr;
+    simulation.reset();
 }
 
 TEST_F(SeaBattleProxyTest, TheBattleSidesPutThePlayerFirstAndCountFightingShips)
