@@ -449,6 +449,23 @@ TEST_F(SeaBattleProxyTest, OrdersNeedTheSelectedShipAndNameTheShipsTheyConcern)
     }
     sendQueue.clear();
 
+    proxy().sendSails(idOf(*wing));
+    proxy().sendSailsDown(idOf(*wing));
+    proxy().setAmmo(idOf(*wing), 2);
+    proxy().sendSails(-1);
+    proxy().setAmmo(-1, 2);
+    const auto sails = queued<Client::ActionSeaBattleShipSails>();
+    ASSERT_EQ(sails.size(), 2u) << "an unknown ship gets no order";
+    EXPECT_TRUE(sails[0]->payload().raise);
+    EXPECT_FALSE(sails[1]->payload().raise);
+    ASSERT_EQ(queued<Client::ActionSeaBattleShipAmmo>().size(), 1u);
+    EXPECT_EQ(queued<Client::ActionSeaBattleShipAmmo>()[0]->payload().ammunition, 2);
+    wing->guns().sideReload = {0.25f, 1.0f};
+    EXPECT_EQ(proxy().shipReload(idOf(*wing), 0), 0.25f);
+    EXPECT_EQ(proxy().shipReload(idOf(*wing), 1), 1.0f);
+    EXPECT_EQ(proxy().shipReload(-1, 0), 0.0f);
+    sendQueue.clear();
+
     observation().setLocalPlayerSlot(1);
     proxy().selectShip(idOf(*enemy));
     EXPECT_EQ(sendQueue.head(), nullptr) << "only a ship of the player";
