@@ -58,6 +58,7 @@ enum class GuiSignalId : std::uint32_t {
     SeaBattleLeft = 50,      // the sea-battle view left its scene
     BattleShipSelection = 51,
     BattleShip = 52,         // a: what changed of battle ship b (BattleShipSignal)
+    BattleShipHovered = 53,  // a: the ship under the mouse before, b: the one now (-1 none)
     TowerFlag = 54,          // b: the wall or tower piece whose tower flag went up
     GatePreview = 56,        // the gate preview follows the selected gate
     GameSpeed = 61,

@@ -393,7 +393,7 @@ TEST_F(SeaBattleReactionsTest, AnAttackIsOfferedToThePlayerOrSoundedWhenTheRules
     Database::SeaBattle* raid = battle(pirateConvoy, convoys[0], 5);
     EXPECT_EQ(takeSounds(),
               (std::vector<std::string>{"vl/gui/signal/autoconvoyattacked (0, 0, 0)"}));
-    EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "decided by the rules";
+    EXPECT_EQ(observation().seaBattle(), nullptr) << "decided by the rules";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x1409, 0, raid->id(), 0}}));
     clearOutputs();
 
@@ -402,12 +402,10 @@ TEST_F(SeaBattleReactionsTest, AnAttackIsOfferedToThePlayerOrSoundedWhenTheRules
     EXPECT_TRUE(takeSounds().empty()) << "not the player's, and not a pirate's attack";
 
     Database::SeaBattle* fight = battle(convoys[2], convoys[1], 0);
-    EXPECT_EQ(services.matching("UiProxySeaBattle::"),
-              (std::vector<std::string>{"UiProxySeaBattle::offerBattle(" + std::to_string(fight->id()) + ")"}));
+    EXPECT_EQ(observation().seaBattle(), mine(fight)) << "offered: the player watches it";
     clearOutputs();
-    observation().observeSeaBattle(mine(fight));
     battle(convoys[0], convoys[3], 0);
-    EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "while the player watches a battle";
+    EXPECT_EQ(observation().seaBattle(), mine(fight)) << "while the player watches a battle";
     EXPECT_TRUE(sameSaveForms());
 }
 
@@ -425,10 +423,8 @@ TEST_F(SeaBattleReactionsTest, TheEndOfABattleWhileOneIsWatchedOffersTheNextOneO
     const std::uint32_t othersId = others->id();
     push<Shared::DbActionSeaBattleDestroy>(others, std::uint8_t{0});
     run();
-    EXPECT_EQ(services.matching("UiProxySeaBattle::"),
-              (std::vector<std::string>{"UiProxySeaBattle::endBattle",
-                                        "UiProxySeaBattle::offerBattle(" + std::to_string(waiting->id()) + ")"}))
-        << "the decided battle is passed over, the ended one is gone";
+    EXPECT_EQ(observation().seaBattle(), mine(waiting))
+        << "the watched battle is left, the decided one passed over, the ended one is gone";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x1409, 1, 0, 0}}));
     EXPECT_EQ(loop->clientTranslation().find(othersId), nullptr);
     (void)decided;
@@ -437,7 +433,7 @@ TEST_F(SeaBattleReactionsTest, TheEndOfABattleWhileOneIsWatchedOffersTheNextOneO
     clearOutputs();
     push<Shared::DbActionSeaBattleDestroy>(watched, std::uint8_t{0});
     run();
-    EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "nothing watched";
+    EXPECT_EQ(observation().seaBattle(), nullptr) << "nothing watched, nothing offered";
     EXPECT_TRUE(sameSaveForms());
 }
 

@@ -69,6 +69,7 @@ constexpr bool catalogued(GuiSignalId id)
     case SeaBattleLeft:
     case BattleShipSelection:
     case BattleShip:
+    case BattleShipHovered:
     case TowerFlag:
     case GatePreview:
     case GameSpeed:

@@ -114,6 +114,7 @@ protected:
         client.guiPlayer = player.get();
         guiSignals.subscribe(player->messageQueue());
         client.proxies.net().setClient(&client);
+        client.proxies.seaBattle().connect(&client);
         client.state.init(&client, nullptr);
     }
     ~ReactionFixture() override

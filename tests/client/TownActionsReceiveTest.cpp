@@ -521,14 +521,13 @@ TEST_F(SeaBattleReceiveTest, TheSeatsShipIsSelectedOnlyForThisClientsSlotAndPlay
         {"another player in the slot", other, 1, false},
     };
     for (const Case& test : cases) {
+        observation().observeSeaBattleShip(nullptr);
         auto* select = new Server::ServerActionSeaBattleSendSelectShip();
         select->set(test.player, ownShip, test.slot);
         pushMade(select);
         run();
-        const std::vector<std::string> expected =
-            test.selected ? std::vector<std::string>{"UiProxySeaBattle::selectShip(" + std::to_string(ownShip->id()) + ")"}
-                          : std::vector<std::string>{};
-        EXPECT_EQ(services.matching("UiProxySeaBattle::"), expected) << test.name;
+        const Database::SeaBattleShip* expected = test.selected ? mine(ownShip) : nullptr;
+        EXPECT_EQ(observation().seaBattleShip(), expected) << test.name;
         clearOutputs();
     }
     EXPECT_TRUE(sameSaveForms());

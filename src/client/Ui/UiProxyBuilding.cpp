@@ -390,7 +390,7 @@ void UiProxyBuilding::accept(std::int32_t kind)
         proxies->game().quitApplication();
         break;
     case 14: proxies->game().quitApplication(); break;
-    case 15: proxies->seaBattle().answerAttackImpossible(); break;
+    case 15: proxies->seaBattle().sendGiveUp(); break;
     case 16: proxies->seaBattle().resultStep(); break;
     case 17: proxies->seaBattle().sendAbort(true); break;
     case 18:
@@ -442,7 +442,7 @@ void UiProxyBuilding::refuse(std::int32_t kind)
     case 7:
     case 8: proxies->autoTrade().setChosenRoute(-1); break;
     case 10: proxies->game().forgetChosenDeleteSave(); break;
-    case 15: proxies->seaBattle().answerAttackImpossible(); break;
+    case 15: proxies->seaBattle().sendGiveUp(); break;
     case 17: proxies->seaBattle().sendAbort(false); break;
     case 18: proxies->game().setDialogPause(false); break;
     case 22: proxies->construction().upgradeAnswer(false); break;

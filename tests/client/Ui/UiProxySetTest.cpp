@@ -69,13 +69,13 @@ TEST_F(ProxySetTest, TheFramesUpdateReachesTheMembersWithWorkEachFrameWithTheCli
 {
     Client::UiProxySet& proxies = client.proxies;
     ASSERT_TRUE(proxies.connect(&client));
+    proxies.seaBattle().broadsideSectors()[0] = Core::makeRef<Database::SeaBattleShip>();
     proxies.update(12.5f);
     proxies.update(13.0f);
     EXPECT_EQ(proxies.game().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.convoy().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.autoTrade().lastUpdate(), 13.0f);
-    EXPECT_EQ(proxies.seaBattle().frames(), 2u);
-    EXPECT_EQ(proxies.seaBattle().dialogChecks(), 2u);
+    EXPECT_FALSE(proxies.seaBattle().broadsideSectors()[0]) << "no battle ship selected: no broadside sectors";
     EXPECT_EQ(proxies.messages().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.church().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.logbook().frames(), 2u);
