@@ -5,7 +5,7 @@
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/ConvoyDisplayName.h"
-#include "client/Interim/NameTexts.h"
+#include "client/Ui/NameTexts.h"
 #include "client/Interim/UiProxyMessages.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"

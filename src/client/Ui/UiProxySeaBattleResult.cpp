@@ -8,7 +8,7 @@
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/ConvoyDisplayName.h"
-#include "client/Interim/NameTexts.h"
+#include "client/Ui/NameTexts.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTrade.h"
