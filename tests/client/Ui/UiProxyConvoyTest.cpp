@@ -542,4 +542,122 @@ TEST_F(ConvoyProxyTest, TakingALastShipOutOfItsConvoyNeedsAnEmptyHoldAndAConfirm
     EXPECT_EQ(queued<Client::ActionShipTransfer>()[0]->payload().convoy.get(), &single);
 }
 
+TEST_F(ConvoyProxyTest, AConvoyHoldingItsTownAsksFirstAndTheRefusalForgetsTheOrder)
+{
+    struct Case {
+        const char* name;
+        bool blockades;
+        std::int32_t dialog;
+    };
+    const Case cases[] = {
+        {"blockading its town", true, UiProxyConvoy::kCancelSiegeDialog},
+        {"defending its town", false, UiProxyConvoy::kCancelBlockadeDialog},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectOwn();
+        client.proxies.dialogList().clear();
+        client.proxies.dialogList().setClient(&client);
+        if (c.blockades) {
+            home->dataPart->blockade = convoy;
+        } else {
+            home->defenceConvoy = convoy;
+        }
+        proxy().sendConvoyToTown(1);
+        EXPECT_EQ(dialogKinds(), (std::vector<std::int32_t>{c.dialog}));
+        EXPECT_EQ(proxy().pendingTarget(), UiProxyConvoy::kPositionTarget);
+        EXPECT_EQ(proxy().targetX(), 40);
+        EXPECT_EQ(proxy().targetY(), 12);
+        proxy().sendConvoyToPosition(3, 4);
+        EXPECT_EQ(dialogKinds().size(), 1u) << "a second order while one is pending does nothing";
+        EXPECT_EQ(proxy().targetX(), 40);
+        client.proxies.building().dispatchDialogCancel(client.proxies.dialogList().entries()[0]->dialog.get(),
+                                                       client.proxies.dialogList());
+        EXPECT_EQ(proxy().pendingTarget(), UiProxyConvoy::kNoTarget);
+        EXPECT_TRUE(queued<Client::ActionPlayerSendConvoy>().empty());
+        home->dataPart->blockade = nullptr;
+        home->defenceConvoy = nullptr;
+    }
+}
+
+TEST_F(ConvoyProxyTest, WithoutAConvoyASelectedLaidUpShipIsOfferedAsANewConvoy)
+{
+    Database::Ship* ship = convoy->ships()[1].get();
+    convoy->removeShip(ship);
+    ship->setConvoy(nullptr);
+    ship->setLayUpLocation(home);
+    home->dataPart->laidUpShips.emplace_back(ship);
+    observation().observeShip(ship);
+    EXPECT_TRUE(proxy().canFormConvoy());
+    proxy().sendConvoyToPosition(5, 5);
+    EXPECT_EQ(dialogKinds(), (std::vector<std::int32_t>{UiProxyConvoy::kSelectedShipHintDialog}));
+    // Its answer opens the window of the new convoy.
+    client.proxies.building().dispatchDialogAnswer(client.proxies.dialogList(),
+                                                   client.proxies.dialogList().entries()[0]->dialog.get());
+    EXPECT_EQ(state().windowRequests().back(), (StateMgr::WindowRequest{UiProxyConvoy::kCreateConvoyWindow, true}));
+    proxy().createConvoy(Core::WideString(u"Neue Fahrt"));
+    const auto made = queued<Client::ActionShipCreateConvoy>();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0]->payload().ship.get(), ship);
+
+    ship->setValueQ(500);
+    EXPECT_FALSE(proxy().canFormConvoy()) << "a ship under repair";
+}
+
+TEST_F(ConvoyProxyTest, ThePirateFlagAndTheWatchNeedArmedShipsAndTheOpenSea)
+{
+    struct Case {
+        const char* name;
+        bool watch;
+        bool on;
+        bool armed;
+        bool inTown;
+        bool blockading;
+        std::vector<std::string> messages;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the flag without armed ships", false, true, false, false, false, {message(28, 0)}, false},
+        {"the flag in a town", false, true, true, true, false, {message(27, 0)}, false},
+        {"the flag at sea", false, true, true, false, false, {}, true},
+        {"the flag down while blockading", false, false, true, true, true, {message(29, 0)}, false},
+        {"the watch without armed ships", true, true, false, false, false, {message(28, 0)}, false},
+        {"the watch in a town", true, true, true, true, false, {message(33, 0)}, false},
+        {"the watch at sea", true, true, true, false, false, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectOwn();
+        convoy->ships()[0]->setFlag(c.armed);
+        convoy->setFlags(UiProxyConvoy::kPirateFlag, !c.watch && !c.on);
+        if (c.inTown) {
+            convoy->setLocation(home);
+        } else {
+            atSea(*convoy, {20, 20});
+        }
+        home->dataPart->blockade = c.blockading ? convoy : nullptr;
+        if (c.watch) {
+            proxy().setWatching(c.on, -1);
+        } else {
+            proxy().setPirateFlag(c.on);
+        }
+        EXPECT_EQ(userMessages(), c.messages);
+        const std::size_t sent =
+            c.watch ? queued<Client::ActionPlayerWatchConvoy>().size() : queued<Client::ActionPlayerPirateConvoy>().size();
+        EXPECT_EQ(sent, c.sent ? 1u : 0u);
+        convoy->mover().unlink();
+        home->dataPart->blockade = nullptr;
+    }
+}
+
+TEST_F(ConvoyProxyTest, TheMarketOfATownElsewhereSendsTheSelectedConvoyThere)
+{
+    selectOwn();
+    client.proxies.trade().openMarketOfListTown(1);
+    EXPECT_FALSE(client.proxies.trade().isOpen());
+    const auto sent = queued<Client::ActionPlayerSendConvoy>();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->payload().location.get(), away);
+}
+
 } // namespace
