@@ -143,10 +143,10 @@ std::int32_t UiProxyConvoy::townListIndex(const Database::Town* town) const
     return proxies != nullptr && town != nullptr ? proxies->townList().indexOf(town) : -1;
 }
 
-void UiProxyConvoy::signal(std::uint32_t id, std::int32_t a, std::int32_t b, std::int32_t c) const
+void UiProxyConvoy::signal(GuiSignalId id, std::int32_t a, std::int32_t b, std::int32_t c) const
 {
     if (GuiSignalDispatcher* signals = m_client != nullptr ? m_client->getGuiSignals() : nullptr) {
-        signals->send(static_cast<GuiSignalId>(id), a, b, c);
+        signals->send(id, a, b, c);
     }
 }
 
@@ -387,7 +387,7 @@ void UiProxyConvoy::selectConvoy(Database::Convoy* convoy)
     states->selectConvoy(convoy);
     if (states->observation().ship() != nullptr) {
         states->observation().observeShip(nullptr);
-        signal(static_cast<std::uint32_t>(GuiSignalId::ShipSelection), 0, -1, 0);
+        signal(GuiSignalId::ShipSelection, 0, -1, 0);
     }
     Core::MessageQueue* queue = m_client->getMessageQueue();
     if (convoy == nullptr || queue == nullptr) {
@@ -442,7 +442,7 @@ bool UiProxyConvoy::selectShipById(std::int32_t id)
     }
     if (states->observation().convoy() != nullptr) {
         states->observation().observeConvoy(nullptr);
-        signal(static_cast<std::uint32_t>(GuiSignalId::Selection), 0, -1, 0);
+        signal(GuiSignalId::Selection, 0, -1, 0);
     }
     states->selectShip(ship);
     Core::MessageQueue* queue = m_client->getMessageQueue();
@@ -498,7 +498,7 @@ void UiProxyConvoy::showFleetList(bool open)
         rebuildLaidUpShips();
         m_fleetListOpen = true;
         m_requestTime = m_lastTime * 1000.0f;
-        signal(18, 0, -1, 0);
+        signal(GuiSignalId::FleetListShown, 0, -1, 0);
         if (SendActionQueue* queue = sendQueue(); queue != nullptr && player() != nullptr) {
             queue->push(new ActionRequest(player(), kRequestShips));
         }
@@ -510,7 +510,7 @@ void UiProxyConvoy::showFleetList(bool open)
     clearFleetRows();
     clearLaidUpShips();
     m_fleetListOpen = false;
-    signal(18, 0, -1, 0);
+    signal(GuiSignalId::FleetListShown, 0, -1, 0);
 }
 
 void UiProxyConvoy::clearSecondConvoy()
@@ -518,7 +518,7 @@ void UiProxyConvoy::clearSecondConvoy()
     StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
     if (states != nullptr && states->observation().secondConvoy() != nullptr) {
         states->observation().observeSecondConvoy(nullptr);
-        signal(static_cast<std::uint32_t>(GuiSignalId::Selection), 0, -1, 0);
+        signal(GuiSignalId::Selection, 0, -1, 0);
     }
 }
 
@@ -575,7 +575,7 @@ void UiProxyConvoy::setSortKind(std::int32_t kind)
     m_sortKind = kind;
     sortFleetRows();
     m_orderChanged = true;
-    signal(static_cast<std::uint32_t>(GuiSignalId::FleetList), 0, -1, 0);
+    signal(GuiSignalId::FleetList, 0, -1, 0);
 }
 
 void UiProxyConvoy::clearLaidUpShips()
@@ -660,7 +660,7 @@ void UiProxyConvoy::update(float time)
             const auto tenths = static_cast<std::int32_t>(days * 10.0f);
             if (tenths != m_shownDays) {
                 m_shownDays = tenths;
-                signal(static_cast<std::uint32_t>(GuiSignalId::Convoy), ConvoySignal::kOne, networkId(shown), 0);
+                signal(GuiSignalId::Convoy, ConvoySignal::kOne, networkId(shown), 0);
             }
         }
     }
@@ -700,7 +700,7 @@ void UiProxyConvoy::onConvoyCreated(Database::Convoy* convoy)
     fillConvoyRow(row, *convoy);
     m_fleetRows.push_back(std::move(row));
     sortFleetRows();
-    signal(static_cast<std::uint32_t>(GuiSignalId::FleetList), 0, -1, 0);
+    signal(GuiSignalId::FleetList, 0, -1, 0);
 }
 
 void UiProxyConvoy::onConvoyDestroyed(Database::Convoy* convoy)
@@ -719,7 +719,7 @@ void UiProxyConvoy::onConvoyDestroyed(Database::Convoy* convoy)
         return;
     }
     m_fleetRows.erase(gone, m_fleetRows.end());
-    signal(static_cast<std::uint32_t>(GuiSignalId::FleetList), 0, -1, 0);
+    signal(GuiSignalId::FleetList, 0, -1, 0);
 }
 
 void UiProxyConvoy::onConvoyChanged(Database::Convoy* convoy)
@@ -748,9 +748,9 @@ void UiProxyConvoy::onConvoyChanged(Database::Convoy* convoy)
         moved = true;
     }
     if (moved) {
-        signal(static_cast<std::uint32_t>(GuiSignalId::FleetList), 0, -1, 0);
+        signal(GuiSignalId::FleetList, 0, -1, 0);
     } else {
-        signal(16, 0, id, 0);
+        signal(GuiSignalId::FleetRow, 0, id, 0);
     }
 }
 
@@ -778,7 +778,7 @@ void UiProxyConvoy::removeLaidUpShip(std::uint32_t shipId)
             node.next->previous = node.previous;
         }
         m_laidUpNodes.erase(it);
-        signal(19, 0, -1, 0);
+        signal(GuiSignalId::LaidUpShipRemoved, 0, -1, 0);
         return;
     }
 }

@@ -8,6 +8,7 @@
 // through the building proxy. It also runs the ship organisation window (window 4). It changes no
 // record: what an order does shows once the server's actions have arrived. Main thread only.
 
+#include "client/GuiSignals.h"
 #include "core/RefPtr.h"
 #include "core/WideString.h"
 #include "database/Fleet/Convoy.h"
@@ -352,7 +353,7 @@ private:
     Database::Data* recordById(std::int32_t id) const;
     std::int32_t networkId(const Database::Data* record) const;
     std::int32_t townListIndex(const Database::Town* town) const;
-    void signal(std::uint32_t id, std::int32_t a, std::int32_t b, std::int32_t c) const;
+    void signal(GuiSignalId id, std::int32_t a, std::int32_t b, std::int32_t c) const;
     void userMessage(std::uint32_t kind, std::uint32_t value) const;
     void openDialog(std::int32_t kind);
     SendActionQueue* sendQueue() const;

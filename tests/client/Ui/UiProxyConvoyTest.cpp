@@ -660,4 +660,116 @@ TEST_F(ConvoyProxyTest, TheMarketOfATownElsewhereSendsTheSelectedConvoyThere)
     EXPECT_EQ(sent[0]->payload().location.get(), away);
 }
 
+TEST_F(ConvoyProxyTest, ShipRowsRunByTypeGunsAndArmsAndComeFromTheCacheUntilTheShipsChange)
+{
+    Database::Ship* first = convoy->ships()[0].get();
+    Database::Ship* second = convoy->ships()[1].get();
+    first->applyUpgrade(0, 1, 10000, 50, 0); // type 2 + 2 guns: key 4
+    second->applyUpgrade(0, 2, 10000, 50, 0); // key 6
+    std::vector<Client::UiShipRow> rows;
+    const auto ids = [&] {
+        std::vector<std::int32_t> order;
+        for (const auto& row : rows) {
+            order.push_back(row.id);
+        }
+        return order;
+    };
+    proxy().shipRows(rows, convoy, false);
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{id(second), id(first)})) << "by decreasing key";
+    first->setFlag(true);
+    proxy().shipRows(rows, convoy, false);
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{id(second), id(first)})) << "the cache keeps its order";
+    EXPECT_EQ(rows[1].armed, 1) << "but the rows are filled anew";
+    proxy().shipRows(rows, convoy, true);
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{id(first), id(second)})) << "forced: an armed ship counts 100 more";
+    proxy().shipRows(rows, nullptr, false);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(ConvoyProxyTest, ArmingAShipIsCheckedAndRefusalsNameTheirReason)
+{
+    selectOwn();
+    Database::Ship* ship = convoy->ships()[0].get();
+    struct Case {
+        const char* name;
+        std::uint8_t guns;
+        bool armed;
+        bool wanted;
+        std::vector<std::string> messages;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"a ship with guns", 4, false, true, {}, true},
+        {"a ship without guns", 0, false, true, {message(32, 3)}, false},
+        {"already armed", 4, true, true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sendQueue.clear();
+        services.clear();
+        ship->applyUpgrade(0, c.guns, 10000, 50, 0);
+        ship->setFlag(c.armed);
+        proxy().setShipArmed(id(ship), c.wanted);
+        EXPECT_EQ(userMessages(), c.messages);
+        EXPECT_EQ(queued<Client::ActionShipRequestBattleShip>().size(), c.sent ? 1u : 0u);
+    }
+}
+
+TEST_F(ConvoyProxyTest, SailorsAreHiredAndDismissedOnlyInTheTownThePlayerIsIn)
+{
+    selectOwn();
+    proxy().requestSailors(3);
+    proxy().dismissSailors();
+    EXPECT_TRUE(queued<Client::ActionPlayerSailorsConvoy>().empty()) << "the player is in no town";
+
+    observation().observeTown(home);
+    proxy().requestSailors(0);
+    proxy().requestSailors(3);
+    proxy().dismissSailors();
+    const auto requests = queued<Client::ActionPlayerSailorsConvoy>();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]->payload().count, 3u);
+    EXPECT_TRUE(requests[0]->payload().hire);
+    EXPECT_EQ(requests[1]->payload().count, UiProxyConvoy::kDismissedSailors);
+    EXPECT_FALSE(requests[1]->payload().hire);
+
+    sendQueue.clear();
+    convoy->setState(UiProxyConvoy::kOrderGuarding);
+    proxy().dismissSailors();
+    EXPECT_TRUE(queued<Client::ActionPlayerSailorsConvoy>().empty());
+    EXPECT_EQ(userMessages(), (std::vector<std::string>{message(39, 0)})) << "a convoy guarding the town";
+}
+
+TEST_F(ConvoyProxyTest, TheHarbourSideTradesShipsWithTheTownAndTheWindowClosesWhenTheConvoyLeaves)
+{
+    auto laid = Core::makeRef<Database::Ship>();
+    laid->setOwner(player);
+    laid->setLayUpLocation(home);
+    home->dataPart->laidUpShips.push_back(laid);
+    client.translation.getId(*laid);
+    world->setWorldTime(100);
+    observation().observeTown(home);
+    selectOwn();
+    ASSERT_TRUE(proxy().openOrganize());
+    ASSERT_EQ(proxy().organiseMode(), UiProxyConvoy::kOrganiseHarbour);
+    std::vector<Client::UiShipRow> harbour;
+    proxy().organiseShipRows(harbour, 0);
+    ASSERT_EQ(harbour.size(), 1u);
+    EXPECT_EQ(harbour[0].id, id(laid.get()));
+
+    EXPECT_TRUE(proxy().transferShip(id(laid.get()), 0));
+    EXPECT_TRUE(proxy().transferShip(id(convoy->ships()[0].get()), 1));
+    const auto moves = queued<Client::ActionShipTransfer>();
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0]->payload().convoy.get(), convoy) << "the harbour's ship joins the convoy";
+    EXPECT_EQ(moves[1]->payload().town.get(), home) << "the convoy's ship is laid up";
+
+    atSea(*convoy, {20, 20});
+    proxy().update(1.0f);
+    EXPECT_EQ(proxy().organiseMode(), UiProxyConvoy::kOrganiseClosed) << "the convoy left the town";
+    EXPECT_EQ(state().windowRequests().back(), (StateMgr::WindowRequest{UiProxyConvoy::kOrganizeWindow, false}));
+    convoy->mover().unlink();
+    laid->setLayUpLocation(nullptr);
+}
+
 } // namespace
