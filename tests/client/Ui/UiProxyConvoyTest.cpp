@@ -8,6 +8,7 @@
 #include "client/Action/Send/ActionShip.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/Simulation/Simulation.h"
+#include "database/Battles/SeaBattle.h"
 #include "database/SeaMap/Flotsam.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "support/TestWorld.h"
@@ -770,6 +771,56 @@ TEST_F(ConvoyProxyTest, TheHarbourSideTradesShipsWithTheTownAndTheWindowClosesWh
     EXPECT_EQ(state().windowRequests().back(), (StateMgr::WindowRequest{UiProxyConvoy::kOrganizeWindow, false}));
     convoy->mover().unlink();
     laid->setLayUpLocation(nullptr);
+}
+
+TEST_F(ConvoyProxyTest, TheSeaMapListsTheSeaBattlesOfKindFiveInWhichThePlayerFights)
+{
+    auto stranger = Core::makeRef<Database::Trader>();
+    Database::Convoy& foreign = TestSupport::TestWorld::addConvoy(*stranger, nullptr, {.ships = 1});
+    Database::Convoy& alsoForeign = TestSupport::TestWorld::addConvoy(*stranger, nullptr, {.ships = 1});
+    struct Case {
+        Database::Convoy* first;
+        Database::Convoy* second;
+        std::uint8_t kind;
+        bool listed;
+    };
+    const Case cases[] = {
+        {&foreign, convoy, 5, true},
+        {convoy, &foreign, 4, false},
+        {&foreign, &alsoForeign, 5, false},
+    };
+    std::vector<Core::RefPtr<Database::SeaBattle>> battles;
+    std::vector<std::int32_t> expected;
+    for (const Case& c : cases) {
+        auto battle = Core::makeRef<Database::SeaBattle>();
+        battle->initialize(world.get(), c.first, c.second, c.kind, 0);
+        battle->mapNode().setPosition(7.0f, 9.0f, {7, 9});
+        world->seaBattles().push_back(battle);
+        if (c.listed) {
+            expected.push_back(id(battle.get()));
+        }
+        battles.push_back(battle);
+    }
+    std::vector<Client::UiSeabattlePositionInfo> list;
+    proxy().seabattlePositions(list);
+    std::vector<std::int32_t> listed;
+    for (const auto& entry : list) {
+        listed.push_back(entry.id);
+        EXPECT_EQ(entry.kind, Client::UiSeabattlePositionInfo::kSeaBattle);
+        EXPECT_EQ(entry.mapX, 7);
+        EXPECT_EQ(entry.mapY, 9);
+    }
+    EXPECT_EQ(listed, expected);
+
+    Client::UiBattleNames names;
+    proxy().battleNames(expected.front(), names);
+    EXPECT_EQ(names.id, expected.front());
+    EXPECT_FALSE(names.first.isEmpty());
+    proxy().battleNames(12345, names);
+    EXPECT_EQ(names.id, -1) << "no battle of that id";
+    world->seaBattles().clear();
+    foreign.dissolve();
+    alsoForeign.dissolve();
 }
 
 } // namespace
