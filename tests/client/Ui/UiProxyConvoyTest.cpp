@@ -823,4 +823,24 @@ TEST_F(ConvoyProxyTest, TheSeaMapListsTheSeaBattlesOfKindFiveInWhichThePlayerFig
     alsoForeign.dissolve();
 }
 
+TEST_F(ConvoyProxyTest, TheHoverTooltipNamesTheConvoyAndMarksARepairOnlyWhileTheTownViewHovers)
+{
+    Client::UiProxyTownInfo& info = client.proxies.townInfo();
+    Core::WideString text;
+    info.hoveredConvoy = convoy;
+    EXPECT_EQ(proxy().hoveredConvoyTooltip(text), -1) << "without the hover flag";
+    EXPECT_TRUE(text.isEmpty());
+
+    info.cursorInfo().hover = true;
+    EXPECT_EQ(proxy().hoveredConvoyTooltip(text), id(convoy));
+    EXPECT_EQ(text.view(), u"ID_GUI_KONVOI") << "the title alone";
+    convoy->setMode(UiProxyConvoy::kStateRepairing);
+    proxy().hoveredConvoyTooltip(text);
+    EXPECT_TRUE(text.view().starts_with(u"ID_GUI_TT_ICON_TMPL")) << "with the repair's icon line";
+
+    info.hoveredConvoy = nullptr;
+    EXPECT_EQ(proxy().hoveredConvoyTooltip(text), -1);
+    EXPECT_EQ(proxy().hoveredShipTooltip(text), -1);
+}
+
 } // namespace
