@@ -25,7 +25,10 @@ enum class GuiSignalId : std::uint32_t {
     TownViewEntered = 13,    // the town view has built the town's scene
     TownViewLeft = 14,       // the town view has taken the town's scene down
     ShipSelection = 15,      // the selected ship or the second ship
+    FleetRow = 16,           // b: the convoy whose fleet-list row was filled again in its place
     FleetList = 17,          // a: the list whose rows are to be filled again (FleetListSignal)
+    FleetListShown = 18,     // the fleet list opened or closed
+    LaidUpShipRemoved = 19,  // a ship left the fleet list's laid-up ships
     Player = 20,             // a: which of the local player's records changed (PlayerSignal)
     OfficeFounded = 21,      // b: the index of the town where the local player opened an office
     Convoy = 22,             // a convoy or cart train of the local player (ConvoySignal)

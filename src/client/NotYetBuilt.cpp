@@ -6,11 +6,9 @@
 #include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
 #include "client/Interim/RecordText.h"
-#include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyNet.h"
 #include "client/Interim/UiProxyTrekList.h"
 #include "client/State/StateMgr.h"
-#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
 #include "client/Ui/UiProxyGame.h"
 #include "services/integration/Saves/SaveGameRequest_Win32.h"
@@ -93,17 +91,8 @@ void UiProxyGame::onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32>
     m_writeAutosave = autosave;
 }
 
-// The fleet's selections, ahead of the convoy proxy and the cart-train list: they stand for
-// selecting with the camera's move and the lists' signals; only the state manager's selection
-// is made.
-void UiProxyConvoy::selectConvoy(Database::Convoy* convoy)
-{
-    Interim::logCall("UiProxyConvoy::selectConvoy(" + Interim::idText(convoy) + ")");
-    if (StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr) {
-        states->selectConvoy(convoy);
-    }
-}
-
+// The cart-train list's selection, ahead of the list: it stands for selecting with the camera's
+// move and the list's signals; only the state manager's selection is made.
 void UiProxyTrekList::selectTrek(Database::Trek* trek)
 {
     Interim::logCall("UiProxyTrekList::selectTrek(" + Interim::idText(trek) + ")");

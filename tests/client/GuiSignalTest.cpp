@@ -36,7 +36,10 @@ constexpr bool catalogued(GuiSignalId id)
     case TownViewEntered:
     case TownViewLeft:
     case ShipSelection:
+    case FleetRow:
     case FleetList:
+    case FleetListShown:
+    case LaidUpShipRemoved:
     case Player:
     case OfficeFounded:
     case Convoy:

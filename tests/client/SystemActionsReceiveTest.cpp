@@ -231,17 +231,27 @@ TEST_F(SystemActionsReceiveTest, ALinkForTheLocalSlotMakesTheTraderTheLocalPlaye
 {
     holdWorld();
     client.proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}, Client::UiProxyNet::PlayerEntry{}});
+    client.proxies.convoy().setClient(&client);
+    ASSERT_EQ(myWorld().towns().size(), 3u);
+    for (const auto& town : myWorld().towns()) {
+        town->playerConvoys = 0x7FFF; // stale until the new local player's presence is counted
+    }
     clearOutputs();
 
     runBatch(Bytes().u8(132).u32(local->id()).u8(kLocalSlot));
     EXPECT_EQ(observation().localPlayer(), mine(local));
-    std::vector<std::string> expected;
     for (const auto& town : myWorld().towns()) {
-        expected.push_back("UiProxyConvoy::recountTownConvoys(" + std::to_string(town->id()) + ")");
+        std::uint16_t expected = 0;
+        for (const auto& convoy : town->dataPart->convoys) {
+            expected = static_cast<std::uint16_t>(expected + (convoy && convoy->owner() == mine(local) ? 1 : 0));
+        }
+        if (mine(local)->findOffice(town.get()) != nullptr) {
+            expected = static_cast<std::uint16_t>(expected | 0x8000);
+        }
+        EXPECT_EQ(town->playerConvoys, expected) << "town " << int{town->index};
     }
-    ASSERT_EQ(expected.size(), 3u);
-    expected.push_back("UiProxyNet::setPlayerTrader(1, " + std::to_string(local->id()) + ")");
-    EXPECT_EQ(services.calls(), expected);
+    EXPECT_EQ(services.calls(),
+              (std::vector<std::string>{"UiProxyNet::setPlayerTrader(1, " + std::to_string(local->id()) + ")"}));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{83, 0, 1, 0}}));
     EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->traderId, local->id());
 

@@ -27,6 +27,13 @@ public:
     bool waitsForContent() const { return m_waitsForContent; }
     void setWaitsForContent(bool waits) { m_waitsForContent = waits; }
 
+    // The fleet list opens and closes the cart-train rows (logged).
+    void rebuildRows();
+    void clearRows();
+    // Whether the fleet list shows the cart trains instead of the convoys; tests set it.
+    bool showsCarts() const { return m_showsCarts; }
+    void setShowsCarts(bool shows) { m_showsCarts = shows; }
+
     ClientData* client() const { return m_client; }
     void setClient(ClientData* client) { m_client = client; }
     // The client's shutdown: no client and no rows (logged).
@@ -35,6 +42,7 @@ public:
 private:
     ClientData* m_client = nullptr;
     bool m_waitsForContent = false;
+    bool m_showsCarts = false;
 };
 
 } // namespace Client

@@ -8,7 +8,6 @@
 
 #include "client/Interim/UiProxyBuildingScreens.h"
 #include "client/Interim/UiProxyConstruction.h"
-#include "client/Interim/UiProxyConvoy.h"
 #include "client/Interim/UiProxyExpedition.h"
 #include "client/Interim/UiProxyLogbook.h"
 #include "client/Interim/UiProxyMessages.h"
@@ -23,6 +22,7 @@
 #include "client/Ui/UiMapFocus.h"
 #include "client/Ui/UiProxyAutoTrade.h"
 #include "client/Ui/UiProxyBuilding.h"
+#include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxyGame.h"
 #include "client/Ui/UiProxyGuild.h"
 #include "client/Ui/UiProxySeaBattle.h"
