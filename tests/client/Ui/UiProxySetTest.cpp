@@ -53,7 +53,7 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
         }
     }
     EXPECT_EQ(connects,
-              (Calls{"UiProxyAutoTrade::connect", "UiProxyGuild::connect", "UiProxyMessages::connect",
+              (Calls{"UiProxyGuild::connect", "UiProxyMessages::connect",
                      "UiProxyVideo::connect", "UiProxyNet::connect"}));
 
     proxies.reset();
