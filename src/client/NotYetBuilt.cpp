@@ -87,3 +87,80 @@ void UiProxyGame::onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32>
 }
 
 } // namespace Client
+
+// What the town-info proxy's clicks ask of the convoy orders, the cart-train list, the sea-battle
+// proxy and the construction proxy: calls ahead into their coming issues, logged with the
+// records' network ids.
+#include "client/Interim/RecordText.h"
+#include "client/Interim/UiProxyConstruction.h"
+#include "client/Interim/UiProxyConvoy.h"
+#include "client/Interim/UiProxySeaBattle.h"
+#include "client/Interim/UiProxyTrekList.h"
+#include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Towns/Town.h"
+
+namespace Client {
+
+namespace {
+
+std::string pointText(const Render::Vector4& point)
+{
+    return std::to_string(point.x) + ", " + std::to_string(point.z);
+}
+
+} // namespace
+
+bool UiProxyConvoy::transferSelectedShip(Database::Convoy* convoy)
+{
+    Interim::logCall("UiProxyConvoy::transferSelectedShip(" + Interim::idText(convoy) + ")");
+    return false;
+}
+void UiProxyConvoy::sendConvoyToTown(Database::Town* town)
+{
+    Interim::logCall("UiProxyConvoy::sendConvoyToTown(" + Interim::idText(town) + ")");
+}
+void UiProxyConvoy::sendConvoyToPosition(std::int32_t x, std::int32_t y)
+{
+    Interim::logCall("UiProxyConvoy::sendConvoyToPosition(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+}
+void UiProxyConvoy::openOrganiseWindow() { Interim::logCall("UiProxyConvoy::openOrganiseWindow"); }
+
+void UiProxyTrekList::sendTrekToTown(Database::Town* town)
+{
+    Interim::logCall("UiProxyTrekList::sendTrekToTown(" + Interim::idText(town) + ")");
+}
+void UiProxyTrekList::openDepotPage() { Interim::logCall("UiProxyTrekList::openDepotPage"); }
+
+void UiProxySeaBattle::aimAt(const Render::Vector4& point)
+{
+    Interim::logCall("UiProxySeaBattle::aimAt(" + pointText(point) + ")");
+}
+void UiProxySeaBattle::hoverTarget(Database::SeaBattleShip* ship)
+{
+    Interim::logCall("UiProxySeaBattle::hoverTarget(" + Interim::idText(ship) + ")");
+}
+void UiProxySeaBattle::targetShip(Database::SeaBattleShip* ship)
+{
+    Interim::logCall("UiProxySeaBattle::targetShip(" + Interim::idText(ship) + ")");
+}
+void UiProxySeaBattle::targetPoint(const Render::Vector4& point)
+{
+    Interim::logCall("UiProxySeaBattle::targetPoint(" + pointText(point) + ")");
+}
+void UiProxySeaBattle::clearSelection() { Interim::logCall("UiProxySeaBattle::clearSelection"); }
+
+void UiProxyConstruction::selectPlot(std::uint8_t plot)
+{
+    Interim::logCall("UiProxyConstruction::selectPlot(" + std::to_string(plot) + ")");
+}
+void UiProxyConstruction::click(bool left)
+{
+    Interim::logCall(left ? "UiProxyConstruction::click(1)" : "UiProxyConstruction::click(0)");
+}
+void UiProxyConstruction::turnBuilding(float turns)
+{
+    Interim::logCall("UiProxyConstruction::turnBuilding(" + std::to_string(turns) + ")");
+}
+
+} // namespace Client

@@ -23,6 +23,12 @@ public:
     void sendToPendingTarget();
     void setPendingTarget(std::int32_t target);
     void answerConvoyDisband();
+    // The convoy orders the town-info proxy's clicks give (logged); they come with the convoy
+    // orders. The transfer answers whether the ship joined.
+    bool transferSelectedShip(Database::Convoy* convoy);
+    void sendConvoyToTown(Database::Town* town);
+    void sendConvoyToPosition(std::int32_t x, std::int32_t y);
+    void openOrganiseWindow();
     // Add (and sort), remove or refill a row of the convoy list.
     void addConvoyRow(Database::Convoy* convoy);
     void removeConvoyRow(Database::Convoy* convoy);

@@ -42,6 +42,14 @@ public:
     void offerBattle(Database::SeaBattle* battle);
     // Selects the ship on the sea-battle screens.
     void selectShip(Database::SeaBattleShip* ship);
+    // What the pointer does in the battle view (logged); they come with the sea-battle proxy:
+    // the aim point while aiming, the ship under the pointer, the target the player gives (a
+    // ship, else a point) and the end of the selection.
+    void aimAt(const Render::Vector4& point);
+    void hoverTarget(Database::SeaBattleShip* ship);
+    void targetShip(Database::SeaBattleShip* ship);
+    void targetPoint(const Render::Vector4& point);
+    void clearSelection();
     // The observed battle's screens show its values anew.
     void refresh();
 
