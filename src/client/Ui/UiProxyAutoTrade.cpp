@@ -246,9 +246,10 @@ void UiProxyAutoTrade::moveStop(std::uint8_t from, std::uint8_t to)
 {
     const Target carrier = target();
     if (const Database::AutoTradeLogic* route = carrier.route()) {
-        // The stop leaves its place before it is put in again.
+        // The stop leaves its place before it is put in again; a drop behind the last stop
+        // moves nothing.
         const std::uint32_t place = from < to ? to - 1u : to;
-        if (from < route->stopCount() && place < route->stopCount()) {
+        if (from < route->stopCount() && to < route->stopCount()) {
             pushChange(carrier, kMoveStop, place * 256u + from);
         }
     }

@@ -343,7 +343,8 @@ TEST(AutoTradeEditor, MovingAStopSendsItsNewPlaceAfterItLeftTheOld)
         {1, 3, {{UiProxyAutoTrade::kMoveStop, 2 * 256 + 1}}},
         {3, 1, {{UiProxyAutoTrade::kMoveStop, 1 * 256 + 3}}},
         {2, 2, {{UiProxyAutoTrade::kMoveStop, 2 * 256 + 2}}},
-        {2, 5, {{UiProxyAutoTrade::kMoveStop, 4 * 256 + 2}}}, // behind the last stop
+        {0, 4, {{UiProxyAutoTrade::kMoveStop, 3 * 256 + 0}}},
+        {2, 5, {}}, // behind the last stop
         {2, 6, {}},
         {5, 1, {}},
     };
@@ -533,13 +534,14 @@ TEST(SavedRoutes, TheFolderIsListedOneFileAFrameJudgedByContent)
     RouteSession session({
         {"a.atr", header(4).substr(0, 15)},                      // too short: passed over
         {"b.atr", header(4, 0, 1, 77) + std::string(2, '\0')},    // no magic: its file name
+        {"c.atr", header(4)},                                    // 16 bytes, no stops, no name: listed
         {"Harbour.ATR", routeFile({town.get()}, u"Harbour run")},
         {"x.dat", header(3, 0, 1, 5)},                           // an old version: its file name
         {"y.atr", header(5)},                                    // newer than the game: passed over
         {"z.atr", routeFile({}, u"")},                           // an empty display name
     });
     ASSERT_TRUE(session.readList());
-    EXPECT_EQ(session.displayNames(), (std::vector<std::string>{"Harbour run", "b", "x.dat", "z"}));
+    EXPECT_EQ(session.displayNames(), (std::vector<std::string>{"Harbour run", "b", "c", "x.dat", "z"}));
     struct Expected {
         const char* fileName;
         const char* diskName;
@@ -547,7 +549,8 @@ TEST(SavedRoutes, TheFolderIsListedOneFileAFrameJudgedByContent)
         std::uint32_t time;
     };
     const Expected expected[] = {
-        {"Harbour", "Harbour.ATR", 1, 0}, {"b", "b.atr", 0, 77}, {"x.dat", "x.dat", 0, 5}, {"z", "z.atr", 0, 0}};
+        {"Harbour", "Harbour.ATR", 1, 0}, {"b", "b.atr", 0, 77}, {"c", "c.atr", 0, 0}, {"x.dat", "x.dat", 0, 5},
+        {"z", "z.atr", 0, 0}};
     ASSERT_EQ(session.proxy().savedRoutes().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const auto& route = session.proxy().savedRoutes()[i];
