@@ -15,6 +15,8 @@
 #include "client/View/ViewMgr.h"
 #include "core/MT19937.h"
 #include "core/Messaging/MessageQueue.h"
+#include "database/Battles/TownBattle.h"
+#include "database/Traders/PlayerData.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
@@ -55,6 +57,11 @@ public:
     bool mapToWorld(const Render::Vector4& map, Render::Vector4& world) override
     {
         world = map;
+        return true;
+    }
+    bool worldToMap(const Render::Vector4& world, Render::Vector4& map) override
+    {
+        map = world;
         return true;
     }
 
@@ -363,6 +370,77 @@ TEST_F(TownInfoTest, TheWheelTurnsTheBuildingBeingPlacedElseZoomsTheCamera)
                                        "UiProxyConstruction::turnBuilding(-1.000000)"}));
     EXPECT_EQ(view->commands.size(), 1u);
     client.proxies.construction().setOpen(false);
+}
+
+TEST_F(TownInfoTest, AGroupTalksOnlyWhileItsTownHasTheGroup)
+{
+    inView(Client::ViewMgr::kTown);
+    observation().observeTown(town.get());
+    town->townBattle = Core::makeRef<Database::TownBattle>();
+    town->townBattle->soldiers().resize(3);
+    town->townBattle->soldiers()[2].hitPoints = 1.0f;
+    auto citizen = Core::makeRef<Client::CitizenBase>();
+    info().showCitizenTalk(citizen.get());
+    info().showGroupTalk(2);
+    EXPECT_EQ(info().groupTalk(), 2);
+    EXPECT_EQ(info().talkCitizen(), nullptr) << "a group's bubble replaces a citizen's";
+    EXPECT_EQ(info().talkText().substr(0, 21), u"ID_TT_CITIZEN_TALK_38");
+    Render::Vector4 screen{};
+    EXPECT_EQ(info().talkAnchor(screen), 3) << "the group index + 1";
+    town->townBattle->soldiers()[2].hitPoints = 0.0f;
+    EXPECT_EQ(info().talkAnchor(screen), 0) << "a group without members shows nothing";
+    EXPECT_EQ(info().groupTalk(), UiProxyTownInfo::kNoGroupTalk);
+
+    town->townBattle->soldiers().resize(5);
+    info().showGroupTalk(4);
+    EXPECT_EQ(info().talkText().substr(0, 21), u"ID_TT_CITIZEN_TALK_39");
+    info().showGroupTalk(5);
+    EXPECT_EQ(info().groupTalk(), UiProxyTownInfo::kNoGroupTalk);
+    town->townBattle = nullptr;
+}
+
+TEST_F(TownInfoTest, InTheSeaBattleThePointerAimsOrTargets)
+{
+    inView(Client::ViewMgr::kSeaBattle);
+    auto ship = Core::makeRef<Database::SeaBattleShip>();
+    under([&](UiProxyTownInfo& hovered) { hovered.setHoveredBattleShip(ship.get()); });
+    info().setPickPosition(1.0f, 0.0f, 2.0f, 0.0f);
+    info().setAiming(true);
+    info().setPickPosition(3.0f, 0.0f, 4.0f, 0.0f);
+    const std::string id = std::to_string(ship->id());
+    EXPECT_EQ(services.calls(), (Calls{"UiProxySeaBattle::hoverTarget(" + id + ")",
+                                       "UiProxySeaBattle::aimAt(3.000000, 4.000000)"}));
+    services.clear();
+    info().release();
+    EXPECT_FALSE(info().isAiming());
+    info().click(1);
+    info().click(0);
+    under([&](UiProxyTownInfo&) {});
+    info().click(1);
+    EXPECT_EQ(services.calls(), (Calls{"UiProxySeaBattle::targetShip(" + id + ")", "UiProxySeaBattle::targetShip(" + id + ")",
+                                       "UiProxySeaBattle::clearSelection", "UiProxySeaBattle::targetPoint(3.000000, 4.000000)"}))
+        << "the release aims, a left click on a ship not the player's clears the selection";
+}
+
+TEST_F(TownInfoTest, TheCartStationSelectsItsTownWhereThePlayerHasCarts)
+{
+    inView(Client::ViewMgr::kTown);
+    auto data = Core::makeRef<Database::PlayerData>();
+    player->playerData = data;
+    town->index = 2;
+    auto station = Core::makeRef<Database::Building>();
+    station->type = 32;
+    station->town = town;
+    under([&](UiProxyTownInfo& hovered) { hovered.setHoveredBuilding(station.get()); });
+    info().click(0);
+    EXPECT_EQ(observation().mapTown(), nullptr) << "no carts in the town";
+    data->setCartCount(1, 2);
+    info().click(0);
+    EXPECT_EQ(observation().mapTown(), town.get());
+    info().click(1);
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyTrekList::sendTrekToTown(" + std::to_string(town->id()) + ")"}));
+    station->town = nullptr;
+    player->playerData = nullptr;
 }
 
 } // namespace
