@@ -282,9 +282,9 @@ void UiProxyTownInfo::clickTownView(bool right)
             states->selectSecondConvoy(nullptr);
             proxies->convoy().openOrganiseWindow();
         } else if (!right) {
+            // The state manager tells the screens of both selections.
             if (observation.ship() != nullptr) {
                 states->selectShip(nullptr);
-                signal(GuiSignalId::ShipSelection);
             }
             states->selectConvoy(convoy);
         }
@@ -302,7 +302,6 @@ void UiProxyTownInfo::clickTownView(bool right)
         }
     } else if (observation.ship() != nullptr && building == nullptr) {
         states->selectShip(nullptr);
-        signal(GuiSignalId::ShipSelection);
     }
 
     if (Database::Trek* trek = hoveredTrek.get()) {
