@@ -489,15 +489,23 @@ void UiProxyAutoTrade::setOfficeUnloadOrder(std::uint32_t good, std::int32_t amo
 
 void UiProxyAutoTrade::stepPriceFactor(std::uint32_t position, bool up)
 {
-    if (selectedStopRecord() == nullptr) {
+    const AutoTradeStop* stop = selectedStopRecord();
+    if (stop == nullptr) {
         return;
     }
     const PresetOrder order = getPresetOrder(position);
     const float factor = clampedFactor(order.factor + (up ? kFactorStep : -kFactorStep) + 1.1920929e-7f);
+    // The amount as the stop holds it: the one shown is capped at the capacity + 1, and sending
+    // that would turn an unlimited amount into a limit.
+    const std::int32_t amount =
+        order.good < kGoodCount ? stop->getOrder(order.good, m_side == kLoadSide ? AutoTradeStop::kFirstHalf
+                                                                                  : AutoTradeStop::kSecondHalf)
+                                      .amount
+                                : order.amount;
     if (order.code == kMarketLoad) {
-        pushOrder(kPresetMarketLoad, order.good, order.amount, factor);
+        pushOrder(kPresetMarketLoad, order.good, amount, factor);
     } else if (order.code == kMarketUnload) {
-        pushOrder(kPresetMarketUnload, order.good, order.amount, factor);
+        pushOrder(kPresetMarketUnload, order.good, amount, factor);
     }
 }
 

@@ -385,6 +385,34 @@ TEST(AutoTradeEditor, MovingAPresetGoodSendsItsPlaceUnlessItStaysWhereItIs)
     }
 }
 
+TEST(AutoTradeEditor, APriceStepMovesTheFactorAndKeepsTheAmount)
+{
+    RouteSession session;
+    Database::AutoTradeLogic* route = session.selectConvoyWithRoute(1);
+    route->stop(0)->setFirst(UiProxyAutoTrade::kUnlimited, kGood, 1.0f);
+    route->stop(0)->setSecond(20, kGood, 1.98f);
+    session.proxy().setSelectedStop(0);
+    session.proxy().setSide(UiProxyAutoTrade::kLoadSide);
+    const UiProxyAutoTrade::PresetOrder shown = session.proxy().getPresetOrder(0);
+    EXPECT_EQ(shown.code, UiProxyAutoTrade::kMarketLoad);
+    EXPECT_EQ(shown.amount, static_cast<std::int32_t>(kCapacity + 1)) << "unlimited shows as the capacity + 1";
+    EXPECT_EQ(session.proxy().priceRange(0).minimum, kBasePrice * 9 / 10);
+    EXPECT_EQ(session.proxy().priceRange(0).maximum, kBasePrice * 2);
+    session.proxy().stepPriceFactor(0, true);
+    session.proxy().setSide(UiProxyAutoTrade::kUnloadSide);
+    session.proxy().stepPriceFactor(0, true);
+    session.proxy().stepPriceFactor(1, true);
+    const auto orders = session.queued<Client::ActionAutoTradeOrder>();
+    ASSERT_EQ(orders.size(), 2u) << "no order at a position without a preset good";
+    EXPECT_EQ(orders[0]->payload().kind, UiProxyAutoTrade::kPresetMarketLoad);
+    EXPECT_FLOAT_EQ(orders[0]->payload().value, 1.05f);
+    EXPECT_EQ(static_cast<std::int32_t>(orders[0]->payload().secondValue), UiProxyAutoTrade::kUnlimited)
+        << "the stop's own amount, still unlimited";
+    EXPECT_EQ(orders[1]->payload().kind, UiProxyAutoTrade::kPresetMarketUnload);
+    EXPECT_FLOAT_EQ(orders[1]->payload().value, 2.0f) << "held at the highest factor";
+    EXPECT_EQ(orders[1]->payload().secondValue, 20u);
+}
+
 TEST(AutoTradeEditor, AnOverloadedConvoyNeitherStartsNorStopsItsRoute)
 {
     RouteSession session;
