@@ -22,6 +22,7 @@
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "platform/kit/ArrayStreamWriter.h"
+#include "platform/kit/MemoryStreamReader.h"
 #include "services/integration/Platform_Win32.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "support/ClientServices.h"
@@ -743,6 +744,32 @@ TEST(SavedRoutes, LoadingIntoACarrierWithARouteAsksFirst)
     session.proxy().loadSelectedRoute();
     EXPECT_EQ(session.queued<Client::ActionAutoTradeRoute>().size(), 1u);
     EXPECT_EQ(session.proxy().chosenRoute(), -1);
+}
+
+TEST(SavedRoutes, ARouteSavedInOneRunIsListedInTheNextAndLoadsWhole)
+{
+    std::string saved;
+    {
+        RouteSession first;
+        ASSERT_TRUE(first.readList());
+        first.selectConvoyWithRoute(2);
+        first.proxy().askOverwriteRoute(-1, u"Nord\u00E9 run");
+        saved = first.routeFolderFile("vlr1.atr");
+    }
+    ASSERT_FALSE(saved.empty());
+    RouteSession next({{"vlr1.atr", saved}});
+    ASSERT_TRUE(next.readList());
+    ASSERT_EQ(next.proxy().savedRoutes().size(), 1u);
+    EXPECT_EQ(next.proxy().savedRouteName(0), u"Nord\u00E9 run");
+    EXPECT_EQ(next.proxy().savedRoutes()[0].stopCount, 2);
+    next.observation().observeConvoy(next.convoy.get());
+    next.proxy().selectRouteToLoad(0);
+    const auto routes = next.queued<Client::ActionAutoTradeRoute>();
+    ASSERT_EQ(routes.size(), 1u);
+    EXPECT_EQ(bytesOf(routes[0]->payload().body), saved);
+    kit::MemoryStreamReader stream(routes[0]->payload().body.data(), routes[0]->payload().body.size());
+    auto read = Core::makeRef<Database::AutoTradeRoute>();
+    EXPECT_EQ(read->readFile(stream, nullptr), Database::RouteReadResult::Ok) << "the server's reader takes it";
 }
 
 } // namespace
