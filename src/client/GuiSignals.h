@@ -53,6 +53,7 @@ enum class GuiSignalId : std::uint32_t {
     LaidUpShipWear = 41,     // b: a laid-up ship of the local player in the observed town
     TradeRoute = 42,         // a: what changed of the shown trade route (RouteSignal)
     RouteStop = 43,          // b: the stop of the shown trade route whose orders changed
+    SavedRoutes = 44,        // the list of saved trade routes changed
     ShipyardOrders = 45,     // the observed town's shipyard laid down, finished or cancelled a ship
     Building = 46,           // b: a building of the observed town, or -1 for an office
     ElderMan = 47,           // b: the new elder man, -1 when the client does not know him

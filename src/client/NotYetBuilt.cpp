@@ -6,10 +6,12 @@
 #include "client/ClientData.h"
 #include "client/Interim/CallLog.h"
 #include "client/Interim/RecordText.h"
+#include "client/Interim/UiProxyConstruction.h"
 #include "client/Interim/UiProxyNet.h"
 #include "client/Interim/UiProxyTrekList.h"
 #include "client/State/StateMgr.h"
 #include "database/Fleet/Trek.h"
+#include "database/Towns/Town.h"
 #include "client/Ui/UiProxyGame.h"
 #include "services/integration/Saves/SaveGameRequest_Win32.h"
 
@@ -99,6 +101,27 @@ void UiProxyTrekList::selectTrek(Database::Trek* trek)
     if (StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr) {
         states->selectTrek(trek);
     }
+}
+
+// What the town-info proxy's clicks ask of the cart-train list and the construction proxy: calls
+// ahead into their coming issues, logged with the records' network ids.
+void UiProxyTrekList::sendTrekToTown(Database::Town* town)
+{
+    Interim::logCall("UiProxyTrekList::sendTrekToTown(" + Interim::idText(town) + ")");
+}
+void UiProxyTrekList::openDepotPage() { Interim::logCall("UiProxyTrekList::openDepotPage"); }
+
+void UiProxyConstruction::selectPlot(std::uint8_t plot)
+{
+    Interim::logCall("UiProxyConstruction::selectPlot(" + std::to_string(plot) + ")");
+}
+void UiProxyConstruction::click(bool left)
+{
+    Interim::logCall(left ? "UiProxyConstruction::click(1)" : "UiProxyConstruction::click(0)");
+}
+void UiProxyConstruction::turnBuilding(float turns)
+{
+    Interim::logCall("UiProxyConstruction::turnBuilding(" + std::to_string(turns) + ")");
 }
 
 } // namespace Client

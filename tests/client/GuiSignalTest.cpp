@@ -64,6 +64,7 @@ constexpr bool catalogued(GuiSignalId id)
     case LaidUpShipWear:
     case TradeRoute:
     case RouteStop:
+    case SavedRoutes:
     case ShipyardOrders:
     case Building:
     case ElderMan:

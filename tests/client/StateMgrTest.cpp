@@ -219,8 +219,7 @@ TEST_F(StateMgrFixture, LeavingTheGameWaitsUntilTheGameIsIdle)
     EXPECT_EQ(client.server.state, Client::ServerAccess::kStateStopLocal);
     EXPECT_EQ(client.translation.nextId(), 1u) << "the Translation is cleared";
     EXPECT_EQ(services.matching("UiProxy"),
-              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxyTownInfo::resetGame",
-                     "UiProxyVideo::resetGame"}))
+              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxyVideo::resetGame"}))
         << "the game and the network end their session, then the set's per-game reset";
 
     services.clear();

@@ -158,11 +158,15 @@ public:
     void sendCancelBuildCart();
     void sendDisassembleCart();
     Render::Texture* previewTexture() const { return preview.get(); }
+    // Whether its screen is open.
+    bool isOpen() const { return m_open; }
+    void setOpen(bool open) { m_open = open; }
 
     Core::RefPtr<Render::Texture> preview;
 
 private:
     ClientData* m_client = nullptr;
+    bool m_open = false;
 };
 
 } // namespace Client

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 namespace Database {
+class Town;
 class Trek;
 } // namespace Database
 
@@ -17,6 +18,10 @@ class UiProxyTrekList {
 public:
     // Disbands the selected cart train (logged); comes with the cart-train list.
     void disbandSelected();
+    // Sends the selected cart train to the town, and opens the cart-depot page of the list
+    // (logged); they come with the cart-train list.
+    void sendTrekToTown(Database::Town* town);
+    void openDepotPage();
     void addTrekRow(Database::Trek* trek);
     void removeTrekRow(std::uint32_t trekId);
     void refreshTrekRow(Database::Trek* trek);

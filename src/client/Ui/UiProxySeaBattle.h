@@ -193,6 +193,9 @@ public:
     void onShipSelected(Database::SeaBattleShip* ship);
     void setAimMode(bool on);
     bool aimMode() const { return m_aimMode; }
+    // Where the player aims while he drags a target, on the battle's minimap.
+    void setAimPoint(const Render::Vector4& point) { m_aimPoint = point; }
+    const Render::Vector4& aimPoint() const { return m_aimPoint; }
     void setAmmo(std::int32_t shipId, std::uint8_t ammunition);
     void setTactic(std::int32_t shipId, std::int32_t tactic);
     void hoverShip(Database::SeaBattleShip* ship);
@@ -272,6 +275,7 @@ private:
     std::int32_t m_savedState = -1;
     std::uint32_t m_battleWindow = kNoWindow;
     bool m_aimMode = false;
+    Render::Vector4 m_aimPoint{};
     std::int32_t m_hoveredShip = -1;
     std::vector<MapPoint> m_mapPoints;
     Area m_area;

@@ -15,7 +15,6 @@
 #include "client/Interim/UiProxyNet.h"
 #include "client/Interim/UiProxyOffice.h"
 #include "client/Interim/UiProxyShipyard.h"
-#include "client/Interim/UiProxyTownInfo.h"
 #include "client/Interim/UiProxyTrekList.h"
 #include "client/Interim/UiProxyVideo.h"
 #include "client/Ui/UiDialogList.h"
@@ -28,6 +27,7 @@
 #include "client/Ui/UiProxySeaBattle.h"
 #include "client/Ui/UiProxyStatistics.h"
 #include "client/Ui/UiProxyTownList.h"
+#include "client/Ui/UiProxyTownInfo.h"
 #include "client/Ui/UiProxyTrade.h"
 
 namespace Client {

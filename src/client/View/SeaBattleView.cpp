@@ -879,6 +879,7 @@ void SeaBattleView::updateHoverInfo()
     if (const auto* logic = componentOf<LogicInterface>(hovered, LogicInterface::kInterfaceName);
         logic != nullptr && logic->logicType() == LogicInterface::kBattleShip) {
         cursor.tooltipRecord = static_cast<const BattleShipComponent*>(logic)->record();
+        proxies->townInfo().setHoveredBattleShip(static_cast<const BattleShipComponent*>(logic)->record());
     }
     Render::Vector4 cell;
     worldToMap(m_cursorGround, cell);

@@ -97,9 +97,10 @@ public:
 protected:
     // The game view of a kind (town, sea map, sea battle), not yet initialised.
     virtual Core::RefPtr<View> makeMainView(std::int32_t kind);
+    // Leaves the current view and enters this one as the current one of the kind.
+    void enter(const Core::RefPtr<View>& view, std::int32_t kind);
 
 private:
-    void enter(const Core::RefPtr<View>& view, std::int32_t kind);
     void placeTowns(ClientData& client);
 
     ClientData* m_client = nullptr;

@@ -109,9 +109,10 @@ const std::vector<KindCase>& kindCases()
         {3, "RejectMayorCandidateRangDialog", {}, {}},
         {4, "RejectMayorCandidateTownDialog", {}, {}},
         {5, "AcceptMayorCandidateDialog", {}, {}},
-        {6, "TradeRouteLoadDialog", {"UiProxyAutoTrade::loadSelectedRoute"}, {}},
-        {7, "TradeRouteDeleteDialog", {"UiProxyAutoTrade::deleteRoute"}, {}},
-        {8, "TradeRouteOverwriteDialog", {"UiProxyAutoTrade::confirmOverwrite"}, {}},
+        // The trade-route proxy is built: its answers are tested with it.
+        {6, "TradeRouteLoadDialog", {}, {}},
+        {7, "TradeRouteDeleteDialog", {}, {}},
+        {8, "TradeRouteOverwriteDialog", {}, {}},
         {9, "GameLoadDialog", {"UiProxyGame::loadChosenGame"}, {}},
         {10, "GameDeleteDialog", {"UiProxyGame::deleteChosenGame"}, {"UiProxyGame::forgetChosenDeleteSave"}},
         {11, "GameOverwriteDialog", {"UiProxyGame::sendSaveGame"}, {}},
@@ -255,8 +256,8 @@ TEST_F(UiProxyBuildingTest, TheRouteAnswersForgetTheChosenRoute)
             } else {
                 building().dispatchDialogCancel(movie, dialogs());
             }
-            // Overwriting keeps its choice for the file it writes.
-            EXPECT_EQ(proxies().autoTrade().chosenRoute(), kind == 8 && accept ? 3 : -1);
+            // Overwriting uses its choice for the file it writes, then forgets it too.
+            EXPECT_EQ(proxies().autoTrade().chosenRoute(), -1);
         }
     }
 }

@@ -53,7 +53,7 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
         }
     }
     EXPECT_EQ(connects,
-              (Calls{"UiProxyAutoTrade::connect", "UiProxyGuild::connect", "UiProxyMessages::connect",
+              (Calls{"UiProxyGuild::connect", "UiProxyMessages::connect",
                      "UiProxyVideo::connect", "UiProxyNet::connect"}));
 
     proxies.reset();
@@ -129,12 +129,14 @@ TEST_F(ProxySetTest, TheSessionResetForgetsTheGamesSelectionsAndStopsObservingTh
     ASSERT_TRUE(proxies.connect(&client));
     proxies.building().setOpenWindow(12);
     proxies.expedition().buildMap();
+    proxies.townInfo().setHoveredBuilding(building.get());
     services.clear();
     proxies.resetSession();
+    EXPECT_EQ(proxies.townInfo().hoveredBuilding.get(), nullptr) << "the town info forgets what was hovered";
     EXPECT_EQ(ObserveTest::observedIn(requests), (std::vector<ObserveTest::Observed>{{76, 255, nullptr}}));
     EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
     EXPECT_EQ(proxies.expedition().map(), nullptr) << "the expedition map's renderer goes";
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyTownInfo::resetGame", "UiProxyVideo::resetGame"}));
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyVideo::resetGame"}));
     client.state.observation().setSendQueue(nullptr);
 }
 
