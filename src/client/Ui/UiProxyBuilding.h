@@ -129,6 +129,10 @@ public:
 
 private:
     void onBuildingUpdate(const Core::Message& message);
+    // The buildings whose screens other proxies show: the proxy of the type opens.
+    void openInOwnProxy(Database::Building& building);
+    // A quick opener's building: its site's window, else its proxy's screen; whether it opened.
+    bool openFound(Database::Building& building);
     Database::Building* observedBuilding() const;
     bool ownedByPlayer(const Database::Building& building) const;
     // Closes the dialog's movie through the GUI player.

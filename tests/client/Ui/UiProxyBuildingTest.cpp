@@ -4,6 +4,7 @@
 // and the building windows opened by type and kept in step with their building.
 #include "client/Ui/UiProxyBuilding.h"
 
+#include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionGuild.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientDataDouble.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -560,6 +562,130 @@ TEST_F(UiProxyBuildingWindowTest, TheQuickOpenersFindTheCurrentTownsBuildingAndO
     EXPECT_TRUE(building().openOwnOffice());
     EXPECT_EQ(services.calls(), Calls{"UiProxyOffice::setOpen(1)"}) << "the player's own office, not the other";
     EXPECT_FALSE(building().openOwnOffice());
+    observation().observeTown(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The pause requests waiting in the queue, as (set, reasons), taken.
+std::vector<std::pair<bool, int>> pauseRequests(Client::SendActionQueue& queue)
+{
+    std::vector<std::pair<bool, int>> out;
+    for (auto* action = queue.head(); action != nullptr; action = action->next()) {
+        if (const auto* request = dynamic_cast<const Client::ActionGamePause*>(action)) {
+            out.emplace_back(request->payload().set, request->payload().bits);
+        }
+    }
+    queue.clear();
+    return out;
+}
+
+// The quit questions and the sea-battle notes answered into the real game proxy: what reaches
+// the state manager and the send queue.
+TEST_F(UiProxyBuildingTest, TheQuitQuestionsChangeTheStateAndTheNotesEndTheirPause)
+{
+    using Pauses = std::vector<std::pair<bool, int>>;
+    constexpr int kDialog = Client::ActionGamePause::kDialogOpen;
+    constexpr int kMenu = Client::ActionGamePause::kMenuOpen;
+    constexpr std::uint32_t kMenuWindow = Client::UiProxyGame::kIngameMenuWindow;
+    struct Case {
+        std::int32_t kind;
+        bool accept;
+        Pauses pauses;   // what the answer sends, after the opener's pause
+        bool menuClosed; // the in-game menu is asked closed
+        bool quits;      // the quit state is queued
+    };
+    const Case cases[] = {
+        {12, true, {{false, kMenu}}, true, false},
+        {12, false, {}, false, false},
+        {13, true, {{false, kMenu}}, true, true},
+        {13, false, {}, false, false},
+        {14, true, {}, false, true},
+        {14, false, {}, false, false},
+        {18, true, {{false, kDialog}}, false, false},
+        {18, false, {{false, kDialog}}, false, false},
+        {19, true, {{false, kDialog}}, false, false},
+        {19, false, {}, false, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::to_string(row.kind) + (row.accept ? " OK" : " Cancel"));
+        client.state.clearStateQueue();
+        const std::size_t windowsBefore = client.state.windowRequests().size();
+        if (row.kind == 18 || row.kind == 19) {
+            proxies().game().setDialogPause(true); // as the note's opener does
+            EXPECT_EQ(pauseRequests(client.requests), (Pauses{{true, kDialog}}));
+        }
+        const Core::RefPtr<NGFxGUI::GuiMovieBase> movie = building().openDialog(dialogs(), row.kind)->dialog;
+        if (row.accept) {
+            building().dispatchDialogAnswer(dialogs(), movie.get());
+        } else {
+            building().dispatchDialogCancel(movie.get(), dialogs());
+        }
+        EXPECT_EQ(pauseRequests(client.requests), row.pauses);
+        const auto& windows = client.state.windowRequests();
+        const bool menuClosed = windows.size() > windowsBefore && windows.back().window == kMenuWindow &&
+                                !windows.back().open;
+        EXPECT_EQ(menuClosed, row.menuClosed);
+        const auto& queued = client.state.stateQueue();
+        EXPECT_EQ(!queued.empty() && queued.back() == Client::StateMgr::kQuit, row.quits);
+        player->purgeClosedMovies();
+    }
+
+    // A second quit answer while the quit is already queued queues nothing more.
+    client.state.clearStateQueue();
+    for (int round = 0; round < 2; ++round) {
+        building().dispatchDialogAnswer(dialogs(), building().openDialog(dialogs(), 14)->dialog.get());
+    }
+    EXPECT_EQ(client.state.stateQueue(), std::vector<std::uint32_t>{Client::StateMgr::kQuit});
+}
+
+} // namespace
+
+namespace {
+
+// The buildings whose screens belong to other proxies open there: no building window of the
+// proxy's own, nothing observed.
+TEST_F(UiProxyBuildingWindowTest, BuildingsWithScreensOfTheirOwnOpenThroughTheirProxies)
+{
+    const auto town = Core::makeRef<Database::Town>();
+    observation().observeTown(town.get());
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        std::function<bool()> opened;
+    };
+    const Case cases[] = {
+        {"town hall", 23, [&] { return proxies().townhall().isOpen(); }},
+        {"church", 24, [&] { return proxies().church().isOpen(); }},
+        {"tavern", 26, [&] { return proxies().pub().isOpen(); }},
+        {"town gate", 41, [&] { return proxies().townGate().isOpen(); }},
+        {"office", 47, [&] { return proxies().office().isOpen() && proxies().office().showsOffice(ownOffice.get()); }},
+        {"shipyard", 25, [&] { return proxies().shipyard().isOpen(); }},
+        {"guild", 27, [&] { return proxies().guild().isOpen(); }},
+        {"market", 28, [&] { return proxies().trade().town() == town.get(); }},
+        {"builder", 29, [&] { return proxies().construction().isOpen(); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto house = makeBuilding(row.type, true);
+        EXPECT_FALSE(row.opened());
+        building().open(house.get());
+        EXPECT_TRUE(row.opened());
+        EXPECT_EQ(building().openWindow(), UiProxyBuilding::kNoWindow);
+        EXPECT_EQ(observation().building(), nullptr);
+    }
+    for (const std::uint8_t type : {42, 43, 44, 45}) {
+        const auto tower = makeBuilding(type, false);
+        proxies().tower().setBuilding(nullptr);
+        building().open(tower.get());
+        EXPECT_EQ(proxies().tower().building(), tower.get()) << "type " << int{type};
+    }
+    // A site of one of them shows the site's window instead.
+    const auto site = makeBuilding(25, false, true);
+    building().open(site.get());
+    EXPECT_EQ(building().openWindow(), 36u);
     observation().observeTown(nullptr);
 }
 
