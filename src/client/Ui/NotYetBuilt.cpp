@@ -2,6 +2,7 @@
 // set makes logged in the one log of calls into services still to come.
 #include "client/Interim/CallLog.h"
 #include "client/Ui/UiProxyAutoTrade.h"
+#include "client/Ui/ScreenTexts.h"
 #include "client/Ui/UiProxyGuild.h"
 
 #include <string>
@@ -52,3 +53,14 @@ void UiProxyGuild::close(bool open)
 }
 
 } // namespace Client
+
+// The goods lines of the screens' icon tooltips come with the screen-helpers issue: logged, the
+// text as it was.
+namespace NGFxGUI {
+
+void appendGoodLine(Core::WideString&, std::uint32_t good, std::uint32_t amount)
+{
+    Client::Interim::logCall("appendGoodLine(" + std::to_string(good) + ", " + std::to_string(amount) + ")");
+}
+
+} // namespace NGFxGUI

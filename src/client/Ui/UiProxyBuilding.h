@@ -169,6 +169,15 @@ public:
     // The height of the ground points the icons stand on, as the buildings' screen points.
     static constexpr float kIconGroundHeight = 25.0f;
 
+    // The tooltip of the building the town view hovers, while the cursor hovers: its name and
+    // its icon entries, or the goods the builder, shipyard or cart depot lacks. The building's
+    // type x 256 + its variant; 12800 (type 50) without one, and type 50 for market stands and
+    // piers, which show nothing.
+    std::int32_t hoveredBuildingTooltip(Core::WideString& text) const;
+    // The player's cart trains lying in the town, and the player's carts for it.
+    static std::uint32_t treksInTown(const Database::Trader* player, const Database::Town* town);
+    static std::uint32_t cartsForTown(const Database::Trader* player, const Database::Town* town);
+
     // Replaces the entry of the building's record id, else appends one.
     void setScreenPosition(std::uint32_t buildingId, const Render::Vector4& point);
     const std::vector<ScreenPosition>& screenPositions() const { return m_screenPositions; }

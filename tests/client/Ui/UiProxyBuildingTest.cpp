@@ -15,7 +15,10 @@
 #include "core/Vfs/FsRoot.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/Trade/LimitedContainer.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/OfficeBalance.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "services/gui/CGFxPlayer.h"
@@ -687,6 +690,146 @@ TEST_F(UiProxyBuildingWindowTest, BuildingsWithScreensOfTheirOwnOpenThroughTheir
     building().open(site.get());
     EXPECT_EQ(building().openWindow(), 36u);
     observation().observeTown(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The tooltip of the hovered building, over hand-made records without rules: its result and the
+// entries and goods lines it asks the screens' text helpers for.
+class HoveredBuildingTest : public UiProxyBuildingWindowTest {
+protected:
+    std::int32_t hover(Database::Building* hovered, Calls& calls)
+    {
+        proxies().townInfo().cursorInfo().hover = true;
+        proxies().townInfo().hoveredBuilding = hovered;
+        services.clear();
+        Core::WideString text;
+        const std::int32_t result = building().hoveredBuildingTooltip(text);
+        calls = services.calls();
+        proxies().townInfo().hoveredBuilding = nullptr;
+        return result;
+    }
+
+    Core::RefPtr<Database::Town> town = Core::makeRef<Database::Town>();
+};
+
+TEST_F(HoveredBuildingTest, WithoutTheHoverFlagOrABuildingTheTooltipIsEmpty)
+{
+    const auto hall = makeBuilding(23, false);
+    proxies().townInfo().hoveredBuilding = hall;
+    Core::WideString text(u"old");
+    EXPECT_EQ(building().hoveredBuildingTooltip(text), 12800);
+    EXPECT_TRUE(text.isEmpty());
+    Calls calls;
+    EXPECT_EQ(hover(nullptr, calls), 12800);
+    EXPECT_TRUE(calls.empty());
+    proxies().townInfo().cursorInfo().hover = false;
+}
+
+TEST_F(HoveredBuildingTest, TheResultIsTypeAndVariantAndTheEntriesFollowTheBuildingsState)
+{
+    const auto entriesOf = [](std::initializer_list<int> entries) {
+        std::string call = "buildIconTooltipText(";
+        bool first = true;
+        for (const int entry : entries) {
+            call += (first ? "" : ", ") + std::to_string(entry);
+            first = false;
+        }
+        return Calls{call + ")"};
+    };
+    Calls calls;
+
+    const auto stand = makeBuilding(19, false);
+    stand->setStateBytes(3, 0);
+    EXPECT_EQ(hover(stand.get(), calls), 50 * 256 + 3) << "a market stand shows nothing";
+    EXPECT_EQ(calls, entriesOf({}));
+
+    // The town hall: the town's troubles in their order; the state code's entry as the town has it.
+    const auto hall = makeBuilding(23, false);
+    hall->town = town;
+    town->status.flagWord = (1u << 14) | (1u << 1) | (1u << 9) | (1u << 10) | (1u << 0) | (1u << 3) | (1u << 8) |
+                            (1u << 2);
+    EXPECT_EQ(hover(hall.get(), calls), 23 * 256);
+    EXPECT_EQ(calls, town->getStateCode() < 2 ? entriesOf({4, 27, 28, 30, 31, 34, 36, 37, 39})
+                                              : entriesOf({4, 27, 28, 30, 31, 36, 37, 39}));
+    town->status.flagWord = 0;
+
+    // The player's office: its balance's flags and a storage over its capacity.
+    const auto office = makeBuilding(47, true);
+    ownOffice->balance = Core::makeRef<Database::OfficeBalance>();
+    ownOffice->balance->setValueC(0x1 | 0x2 | 0x8);
+    ownOffice->storage = Core::makeRef<Database::LimitedContainer>();
+    ownOffice->storage->setCapacity(5);
+    ownOffice->storage->setGoods(2, 9, -1.0f);
+    hover(office.get(), calls);
+    EXPECT_EQ(calls, entriesOf({14, 19, 15, 20}));
+    ownOffice->balance->setValueC(0);
+    ownOffice->storage->setGoods(2, 1, -1.0f);
+    hover(office.get(), calls);
+    EXPECT_EQ(calls, entriesOf({}));
+    const auto foreignOffice = makeBuilding(47, false);
+    otherOffice->balance = Core::makeRef<Database::OfficeBalance>();
+    otherOffice->balance->setValueC(0x1);
+    hover(foreignOffice.get(), calls);
+    EXPECT_EQ(calls, entriesOf({})) << "another trader's office tells nothing";
+
+    // The player's site: waiting for goods, or only building; another's site or a finished count nothing.
+    struct Case {
+        bool own;
+        std::uint16_t counter;
+        std::uint8_t active;
+        Calls expected;
+    };
+    const Case sites[] = {
+        {true, 12, 1, entriesOf({21})},
+        {true, 12, 0, entriesOf({43})},
+        {true, 0, 1, entriesOf({})},
+        {false, 12, 1, entriesOf({})},
+    };
+    for (const Case& row : sites) {
+        const auto site = makeBuilding(3, row.own, true);
+        site->setStateBytes(1, 0);
+        site->construction->setCounter(row.counter);
+        site->construction->applyActive(row.active);
+        EXPECT_EQ(hover(site.get(), calls), 3 * 256 + 1);
+        EXPECT_EQ(calls, row.expected) << "own " << row.own << ", counter " << row.counter;
+    }
+}
+
+TEST_F(HoveredBuildingTest, TheBuilderAndTheShipyardListTheGoodsTheyLack)
+{
+    Calls calls;
+    // Two sites waiting for goods and one that waits for none.
+    for (const std::uint8_t active : {1, 1, 0}) {
+        auto site = Core::makeRef<Database::BuildingConstruction>();
+        site->applySlot(0, 7, 10);
+        site->applySlot(1, 2, 4);
+        site->applySlot(2, 25, 99); // no good
+        site->applyActive(active);
+        town->constructions.emplace_back(site.get());
+    }
+    const auto builder = makeBuilding(29, false);
+    builder->town = town;
+    EXPECT_EQ(hover(builder.get(), calls), 29 * 256);
+    EXPECT_EQ(calls, (Calls{"appendGoodLine(2, 8)", "appendGoodLine(7, 20)"})) << "in good order, summed";
+
+    const auto yard = Core::makeRef<Database::ShipYard>();
+    town->shipYard = yard;
+    const auto shipyard = makeBuilding(25, false);
+    shipyard->town = town;
+    hover(shipyard.get(), calls);
+    EXPECT_EQ(calls, Calls{"buildIconTooltipText()"}) << "no order";
+    yard->addOrder(nullptr, 100, 0, 10);
+    hover(shipyard.get(), calls);
+    EXPECT_EQ(calls, Calls{"buildIconTooltipText(42)"}) << "an order with all its goods";
+    yard->setNeededGoods(4, 30);
+    yard->setMissingGoods(1u << 4);
+    hover(shipyard.get(), calls);
+    EXPECT_EQ(calls, Calls{"appendGoodLine(4, 30)"});
+    town->shipYard = nullptr;
+    town->constructions.clear();
 }
 
 } // namespace
