@@ -19,6 +19,7 @@
 #include "database/Trade/LimitedContainer.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/OfficeBalance.h"
+#include "database/Traders/PlayerData.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "services/gui/CGFxPlayer.h"
@@ -830,6 +831,33 @@ TEST_F(HoveredBuildingTest, TheBuilderAndTheShipyardListTheGoodsTheyLack)
     EXPECT_EQ(calls, Calls{"appendGoodLine(4, 30)"});
     town->shipYard = nullptr;
     town->constructions.clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UiProxyBuildingWindowTest, ThePurchaseQuestionsNameTheSellerAndTheGuildNoteThePlayer)
+{
+    other->playerData = Core::makeRef<Database::PlayerData>();
+    other->playerData->initialize(0, 0, u"Anna", u"Berg", 0);
+    player_->playerData = Core::makeRef<Database::PlayerData>();
+    player_->playerData->initialize(0, 0, u"Jan", u"Hoek", 0);
+    const auto house = makeBuilding(49, false);
+    building().open(house.get());
+    for (const char* question : {"BuyBuildingDialog", "BuyBuildingNotEnoughGoldDialog", "BuyBuildingNoPrivilegeDialog"}) {
+        const NGFxGUI::DialogFacts facts = dialogs().dialogFacts(question);
+        EXPECT_EQ(facts.firstName, u"Anna") << question;
+        EXPECT_EQ(facts.lastName, u"Berg") << question;
+        EXPECT_FALSE(facts.flag) << "a house is no super factory";
+    }
+    EXPECT_TRUE(dialogs().dialogFacts("SellBuildingDialog").firstName.empty()) << "the town has no merchant";
+    EXPECT_TRUE(dialogs().dialogFacts("OfficeCreatedDialog").firstName.empty()) << "no party to name";
+
+    const NGFxGUI::DialogFacts joined = dialogs().dialogFacts("GuildJoinedDialog");
+    EXPECT_EQ(joined.firstName, u"Jan");
+    EXPECT_EQ(joined.lastName, u"Hoek");
+    EXPECT_TRUE(dialogs().dialogFacts("DepartmentUpgradeTownDialog").flag) << "no current town";
 }
 
 } // namespace
