@@ -16,6 +16,7 @@
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/Fleet/Trek.h"
 #include "database/Trade/LimitedContainer.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/OfficeBalance.h"
@@ -858,6 +859,45 @@ TEST_F(UiProxyBuildingWindowTest, ThePurchaseQuestionsNameTheSellerAndTheGuildNo
     EXPECT_EQ(joined.firstName, u"Jan");
     EXPECT_EQ(joined.lastName, u"Hoek");
     EXPECT_TRUE(dialogs().dialogFacts("DepartmentUpgradeTownDialog").flag) << "no current town";
+}
+
+} // namespace
+
+namespace {
+
+// The squares count the player's cart trains lying in the current town and the player's carts
+// for it; only a count above zero adds its line.
+TEST_F(HoveredBuildingTest, TheSquaresAddTheirCountOnlyWhenThereIsOne)
+{
+    town->index = 2;
+    observation().observeTown(town.get());
+    player_->playerData = Core::makeRef<Database::PlayerData>();
+    const auto trekSquare = makeBuilding(31, false);
+    const auto cartSquare = makeBuilding(32, false);
+    const auto textOf = [&](Database::Building* square) {
+        proxies().townInfo().cursorInfo().hover = true;
+        proxies().townInfo().hoveredBuilding = square;
+        Core::WideString text;
+        building().hoveredBuildingTooltip(text);
+        proxies().townInfo().hoveredBuilding = nullptr;
+        return std::u16string(text.view());
+    };
+    EXPECT_EQ(textOf(trekSquare.get()), u"") << "no cart train here";
+    EXPECT_EQ(textOf(cartSquare.get()), u"") << "no carts for the town";
+
+    const auto here = Core::makeRef<Database::Trek>();
+    here->setLocation(town.get());
+    const auto elsewhere = Core::makeRef<Database::Trek>();
+    player_->treks.emplace_back(here.get());
+    player_->treks.emplace_back(elsewhere.get());
+    player_->playerData->setCartCount(4, 2);
+    EXPECT_EQ(UiProxyBuilding::treksInTown(player_.get(), town.get()), 1u);
+    EXPECT_EQ(UiProxyBuilding::cartsForTown(player_.get(), town.get()), 4u);
+    EXPECT_EQ(textOf(trekSquare.get()), u"<br>") << "the name and the count line (the texts are not loaded)";
+    EXPECT_EQ(textOf(cartSquare.get()), u"<br>");
+    player_->treks.clear();
+    here->setLocation(nullptr);
+    observation().observeTown(nullptr);
 }
 
 } // namespace
