@@ -9,6 +9,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientDataDouble.h"
 #include "client/MessageDatasetUpdate.h"
+#include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
@@ -18,7 +19,12 @@
 #include "database/Fleet/ShipYard.h"
 #include "database/Fleet/Trek.h"
 #include "database/Trade/LimitedContainer.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/Mission.h"
+#include "database/World/World.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/MissionData.h"
 #include "database/Traders/OfficeBalance.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Office.h"
@@ -57,8 +63,10 @@ public:
     Client::UiProxySet* getUiProxies() override { return &proxies; }
     Client::StateMgr* getStateMgr() override { return &state; }
     Client::SendActionQueue* getSendQueue() override { return &requests; }
+    Client::Simulation* getSimulation() override { return simulation; }
 
     Client::SendActionQueue requests;
+    Client::Simulation* simulation = nullptr; // none unless a test gives the rules
     Client::StateMgr state;
     Client::UiProxySet proxies;
 };
@@ -916,6 +924,85 @@ TEST_F(UiProxyBuildingTest, TheKickedAndDisconnectedNotesNameTheHostTheNetworkPr
         EXPECT_EQ(dialogs().dialogFacts(note).peerName, u"<b>Host</b>") << note << ": escaped by the dialog";
     }
     EXPECT_TRUE(dialogs().dialogFacts("NetworkClientRejected").peerName.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The missions offered to the player at the town add the mission entry at the buildings of
+// their kinds; the tavern tells its plain missions by their own entry.
+TEST_F(HoveredBuildingTest, TheMissionsOfferedAtTheTownAddTheirEntriesAtTheirBuildings)
+{
+    const auto world = Core::makeRef<Database::World>();
+    town->index = 7;
+    town->dataPart = Core::makeRef<Database::HideoutData>();
+    town->dataPart->world = world;
+    const auto rules = Core::makeRef<Shared::DataMgr>();
+    for (const auto& [name, place] : std::vector<std::pair<const char*, std::uint32_t>>{
+             {"KM00", 0}, {"KM01", 0}, {"TM01", 1}, {"GM01", 2}}) {
+        Shared::MissionData kind;
+        kind.name = name;
+        kind.category = place;
+        rules->missions.push_back(kind);
+    }
+    rules->rebuildMissionIndex();
+    Client::Simulation simulation;
+    ASSERT_TRUE(simulation.init(&client, *rules));
+    client.simulation = &simulation;
+    const auto offer = [&](std::initializer_list<const char*> kinds, std::uint32_t state = 0) {
+        for (const auto& mission : world->missionBlock().missions) {
+            mission->releaseReferences();
+        }
+        world->missionBlock().missions.clear();
+        for (const char* kind : kinds) {
+            auto mission = Core::makeRef<Database::Mission>();
+            Database::MissionObjects objects;
+            objects.townCondition = Database::TownCondition::make(Database::TownCondition::kTownIndex, 7);
+            mission->assign(Shared::MissionData::hashName(kind), player_.get(), nullptr, state, objects);
+            world->missionBlock().missions.push_back(mission);
+        }
+    };
+    const auto at = [&](std::uint8_t type, bool underConstruction = false) {
+        auto place = makeBuilding(type, false, underConstruction);
+        place->town = town;
+        Calls calls;
+        hover(place.get(), calls);
+        return calls;
+    };
+    struct Case {
+        const char* name;
+        std::initializer_list<const char*> offered;
+        std::uint8_t type;
+        bool underConstruction;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a town hall mission", {"TM01"}, 23, false, "buildIconTooltipText(23)"},
+        {"a guild mission at the town hall", {"GM01"}, 23, false, "buildIconTooltipText()"},
+        {"a guild mission", {"GM01"}, 27, false, "buildIconTooltipText(23)"},
+        {"a guild being built", {"GM01"}, 27, true, "buildIconTooltipText()"},
+        {"a tavern mission", {"KM01"}, 26, false, "buildIconTooltipText(23)"},
+        {"a plain tavern mission", {"KM00"}, 26, false, "buildIconTooltipText(16)"},
+        {"both tavern missions", {"KM00", "KM01"}, 26, false, "buildIconTooltipText(23, 16)"},
+        {"a tavern being built", {"KM01"}, 26, true, "buildIconTooltipText()"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        offer(row.offered);
+        Calls expected{row.expected};
+        if (row.type == 23 && town->getStateCode() < 2) {
+            // The town's state adds its own entry at the end.
+            std::string& call = expected[0];
+            call.insert(call.size() - 1, call[call.size() - 2] == '(' ? "34" : ", 34");
+        }
+        EXPECT_EQ(at(row.type, row.underConstruction), expected);
+    }
+    offer({"KM01"}, 1);
+    EXPECT_EQ(at(26), Calls{"buildIconTooltipText()"}) << "a mission taken is no offer";
+    offer({});
+    client.simulation = nullptr;
+    town->dataPart.reset();
 }
 
 } // namespace
