@@ -256,7 +256,14 @@ bool UiProxyBuilding::openFound(Database::Building& building)
         return m_openWindow != kNoWindow;
     }
     openInOwnProxy(building);
-    return true;
+    // The proxy may refuse (its window not allowed now).
+    UiProxySet* proxies = m_client->getUiProxies();
+    switch (building.type) {
+    case Database::BuildingType::kTraderOffice: return proxies->office().isOpen();
+    case Database::BuildingType::kTownTavern: return proxies->pub().isOpen();
+    case Database::BuildingType::kTownBuilder: return proxies->construction().isOpen();
+    default: return true;
+    }
 }
 
 bool UiProxyBuilding::openOwnOffice()
