@@ -1006,3 +1006,24 @@ TEST_F(HoveredBuildingTest, TheMissionsOfferedAtTheTownAddTheirEntriesAtTheirBui
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HoveredBuildingTest, TheCartDepotListsTheCartMaterialsTheCurrentTownLacks)
+{
+    const auto rules = Core::makeRef<Shared::DataMgr>();
+    rules->tradeSystem.cart.constructionGoods = {8, 3, 20, 3, 20, 20, 20, 20};
+    Client::Simulation simulation;
+    ASSERT_TRUE(simulation.init(&client, *rules));
+    client.simulation = &simulation;
+    town->cartOrders.slots = {0, 2, 9, 5, 0, 0, 0, 0};
+    observation().observeTown(town.get());
+    const auto depot = makeBuilding(33, false);
+    Calls calls;
+    EXPECT_EQ(hover(depot.get(), calls), 33 * 256);
+    EXPECT_EQ(calls, Calls{"appendGoodLine(3, 7)"}) << "slots of one good summed, slots without a good left out";
+    observation().observeTown(nullptr);
+    client.simulation = nullptr;
+}
+
+} // namespace
