@@ -1,38 +1,60 @@
 #include "client/Ui/NameTexts.h"
 
+#include "database/Traders/NameBytes.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "l10n/L10n.h"
-#include "shared/Names/NameMgr.h"
 
+#include <cstdio>
 #include <string>
 
 namespace Client {
 
 namespace {
 
-std::array<std::uint8_t, 3> traderNameBytes(const Database::Trader& trader)
-{
-    return {trader.nameBytes.firstName, trader.nameBytes.familyName, trader.nameBytes.region};
-}
+constexpr const char* kProfessionKey = "ID_NAME_PROFESSION_%u";
 
-void textOfKey(const std::string& key, Core::WideString& text)
+// The localised text of the key; the empty text for no key.
+void textOf(const std::string& key, Core::WideString& text)
 {
     text = key.empty() ? Core::WideString() : Core::fromTextId(key.c_str());
 }
 
 } // namespace
 
-void firstNameText(const std::array<std::uint8_t, 3>& nameBytes, Core::WideString& text)
+Shared::NameMgr::Seed nameSeedOf(const Database::NameBytes& bytes)
 {
-    const Shared::NameMgr* names = Shared::NameMgr::instance();
-    textOfKey(names != nullptr ? names->firstNameKey(nameBytes) : std::string(), text);
+    return {bytes.firstName, bytes.familyName, bytes.region};
 }
 
-void lastNameText(const std::array<std::uint8_t, 3>& nameBytes, Core::WideString& text)
+void firstNameText(const Shared::NameMgr::Seed& name, Core::WideString& text)
 {
     const Shared::NameMgr* names = Shared::NameMgr::instance();
-    textOfKey(names != nullptr ? names->surnameKey(nameBytes) : std::string(), text);
+    textOf(names != nullptr ? names->firstNameKey(name) : std::string(), text);
+}
+
+void lastNameText(const Shared::NameMgr::Seed& name, Core::WideString& text)
+{
+    const Shared::NameMgr* names = Shared::NameMgr::instance();
+    textOf(names != nullptr ? names->surnameKey(name) : std::string(), text);
+}
+
+void professionText(std::uint8_t number, Core::WideString& text)
+{
+    const Shared::NameMgr* names = Shared::NameMgr::instance();
+    if (names == nullptr || names->professionCount == 0) {
+        text = Core::WideString();
+        return;
+    }
+    char key[40];
+    std::snprintf(key, sizeof key, kProfessionKey, static_cast<unsigned>(number % names->professionCount));
+    textOf(key, text);
+}
+
+void pirateNameText(std::uint8_t number, Core::WideString& text)
+{
+    const Shared::NameMgr* names = Shared::NameMgr::instance();
+    textOf(names != nullptr ? names->pirateNameKey(number) : std::string(), text);
 }
 
 void traderFirstName(const Database::Trader* trader, Core::WideString& text)
@@ -42,7 +64,7 @@ void traderFirstName(const Database::Trader* trader, Core::WideString& text)
     } else if (trader->playerData) {
         text = trader->playerData->firstName();
     } else {
-        firstNameText(traderNameBytes(*trader), text);
+        firstNameText(nameSeedOf(trader->nameBytes), text);
     }
 }
 
@@ -53,7 +75,7 @@ void traderLastName(const Database::Trader* trader, Core::WideString& text)
     } else if (trader->playerData) {
         text = trader->playerData->secondName();
     } else {
-        lastNameText(traderNameBytes(*trader), text);
+        lastNameText(nameSeedOf(trader->nameBytes), text);
     }
 }
 
