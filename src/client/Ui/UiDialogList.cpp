@@ -160,10 +160,6 @@ NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
         facts.flag = true;
     }
     UiProxySet* proxies = m_client->getUiProxies();
-    if (proxies != nullptr && (className == "NetworkClientKicked" || className == "NetworkClientDisconnectServer")) {
-        // The host who removed the player, or the connection that ended; the dialog escapes it.
-        facts.peerName = std::u16string(proxies->net().removedName().view());
-    }
     const Database::Building* building = observation.building();
     if (building == nullptr || proxies == nullptr) {
         return facts;

@@ -43,7 +43,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -907,23 +906,6 @@ TEST_F(HoveredBuildingTest, TheSquaresAddTheirCountOnlyWhenThereIsOne)
     player_->treks.clear();
     here->setLocation(nullptr);
     observation().observeTown(nullptr);
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(UiProxyBuildingTest, TheKickedAndDisconnectedNotesNameTheHostTheNetworkProxyKept)
-{
-    std::vector<std::optional<Client::UiProxyNet::PlayerEntry>> players(2);
-    players[0].emplace();
-    players[0]->client.name = Core::WideString(u"<b>Host</b>");
-    proxies().net().setPlayerEntries(std::move(players));
-    proxies().net().rememberHostName(1);
-    for (const char* note : {"NetworkClientKicked", "NetworkClientDisconnectServer"}) {
-        EXPECT_EQ(dialogs().dialogFacts(note).peerName, u"<b>Host</b>") << note << ": escaped by the dialog";
-    }
-    EXPECT_TRUE(dialogs().dialogFacts("NetworkClientRejected").peerName.empty());
 }
 
 } // namespace
