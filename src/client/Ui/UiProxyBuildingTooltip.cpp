@@ -10,6 +10,8 @@
 #include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxyBuilding.h"
 #include "client/Ui/UiProxySet.h"
+#include "client/View/View.h"
+#include "client/View/ViewMgr.h"
 #include "database/Fleet/ShipYard.h"
 #include "database/Fleet/Trek.h"
 #include "database/GameNumbers.h"
@@ -178,6 +180,10 @@ std::int32_t UiProxyBuilding::hoveredBuildingTooltip(Core::WideString& text) con
     UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
     if (proxies == nullptr || !proxies->townInfo().cursorInfo().hover) {
         return kNothing;
+    }
+    // The hovered references are those of a fresh pick of the current view.
+    if (ViewMgr* views = m_client->getViewMgr(); views != nullptr && views->currentView() != nullptr) {
+        views->currentView()->updateHoverInfo();
     }
     const Database::Building* building = proxies->townInfo().hoveredBuilding.get();
     if (building == nullptr) {

@@ -37,6 +37,16 @@ public:
         screen = {2.0f * world.x, 2.0f * world.y, 2.0f * world.z, 1.0f};
         return world.x < 150.0f;
     }
+    // Its pick hands the building under the cursor to the town-info proxy.
+    void updateHoverInfo() override
+    {
+        if (proxies != nullptr) {
+            proxies->townInfo().hoveredBuilding = underCursor;
+        }
+    }
+
+    Client::UiProxySet* proxies = nullptr;
+    Database::Building* underCursor = nullptr;
 };
 
 class HalfViewMgr : public Client::ViewMgr {
@@ -132,6 +142,22 @@ TEST_F(BuildingIconsTest, TheShownBuildingsOfTheIconTypesGetAnIconAtTheirProject
     for (const std::uint8_t type : {0, 18, 30, 34, 41, 42, 48, 49, 50}) {
         EXPECT_FALSE(Client::UiProxyBuilding::hasIcon(type)) << int{type};
     }
+}
+
+TEST_F(BuildingIconsTest, TheHoveredBuildingsTooltipReadsWhatAFreshPickOfTheViewFinds)
+{
+    auto* view = dynamic_cast<HalfView*>(views.currentView());
+    ASSERT_NE(view, nullptr);
+    view->proxies = &client.proxies;
+    Database::Building& guild = add(Database::BuildingType::kTownGuild, 0.0f, 0.0f, 1);
+    client.proxies.townInfo().hoveredBuilding = nullptr;
+    client.proxies.townInfo().cursorInfo().hover = true;
+    view->underCursor = &guild;
+    Core::WideString text;
+    EXPECT_EQ(client.proxies.building().hoveredBuildingTooltip(text), 27 * 256 + 1);
+    view->underCursor = nullptr;
+    EXPECT_EQ(client.proxies.building().hoveredBuildingTooltip(text), 12800) << "the cursor left it";
+    view->proxies = nullptr;
 }
 
 } // namespace
