@@ -122,6 +122,9 @@ public:
     void close(bool open);
     // Takes its tower down (logged); comes with the tower proxy.
     void demolishTower();
+    // Opens the tower's screen and holds the tower, only while it holds none (logged); comes
+    // with the tower proxy.
+    void openWindow(Database::Building* tower);
 
 private:
     ClientData* m_client = nullptr;

@@ -167,11 +167,40 @@ void UiProxyBuilding::open(Database::Building* building)
     }
     const std::uint32_t window = windowFor(*building);
     if (window == kNoWindow) {
+        openInOwnProxy(*building);
         return;
     }
     if (states->requestWindow(window, true)) {
         states->observation().observeBuilding(building);
         m_openWindow = window;
+    }
+}
+
+void UiProxyBuilding::openInOwnProxy(Database::Building& building)
+{
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    if (proxies == nullptr) {
+        return;
+    }
+    namespace Type = Database::BuildingType;
+    switch (building.type) {
+    case Type::kTownHall: proxies->townhall().setOpen(true); break;
+    case Type::kTownChurch: proxies->church().setOpen(true); break;
+    case Type::kTownTavern: proxies->pub().setOpen(true); break;
+    case Type::kDefenseGate: proxies->townGate().setOpen(true); break;
+    case Type::kTraderOffice:
+        proxies->office().showOffice(building.office.get());
+        proxies->office().setOpen(true);
+        break;
+    case Type::kTownShipyard: proxies->shipyard().setOpen(true); break;
+    case Type::kTownGuild: proxies->guild().setOpen(true); break;
+    case Type::kTownMarketHall: proxies->trade().open(false); break;
+    case Type::kTownBuilder: proxies->construction().setOpen(true); break;
+    case Type::kDefenseSentryTower:
+    case Type::kDefenseSentryTowerWall:
+    case Type::kDefenseFortifiedTower:
+    case Type::kDefenseFortifiedTowerWall: proxies->tower().openWindow(&building); break;
+    default: break;
     }
 }
 
@@ -219,6 +248,24 @@ Database::Building* UiProxyBuilding::townBuilding(std::uint8_t type, bool player
     return nullptr;
 }
 
+bool UiProxyBuilding::openFound(Database::Building& building)
+{
+    // A building under construction shows its site; any other the screen of its own proxy.
+    if (building.construction) {
+        open(&building);
+        return m_openWindow != kNoWindow;
+    }
+    openInOwnProxy(building);
+    // The proxy may refuse (its window not allowed now).
+    UiProxySet* proxies = m_client->getUiProxies();
+    switch (building.type) {
+    case Database::BuildingType::kTraderOffice: return proxies->office().isOpen();
+    case Database::BuildingType::kTownTavern: return proxies->pub().isOpen();
+    case Database::BuildingType::kTownBuilder: return proxies->construction().isOpen();
+    default: return true;
+    }
+}
+
 bool UiProxyBuilding::openOwnOffice()
 {
     UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
@@ -229,13 +276,7 @@ bool UiProxyBuilding::openOwnOffice()
     if (office == nullptr) {
         return false;
     }
-    if (office->construction) {
-        open(office);
-        return m_openWindow != kNoWindow;
-    }
-    proxies->office().showOffice(office->office.get());
-    proxies->office().setOpen(true);
-    return true;
+    return openFound(*office);
 }
 
 bool UiProxyBuilding::openTavern()
@@ -248,12 +289,7 @@ bool UiProxyBuilding::openTavern()
     if (tavern == nullptr) {
         return false;
     }
-    if (tavern->construction) {
-        open(tavern);
-        return m_openWindow != kNoWindow;
-    }
-    proxies->pub().setOpen(true);
-    return true;
+    return openFound(*tavern);
 }
 
 bool UiProxyBuilding::openBuilder()
@@ -266,12 +302,7 @@ bool UiProxyBuilding::openBuilder()
     if (builder == nullptr) {
         return false;
     }
-    if (builder->construction) {
-        open(builder);
-        return m_openWindow != kNoWindow;
-    }
-    proxies->construction().setOpen(true);
-    return true;
+    return openFound(*builder);
 }
 
 const char* UiProxyBuilding::dialogClassName(std::int32_t kind)

@@ -1,7 +1,12 @@
-// The screen helpers' row lists come with the screen-helpers issue of the GUI; until then every
-// insert appends the node at the end, so a list keeps the order of the calls, and moveDown
-// leaves the list as it is.
+// The screen helpers come with the screen-helpers issue of the GUI framework. Until then the
+// row lists append every inserted node at the end, so a list keeps the order of the calls, and
+// moveDown leaves the list as it is; the text helpers give what their callers can show and log
+// each call in the one log of calls into services still to come.
+#include "render/Interim/CallLog.h"
 #include "services/gui/ListNode.h"
+#include "services/gui/ScreenHelpers.h"
+
+#include <string>
 
 namespace NGFxGUI {
 
@@ -38,6 +43,18 @@ void ListNode::insertOrdered(ListNode& node, ListNode*& list, std::int32_t townV
     node.townValue = townValue;
     node.keyByte = keyByte;
     append(node, list);
+}
+
+
+// Stands for the tooltip's entry lines under the title: the title alone, the entries logged.
+Core::WideString buildIconTooltipText(std::span<const std::int32_t> entries, const Core::WideString& title)
+{
+    std::string call = "buildIconTooltipText(";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        call += (i == 0 ? "" : ", ") + std::to_string(entries[i]);
+    }
+    Render::Interim::logCall(call + ")");
+    return title;
 }
 
 } // namespace NGFxGUI
