@@ -4,7 +4,7 @@
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/Interim/CallLog.h"
-#include "client/Interim/UiProxyNet.h"
+#include "client/Ui/UiProxyNet.h"
 #include "client/Ui/UiProxyGame.h"
 #include "services/integration/Saves/SaveGameRequest_Win32.h"
 
@@ -47,7 +47,7 @@ void UiProxyGame::update()
 void UiProxyGame::showRemoval(std::uint32_t outcome, UiProxyNet& net)
 {
     Interim::logCall("UiProxyGame::showRemoval(" + std::to_string(outcome) + ")");
-    net.leaveGame(outcome);
+    net.onDisconnect(outcome);
 }
 
 std::int32_t UiProxyGame::indexInStartTable(std::uint8_t mode)

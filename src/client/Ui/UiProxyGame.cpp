@@ -133,8 +133,8 @@ void UiProxyGame::startNetworkGame()
     }
     const UiProxyNet& net = proxies->net();
     bool found = false;
-    for (const UiProxyNet::SessionEntry& entry : net.sessions()) {
-        found = found || entry.key == net.chosenSession();
+    for (const UiProxyNet::FoundGame& entry : net.games()) {
+        found = found || entry.id == net.chosenGame();
     }
     if (!found) {
         return;
@@ -326,7 +326,7 @@ void UiProxyGame::leaveNetworkGame(std::uint32_t flag)
     if (proxies == nullptr) {
         return;
     }
-    proxies->net().leaveGame(flag);
+    proxies->net().onDisconnect(flag);
     proxies->mission().setGameShown(false);
 }
 
@@ -433,6 +433,15 @@ void UiProxyGame::applyVoiceState()
         voice->setTalking(options == nullptr || !options->pushToTalk);
     }
     m_voiceTalking = false;
+}
+
+void UiProxyGame::setVoiceMuted(bool muted)
+{
+    m_voiceMuted = muted;
+    const OptionValues::Game* options = gameOptions(m_client);
+    if (Integration::Voice_Win32* voice = m_client != nullptr ? m_client->getVoice() : nullptr) {
+        voice->setMicMuted(m_voiceMuted || options == nullptr || !options->voiceChat);
+    }
 }
 
 void UiProxyGame::requestSaveSlot()
