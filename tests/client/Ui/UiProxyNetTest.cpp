@@ -1,7 +1,7 @@
 // The network game proxy over a client whose state manager, send queue, dialog list and GUI
 // player are real, the game a double: join requests and answers, the own join and its download,
 // chat, the search and its history, the lobby account's results, avatars, kicks and the end of
-// the connection.
+// the connection; and a sign-in at the lobby service on 127.0.0.1.
 #include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionPlayer.h"
@@ -9,16 +9,23 @@
 #include "client/MainApp.h"
 #include "client/MessageAccountUpdate.h"
 #include "client/Simulation/Simulation.h"
+#include "client/GuiSignalDispatcher.h"
 #include "client/Ui/UiProxyNet.h"
 #include "client/UserAccount.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Net/MessageJoinAccept.h"
 #include "shared/Net/MessageJoinRequest.h"
+#include "platform/net/RakPeerInterface.h"
+#include "platform/net/lobby/LobbyServer.h"
+#include "services/integration/Platform_Win32.h"
+#include "support/Loopback.h"
+#include "support/StartedCore.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -566,6 +573,114 @@ TEST_F(NetProxyTest, AKickedClientShowsTheHostsNameOnce)
     EXPECT_EQ(dialogs().dialogFacts("NetworkClientKicked").peerName, u"Hanna");
     EXPECT_TRUE(dialogs().dialogFacts("NetworkClientKicked").peerName.empty()) << "the dialog took it";
     EXPECT_EQ(dialogs().dialogFacts("NetworkClientDisconnectServer").peerName, u"Hanna");
+}
+
+} // namespace
+
+// ---- the lobby service on 127.0.0.1 (label "network") ----
+
+namespace {
+
+// A client of the lobby with the network proxy in its proxy set; its GUI player only carries
+// the account's signals.
+class LobbyNetClient : public ClientTest::ClientDataDouble {
+public:
+    Client::UiProxySet* getUiProxies() override { return &proxies; }
+    Client::StateMgr* getStateMgr() override { return &state; }
+
+    Client::StateMgr state;
+    Client::UiProxySet proxies;
+};
+
+class NetProxyLobbyTest : public ::testing::Test {
+protected:
+    NetProxyLobbyTest() : core(TestSupport::FolderFiles{})
+    {
+        platform = Core::makeRef<Integration::Platform_Win32>(core.core(), "product", "publisher");
+        client.platform = platform.get();
+        client.messageQueue = queue.get();
+        client.serverAccess = &game;
+        client.userAccount = &account;
+        client.mainApp = &lobbyClient;
+        client.guiSignals = &guiSignals;
+        client.guiPlayer = gui.get();
+        guiSignals.subscribe(gui->messageQueue());
+        net::RakPeerInterface::replaceFactory(nullptr);
+    }
+    ~NetProxyLobbyTest() override
+    {
+        client.proxies.reset();
+        lobbyClient.shutdown();
+        lobby.shutdown();
+    }
+
+    void start(const std::string& user)
+    {
+        net::LobbyServer::Settings settings;
+        settings.port = 0;
+        settings.bindAddress = "127.0.0.1";
+        ASSERT_TRUE(lobby.start(settings));
+        lobbyClient.setLobbyAddress(Network::LobbyAddress{"127.0.0.1", lobby.port(), lobby.publicKey()});
+        ASSERT_TRUE(lobbyClient.init(&client));
+        account.init(&client, Client::LoginData{user, "secret"});
+        ASSERT_TRUE(client.proxies.connect(&client));
+    }
+    bool frames(const std::function<bool()>& condition)
+    {
+        return TestSupport::pollUntil(condition, [&] {
+            lobby.update();
+            lobbyClient.update(100.0f);
+            platform->update();
+            queue->dispatchAll();
+            gui->messageQueue().dispatchAll();
+        });
+    }
+    std::vector<std::int32_t> dialogKinds()
+    {
+        std::vector<std::int32_t> kinds;
+        for (const auto& entry : client.proxies.dialogList().entries()) {
+            kinds.push_back(entry->kind);
+        }
+        return kinds;
+    }
+    Client::UiProxyNet& net() { return client.proxies.net(); }
+
+    TestSupport::StartedCore core;
+    Core::RefPtr<Integration::Platform_Win32> platform;
+    Core::RefPtr<Core::MessageQueue> queue = Core::makeRef<Core::MessageQueue>();
+    Core::RefPtr<NGFxGUI::CGFxPlayer> gui = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    Client::GuiSignalDispatcher guiSignals;
+    TestSupport::ServerAccessDouble game;
+    Client::UserAccount account;
+    Client::MainApp lobbyClient;
+    LobbyNetClient client;
+    net::LobbyServer lobby;
+};
+
+// The lobby asks a new user for his password first: the sign-in goes on through the name window,
+// whose name signs in with the login's password.
+TEST_F(NetProxyLobbyTest, AStoredNameSignsInThroughTheNameWindowAndSignsOffAgain)
+{
+    start("Hanna");
+    net().signIn();
+    EXPECT_EQ(dialogKinds(), std::vector<std::int32_t>{70});
+    ASSERT_TRUE(frames([&] { return dialogKinds().back() != 70; }));
+    EXPECT_EQ(dialogKinds().back(), 81) << "asked for an online name";
+    EXPECT_TRUE(net().signingIn());
+
+    ASSERT_TRUE(net().openNameWindow());
+    net().changeUserName(Core::WideString(u"Hanna"));
+    EXPECT_EQ(dialogKinds().back(), 70);
+    ASSERT_TRUE(frames([&] { return !net().signingIn(); }));
+    EXPECT_EQ(dialogKinds().back(), 77);
+    EXPECT_EQ(account.accountState(), Client::UserAccount::kSignedIn);
+    EXPECT_EQ(client.proxies.dialogList().dialogFacts("NetworkSignedInOnline").peerName, u"Hanna");
+    EXPECT_FALSE(net().nameWindowOpen());
+
+    net().signOff();
+    EXPECT_EQ(dialogKinds().back(), 71);
+    ASSERT_TRUE(frames([&] { return dialogKinds().back() == 79; }));
+    EXPECT_EQ(account.accountState(), Client::UserAccount::kNone);
 }
 
 } // namespace
