@@ -6,6 +6,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
+#include "client/ServerAccess.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Sound/Music.h"
 #include "client/Sound/Sound.h"
@@ -369,7 +370,19 @@ void UiProxyGame::onGameShown()
     if (m_gameShown) {
         return;
     }
-    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    ServerAccess* game = m_client != nullptr ? m_client->getServerAccess() : nullptr;
+    const std::int32_t kind = game != nullptr ? game->getState() : ServerAccess::kStateLocal;
+    if (proxies != nullptr && (kind == ServerAccess::kStateHosting || kind == ServerAccess::kStateJoined)) {
+        UiProxyNet& net = proxies->net();
+        if (kind == ServerAccess::kStateHosting) {
+            net.registerGame(true);
+        } else if (net.ownAvatar() == Shared::ClientInfo::kNoAvatar) {
+            net.openAvatarWindow();
+        }
+        net.setGameRunning(UiProxyNet::kOverlayGame);
+    }
+    if (proxies != nullptr) {
         proxies->mission().setGameShown(true);
     }
     signal(static_cast<std::uint32_t>(GuiSignalId::GameShown), 1, -1, 0);

@@ -123,9 +123,7 @@ void UiProxyNet::update(float time)
     }
     if (m_registrationDue) {
         m_registrationDue = false;
-        if (ServerAccess* game = m_client != nullptr ? m_client->getServerAccess() : nullptr) {
-            game->registerLobbyGame();
-        }
+        registerGame(true);
     }
 }
 
@@ -869,7 +867,11 @@ void UiProxyNet::registerGame(bool registering)
         return;
     }
     if (registering) {
-        game->registerLobbyGame();
+        // Only a game for the lobby registers there: the game refuses any other at once, and
+        // asking again on every update would never end.
+        if (game->getServerType() == ServerAccess::kServerInternetHost) {
+            game->registerLobbyGame();
+        }
     } else {
         game->deregisterLobbyGame();
     }

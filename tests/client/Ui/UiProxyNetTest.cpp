@@ -8,10 +8,12 @@
 #include "client/LoginData.h"
 #include "client/MainApp.h"
 #include "client/MessageAccountUpdate.h"
+#include "client/MessageMatchmaking.h"
 #include "client/Simulation/Simulation.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Ui/UiProxyNet.h"
 #include "client/UserAccount.h"
+#include "l10n/L10n.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Net/MessageJoinAccept.h"
 #include "shared/Net/MessageJoinRequest.h"
@@ -563,6 +565,171 @@ TEST_F(NetProxyTest, TheConnectionsEndShowsItsReasonAndReturnsToTheNetworkScreen
         state().pushWindowRequest(Client::UiProxyGame::kLoadingWindow, false);
         state().processWindowRequests();
     }
+}
+
+TEST_F(NetProxyTest, TheGamesFirstPicturesRegisterAHostAndAskAJoinerWithoutAvatarForOne)
+{
+    using Access = Client::ServerAccess;
+    struct Case {
+        std::int32_t kind;
+        std::int32_t serverType;
+        std::uint8_t ownAvatar;
+        bool registers;
+        bool avatarWindow;
+        std::int32_t running;
+    };
+    const Case cases[] = {
+        {Access::kStateLocal, Access::kServerLocal, 255, false, false, 0},
+        {Access::kStateHosting, Access::kServerInternetHost, 1, true, false, 1},
+        {Access::kStateHosting, Access::kServerLanHost, 1, false, false, 1}, // no lobby
+        {Access::kStateJoined, Access::kServerNone, 255, false, true, 1},
+        {Access::kStateJoined, Access::kServerNone, 4, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        goTo(StateMgr::kSeaMap);
+        client.proxies.game().onGameLeft();
+        net().clearGameLists();
+        net().setGameRunning(0);
+        seatPlayers(1, 2, c.ownAvatar);
+        client.server.state = c.kind;
+        client.server.serverType = c.serverType;
+        client.proxies.game().onGameShown();
+        EXPECT_EQ(std::count(client.server.calls.begin(), client.server.calls.end(), "registerLobbyGame"),
+                  c.registers ? 1 : 0);
+        const auto& requests = state().windowRequests();
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), StateMgr::WindowRequest{UiProxyNet::kAvatarWindow, true}),
+                  c.avatarWindow ? 1 : 0);
+        EXPECT_EQ(net().gameRunning(), c.running);
+        state().processWindowRequests();
+        if (c.avatarWindow) {
+            state().pushWindowRequest(UiProxyNet::kAvatarWindow, false);
+            state().processWindowRequests();
+        }
+    }
+}
+
+TEST_F(NetProxyTest, AFailedLobbyRegistrationIsAskedAgainOnceOnTheNextUpdate)
+{
+    client.server.state = Client::ServerAccess::kStateHosting;
+    for (const std::int32_t type : {Client::ServerAccess::kServerInternetHost, Client::ServerAccess::kServerLanHost}) {
+        SCOPED_TRACE(type);
+        client.server.serverType = type;
+        client.server.calls.clear();
+        postNew<Client::MessageMatchmaking>(Client::MessageMatchmaking::kDeregisterFailed);
+        deliver();
+        net().update(1.0f);
+        EXPECT_TRUE(client.server.calls.empty()) << "only a failed registration";
+        postNew<Client::MessageMatchmaking>(Client::MessageMatchmaking::kRegisterFailed);
+        deliver();
+        net().update(2.0f);
+        net().update(3.0f);
+        EXPECT_EQ(client.server.calls.size(), type == Client::ServerAccess::kServerInternetHost ? 1u : 0u);
+    }
+}
+
+TEST_F(NetProxyTest, TheOwnVoiceButtonMutesTheGamesVoiceAndEveryButtonTellsThePlayerList)
+{
+    seatPlayers(1);
+    EXPECT_FALSE(net().isPlayerMuted(1)) << "without voice chat nobody is muted";
+    net().setPlayerMuted(1, true);
+    EXPECT_TRUE(client.proxies.game().voiceMuted());
+    net().setPlayerMuted(1, false);
+    EXPECT_FALSE(client.proxies.game().voiceMuted());
+    net().setPlayerMuted(0, true);
+    EXPECT_FALSE(client.proxies.game().voiceMuted()) << "another player's button leaves the own voice";
+    EXPECT_EQ(signalsOf(83), (std::vector<ClientTest::Signal>{{83, 0, 1, 0}, {83, 0, 1, 0}, {83, 0, 0, 0}}));
+}
+
+TEST_F(NetProxyTest, ThePlayerListShowsPlayersWithAnAvatarAndTheirValues)
+{
+    Shared::ClientInfo host = peer(kHostGuid, u"Hanna", 2);
+    host.ping = 35;
+    host.tradeTown = 4;
+    host.voice = 1;
+    net().onClientInfo(host, 0, 4);
+    net().onClientInfo(peer(kOwnGuid, u"Jens"), 1, 4); // no avatar yet
+    net().onClientInfo(peer(kThirdGuid, u"Wibke", 6), 3, 4);
+    std::vector<Client::UiNetPlayerRow> rows;
+    net().fillPlayerList(rows);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::u16string(rows[0].name.view()), u"Hanna");
+    EXPECT_EQ(rows[0].slot, 0);
+    EXPECT_EQ(rows[0].avatar, 2);
+    EXPECT_EQ(rows[0].ping, 35u);
+    EXPECT_EQ(rows[0].tradeTown, 4);
+    EXPECT_TRUE(rows[0].talking);
+    EXPECT_FALSE(rows[0].muted);
+    EXPECT_EQ(rows[0].traderText, Core::fromTextId("ID_GUI_TRADERCONNECT")) << "no trader linked yet";
+    EXPECT_EQ(rows[1].slot, 3);
+    EXPECT_EQ(rows[1].tradeTown, Shared::ClientInfo::kNoTown);
+    EXPECT_FALSE(rows[1].talking);
+}
+
+TEST_F(NetProxyTest, TheOverlayPanelsToggleOnlyInANetworkGame)
+{
+    struct Case {
+        std::int32_t panel;
+        std::int32_t before;
+        std::int32_t after;
+    };
+    const Case cases[] = {{0, 1, 1}, {2, 1, 2}, {2, 2, 1}, {3, 2, 3}, {3, 3, 1}, {7, 3, 1}};
+    goTo(StateMgr::kSeaMap);
+    for (const std::int32_t kind : {Client::ServerAccess::kStateHosting, Client::ServerAccess::kStateJoined,
+                                    Client::ServerAccess::kStateLocal}) {
+        client.server.state = kind;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(kind) + " panel " + std::to_string(c.panel));
+            net().setGameRunning(c.before);
+            takeSignals();
+            net().toggleOverlayPanel(c.panel);
+            const bool network = kind != Client::ServerAccess::kStateLocal;
+            EXPECT_EQ(net().gameRunning(), network ? c.after : c.before);
+            EXPECT_EQ(signalsOf(85).size(), network && c.after != c.before ? 1u : 0u);
+        }
+    }
+    goTo(StateMgr::kMainMenu);
+    client.server.state = Client::ServerAccess::kStateJoined;
+    net().setGameRunning(1);
+    net().toggleOverlayPanel(2);
+    EXPECT_EQ(net().gameRunning(), 1) << "not on the front end";
+}
+
+TEST_F(NetProxyTest, TheLobbyStatusFollowsTheLobbyClientInLobbyGamesOnly)
+{
+    using Access = Client::ServerAccess;
+    struct Case {
+        std::int32_t kind;
+        std::int32_t serverType;
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {Access::kStateLocal, Access::kServerLocal, 0},
+        {Access::kStateHosting, Access::kServerLanHost, 0},
+        {Access::kStateHosting, Access::kServerInternetHost, 1}, // the lobby client idle
+        {Access::kStateJoined, Access::kServerNone, 1},
+    };
+    for (const Case& c : cases) {
+        client.server.state = c.kind;
+        client.server.serverType = c.serverType;
+        EXPECT_EQ(net().lobbyStatus(), c.status) << c.kind << " " << c.serverType;
+    }
+}
+
+TEST_F(NetProxyTest, ALanSearchEmptiesTheListOnlyForAJoiningGame)
+{
+    net().onGameFound(0, 2, 5, 0xA, "10.0.0.5", false);
+    net().chooseGame(1);
+    client.server.state = Client::ServerAccess::kStateHosting;
+    net().searchGames();
+    EXPECT_EQ(net().games().size(), 2u);
+    client.server.state = Client::ServerAccess::kStateJoined;
+    takeSignals();
+    net().searchGames();
+    EXPECT_TRUE(net().games().empty());
+    EXPECT_EQ(net().chosenGame(), 0);
+    EXPECT_EQ(signalsOf(82), (std::vector<ClientTest::Signal>{{82, 0, 0, 0}}));
+    EXPECT_EQ(std::count(client.server.calls.begin(), client.server.calls.end(), "startLanSearch"), 1);
 }
 
 TEST_F(NetProxyTest, AKickedClientShowsTheHostsNameOnce)
