@@ -19,6 +19,7 @@
 #include "shared/Net/MessageJoinRequest.h"
 #include "platform/net/RakPeerInterface.h"
 #include "platform/net/lobby/LobbyServer.h"
+#include "services/integration/Matchmaking/ProcessRequests.h"
 #include "services/integration/Platform_Win32.h"
 #include "support/Loopback.h"
 #include "support/StartedCore.h"
@@ -730,6 +731,41 @@ TEST_F(NetProxyTest, ALanSearchEmptiesTheListOnlyForAJoiningGame)
     EXPECT_EQ(net().chosenGame(), 0);
     EXPECT_EQ(signalsOf(82), (std::vector<ClientTest::Signal>{{82, 0, 0, 0}}));
     EXPECT_EQ(std::count(client.server.calls.begin(), client.server.calls.end(), "startLanSearch"), 1);
+}
+
+TEST_F(NetProxyTest, ALobbyGameTellsTheLobbyOfPlayersComingAndGoing)
+{
+    using Integration::kProcessUpdateMatchData;
+    using Integration::kProcessUpdateMatchParticipant;
+    for (const std::int32_t type : {Client::ServerAccess::kServerInternetHost, Client::ServerAccess::kServerLanHost}) {
+        SCOPED_TRACE(type);
+        Client::MainApp lobbyClient;
+        client.mainApp = &lobbyClient;
+        client.server.serverType = type;
+        net().clearGameLists();
+        net().onClientInfo(peer(kOwnGuid, u"Hanna", 1), 0, 4);
+        net().onClientInfo(peer(kThirdGuid, u"Wibke"), 2, 4);
+        net().onClientInfo(peer(kThirdGuid, u"Wibke", 3), 2, 4);
+        net().onClientInfo(Shared::ClientInfo{}, 2, 4);
+        net().notifyLobbyGame();
+        if (type == Client::ServerAccess::kServerInternetHost) {
+            EXPECT_EQ(lobbyClient.requestKinds(), (std::vector<int>{kProcessUpdateMatchParticipant,
+                                                                    kProcessUpdateMatchParticipant,
+                                                                    kProcessUpdateMatchData}));
+        } else {
+            EXPECT_TRUE(lobbyClient.requestKinds().empty());
+        }
+        client.mainApp = &lobby;
+    }
+}
+
+TEST_F(NetProxyTest, AChatLineGoesToTheServerFromTheLocalSlot)
+{
+    seatPlayers(1);
+    net().sendChat(Core::WideString(u"moin"));
+    const auto sent = queued<Client::ActionGameChat>();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->payload().slot, 1);
 }
 
 TEST_F(NetProxyTest, AKickedClientShowsTheHostsNameOnce)
