@@ -178,7 +178,8 @@ TEST_F(NetProxyTest, JoinRequestsBeyondTheGamesPlayersAreRefusedAndLongNamesCut)
 {
     client.server.state = Client::ServerAccess::kStateHosting;
     for (int i = 0; i < 6; ++i) {
-        postNew<Shared::MessageJoinRequest>(peer(0x20 + i, u"Abcdefghijklmnopqrstuvwxyz" + std::u16string(1, u'0' + i)));
+        postNew<Shared::MessageJoinRequest>(
+            peer(0x20 + i, u"Abcdefghijklmnopqrstuvwxyz" + std::u16string(1, u'0' + i)));
     }
     deliver();
     EXPECT_EQ(net().joinRequestCount(), UiProxyNet::kMaxPlayers);
@@ -361,7 +362,8 @@ TEST_F(NetProxyTest, ANameResultClosesTheWindowOnlyWhenTheNameWasTakenOrFailed)
         std::optional<std::int32_t> dialog;
         bool staysOpen;
     };
-    const Case cases[] = {{0, std::nullopt, false}, {1, 73, true}, {2, 74, true}, {3, 76, false}, {8, std::nullopt, false}};
+    const Case cases[] = {
+        {0, std::nullopt, false}, {1, 73, true}, {2, 74, true}, {3, 76, false}, {8, std::nullopt, false}};
     goTo(StateMgr::kMainMenu);
     account.useLocalProfile(Core::WideString(u"Jens"));
     takeSignals();
@@ -599,8 +601,9 @@ TEST_F(NetProxyTest, TheGamesFirstPicturesRegisterAHostAndAskAJoinerWithoutAvata
         EXPECT_EQ(std::count(client.server.calls.begin(), client.server.calls.end(), "registerLobbyGame"),
                   c.registers ? 1 : 0);
         const auto& requests = state().windowRequests();
-        EXPECT_EQ(std::count(requests.begin(), requests.end(), StateMgr::WindowRequest{UiProxyNet::kAvatarWindow, true}),
-                  c.avatarWindow ? 1 : 0);
+        EXPECT_EQ(
+            std::count(requests.begin(), requests.end(), StateMgr::WindowRequest{UiProxyNet::kAvatarWindow, true}),
+            c.avatarWindow ? 1 : 0);
         EXPECT_EQ(net().gameRunning(), c.running);
         state().processWindowRequests();
         if (c.avatarWindow) {
