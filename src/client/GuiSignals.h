@@ -84,6 +84,7 @@ enum class GuiSignalId : std::uint32_t {
     NetworkOverlay = 85,     // the network game's overlay: the wait for the server ended
     TownDefence = 88,        // the observed town's defence and cart queue
     UserName = 89,           // a: the outcome of a name change
+    AvatarChoice = 90,       // the avatar chosen in the avatar window changed
     Account = 91,            // a: the account's new state, or the outcome of a sign-in
     MissionProgress = 92,    // b: the mission whose progress changed
     GameShown = 93,          // a: 1 the first picture of the running game, 0 the game was left

@@ -7,9 +7,9 @@
 #include "client/Interim/CallLog.h"
 #include "client/Interim/RecordText.h"
 #include "client/Interim/UiProxyConstruction.h"
-#include "client/Interim/UiProxyNet.h"
 #include "client/Interim/UiProxyTrekList.h"
 #include "client/State/StateMgr.h"
+#include "client/Ui/UiProxyNet.h"
 #include "database/Fleet/Trek.h"
 #include "database/Towns/Town.h"
 #include "client/Ui/UiProxyGame.h"
@@ -54,7 +54,7 @@ void UiProxyGame::update()
 void UiProxyGame::showRemoval(std::uint32_t outcome, UiProxyNet& net)
 {
     Interim::logCall("UiProxyGame::showRemoval(" + std::to_string(outcome) + ")");
-    net.leaveGame(outcome);
+    net.onDisconnect(outcome);
 }
 
 std::int32_t UiProxyGame::indexInStartTable(std::uint8_t mode)

@@ -287,8 +287,11 @@ TEST_F(DbUpdateReactionsTest, AWallAnnouncesEveryGateSplineItReplacesAndFourNewO
 TEST_F(DbUpdateReactionsTest, ThePauseListChangesOnlyWhenTheValueDoes)
 {
     startAsLocal();
-    client.proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{0}, std::nullopt,
-                                           Client::UiProxyNet::PlayerEntry{7}});
+    // Slots 0 and 2 hold players, slot 1 none.
+    client.proxies.net().onClientInfo(Shared::ClientInfo{}, 0, 3);
+    client.proxies.net().onClientInfo(Shared::ClientInfo{}, 2, 3);
+    client.proxies.net().playerEntry(2)->pauseValue = 7;
+    takeSignals();
     struct Case {
         std::uint8_t slot;
         std::int32_t value;
@@ -606,7 +609,9 @@ TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
 {
     startAsLocal();
     observeTown(home);
-    client.proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}});
+    client.proxies.net().onClientInfo(Shared::ClientInfo{}, 0, 1);
+    client.proxies.net().setGameRunning(0);
+    takeSignals();
     for (std::uint32_t number = 0; number < static_cast<std::uint32_t>(Shared::Sv2ClActionType::Count); ++number) {
         const Client::ReceiveActionQueue::Row row = Client::ReceiveActionQueue::row(number);
         if (row.kind != Client::ReceiveActionQueue::Kind::DbUpdate &&
@@ -627,7 +632,8 @@ TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
     // the session list.
     const std::vector<Signal> expected = {{47, 0, -1, 0}, {83, 0, 0, 0},  {20, 9, -1, 0}, {20, 9, -1, 0},
                                           {20, 12, -1, 0}, {61, 0, -1, 0}, {83, 0, 0, 0},  {70, 0, -1, 0},
-                                          {70, 0, -1, 0}, {67, 0, -1, 0}, {64, 0, -1, 0}, {83, 0, -1, 0},
+                                          {70, 0, -1, 0}, {67, 0, -1, 0}, {64, 0, -1, 0}, {83, 0, 0, 0},
+                                          {83, 0, -1, 0},
                                           {82, 0, 0, 0},  {82, 1, -1, 0}};
     EXPECT_EQ(takeSignals(), expected);
     EXPECT_EQ(services.matching("UiProxyMessages::addNotice").size(), 2u) << "the two chronicle numbers";

@@ -95,6 +95,7 @@ constexpr bool catalogued(GuiSignalId id)
     case NetworkOverlay:
     case TownDefence:
     case UserName:
+    case AvatarChoice:
     case Account:
     case MissionProgress:
     case GameShown:

@@ -209,17 +209,17 @@ TEST_F(SystemActionsReceiveTest, ALinkForAnotherSlotOnlyUpdatesTheNetworkProxy)
 {
     holdWorld();
     setLocalPlayer(local);
-    client.proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}, Client::UiProxyNet::PlayerEntry{},
-                                           Client::UiProxyNet::PlayerEntry{}});
+    for (std::uint8_t slot = 0; slot < 3; ++slot) {
+        client.proxies.net().onClientInfo(Shared::ClientInfo{}, slot, 3);
+    }
     clearOutputs();
 
     runBatch(Bytes().u8(132).u32(other->id()).u8(2));
     EXPECT_EQ(observation().localPlayer(), mine(local));
-    EXPECT_EQ(services.calls(),
-              (std::vector<std::string>{"UiProxyNet::setPlayerTrader(2, " + std::to_string(other->id()) + ")"}));
+    EXPECT_TRUE(services.calls().empty());
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{83, 0, 2, 0}}));
-    EXPECT_EQ(client.proxies.net().playerEntry(2)->traderId, other->id());
-    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->traderId, 0u);
+    EXPECT_EQ(client.proxies.net().playerEntry(2)->info.traderId, other->id());
+    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->info.traderId, 0u);
 
     // A slot beyond the list keeps nothing, yet the list is told.
     runBatch(Bytes().u8(132).u32(other->id()).u8(3));
@@ -230,7 +230,9 @@ TEST_F(SystemActionsReceiveTest, ALinkForAnotherSlotOnlyUpdatesTheNetworkProxy)
 TEST_F(SystemActionsReceiveTest, ALinkForTheLocalSlotMakesTheTraderTheLocalPlayer)
 {
     holdWorld();
-    client.proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}, Client::UiProxyNet::PlayerEntry{}});
+    for (std::uint8_t slot = 0; slot < 2; ++slot) {
+        client.proxies.net().onClientInfo(Shared::ClientInfo{}, slot, 2);
+    }
     client.proxies.convoy().setClient(&client);
     ASSERT_EQ(myWorld().towns().size(), 3u);
     for (const auto& town : myWorld().towns()) {
@@ -250,17 +252,15 @@ TEST_F(SystemActionsReceiveTest, ALinkForTheLocalSlotMakesTheTraderTheLocalPlaye
         }
         EXPECT_EQ(town->playerConvoys, expected) << "town " << int{town->index};
     }
-    EXPECT_EQ(services.calls(),
-              (std::vector<std::string>{"UiProxyNet::setPlayerTrader(1, " + std::to_string(local->id()) + ")"}));
+    EXPECT_TRUE(services.calls().empty());
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{83, 0, 1, 0}}));
-    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->traderId, local->id());
+    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->info.traderId, local->id());
 
     // An id that maps no trader (the server's unknown trader) leaves the slot without one.
     clearOutputs();
     runBatch(Bytes().u8(132).u32(Server::ServerActionSystemLink::kUnknownTrader).u8(kLocalSlot));
     EXPECT_EQ(observation().localPlayer(), nullptr);
-    EXPECT_EQ(services.matching("UiProxyNet::"), (std::vector<std::string>{"UiProxyNet::setPlayerTrader(1, 0)"}));
-    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->traderId, 0u);
+    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->info.traderId, 0u);
 }
 
 TEST_F(SystemActionsReceiveTest, TheWorldStepIsTakenAsItComesAndOnePastTheLastMovesTheSeaMap)

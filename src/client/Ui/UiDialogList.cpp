@@ -138,6 +138,9 @@ NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
     // town, the observed building and its sale or purchase. The values only the asking proxies
     // of later pieces know (routes, saves, shipyard dates, missions, peers) stay neutral here.
     NGFxGUI::DialogFacts facts;
+    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+        facts.peerName = std::u16string(proxies->net().dialogPeerName(className).view());
+    }
     const StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
     if (states == nullptr) {
         return facts;
@@ -185,8 +188,8 @@ NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
 
 std::int32_t UiDialogList::connectProgress()
 {
-    // The joining client's load progress comes with the network proxy: no report yet.
-    return -1;
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    return proxies != nullptr ? proxies->net().connectProgress() : -1;
 }
 
 void UiDialogList::playSound(const char* name)

@@ -62,8 +62,6 @@ constexpr std::array<const char*, 89> kDialogClasses = {
 // The kinds whose accepting answer leaves the dialog's movie open (its proxy goes on with it).
 constexpr bool keepsMovieOnAccept(std::int32_t kind) { return kind == 15 || kind == 16; }
 
-constexpr std::uint8_t kNoKickSlot = 255;
-
 // The middle of the building's plot on the ground.
 Database::Vector4 groundPosition(const Database::Building& building)
 {
@@ -454,7 +452,7 @@ void UiProxyBuilding::accept(std::int32_t kind)
     case 81:
     case 82:
     case 83:
-    case 85: proxies->net().openUserNameWindow(); break;
+    case 85: proxies->net().openNameWindow(); break;
     case 84: abortJoin(); break;
     case 86: proxies->cartDepot().sendBuildCart(); break;
     case 87: proxies->cartDepot().sendCancelBuildCart(); break;
@@ -488,7 +486,7 @@ void UiProxyBuilding::refuse(std::int32_t kind)
     case 55: proxies->game().keepOptions(false); break;
     case 56: proxies->game().cancelControlAssignment(); break;
     case 64: proxies->net().answerJoinRequest(false); break;
-    case 66: proxies->net().setKickSlot(kNoKickSlot); break;
+    case 66: proxies->net().kickChosen(false); break;
     case 71:
     case 84: abortJoin(); break;
     default: break;

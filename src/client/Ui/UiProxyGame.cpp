@@ -6,6 +6,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
+#include "client/ServerAccess.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Sound/Music.h"
 #include "client/Sound/Sound.h"
@@ -133,8 +134,8 @@ void UiProxyGame::startNetworkGame()
     }
     const UiProxyNet& net = proxies->net();
     bool found = false;
-    for (const UiProxyNet::SessionEntry& entry : net.sessions()) {
-        found = found || entry.key == net.chosenSession();
+    for (const UiProxyNet::FoundGame& entry : net.games()) {
+        found = found || entry.id == net.chosenGame();
     }
     if (!found) {
         return;
@@ -326,7 +327,7 @@ void UiProxyGame::leaveNetworkGame(std::uint32_t flag)
     if (proxies == nullptr) {
         return;
     }
-    proxies->net().leaveGame(flag);
+    proxies->net().onDisconnect(flag);
     proxies->mission().setGameShown(false);
 }
 
@@ -369,7 +370,19 @@ void UiProxyGame::onGameShown()
     if (m_gameShown) {
         return;
     }
-    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    ServerAccess* game = m_client != nullptr ? m_client->getServerAccess() : nullptr;
+    const std::int32_t kind = game != nullptr ? game->getState() : ServerAccess::kStateLocal;
+    if (proxies != nullptr && (kind == ServerAccess::kStateHosting || kind == ServerAccess::kStateJoined)) {
+        UiProxyNet& net = proxies->net();
+        if (kind == ServerAccess::kStateHosting) {
+            net.registerGame(true);
+        } else if (net.ownAvatar() == Shared::ClientInfo::kNoAvatar) {
+            net.openAvatarWindow();
+        }
+        net.setGameRunning(UiProxyNet::kOverlayGame);
+    }
+    if (proxies != nullptr) {
         proxies->mission().setGameShown(true);
     }
     signal(static_cast<std::uint32_t>(GuiSignalId::GameShown), 1, -1, 0);
@@ -433,6 +446,15 @@ void UiProxyGame::applyVoiceState()
         voice->setTalking(options == nullptr || !options->pushToTalk);
     }
     m_voiceTalking = false;
+}
+
+void UiProxyGame::setVoiceMuted(bool muted)
+{
+    m_voiceMuted = muted;
+    const OptionValues::Game* options = gameOptions(m_client);
+    if (Integration::Voice_Win32* voice = m_client != nullptr ? m_client->getVoice() : nullptr) {
+        voice->setMicMuted(m_voiceMuted || options == nullptr || !options->voiceChat);
+    }
 }
 
 void UiProxyGame::requestSaveSlot()

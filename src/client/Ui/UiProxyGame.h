@@ -120,6 +120,10 @@ public:
     void setTalkKey(bool pressed);
     bool isLocalPlayerTalking() const;
     void applyVoiceState();
+    // The local player's own voice button: muted, or the voice chat option off, mutes the
+    // microphone.
+    void setVoiceMuted(bool muted);
+    bool voiceMuted() const { return m_voiceMuted; }
     // Asks the server for a save slot.
     void requestSaveSlot();
     std::uint32_t simulationValue() const { return kSimulationValue; }

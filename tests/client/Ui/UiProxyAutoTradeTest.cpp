@@ -164,16 +164,19 @@ public:
         return logic.get();
     }
 
-    // Frames until the saved-route list is read whole.
+    // Frames until the saved-route list is read whole; the signals of the start (the proxies'
+    // connect) are taken.
     ::testing::AssertionResult readList()
     {
-        return TestSupport::eventually(
+        auto read = TestSupport::eventually(
             [&] {
                 TestSupport::StartedCore::frame();
                 proxy().update(0.0f);
                 return proxy().loadIndex() == UiProxyAutoTrade::kListComplete;
             },
             "the saved-route list");
+        takeSignals();
+        return read;
     }
 
     template <class R>

@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -132,7 +134,7 @@ const std::vector<KindCase>& kindCases()
         {10, "GameDeleteDialog", {"UiProxyGame::deleteChosenGame"}, {"UiProxyGame::forgetChosenDeleteSave"}},
         {11, "GameOverwriteDialog", {"UiProxyGame::sendSaveGame"}, {}},
         // The game proxy is built: its answers show as what it asks of the proxies still to come.
-        {12, "QuitGameDialog", {"UiProxyNet::leaveGame(0)", "UiProxyMission::setGameShown(0)"}, {}},
+        {12, "QuitGameDialog", {"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"}, {}},
         {13, "BackToWindowsDialog", {}, {}},
         {14, "BackToWindowsMainMenuDialog", {}, {}},
         // The sea-battle proxy is built: without a battle its answers ask nothing of the others.
@@ -187,14 +189,15 @@ const std::vector<KindCase>& kindCases()
         {61, "GuiKontorRelocationInvalid", {}, {}},
         {62, "GuiKontorRelocationCheck", {"UiProxyOffice::moveHomeOffice"}, {}},
         {63, "GuiKontorRelocationResponse", {}, {}},
-        {64, "NetworkClientJoinRequest", {"UiProxyNet::answerJoinRequest(1)"}, {"UiProxyNet::answerJoinRequest(0)"}},
+        // The network proxy's answers are its own (UiProxyNetTest); they call no stand-in.
+        {64, "NetworkClientJoinRequest", {}, {}},
         {65, "NetworkClientRejected", {}, {}},
-        {66, "NetworkClientKicking", {"UiProxyNet::kickChosen(1)"}, {"UiProxyNet::setKickSlot(255)"}},
+        {66, "NetworkClientKicking", {}, {}},
         {67, "NetworkClientKicked", {}, {}},
         {68, "NetworkClientDisconnectServer", {}, {}},
         {69, "NetworkClientDisconnectTimeout", {}, {}},
         {70, "NetworkWaitingForServer", {}, {}},
-        {71, "NetworkWaitingForServerAbort", {}, {"UiProxyNet::abortJoin"}},
+        {71, "NetworkWaitingForServerAbort", {}, {}},
         {72, "NetworkUserNameOk", {}, {}},
         {73, "NetworkUserNameInvalid", {}, {}},
         {74, "NetworkUserNameInUse", {}, {}},
@@ -204,11 +207,11 @@ const std::vector<KindCase>& kindCases()
         {78, "NetworkSignedInOffline", {}, {}},
         {79, "NetworkSignedOff", {}, {}},
         {80, "NetworkSignInFailed", {}, {}},
-        {81, "NetworkOnlineUserName", {"UiProxyNet::openUserNameWindow"}, {}},
-        {82, "NetworkOfflineUserName", {"UiProxyNet::openUserNameWindow"}, {}},
-        {83, "NetworkUserAlreadyOnline", {"UiProxyNet::openUserNameWindow"}, {}},
-        {84, "GuiConnectToServer", {"UiProxyNet::abortJoin"}, {"UiProxyNet::abortJoin"}},
-        {85, "NetworkLoginNameMissing", {"UiProxyNet::openUserNameWindow"}, {}},
+        {81, "NetworkOnlineUserName", {}, {}},
+        {82, "NetworkOfflineUserName", {}, {}},
+        {83, "NetworkUserAlreadyOnline", {}, {}},
+        {84, "GuiConnectToServer", {}, {}},
+        {85, "NetworkLoginNameMissing", {}, {}},
         {86, "GuiCarDepotConfirmBuildDialog", {"UiProxyCartDepot::sendBuildCart"}, {}},
         {87, "GuiCarDepotConfirmCancelBuildDialog", {"UiProxyCartDepot::sendCancelBuildCart"}, {}},
         {88, "GuiCarDepotConfirmDisassemblyDialog", {"UiProxyCartDepot::sendDisassembleCart"}, {}},
@@ -303,7 +306,8 @@ TEST_F(UiProxyBuildingTest, TheListRemovesAnEntryByMovingTheLastIntoItsPlace)
 }
 
 // The join answer may close the progress dialog's movie and the player purge it before the
-// player cancels: the entry still names a live movie, and the cancel still aborts the join.
+// player cancels: the entry still names a live movie, and the cancel is still taken (that it
+// aborts the join is the network proxy's, UiProxyNetTest).
 TEST_F(UiProxyBuildingTest, CancelOfTheProgressDialogAbortsTheJoinAlsoAfterItsMovieWasPurged)
 {
     Client::UiDialogEntry* entry = building().openDialog(dialogs(), 84);
@@ -314,7 +318,7 @@ TEST_F(UiProxyBuildingTest, CancelOfTheProgressDialogAbortsTheJoinAlsoAfterItsMo
     EXPECT_TRUE(player->movies().empty());
     EXPECT_TRUE(movie->isClosed());
     building().dispatchDialogCancel(movie, dialogs());
-    EXPECT_EQ(services.calls(), Calls{"UiProxyNet::abortJoin"});
+    EXPECT_TRUE(services.calls().empty());
     EXPECT_TRUE(dialogs().entries().empty());
 }
 
@@ -329,7 +333,7 @@ TEST_F(UiProxyBuildingTest, TheDialogsButtonsReachTheProxyThroughTheirMoviesOwne
     EXPECT_EQ(movie->owner(), &proxies());
     dialog->okButton()->press(true);
     player->update(0.01f);
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyNet::leaveGame(0)", "UiProxyMission::setGameShown(0)"}));
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"}));
     EXPECT_TRUE(movie->isClosed());
     EXPECT_TRUE(dialogs().entries().empty());
 
@@ -604,7 +608,7 @@ TEST_F(UiProxyBuildingTest, TheQuitQuestionsChangeTheStateAndTheNotesEndTheirPau
     using Pauses = std::vector<std::pair<bool, int>>;
     constexpr int kDialog = Client::ActionGamePause::kDialogOpen;
     constexpr int kMenu = Client::ActionGamePause::kMenuOpen;
-    constexpr std::uint32_t kMenuWindow = Client::UiProxyGame::kIngameMenuWindow;
+    constexpr int kLoading = Client::ActionGamePause::kLoading;
     struct Case {
         std::int32_t kind;
         bool accept;
@@ -613,7 +617,7 @@ TEST_F(UiProxyBuildingTest, TheQuitQuestionsChangeTheStateAndTheNotesEndTheirPau
         bool quits;      // the quit state is queued
     };
     const Case cases[] = {
-        {12, true, {{false, kMenu}}, true, false},
+        {12, true, {{false, kMenu}, {true, kLoading}}, true, false}, // back to the network screen, loading
         {12, false, {}, false, false},
         {13, true, {{false, kMenu}}, true, true},
         {13, false, {}, false, false},
@@ -640,8 +644,11 @@ TEST_F(UiProxyBuildingTest, TheQuitQuestionsChangeTheStateAndTheNotesEndTheirPau
         }
         EXPECT_EQ(pauseRequests(client.requests), row.pauses);
         const auto& windows = client.state.windowRequests();
-        const bool menuClosed = windows.size() > windowsBefore && windows.back().window == kMenuWindow &&
-                                !windows.back().open;
+        const bool menuClosed =
+            std::any_of(windows.begin() + static_cast<std::ptrdiff_t>(windowsBefore), windows.end(),
+                        [](const auto& request) {
+                            return request.window == Client::UiProxyGame::kIngameMenuWindow && !request.open;
+                        });
         EXPECT_EQ(menuClosed, row.menuClosed);
         const auto& queued = client.state.stateQueue();
         EXPECT_EQ(!queued.empty() && queued.back() == Client::StateMgr::kQuit, row.quits);

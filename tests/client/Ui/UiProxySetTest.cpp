@@ -53,8 +53,8 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
         }
     }
     EXPECT_EQ(connects,
-              (Calls{"UiProxyGuild::connect", "UiProxyMessages::connect",
-                     "UiProxyVideo::connect", "UiProxyNet::connect"}));
+              (Calls{"UiProxyGuild::connect", "UiProxyMessages::connect", "UiProxyVideo::connect"}));
+    EXPECT_EQ(proxies.net().client(), &client);
 
     proxies.reset();
     EXPECT_FALSE(proxies.isConnected());
@@ -82,7 +82,7 @@ TEST_F(ProxySetTest, TheFramesUpdateReachesTheMembersWithWorkEachFrameWithTheCli
     EXPECT_EQ(proxies.construction().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.shipyard().frames(), 2u);
     EXPECT_EQ(proxies.guild().lastUpdate(), 13.0f);
-    EXPECT_EQ(proxies.net().lastUpdate(), 13.0f);
+    EXPECT_EQ(proxies.net().time(), 13.0f);
     EXPECT_EQ(proxies.townInfo().time(), 13.0f) << "stored last, for the tooltips";
     EXPECT_EQ(proxies.pub().lastUpdate(), 0.0f) << "the others have no work each frame";
 }

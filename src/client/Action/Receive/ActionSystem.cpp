@@ -94,7 +94,7 @@ void ActionSystemLink::execute(Shared::ActionContext&)
         }
     }
     if (proxies != nullptr) {
-        proxies->net().setPlayerTrader(m_slot, m_trader ? m_trader->id() : 0);
+        proxies->net().onTraderLinked(m_trader.get(), m_slot);
     }
 }
 
