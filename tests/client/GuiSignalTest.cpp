@@ -72,6 +72,7 @@ constexpr bool catalogued(GuiSignalId id)
     case TowerFlag:
     case GatePreview:
     case GameSpeed:
+    case SaveList:
     case Mission:
     case Statistics:
     case Chronicle:
@@ -82,6 +83,7 @@ constexpr bool catalogued(GuiSignalId id)
     case TownSites:
     case View:
     case TownSailors:
+    case Options:
     case SessionList:
     case NetworkPlayers:
     case PanelB:
