@@ -294,6 +294,9 @@ public:
     void cancelControlAssignment();
     void applyKeyBindings();
     std::uint32_t bindingControl() const { return m_bindingControl; }
+    // The end of a key capture: the key goes to the control being assigned and leaves the
+    // other controls of its group.
+    void bindCapturedKey(std::int32_t key);
     void onOptionsReloaded();
     void onControlsLoaded();
 
@@ -382,7 +385,6 @@ private:
     // Options and key bindings.
     void optionsReloaded(const Core::Message& message);
     void controlsLoaded(const Core::Message& message);
-    void bindCapturedKey(std::int32_t key);
     void postMessage(std::uint32_t id) const;
     std::vector<DisplayMode> m_fullscreenModes;
     std::vector<DisplayMode> m_windowModes;
