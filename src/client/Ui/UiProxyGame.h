@@ -274,6 +274,10 @@ public:
     bool applyGraphicsOptions();
     bool applyDisplayMode();
     void applySoundOptions();
+    // The volume sliders (0..100); a changed value is applied at once.
+    enum class Volume { Master, Music, Atmo, Effects, Speech, Voice };
+    void setVolume(Volume volume, std::uint8_t value);
+    std::uint8_t volume(Volume volume) const;
     void resetSoundOptions();
     void resetGameplayOptions();
     void resetGraphicsOptions();

@@ -21,6 +21,7 @@
 #include "services/integration/Voice/Voice_Win32.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace Client {
 
@@ -215,6 +216,56 @@ void UiProxyGame::applySoundOptions()
     }
     postMessage(kSoundOptionsMessage);
     postMessage(kSoundAppliedMessage);
+}
+
+namespace {
+
+std::uint8_t* volumeByte(OptionValues::Sound& sound, UiProxyGame::Volume volume)
+{
+    switch (volume) {
+    case UiProxyGame::Volume::Master: return &sound.masterVolume;
+    case UiProxyGame::Volume::Music: return &sound.musicVolume;
+    case UiProxyGame::Volume::Atmo: return &sound.atmoVolume;
+    case UiProxyGame::Volume::Effects: return &sound.effectsVolume;
+    case UiProxyGame::Volume::Speech: return &sound.speechVolume;
+    case UiProxyGame::Volume::Voice: return &sound.voiceVolume;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void UiProxyGame::setVolume(Volume volume, std::uint8_t value)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    std::uint8_t* stored = options != nullptr ? volumeByte(options->current.values.sound, volume) : nullptr;
+    value = std::min(value, OptionValues::kMaxVolume);
+    if (stored == nullptr || *stored == value) {
+        return;
+    }
+    *stored = value;
+    if (Sound* sound = m_client->getSound()) {
+        const float level = static_cast<float>(value) / OptionValues::kMaxVolume;
+        switch (volume) {
+        case Volume::Master:
+            sound->setVolume(Sound::kGroupMaster, level);
+            sound->setVolume(Sound::kGroupMasterChannels, level);
+            break;
+        case Volume::Music: sound->setVolume(Sound::kGroupMusic, level); break;
+        case Volume::Atmo: sound->setVolume(Sound::kGroupAtmo, level); break;
+        case Volume::Effects: sound->setVolume(Sound::kGroupFx, level); break;
+        case Volume::Speech: sound->setVolume(Sound::kGroupSpeech, level); break;
+        case Volume::Voice: break; // the voice channels take it from the options
+        }
+    }
+    postMessage(kVolumeMessage);
+}
+
+std::uint8_t UiProxyGame::volume(Volume volume) const
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    const std::uint8_t* stored = options != nullptr ? volumeByte(options->current.values.sound, volume) : nullptr;
+    return stored != nullptr ? *stored : 0;
 }
 
 void UiProxyGame::resetSoundOptions()
