@@ -286,6 +286,18 @@ public:
     std::uint32_t decorationGrade() const;
     // The shader grades offered: 5, 4, 3, 2 and 1 only while the stored level is 1 or less.
     std::vector<std::int32_t> shaderGrades() const;
+    // The gameplay and sound buttons and lists whose change does more than store the option.
+    void setTradePauseOption(bool on);
+    // The pirates' list shows 4, 3 and 2 for the activities 0, 1 and 2.
+    void setPirateActivity(std::int32_t listValue);
+    std::int32_t pirateActivity() const;
+    void setAdvisorTips(std::int32_t value);
+    void setSoundOn(bool on);
+    void setVoiceChat(bool on);
+    // Row 0 push-to-talk, row 1 speech.
+    void setVoiceMode(std::int32_t row);
+    void setAllowPlayers(bool on);
+    void setPublicGame(bool on);
     // 0 LAN, 1 online (online only while signed in online).
     void setNetworkType(std::int32_t type);
     std::int32_t networkType() const;

@@ -8,12 +8,16 @@
 #include "client/ClientData.h"
 #include "client/ControlConfig.h"
 #include "client/GuiSignalDispatcher.h"
+#include "client/MainApp.h"
+#include "client/ServerAccess.h"
+#include "client/Simulation/Simulation.h"
 #include "client/Sound/Sound.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/UiProxySet.h"
 #include "client/UserAccount.h"
 #include "client/UserOptions.h"
 #include "components/EffectSystem.h"
+#include "database/World/World.h"
 #include "core/Messaging/Message.h"
 #include "render/Device.h"
 #include "services/gui/GuiHost.h"
@@ -353,6 +357,126 @@ std::vector<std::int32_t> UiProxyGame::shaderGrades() const
         grades.push_back(kLowestShaderGrade);
     }
     return grades;
+}
+
+void UiProxyGame::setTradePauseOption(bool on)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    if (options == nullptr) {
+        return;
+    }
+    options->current.values.game.pauseTrade = on;
+    if (SendActionQueue* queue = m_client->getSendQueue()) {
+        queue->push(new ActionGamePauseOnTrade(playerSlot(), on));
+    }
+}
+
+namespace {
+
+// The list value of a pirate activity 0..2.
+std::int32_t activityListValue(std::uint32_t activity) { return activity == 0 ? 4 : activity == 1 ? 3 : 2; }
+
+constexpr std::uint32_t kWorldActivityShift = 3;
+constexpr std::uint32_t kWorldActivityMask = 0x3;
+
+} // namespace
+
+void UiProxyGame::setPirateActivity(std::int32_t listValue)
+{
+    if (listValue < 2 || listValue > 4) {
+        return;
+    }
+    const auto activity = static_cast<std::uint8_t>(listValue - 2);
+    m_newGameSettings.activity = activity;
+    if (SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr) {
+        queue->push(new ActionGameActivity(activity));
+    }
+}
+
+std::int32_t UiProxyGame::pirateActivity() const
+{
+    Simulation* simulation = m_client != nullptr ? m_client->getSimulation() : nullptr;
+    if (const Database::World* world = simulation != nullptr ? simulation->world() : nullptr) {
+        return activityListValue((world->settingsFlags() >> kWorldActivityShift) & kWorldActivityMask);
+    }
+    return activityListValue(m_newGameSettings.activity);
+}
+
+void UiProxyGame::setAdvisorTips(std::int32_t value)
+{
+    if (UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr) {
+        options->current.values.advisor.hintTown = value;
+        options->current.values.advisor.hintConvoy = value;
+    }
+}
+
+void UiProxyGame::setSoundOn(bool on)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    if (options == nullptr || options->current.values.sound.sound == on) {
+        return;
+    }
+    options->current.values.sound.sound = on;
+    if (Sound* sound = m_client->getSound()) {
+        sound->setMute(!on);
+    }
+    postMessage(kSoundOptionsMessage);
+}
+
+void UiProxyGame::setVoiceChat(bool on)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    if (options == nullptr) {
+        return;
+    }
+    options->current.values.game.voiceChat = on;
+    if (Integration::Voice_Win32* voice = m_client->getVoice()) {
+        voice->setMicMuted(!on);
+    }
+    postMessage(kSoundOptionsMessage);
+}
+
+void UiProxyGame::setVoiceMode(std::int32_t row)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    if (options == nullptr) {
+        return;
+    }
+    options->current.values.game.pushToTalk = row == 0;
+    if (Integration::Voice_Win32* voice = m_client->getVoice()) {
+        voice->setTalking(row != 0);
+    }
+    postMessage(kSoundOptionsMessage);
+}
+
+void UiProxyGame::setAllowPlayers(bool on)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    ServerAccess* game = m_client != nullptr ? m_client->getServerAccess() : nullptr;
+    if (options == nullptr || (game != nullptr && game->getState() == ServerAccess::kStateJoined)) {
+        return;
+    }
+    options->current.values.game.allowPlayers = on;
+    // A game registered at the lobby tells it of the change.
+    MainApp* lobby = m_client->getMainApp();
+    if (game != nullptr && lobby != nullptr && game->getServerType() == ServerAccess::kServerInternetHost) {
+        lobby->requestUpdateMatchData();
+    }
+}
+
+void UiProxyGame::setPublicGame(bool on)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    const UserAccount* account = m_client != nullptr ? m_client->getUserAccount() : nullptr;
+    ServerAccess* game = m_client != nullptr ? m_client->getServerAccess() : nullptr;
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    const bool signedUp = account != nullptr && (account->accountState() == UserAccount::kLocalProfile ||
+                                                 account->accountState() == UserAccount::kSignedIn);
+    const bool joined = game != nullptr && game->getState() == ServerAccess::kStateJoined;
+    const bool frontEnd = states != nullptr && (states->currentState() & StateMgr::kFrontEndMask) != 0;
+    if (options != nullptr && signedUp && !joined && frontEnd) {
+        options->current.values.game.publicGame = on;
+    }
 }
 
 void UiProxyGame::setNetworkType(std::int32_t type)

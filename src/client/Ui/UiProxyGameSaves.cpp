@@ -189,8 +189,9 @@ void UiProxyGame::loadChosenGame()
         states->requestState(StateMgr::kTown);
     }
     showLoadingScreen(true, true, false, false);
-    ServerAccess* game = m_client->getServerAccess();
-    if (game != nullptr && game->getState() == ServerAccess::kStateHosting) {
+    // A game loaded to be hosted saves under a network name of its own.
+    UiProxySet* proxies = m_client->getUiProxies();
+    if (proxies != nullptr && proxies->net().gameMode() != 0) {
         makeNetworkSaveName();
     }
 }

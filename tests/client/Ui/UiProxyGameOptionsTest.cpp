@@ -1,6 +1,7 @@
 // The game proxy's options, display modes and key assignment over the user options and the
 // controls of a client of the test's own, and the settings of the next new game.
 #include "client/OptionsFolder.h"
+#include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/UiProxySet.h"
@@ -155,6 +156,32 @@ TEST_F(GameOptionsTest, OnlineWhileNotSignedInStoresLan)
     EXPECT_EQ(values().game.networkType, 0);
     values().game.networkType = 1; // read from a file written while signed in
     EXPECT_EQ(game().networkType(), 0) << "reads LAN unless signed in";
+}
+
+TEST_F(GameOptionsTest, ThePiratesListWritesTheActivityAndTheTradePauseTellsTheServer)
+{
+    const struct {
+        std::int32_t listValue;
+        std::uint32_t activity;
+    } cases[] = {{4, 2}, {3, 1}, {2, 0}};
+    for (const auto& c : cases) {
+        client.sendQueue.clear();
+        game().setPirateActivity(c.listValue);
+        EXPECT_EQ(game().newGameSettings().activity, c.activity);
+        EXPECT_EQ(game().pirateActivity(), 4 - static_cast<std::int32_t>(c.activity)) << "read back without a world";
+        const auto* sent = dynamic_cast<const Client::ActionGameActivity*>(client.sendQueue.head());
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->payload().activity, c.activity);
+    }
+    client.sendQueue.clear();
+    game().setPirateActivity(5);
+    EXPECT_TRUE(client.sendQueue.empty()) << "not a value of the list";
+
+    game().setTradePauseOption(false);
+    EXPECT_FALSE(values().game.pauseTrade);
+    const auto* pause = dynamic_cast<const Client::ActionGamePauseOnTrade*>(client.sendQueue.head());
+    ASSERT_NE(pause, nullptr);
+    EXPECT_FALSE(pause->payload().option);
 }
 
 TEST_F(GameOptionsTest, TheDisplayModesKeepTheLargeModesInDescendingOrder)
