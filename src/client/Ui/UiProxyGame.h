@@ -323,6 +323,10 @@ public:
     static constexpr float kLogoHeight = 64.0f;
     void setGameMode(std::int32_t mode);
     void buildHomeTownChoices();
+    void buildHomeTownChoices(const Shared::DataMgr* rules);
+    // The rule tables' new-game lists: the difficulties and the citizen numbers offered.
+    void difficultyChoices(std::vector<std::uint8_t>& out) const;
+    void citizenChoices(std::vector<std::uint16_t>& out) const;
     void setFirstName(const Core::WideString& name) { m_profile.firstName = name; }
     void setLastName(const Core::WideString& name) { m_profile.familyName = name; }
     void setFemale(bool female);

@@ -77,11 +77,24 @@ void UiProxyGame::setGameMode(std::int32_t mode)
     m_newGameSettings.randomProduction = 0;
 }
 
-void UiProxyGame::buildHomeTownChoices()
+void UiProxyGame::buildHomeTownChoices() { buildHomeTownChoices(rulesOf(m_client)); }
+
+void UiProxyGame::difficultyChoices(std::vector<std::uint8_t>& out) const
+{
+    const Shared::DataMgr* rules = rulesOf(m_client);
+    out = rules != nullptr ? rules->gameRules.newGame.townSets : std::vector<std::uint8_t>{};
+}
+
+void UiProxyGame::citizenChoices(std::vector<std::uint16_t>& out) const
+{
+    const Shared::DataMgr* rules = rulesOf(m_client);
+    out = rules != nullptr ? rules->gameRules.newGame.townSizes : std::vector<std::uint16_t>{};
+}
+
+void UiProxyGame::buildHomeTownChoices(const Shared::DataMgr* rules)
 {
     m_homeTownChoices.clear();
     m_homeTownChoice = 0;
-    const Shared::DataMgr* rules = rulesOf(m_client);
     const auto& counts = rules != nullptr ? rules->gameRules.newGame.townSets : std::vector<std::uint8_t>{};
     if (m_newGameSettings.townCount < counts.size()) {
         const std::size_t wanted = counts[m_newGameSettings.townCount];

@@ -7,13 +7,17 @@
 #include "client/Ui/UiProxySet.h"
 #include "client/UserAccount.h"
 #include "render/Device.h"
+#include "core/StringDatabase.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "render/DeviceCaps.h"
 #include "render/DeviceObjects/StateSet.h"
 #include "shared/Request/PlayerRequests.h"
 #include "support/ClientServices.h"
+#include "support/ReplacedInstance.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -377,6 +381,46 @@ TEST(NewGameSettings, AModeSetsItsHomeTownAndClearsTheLaterSettingsButThePirates
     for (const auto& [mode, town] : {std::pair{5, 9}, std::pair{7, 19}, std::pair{2, 10}}) {
         game.setGameMode(mode);
         EXPECT_EQ(home(), town) << mode;
+    }
+}
+
+TEST(NewGameSettings, AHomeTownNotOfferedBecomesTheFirstOffered)
+{
+    // The towns' names live in the string database.
+    std::optional<TestSupport::ReplacedInstance<Core::StringDatabase>> strings;
+    if (Core::StringDatabase::instance() == nullptr) {
+        strings.emplace(Core::makeRef<Core::StringDatabase>().get());
+    }
+    const auto rules = Core::makeRef<Shared::DataMgr>();
+    rules->towns.resize(9);
+    for (const std::size_t town : {2u, 5u, 7u}) {
+        rules->towns[town].townType = 3;
+    }
+    rules->gameRules.newGame.townSets = {2, 3};
+    UiProxyGame game;
+    game.connect(nullptr);
+    auto& home = game.profile().choices[Shared::PlayerCreateRequest::kHomeTownChoice];
+    const struct {
+        std::uint8_t countIndex;
+        std::uint8_t home;
+        std::vector<std::uint8_t> offered;
+        std::uint8_t homeAfter;
+        std::int32_t choice;
+    } cases[] = {
+        {0, 7, {2, 5}, 2, 0},    // not among the two offered
+        {0, 5, {2, 5}, 5, 1},
+        {1, 7, {2, 5, 7}, 7, 2},
+        {2, 7, {}, 0, 0},        // no count for the index: nothing offered
+    };
+    for (const auto& c : cases) {
+        game.newGameSettings().townCount = c.countIndex;
+        home = c.home;
+        game.buildHomeTownChoices(rules.get());
+        std::vector<std::uint8_t> offered;
+        game.homeTownChoiceList(offered);
+        EXPECT_EQ(offered, c.offered) << int(c.countIndex);
+        EXPECT_EQ(home, c.homeAfter);
+        EXPECT_EQ(game.homeTownChoice(), c.choice);
     }
 }
 
