@@ -39,6 +39,7 @@ class DataMgr;
 namespace Client {
 
 class ClientData;
+class MissionProgress;
 class SendActionQueue;
 class UiProxyNet;
 
@@ -335,6 +336,8 @@ public:
     void homeTownChoiceList(std::vector<std::uint8_t>& out) const { out = m_homeTownChoices; }
     std::int32_t homeTownChoice() const { return m_homeTownChoice; }
     void fillScenarioList(std::vector<UiScenarioRow>& rows) const;
+    static void fillScenarioList(const Shared::DataMgr& rules, const MissionProgress* progress,
+                                 std::vector<UiScenarioRow>& rows);
     // The position 0..5 of a scenario's game mode in the rule tables' start table; 8 when absent.
     std::int32_t indexInStartTable(std::uint8_t mode) const;
     static std::int32_t indexInStartTable(const Shared::DataMgr& rules, std::uint8_t mode);

@@ -157,17 +157,21 @@ std::int32_t UiProxyGame::indexInStartTable(const Shared::DataMgr& rules, std::u
 void UiProxyGame::fillScenarioList(std::vector<UiScenarioRow>& rows) const
 {
     rows.clear();
-    const Shared::DataMgr* rules = rulesOf(m_client);
-    if (rules == nullptr) {
-        return;
+    if (const Shared::DataMgr* rules = rulesOf(m_client)) {
+        fillScenarioList(*rules, m_client->getMissionProgress(), rows);
     }
-    const MissionProgress* progress = m_client->getMissionProgress();
+}
+
+void UiProxyGame::fillScenarioList(const Shared::DataMgr& rules, const MissionProgress* progress,
+                                   std::vector<UiScenarioRow>& rows)
+{
+    rows.clear();
     const auto score = [progress](std::size_t mode) {
         return progress != nullptr && mode < progress->bestScores.size() ? progress->bestScores[mode]
                                                                          : MissionProgress::kNoScore;
     };
-    const auto& order = rules->gameRules.scenarioOrder;
-    const auto& matrix = rules->gameRules.scenarioMatrix;
+    const auto& order = rules.gameRules.scenarioOrder;
+    const auto& matrix = rules.gameRules.scenarioMatrix;
     for (std::size_t i = 0; i < Shared::DataMgr::kScenarioSets; ++i) {
         const std::uint8_t mode = order[i];
         if (mode < MissionProgress::kFirstScenarioMode || mode > kLastModeWithTown) {

@@ -3,6 +3,7 @@
 #include "client/OptionsFolder.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/SendActionQueue.h"
+#include "client/MissionProgress.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/UiProxySet.h"
 #include "client/UserAccount.h"
@@ -422,6 +423,33 @@ TEST(NewGameSettings, AHomeTownNotOfferedBecomesTheFirstOffered)
         EXPECT_EQ(home, c.homeAfter);
         EXPECT_EQ(game.homeTownChoice(), c.choice);
     }
+}
+
+TEST(NewGameSettings, AScenarioOpensOnceTheScenariosItWaitsForWeighLessThanAHundred)
+{
+    const auto rules = Core::makeRef<Shared::DataMgr>();
+    rules->gameRules.scenarioOrder = {3, 2, 255, 7, 255, 255, 4, 5};
+    rules->gameRules.scenarioMatrix[3][2] = 60;
+    rules->gameRules.scenarioMatrix[3][4] = 50;
+    rules->gameRules.scenarioMatrix[3][3] = 200; // its own entry does not count
+    Client::MissionProgress progress;
+    progress.bestScores.fill(Client::MissionProgress::kNoScore);
+    std::vector<Client::UiScenarioRow> rows;
+
+    UiProxyGame::fillScenarioList(*rules, &progress, rows);
+    std::vector<std::int32_t> modes;
+    for (const auto& row : rows) {
+        modes.push_back(row.mode);
+    }
+    EXPECT_EQ(modes, (std::vector<std::int32_t>{3, 2, 7})) << "the first six entries, modes 2 to 7 only";
+    EXPECT_FALSE(rows[0].open) << "60 + 50 still to play";
+    EXPECT_TRUE(rows[1].open);
+
+    progress.bestScores[2] = 1;
+    progress.bestScores[3] = 7;
+    UiProxyGame::fillScenarioList(*rules, &progress, rows);
+    EXPECT_TRUE(rows[0].open) << "50 still to play";
+    EXPECT_EQ(rows[0].unlocked, 7u);
 }
 
 TEST(NewGameSettings, TheSexMovesThePortraitIntoItsRange)
