@@ -207,7 +207,10 @@ void UiProxyGame::showNewGame(bool open)
     }
 }
 
-std::uint32_t UiProxyGame::logoWidth() const { return m_logoTexture ? m_logoWidth : static_cast<std::uint32_t>(kLogoWidth); }
+std::uint32_t UiProxyGame::logoWidth() const
+{
+    return m_logoTexture ? m_logoWidth : static_cast<std::uint32_t>(kLogoWidth);
+}
 std::uint32_t UiProxyGame::logoHeight() const
 {
     return m_logoTexture ? m_logoHeight : static_cast<std::uint32_t>(kLogoHeight);

@@ -185,7 +185,8 @@ bool UiProxyGame::applyDisplayMode()
         fullscreen.width = size(video.fullScreenWidth);
         fullscreen.height = size(video.fullScreenHeight);
         fullscreen.refreshRate = rate;
-        fullscreen.flags = static_cast<std::uint16_t>((fullscreen.flags & ~Render::DisplayMode::kFlagVerticalSync) | syncFlag);
+        const auto otherFlags = static_cast<std::uint16_t>(fullscreen.flags & ~Render::DisplayMode::kFlagVerticalSync);
+        fullscreen.flags = static_cast<std::uint16_t>(otherFlags | syncFlag);
         device->setFullscreenMode(fullscreen);
         fullscreenChanged = true;
     }

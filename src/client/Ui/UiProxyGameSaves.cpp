@@ -202,7 +202,8 @@ void UiProxyGame::finishLoad()
         return;
     }
     const std::int32_t result = m_loadRequest->getResult();
-    if (result == Integration::Request::kResultRunning && m_loadRequest->state() != Integration::Request::kStateFinished) {
+    if (result == Integration::Request::kResultRunning &&
+        m_loadRequest->state() != Integration::Request::kStateFinished) {
         return;
     }
     const Core::RefPtr<Core::Buffer> bytes =

@@ -332,7 +332,8 @@ TEST_F(SaveFolderTest, AnAutosaveWriteDeletesNothingAndAFinishedWriteListsAgain)
     writeSave("vls0001_1010.vls", u"Hanse", u"");
     list();
     const auto* listed = game().saveList();
-    auto buffer = Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<std::uint8_t>(std::vector<std::uint8_t>(50, 1)));
+    auto buffer =
+        Core::RefPtr<Core::Buffer>::adopt(new Core::ArrayBuffer<std::uint8_t>(std::vector<std::uint8_t>(50, 1)));
     game().onSaveWritten(saves().saveGame("vlauto", Core::WideString(u"Hanse"), Core::WideString(u""), buffer), true,
                          {"vlauto", Core::WideString(u"Hanse")});
     for (int frame = 0; frame < 10 && game().isWatchingSave(); ++frame) {

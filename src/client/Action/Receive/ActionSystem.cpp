@@ -143,7 +143,9 @@ void ActionSystemSaved::execute(Shared::ActionContext& context)
     const Database::PlayerData* data = player->playerData.get();
     const Core::WideString description =
         SaveDescription::of(*world, m_playTime, data != nullptr ? data->byteA() : 0,
-                            [&context](std::uint8_t mode) { return UiProxyGame::indexInStartTable(context.rules(), mode); });
+                            [&context](std::uint8_t mode) {
+                                return UiProxyGame::indexInStartTable(context.rules(), mode);
+                            });
 
     UiProxyGame::PlayerSave written;
     if (m_autosave) {
