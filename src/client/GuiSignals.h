@@ -66,6 +66,7 @@ enum class GuiSignalId : std::uint32_t {
     TowerFlag = 54,          // b: the wall or tower piece whose tower flag went up
     GatePreview = 56,        // the gate preview follows the selected gate
     GameSpeed = 61,
+    SaveList = 62,           // a new list of the user's saves arrived
     Mission = 63,            // a: what became of mission b (MissionSignal)
     Statistics = 64,         // a statistics sample, or an office's production figures
     Chronicle = 65,          // a: the index of the chronicle's new entry
@@ -76,6 +77,7 @@ enum class GuiSignalId : std::uint32_t {
     TownSites = 71,          // the sites where towns may be founded
     View = 75,               // the main state, the current town or the minimap's mode
     TownSailors = 77,        // a town's sailor figure
+    Options = 78,            // the options or the key bindings changed
     SessionList = 82,        // the network games found (SessionSignal)
     NetworkPlayers = 83,     // b: the slot whose player changed, -1 for the whole list
     PanelB = 79,             // the game proxy's second panel flag changed

@@ -77,6 +77,7 @@ constexpr bool catalogued(GuiSignalId id)
     case TowerFlag:
     case GatePreview:
     case GameSpeed:
+    case SaveList:
     case Mission:
     case Statistics:
     case Chronicle:
@@ -87,6 +88,7 @@ constexpr bool catalogued(GuiSignalId id)
     case TownSites:
     case View:
     case TownSailors:
+    case Options:
     case SessionList:
     case NetworkPlayers:
     case PanelB:

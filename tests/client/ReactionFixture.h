@@ -64,6 +64,8 @@ public:
     // None unless a test gives the client its view manager.
     Client::ViewMgr* getViewMgr() override { return views; }
     Client::ServerAccess* getServerAccess() override { return serverAccess; }
+    // None unless a test gives the client its requests' queue.
+    Client::SendActionQueue* getSendQueue() override { return requests; }
 
     Client::StateMgr state;
     Client::UiProxySet proxies;
@@ -74,6 +76,7 @@ public:
     Client::ReceiveActionQueue receiveQueue;
     Client::ViewMgr* views = nullptr;
     Client::ServerAccess* serverAccess = nullptr;
+    Client::SendActionQueue* requests = nullptr;
 };
 
 struct Signal {

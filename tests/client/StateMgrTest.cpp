@@ -130,8 +130,8 @@ TEST_F(StateMgrFixture, TheTownWaitsInTheGameStartUntilTheWorldAndTheLocalPlayer
     EXPECT_FLOAT_EQ(client.events.head()->dueTime(), 580.0f);
     EXPECT_FALSE(client.proxies.game().stateFlagA());
     EXPECT_FALSE(client.proxies.game().stateFlagB());
-    const Calls ready(services.calls().begin(), services.calls().begin() + 2);
-    EXPECT_EQ(ready, (Calls{"UiProxySet::refreshForGame", "UiProxyGame::update"}));
+    const Calls ready(services.calls().begin(), services.calls().begin() + 1);
+    EXPECT_EQ(ready, (Calls{"UiProxySet::refreshForGame"}));
     EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{73, 0, home.get()}}));
     EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextTown}));
     EXPECT_TRUE(contains(services.calls(), "ViewMgr::enterTownView"));
@@ -221,8 +221,8 @@ TEST_F(StateMgrFixture, LeavingTheGameWaitsUntilTheGameIsIdle)
     EXPECT_EQ(client.server.state, Client::ServerAccess::kStateStopLocal);
     EXPECT_EQ(client.translation.nextId(), 1u) << "the Translation is cleared";
     EXPECT_EQ(services.matching("UiProxy"),
-              (Calls{"UiProxyGame::endSession", "UiProxyVideo::resetGame"}))
-        << "the game ends its session, then the set's per-game reset";
+              (Calls{"UiProxyVideo::resetGame"}))
+        << "the game and the network end their session, then the set's per-game reset";
     EXPECT_TRUE(contains(client.server.calls, "deregisterLobbyGame")) << "the network proxy leaves the lobby";
 
     services.clear();
