@@ -2,7 +2,6 @@
 // set makes logged in the one log of calls into services still to come.
 #include "client/Interim/CallLog.h"
 #include "client/Ui/UiProxyAutoTrade.h"
-#include "client/Ui/UiProxyGuild.h"
 
 #include <string>
 
@@ -36,19 +35,6 @@ void UiProxyAutoTrade::reset()
     Interim::logCall("UiProxyAutoTrade::reset");
     m_client = nullptr;
     m_windowOpen = false;
-}
-
-// The guild proxy comes with the guild hall.
-void UiProxyGuild::connect(ClientData* client)
-{
-    Interim::logCall("UiProxyGuild::connect");
-    m_client = client;
-}
-
-void UiProxyGuild::close(bool open)
-{
-    Interim::logCall(withFlag("UiProxyGuild::close", open));
-    m_open = false;
 }
 
 } // namespace Client

@@ -108,6 +108,66 @@ bool UiProxyStatistics::fillBalance(UiBalance& balance) const
     return true;
 }
 
+bool UiStatistic::setWindow(std::uint32_t firstStep, std::int64_t recordedMonths, std::uint32_t worldTime, bool all)
+{
+    if (recordedMonths <= 0 || recordedMonths > Database::Statistics::kMaxMonthsElapsed) {
+        return false;
+    }
+    currentMonth = firstOfMonth(worldTime);
+    if (all || recordedMonths <= 12) {
+        start = firstOfMonth(firstStep);
+        months = static_cast<std::int32_t>(recordedMonths);
+    } else {
+        const std::uint32_t now = currentMonth.toStep();
+        const std::uint32_t year = Database::GameDate::kStepsPerYear;
+        start.fromStep(now > year ? now - year : 0);
+        months = 12;
+    }
+    pointsPerMonth = kPointsPerMonth;
+    return true;
+}
+
+bool UiStatistic::addSeries(std::int64_t recordedMonths, std::size_t sampleCount,
+                            const std::function<std::int32_t(std::size_t)>& valueAt)
+{
+    const std::int64_t points = std::int64_t{months} * kPointsPerMonth + 1;
+    // A copy may hold fewer samples than its months promise: only those are read.
+    const std::int64_t available =
+        std::min<std::int64_t>(recordedMonths * kPointsPerMonth, static_cast<std::int64_t>(sampleCount));
+    std::int64_t first = 0;
+    std::int64_t count = available;
+    if (points < available) {
+        first = available - points - 1;
+        count = points;
+    }
+    if (count <= 0 || months <= 0) {
+        return false;
+    }
+    const bool firstSeries = minimum == INT_MAX && maximum == 0;
+    std::vector<std::int32_t>& values = series.emplace_back();
+    values.assign(static_cast<std::size_t>(points), valueAt(static_cast<std::size_t>(first)));
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int32_t v = valueAt(static_cast<std::size_t>(first + i));
+        values[static_cast<std::size_t>(points - count + i)] = v;
+        minimum = std::min(minimum, v);
+        maximum = firstSeries && i == 0 ? v : std::max(maximum, v);
+    }
+    return true;
+}
+
+void UiStatistic::finish()
+{
+    if (maximum == minimum) {
+        if (minimum == INT_MAX) {
+            --minimum;
+        }
+        maximum = minimum + 1;
+    }
+    if (months > kMostMonths) {
+        compress();
+    }
+}
+
 bool UiProxyStatistics::fillChart(UiStatistic& chart) const
 {
     chart.clear();
@@ -119,55 +179,17 @@ bool UiProxyStatistics::fillChart(UiStatistic& chart) const
         return false;
     }
     const Database::PlayerStatistics& statistics = player->playerData->statistics();
-    const auto recorded = static_cast<std::int64_t>(statistics.monthsElapsed);
-    if (recorded <= 0 || recorded > Database::Statistics::kMaxMonthsElapsed) {
-        return false;
-    }
-    chart.currentMonth = firstOfMonth(world->worldTime());
-    if (m_allMonths || recorded <= 12) {
-        chart.start = firstOfMonth(statistics.startStep);
-        chart.months = static_cast<std::int32_t>(recorded);
-    } else {
-        const std::uint32_t now = chart.currentMonth.toStep();
-        const std::uint32_t year = Database::GameDate::kStepsPerYear;
-        chart.start.fromStep(now > year ? now - year : 0);
-        chart.months = 12;
-    }
-    chart.pointsPerMonth = UiStatistic::kPointsPerMonth;
-
-    const std::int64_t points = std::int64_t{chart.months} * UiStatistic::kPointsPerMonth + 1;
-    // The client's copy may hold fewer samples than its months promise: only those are read.
-    const std::int64_t available =
-        std::min<std::int64_t>(recorded * UiStatistic::kPointsPerMonth, static_cast<std::int64_t>(statistics.samples.size()));
-    std::int64_t first = 0;
-    std::int64_t count = available;
-    if (points < available) {
-        first = available - points - 1;
-        count = points;
-    }
-    if (count <= 0) {
-        chart.clear();
+    const std::int64_t recorded = statistics.monthsElapsed;
+    if (!chart.setWindow(statistics.startStep, recorded, world->worldTime(), m_allMonths)) {
         return false;
     }
     const std::int32_t kind = m_seriesKind;
-    std::vector<std::int32_t>& values = chart.series.emplace_back();
-    values.assign(static_cast<std::size_t>(points),
-                  sampleValue(statistics.samples[static_cast<std::size_t>(first)], kind));
-    for (std::int64_t i = 0; i < count; ++i) {
-        const std::int32_t v = sampleValue(statistics.samples[static_cast<std::size_t>(first + i)], kind);
-        values[static_cast<std::size_t>(points - count + i)] = v;
-        chart.minimum = std::min(chart.minimum, v);
-        chart.maximum = i == 0 ? v : std::max(chart.maximum, v);
+    if (!chart.addSeries(recorded, statistics.samples.size(),
+                         [&](std::size_t i) { return sampleValue(statistics.samples[i], kind); })) {
+        chart.clear();
+        return false;
     }
-    if (chart.maximum == chart.minimum) {
-        if (chart.minimum == INT_MAX) {
-            --chart.minimum;
-        }
-        chart.maximum = chart.minimum + 1;
-    }
-    if (chart.months > UiStatistic::kMostMonths) {
-        chart.compress();
-    }
+    chart.finish();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Database {
@@ -48,6 +49,17 @@ struct UiStatistic {
     std::vector<std::vector<std::int32_t>> series;
 
     void clear();
+    // The window of a history recorded since the step over the months: every month when all is
+    // set or there are at most twelve, else the last twelve before the world time's month.
+    // False without a recorded month.
+    bool setWindow(std::uint32_t firstStep, std::int64_t recordedMonths, std::uint32_t worldTime, bool all);
+    // A series of 4 × months + 1 points from the newest of the samples (valueAt(i) of sample i,
+    // count of them), the points before the first used sample set to its value; the bounds
+    // take in the written values. False when there is no sample to use.
+    bool addSeries(std::int64_t recordedMonths, std::size_t sampleCount,
+                   const std::function<std::int32_t(std::size_t)>& valueAt);
+    // Equal bounds get a range of one; more than two years are compressed.
+    void finish();
     // g = ceil(months / 24): each series drops its first point and averages each run of g
     // points (a shorter last run over its own count); months become ceil(months / g).
     void compress();
