@@ -12,6 +12,7 @@
 #include "client/Ui/UiProxySet.h"
 #include "core/TextPlaceholders.h"
 #include "database/Events/EventWorldEldermanEvent.h"
+#include "database/TownMap/TownMarkerIndex.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Guild.h"
 #include "database/Traders/PlayerData.h"
@@ -24,6 +25,7 @@
 #include "shared/DbAccess/WorldQueries.h"
 #include "sound/EventSystem/Event.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Client {
@@ -56,6 +58,13 @@ Core::WideString sovereignText(std::uint32_t value) { return textOfNumbered("ID_
 bool hasPeriod(const Database::Town* town, const Database::Statistics& statistics)
 {
     return town != nullptr && static_cast<std::size_t>(town->index) + 1 < statistics.periods.size();
+}
+
+// The town lists the good among its productions in the world's production table.
+bool produces(const Database::World* world, const Database::Town* town, std::int32_t good)
+{
+    return world != nullptr && town != nullptr && good >= 0 &&
+           world->markerIndex().townKeys().findInRow(town->index, static_cast<std::uint32_t>(good));
 }
 
 bool taskIsOpen(const Database::EventWorldEldermanEvent& task)
@@ -496,6 +505,80 @@ bool UiProxyGuild::goodsChart(UiStatistic& chart)
     chart.maximum = kGoodsMaximum;
     chart.finish();
     return true;
+}
+
+std::vector<UiProxyGuild::GoodChoice> UiProxyGuild::chartGoods() const
+{
+    std::vector<GoodChoice> goods;
+    const Database::Town* current = town();
+    const Database::World* data = world();
+    for (std::int32_t good = 0; good < 20; ++good) {
+        const bool produced = produces(data, current, good);
+        goods.push_back({good, static_cast<std::uint8_t>(produced ? 1 : 0)});
+    }
+    return goods;
+}
+
+UiProxyGuild::GoodChoice UiProxyGuild::chartSeriesGood(std::int32_t series) const
+{
+    const Database::Town* current = town();
+    const Database::World* data = world();
+    if (series < 0 || series >= static_cast<std::int32_t>(m_chartGoods.size()) || current == nullptr ||
+        data == nullptr ||
+        static_cast<std::size_t>(current->index) >= data->markerIndex().townKeys().rows.size()) {
+        return {};
+    }
+    const std::int32_t good = m_chartGoods[static_cast<std::size_t>(series)];
+    return {good, static_cast<std::uint8_t>(produces(data, current, good) ? 1 : 0)};
+}
+
+UiProxyGuild::TownChoice UiProxyGuild::townChoice(std::int32_t index, bool withEmpty) const
+{
+    if (index == kNoTown && withEmpty) {
+        return {Core::fromTextId("ID_GUI_GUILDHALL_STATISTICS_EMPTY"), kNoTown};
+    }
+    if (index < 0) {
+        return {Core::fromTextId("ID_GUI_GUILDHALL_STATISTICS_ZAZER"), kWholeWorld};
+    }
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    const auto* towns = proxies != nullptr ? &proxies->townList().towns() : nullptr;
+    if (towns == nullptr || static_cast<std::size_t>(index) >= towns->size() || !(*towns)[static_cast<std::size_t>(index)]) {
+        return {Core::WideString(), index};
+    }
+    return {townText(static_cast<std::uint32_t>((*towns)[static_cast<std::size_t>(index)]->index)), index};
+}
+
+UiProxyGuild::TownChoice UiProxyGuild::chartTownName(std::int32_t series) const
+{
+    if (series < 0 || series >= static_cast<std::int32_t>(m_chartTowns.size())) {
+        return {};
+    }
+    return townChoice(m_chartTowns[static_cast<std::size_t>(series)], true);
+}
+
+UiProxyGuild::TownChoice UiProxyGuild::goodsChartTownName() const { return townChoice(m_goodsChartTown, false); }
+
+std::vector<UiProxyGuild::TownChoice> UiProxyGuild::chartTownChoices(bool withEmpty) const
+{
+    std::vector<TownChoice> choices;
+    if (withEmpty) {
+        choices.push_back(townChoice(kNoTown, true));
+    }
+    choices.push_back(townChoice(kWholeWorld, false));
+    const Database::World* data = world();
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    if (data == nullptr || proxies == nullptr) {
+        return choices;
+    }
+    const std::size_t first = choices.size();
+    for (const auto& each : data->towns()) {
+        if (each) {
+            choices.push_back({townText(static_cast<std::uint32_t>(each->index)), proxies->townList().indexOf(each.get())});
+        }
+    }
+    std::sort(choices.begin() + static_cast<std::ptrdiff_t>(first), choices.end(),
+              [](const TownChoice& a, const TownChoice& b) { return a.name.view() < b.name.view(); });
+    return choices;
 }
 
 } // namespace Client

@@ -143,7 +143,26 @@ public:
     void showTownTable() { m_page = kPageTownTable; }
     void showGoodsTable() { m_page = kPageGoodsTable; }
 
-    std::array<std::int32_t, 4>& chartGoods() { return m_chartGoods; }
+    // The chart choices: a good or a town (its place in the town list) for each series.
+    struct GoodChoice {
+        std::int32_t good = 20;
+        std::uint8_t produced = 0; // by the current town
+        bool operator==(const GoodChoice&) const = default;
+    };
+    struct TownChoice {
+        Core::WideString name;
+        std::int32_t index = kNoTown;
+    };
+    // The twenty goods, those the current town produces flagged.
+    std::vector<GoodChoice> chartGoods() const;
+    // The good of a series 0..3; good 20 for another series or without a town in the rules' towns.
+    GoodChoice chartSeriesGood(std::int32_t series) const;
+    // Optionally the empty choice, the whole world, then the world's towns by name.
+    std::vector<TownChoice> chartTownChoices(bool withEmpty) const;
+    TownChoice chartTownName(std::int32_t series) const;
+    TownChoice goodsChartTownName() const;
+
+    std::array<std::int32_t, 4>& chartGoodSelection() { return m_chartGoods; }
     std::array<std::int32_t, 4>& chartTowns() { return m_chartTowns; }
     std::int32_t goodsChartTown() const { return m_goodsChartTown; }
     void setGoodsChartTown(std::int32_t index) { m_goodsChartTown = index; }
@@ -161,6 +180,7 @@ private:
     const Shared::DataMgr* rules() const;
     void sendRequest(std::uint8_t kind) const;
     Database::EventWorldEldermanEvent* openTask(std::int32_t taskId) const;
+    TownChoice townChoice(std::int32_t index, bool withEmpty) const;
 
     ClientData* m_client = nullptr;
     float m_time = 0.0f;

@@ -16,6 +16,8 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/MissionData.h"
 #include "shared/DbAccess/RecordQueries.h"
+#include "l10n/L10nLib.h"
+#include "l10n/TableFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,49 @@ TEST_F(GuildTest, TheTownChartCoversTheRecordedMonthsOfTheChosenTowns)
 
     statistics.monthsElapsed = 0;
     EXPECT_FALSE(guild().townChart(chart)) << "no chart without a recorded month";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GuildTest, TheChartChoicesNameTheWorldAndTheTownsByTheirTextsInOrder)
+{
+    const l10ntest::Bytes table = l10ntest::buildTable(
+        l10ntest::Layout::Wide, {{"ID_GUI_TOWN_02", u"Visby"},
+                                 {"ID_GUI_TOWN_07", u"Danzig"},
+                                 {"ID_GUI_GUILDHALL_STATISTICS_EMPTY", u"-"},
+                                 {"ID_GUI_GUILDHALL_STATISTICS_ZAZER", u"all"}});
+    NL10nIntern::TableHandle handle = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+    auto danzig = Core::makeRef<Database::Town>();
+    danzig->index = 7;
+    world->towns().push_back(town);
+    world->towns().push_back(danzig);
+    enterTown();
+    client.proxies.townList().addTown(danzig.get()); // the town list knows Danzig only
+
+    const std::vector<UiProxyGuild::TownChoice> choices = guild().chartTownChoices(true);
+    std::vector<std::pair<std::u16string, std::int32_t>> seen;
+    for (const UiProxyGuild::TownChoice& choice : choices) {
+        seen.emplace_back(choice.name.view(), choice.index);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::u16string, std::int32_t>>{
+                        {u"-", -2}, {u"all", -1}, {u"Danzig", 0}, {u"Visby", -1}}))
+        << "sorted by name; a town the town list lacks has no index";
+    EXPECT_EQ(guild().chartTownChoices(false).size(), 3u);
+
+    guild().chartTowns() = {0, -1, -2, 5};
+    EXPECT_EQ(guild().chartTownName(0).name.view(), u"Danzig");
+    EXPECT_EQ(guild().chartTownName(1).name.view(), u"all");
+    EXPECT_EQ(guild().chartTownName(2).name.view(), u"-");
+    EXPECT_TRUE(guild().chartTownName(3).name.view().empty()) << "outside the town list";
+    guild().setGoodsChartTown(-1);
+    EXPECT_EQ(guild().goodsChartTownName().name.view(), u"all");
+
+    EXPECT_EQ(guild().chartGoods().size(), 20u) << "without production rows no good is flagged";
+    EXPECT_EQ(guild().chartSeriesGood(0), (UiProxyGuild::GoodChoice{20, 0})) << "the town is outside the rows";
+    EXPECT_EQ(guild().chartSeriesGood(4), (UiProxyGuild::GoodChoice{20, 0}));
+    NL10nIntern::CL10nLib::instance().unload(handle);
 }
 
 } // namespace
