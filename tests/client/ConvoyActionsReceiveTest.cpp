@@ -191,7 +191,7 @@ TEST_F(ConvoyActionsReceiveTest, ANewConvoyInTheObservedTownShowsEachShipWithIts
     observation().setLocalPlayerSlot(2);
     observeTown(home);
     openFleetList();
-    ASSERT_EQ(laidUpShipIds(), (std::vector<std::int32_t>{id(small.get()), id(big.get())}));
+    ASSERT_EQ(laidUpShipIds(), (std::vector<std::int32_t>{id(big.get()), id(small.get())})) << "the bigger type first";
     auto* create = new TestSupport::ServerDbUpdate<Shared::DbActionCreateConvoy>();
     create->set(nullptr, local, home, {}, 0, 2, 0, small.get());
     create->addShip(big.get());

@@ -19,12 +19,14 @@ struct ListNode {
 
     // Links the node in as the list's new first node.
     static void pushFront(ListNode& node, ListNode*& list);
-    // Swaps the node with its successor; nothing for the last node.
+    // Swaps the node with its successor; nothing for the last node. The list pointer stays.
     static void moveDown(ListNode& node);
     // Links a laid-up ship node in at its place: by decreasing key table value of the key byte,
     // then by decreasing ship type and cargo capacity, before the nodes that rank equal with it.
     static void insertOrdered(ListNode& node, ListNode*& list, std::int32_t townValue, std::uint8_t keyByte,
                               const std::uint32_t* keyTable);
+    // Joins the node's neighbours to each other and clears its links.
+    static void unlink(ListNode& node);
 };
 
 } // namespace NGFxGUI

@@ -12,6 +12,7 @@
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
+#include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxySet.h"
 #include "core/Vfs/FsRoot.h"
 #include "database/TownMap/Building.h"
@@ -23,6 +24,8 @@
 #include "database/Towns/Town.h"
 #include "database/Traders/Mission.h"
 #include "database/World/World.h"
+#include "l10n/L10nLib.h"
+#include "l10n/TableFixtures.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/MissionData.h"
 #include "database/Traders/OfficeBalance.h"
@@ -718,21 +721,68 @@ namespace {
 
 // The tooltip of the hovered building, over hand-made records without rules: its result and the
 // entries and goods lines it asks the screens' text helpers for.
+// The tooltip's text over a string table whose templates spell out what went into it: the icon
+// entries as "buildIconTooltipText(4, 27)" and each missing good as "appendGoodLine(2, 8)"; the
+// type names are not in the table, so a tooltip without entries or goods is empty.
 class HoveredBuildingTest : public UiProxyBuildingWindowTest {
 protected:
+    HoveredBuildingTest()
+    {
+        std::vector<l10ntest::Text> texts = {{"ID_GUI_TT_ICON_TMPL", u"buildIconTooltipText(%2)"},
+                                             {"ID_GUI_TT_ICON_LINE_TMPL", u"%1"},
+                                             {"ID_GUI_TT_ICON_LINE_TMPL_END", u", %1"},
+                                             {"ID_GUI_ICON_GOOD_LINE_TMPL", u"appendGoodLine(%1, %2)\n"},
+                                             {"ID_FMT_GOODS_AMOUNT", u"%1"}};
+        for (int entry = 0; entry < 100; ++entry) {
+            char id[40];
+            std::snprintf(id, sizeof id, "ID_GUI_TT_ICON_BUILDING_%02d", entry);
+            const std::string number = std::to_string(entry);
+            texts.push_back({id, std::u16string(number.begin(), number.end())});
+        }
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
+            const std::string number = std::to_string(good);
+            texts.push_back({Client::goodIconTextId(good), std::u16string(number.begin(), number.end())});
+        }
+        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, std::move(texts));
+        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
+        EXPECT_NE(m_handle, nullptr);
+    }
+    ~HoveredBuildingTest() override
+    {
+        if (m_handle != nullptr) {
+            NL10nIntern::CL10nLib::instance().unload(m_handle);
+        }
+    }
+
+    // The tooltip's result; its text split into what went into it.
     std::int32_t hover(Database::Building* hovered, Calls& calls)
     {
         proxies().townInfo().cursorInfo().hover = true;
         proxies().townInfo().hoveredBuilding = hovered;
-        services.clear();
         Core::WideString text;
         const std::int32_t result = building().hoveredBuildingTooltip(text);
-        calls = services.calls();
+        calls.clear();
+        std::string line;
+        for (const char16_t unit : text.view()) {
+            if (unit == u'\n') {
+                calls.push_back(line);
+                line.clear();
+            } else {
+                line.push_back(static_cast<char>(unit));
+            }
+        }
+        if (!line.empty()) {
+            calls.push_back(line);
+        }
         proxies().townInfo().hoveredBuilding = nullptr;
         return result;
     }
 
     Core::RefPtr<Database::Town> town = Core::makeRef<Database::Town>();
+
+private:
+    l10ntest::Bytes m_table;
+    NL10nIntern::TableHandle m_handle = nullptr;
 };
 
 TEST_F(HoveredBuildingTest, WithoutTheHoverFlagOrABuildingTheTooltipIsEmpty)
@@ -751,6 +801,9 @@ TEST_F(HoveredBuildingTest, WithoutTheHoverFlagOrABuildingTheTooltipIsEmpty)
 TEST_F(HoveredBuildingTest, TheResultIsTypeAndVariantAndTheEntriesFollowTheBuildingsState)
 {
     const auto entriesOf = [](std::initializer_list<int> entries) {
+        if (entries.size() == 0) {
+            return Calls{};
+        }
         std::string call = "buildIconTooltipText(";
         bool first = true;
         for (const int entry : entries) {
@@ -840,7 +893,7 @@ TEST_F(HoveredBuildingTest, TheBuilderAndTheShipyardListTheGoodsTheyLack)
     const auto shipyard = makeBuilding(25, false);
     shipyard->town = town;
     hover(shipyard.get(), calls);
-    EXPECT_EQ(calls, Calls{"buildIconTooltipText()"}) << "no order";
+    EXPECT_TRUE(calls.empty()) << "no order";
     yard->addOrder(nullptr, 100, 0, 10);
     hover(shipyard.get(), calls);
     EXPECT_EQ(calls, Calls{"buildIconTooltipText(42)"}) << "an order with all its goods";
@@ -982,16 +1035,17 @@ TEST_F(HoveredBuildingTest, TheMissionsOfferedAtTheTownAddTheirEntriesAtTheirBui
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         offer(row.offered);
-        Calls expected{row.expected};
+        std::string call = row.expected;
         if (row.type == 23 && town->getStateCode() < 2) {
             // The town's state adds its own entry at the end.
-            std::string& call = expected[0];
             call.insert(call.size() - 1, call[call.size() - 2] == '(' ? "34" : ", 34");
         }
+        // A tooltip without entries is the type's name alone.
+        const Calls expected = call == "buildIconTooltipText()" ? Calls{} : Calls{call};
         EXPECT_EQ(at(row.type, row.underConstruction), expected);
     }
     offer({"KM01"}, 1);
-    EXPECT_EQ(at(26), Calls{"buildIconTooltipText()"}) << "a mission taken is no offer";
+    EXPECT_TRUE(at(26).empty()) << "a mission taken is no offer";
     offer({});
     client.simulation = nullptr;
     town->dataPart.reset();

@@ -53,8 +53,9 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
         }
     }
     EXPECT_EQ(connects,
-              (Calls{"UiProxyGuild::connect", "UiProxyMessages::connect", "UiProxyVideo::connect"}));
+              (Calls{"UiProxyMessages::connect", "UiProxyVideo::connect"}));
     EXPECT_EQ(proxies.net().client(), &client);
+    EXPECT_EQ(proxies.guild().client(), &client);
 
     proxies.reset();
     EXPECT_FALSE(proxies.isConnected());
@@ -87,7 +88,9 @@ TEST_F(ProxySetTest, TheFramesUpdateReachesTheMembersWithWorkEachFrameWithTheCli
     EXPECT_EQ(proxies.pub().lastUpdate(), 0.0f) << "the others have no work each frame";
 }
 
-TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensGuildFirstMarketAfter)
+// The guild hall's own closing through closeAll is tested with the guild proxy, over a state
+// manager that lets its window open.
+TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensMarketLast)
 {
     Client::UiProxySet& proxies = client.proxies;
     ASSERT_TRUE(proxies.connect(&client));
@@ -96,11 +99,9 @@ TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensGuildFirstMarketAfter)
     EXPECT_TRUE(services.calls().empty()) << "nothing open, nothing closed";
 
     proxies.trade().setMarketState(true, Client::UiProxyTrade::kConvoyTown);
-    proxies.guild().setOpen(true);
     proxies.closeAll();
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyGuild::close(0)"}));
+    EXPECT_TRUE(services.calls().empty());
     EXPECT_FALSE(proxies.trade().isOpen());
-    EXPECT_FALSE(proxies.guild().isOpen());
 
     services.clear();
     proxies.logbookWindow().setOpen(true);
