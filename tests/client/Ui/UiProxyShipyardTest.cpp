@@ -19,11 +19,15 @@
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "core/StringDatabase.h"
+#include "sound/EventSystem/EventSystem.h"
+#include "sound/SoundSystem.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -194,6 +198,30 @@ TEST_F(ShipyardProxyTest, OpeningAsksForTheWindowListsTheBuildableTypesAndDimsTh
     EXPECT_EQ(proxy().preview(), nullptr);
     EXPECT_EQ(proxy().getPreviewTexture(), nullptr);
     EXPECT_TRUE(client.views.objectViews().empty()) << "the preview leaves the view manager's list";
+}
+
+// The shipyard's loop plays while it is open; closing stops that loop only.
+TEST_F(ShipyardProxyTest, TheInsideLoopPlaysWhileOpenAndClosingStopsOnlyIt)
+{
+    constexpr const char* kOther = "vl/town/other";
+    Sound::SoundSystem* service = client.sound.getSoundService();
+    ASSERT_NE(service, nullptr);
+    {
+        const std::string project =
+            ClientTest::projectOf({{UiProxyShipyard::kInsideLoop, 1000, true}, {kOther, 60000, false}});
+        const std::lock_guard guard(service->soundLock());
+        ASSERT_TRUE(service->eventSystem()->load(project.c_str(), static_cast<std::uint32_t>(project.size())));
+    }
+    client.sound.playEvent(Core::StringDatabase::instance()->intern(kOther));
+    open();
+    sound.advanceKit(10);
+    EXPECT_EQ(sound.playingPaths(), (std::vector<std::string>{kOther, UiProxyShipyard::kInsideLoop}));
+    sound.advanceKit(1500);
+    EXPECT_EQ(sound.playingPaths(), (std::vector<std::string>{kOther, UiProxyShipyard::kInsideLoop}))
+        << "the loop goes on";
+    proxy().setOpen(false);
+    sound.advanceKit(10);
+    EXPECT_EQ(sound.playingPaths(), (std::vector<std::string>{kOther}));
 }
 
 TEST_F(ShipyardProxyTest, ARefusedWindowChangesNothing)
