@@ -85,7 +85,8 @@ bool inPort(const Database::Convoy& convoy, const Database::Town& town) { return
 
 UiProxyShipyard::UiProxyShipyard() = default;
 
-UiProxyShipyard::~UiProxyShipyard() { reset(); }
+// The client may be gone by now: only the proxy's own references go.
+UiProxyShipyard::~UiProxyShipyard() = default;
 
 // --- what the proxy reaches ---
 
