@@ -413,6 +413,41 @@ TEST_F(ShipyardProxyTest, AnUpgradeShowsInTheOrderListAtOnceOneDayAhead)
     }
 }
 
+// --- the convoy and ship steps ---
+
+// Convoys step by id and stop after the last; the ships of a convoy step by id and wrap.
+TEST_F(ShipyardProxyTest, TheSalePageStepsThroughConvoysByIdAndTheirShipsWithWrapAround)
+{
+    Database::Convoy& first = convoyInPort(2, 100);
+    Database::Convoy& second = convoyInPort(1, 100);
+    first.setMode(4);
+    second.setMode(4);
+    open();
+    proxy().selectConvoy(UiProxyShipyard::kSaleMode, false, true);
+    EXPECT_EQ(proxy().selectedConvoy(), nullptr) << "without a convoy and unforced nothing is chosen";
+
+    proxy().selectConvoy(UiProxyShipyard::kSaleMode, true, true);
+    EXPECT_EQ(proxy().selectedConvoy(), &first);
+    EXPECT_EQ(proxy().selectedShip(), first.ships()[0].get()) << "the smallest id";
+    EXPECT_EQ(observation().secondConvoy(), &first);
+    EXPECT_EQ(takeSignals(), (std::vector<ClientTest::Signal>{{12, 0, -1, 0}, {15, 0, -1, 0}}));
+    proxy().selectShip(UiProxyShipyard::kSaleMode, true);
+    EXPECT_EQ(proxy().selectedShip(), first.ships()[1].get());
+    proxy().selectShip(UiProxyShipyard::kSaleMode, true);
+    EXPECT_EQ(proxy().selectedShip(), first.ships()[0].get()) << "wrapped";
+    proxy().selectPreviousShip(UiProxyShipyard::kSaleMode);
+    EXPECT_EQ(proxy().selectedShip(), first.ships()[1].get()) << "wrapped back";
+
+    proxy().selectConvoy(UiProxyShipyard::kSaleMode, true, true);
+    EXPECT_EQ(proxy().selectedConvoy(), &second);
+    proxy().selectConvoy(UiProxyShipyard::kSaleMode, true, true);
+    EXPECT_EQ(proxy().selectedConvoy(), nullptr) << "none after the last";
+    proxy().selectPreviousConvoy(UiProxyShipyard::kSaleMode);
+    EXPECT_EQ(proxy().selectedConvoy(), &second) << "back from none: the largest id";
+    proxy().selectPreviousConvoy(UiProxyShipyard::kSaleMode);
+    EXPECT_EQ(proxy().selectedConvoy(), &first);
+}
+
 // --- sale ---
 
 TEST_F(ShipyardProxyTest, SellingTheLastShipOfAConvoyWarnsOrAsksFirst)
