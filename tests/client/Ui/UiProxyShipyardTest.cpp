@@ -19,6 +19,7 @@
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/ShipCosts.h"
 #include "core/StringDatabase.h"
 #include "sound/EventSystem/EventSystem.h"
 #include "sound/SoundSystem.h"
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -263,6 +265,34 @@ TEST_F(ShipyardProxyTest, ANewOrderCompletesAfterTheQueueFromNowAndTheListCounts
 
     proxy().setFollowBuildPage(false);
     EXPECT_FALSE(proxy().buildCompletionDate(date)) << "no type selected off the construction page";
+}
+
+TEST_F(ShipyardProxyTest, TheBuildFiguresComeFromTheTypeAndTheTown)
+{
+    Shared::ShipTypeData& type = rules->shipTypes[0];
+    type.speedMin = 21;
+    type.speedMax = 30;
+    type.maxHp = 45500;
+    type.riverValue = 0x3; // the river bit: no deep draught
+    type.materialGoods = {4, 25, 7, 255, 255, 255, 255, 255};
+    type.materialAmounts = {10, 20, 30, 0, 0, 0, 0, 0};
+    open();
+    Client::ShipBuildInfo info;
+    ASSERT_TRUE(proxy().getBuildInfo(0, info));
+    EXPECT_EQ(info.capacity, 2u);
+    EXPECT_EQ(info.minSpeed, 5);
+    EXPECT_EQ(info.maxSpeed, 7);
+    EXPECT_EQ(info.hull, 45);
+    EXPECT_FALSE(info.deepDraught);
+    EXPECT_EQ(info.materials, (std::vector<std::pair<std::uint8_t, std::int32_t>>{{4, 10}, {7, 30}}))
+        << "goods below 20 only, in list order";
+    EXPECT_EQ(info.cost, Shared::DbAccess::shipBuildCost(*rules, *home, 0));
+    EXPECT_EQ(info.surcharge, info.cost - static_cast<std::int32_t>(type.costs));
+    EXPECT_EQ(info.buildDays, 3);
+    EXPECT_TRUE(info.affordable);
+    EXPECT_FALSE(proxy().getBuildInfo(3, info)) << "no such type";
+    observation().observeTown(nullptr);
+    EXPECT_FALSE(proxy().getBuildInfo(0, info)) << "no town";
 }
 
 TEST_F(ShipyardProxyTest, TheBuildDialogsAnswerSendsTheOrderOnlyForABuildableAffordableType)
