@@ -226,6 +226,23 @@ TEST_F(ShipyardProxyTest, TheInsideLoopPlaysWhileOpenAndClosingStopsOnlyIt)
     EXPECT_EQ(sound.playingPaths(), (std::vector<std::string>{kOther}));
 }
 
+TEST_F(ShipyardProxyTest, TheShutdownClosesWithoutAWindowRequestAndForgetsTheClient)
+{
+    Database::Ship& ship = laidUp(player, 100);
+    open();
+    proxy().selectShip(UiProxyShipyard::kUpgradeMode, true);
+    ASSERT_EQ(proxy().selectedShip(), &ship);
+    proxy().reset();
+    EXPECT_FALSE(proxy().isOpen());
+    EXPECT_EQ(proxy().client(), nullptr);
+    EXPECT_EQ(proxy().selectedShip(), nullptr);
+    EXPECT_EQ(proxy().preview(), nullptr);
+    EXPECT_TRUE(client.views.objectViews().empty());
+    EXPECT_TRUE(state().windowRequests().empty());
+    proxy().setOpen(true);
+    EXPECT_FALSE(proxy().isOpen()) << "nothing opens without a client";
+}
+
 TEST_F(ShipyardProxyTest, ARefusedWindowChangesNothing)
 {
     goTo(StateMgr::kSeaMap);
