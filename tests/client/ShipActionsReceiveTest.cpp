@@ -84,6 +84,7 @@ TEST_F(ShipActionsReceiveTest, SellingTheSelectedShipInTheCurrentTownClearsItsSe
     Database::Ship* mineSold = mine(sold);
     observation().observeShip(mineSold);
     observation().observeSecondShip(mineSold);
+    client.proxies.shipyard().setClient(&client);
     clearOutputs();
 
     auto* sale = new TestSupport::ServerDbUpdate<Shared::DbActionShipTrade>();
@@ -93,11 +94,12 @@ TEST_F(ShipActionsReceiveTest, SellingTheSelectedShipInTheCurrentTownClearsItsSe
 
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{40, 0, static_cast<std::int32_t>(sold->id()), 0},
                                                   {15, 0, -1, 0},
-                                                  {15, 0, -1, 0}}));
+                                                  {15, 0, -1, 0},
+                                                  {15, 0, -1, 0}}))
+        << "the shipyard looks for the next ship it may sell, then the selection is cleared twice";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 1, sold->id(), 0}}));
     EXPECT_EQ(observation().ship(), nullptr);
-    EXPECT_EQ(services.matching("UiProxyShipyard::"),
-              (std::vector<std::string>{"UiProxyShipyard::selectConvoy(1, 0, 1)"}));
+    EXPECT_EQ(observation().secondShip(), nullptr) << "no other ship of the player to sell there";
     EXPECT_TRUE(services.matching("UiProxyMessages::playSignal").empty()) << "the convoy carries nothing";
     EXPECT_TRUE(sameSaveForms());
 }
@@ -143,15 +145,19 @@ TEST_F(ShipActionsReceiveTest, ABoughtShipLaidUpInTheCurrentTownAppearsThere)
     auto offered = Core::makeRef<Database::Ship>();
     home->shipYard->addShip(offered.get());
     startLooking();
-    observation().observeSecondShip(mine(offered.get()));
+    client.proxies.shipyard().setClient(&client);
+    client.proxies.shipyard().selectNextOffer(false);
+    ASSERT_EQ(observation().secondShip(), mine(offered.get()));
     openFleetList();
     ASSERT_TRUE(laidUpShipIds().empty());
+    clearOutputs();
 
     auto* purchase = new TestSupport::ServerDbUpdate<Shared::DbActionShipTrade>();
     purchase->setPurchase(offered.get(), home->shipYard.get(), local, nullptr);
     pushMade(purchase);
     run();
-    EXPECT_EQ(services.matching("UiProxy"), (std::vector<std::string>{"UiProxyShipyard::refreshPreview(1)"}));
+    EXPECT_TRUE(services.matching("UiProxy").empty());
+    EXPECT_EQ(observation().secondShip(), nullptr) << "the shipyard steps on from the bought ship: no offer left";
     EXPECT_EQ(laidUpShipIds(), (std::vector<std::int32_t>{static_cast<std::int32_t>(offered->id())}))
         << "the laid-up ship list is built again with the bought ship";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 0, offered->id(), 0}}));
@@ -263,11 +269,13 @@ TEST_F(ShipActionsReceiveTest, ScrappingTheShipTheShipyardShowsRefreshesItsPrevi
     auto offered = Core::makeRef<Database::Ship>();
     home->shipYard->addShip(offered.get());
     startLooking();
-    observation().observeSecondShip(mine(offered.get()));
+    client.proxies.shipyard().setClient(&client);
+    client.proxies.shipyard().selectNextOffer(false);
+    ASSERT_EQ(observation().secondShip(), mine(offered.get()));
     pushMade(new TestSupport::ServerDbUpdate<Shared::DbActionShipScrap>(offered.get(), home->shipYard.get()));
     run();
-    EXPECT_EQ(services.matching("UiProxyShipyard::"),
-              (std::vector<std::string>{"UiProxyShipyard::refreshPreview(1)"}));
+    EXPECT_EQ(client.proxies.shipyard().selectedShip(), nullptr) << "the only offer goes: none is left selected";
+    EXPECT_EQ(observation().secondShip(), nullptr);
     EXPECT_TRUE(mine(home->shipYard.get())->ships().empty());
     EXPECT_TRUE(sameSaveForms());
 }

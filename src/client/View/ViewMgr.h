@@ -68,6 +68,8 @@ public:
     // A preview of a GUI screen, held until the game views go.
     Core::RefPtr<ObjectView> addObjectView(const char* passName, const char* colourTargetPath,
                                            const char* depthTargetPath, GameCam* camera);
+    // Takes the preview out of the list (its screen closed); false when it is not there.
+    bool removeObjectView(ObjectView* preview);
 
     // Per frame: the current view, then the previews.
     void update(float time);

@@ -162,9 +162,9 @@ const std::vector<KindCase>& kindCases()
         {32, "TownGateRankTooLowDialog", {}, {}},
         {33, "TownGateReputationTooLowDialog", {}, {}},
         {34, "TownGateOfficeRequiredDialog", {}, {}},
-        {35, "GuiWerftCancelBuildDialog", {"UiProxyShipyard::requestCancel"}, {}},
+        {35, "GuiWerftCancelBuildDialog", {}, {}}, // the shipyard's answers: its own tests
         {36, "GuiWerftAlreadyBuildDialog", {}, {}},
-        {37, "GuiWerftConfirmBuildDialog", {"UiProxyShipyard::requestBuild"}, {}},
+        {37, "GuiWerftConfirmBuildDialog", {}, {}},
         {38, "GuildJoinedDialog", {}, {}},
         // The convoy proxy is built: its answers (39 to 45, 57) are tested with it.
         {39, "SelectedShipHintDialog", {}, {}},
@@ -187,7 +187,7 @@ const std::vector<KindCase>& kindCases()
         {55, "KeepOptionsDialog", {}, {}},
         {56, "ControlAssignmentDialog", {}, {}},
         {57, "ConvoyDisbandDialog", {}, {}},
-        {58, "ConvoyDisbandDialog", {"UiProxyShipyard::confirmSell"}, {}},
+        {58, "ConvoyDisbandDialog", {}, {}},
         {59, "TrekDisbandDialog", {"UiProxyTrekList::disbandSelected"}, {}},
         {60, "TrekDisbandSellDialog", {"UiProxyCartDepot::sendDisassembleCart"}, {}},
         {61, "GuiKontorRelocationInvalid", {}, {}},

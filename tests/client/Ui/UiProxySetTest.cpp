@@ -81,7 +81,6 @@ TEST_F(ProxySetTest, TheFramesUpdateReachesTheMembersWithWorkEachFrameWithTheCli
     EXPECT_EQ(proxies.church().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.logbook().frames(), 2u);
     EXPECT_EQ(proxies.construction().lastUpdate(), 13.0f);
-    EXPECT_EQ(proxies.shipyard().frames(), 2u);
     EXPECT_EQ(proxies.guild().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.net().time(), 13.0f);
     EXPECT_EQ(proxies.townInfo().time(), 13.0f) << "stored last, for the tooltips";

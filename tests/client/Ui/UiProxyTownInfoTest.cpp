@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -320,13 +321,14 @@ TEST_F(TownInfoTest, ALeftClickOnATownBuildingOpensItsScreen)
         std::function<bool()> opened;
     };
     auto& proxies = client.proxies;
+    // The shipyard's own proxy asks for its window first (ShipyardProxyTest); this client's state
+    // refuses every window, so it is not among these.
     const Case cases[] = {
         {24, [&] { return proxies.church().isOpen(); }},
         {26, [&] { return proxies.pub().isOpen(); }},
         {41, [&] { return proxies.townGate().isOpen(); }},
         {43, [&] { return proxies.tower().building() != nullptr; }},
         {33, [&] { return proxies.cartDepot().isOpen(); }},
-        {25, [&] { return proxies.shipyard().isOpen(); }},
     };
     for (const Case& c : cases) {
         auto building = Core::makeRef<Database::Building>();
