@@ -3,6 +3,7 @@
 // server gets the request in the frame's request message, and once its batch has come back the
 // convoy's cargo, the town's stock and the proxy's rows show the goods moved.
 #include "GameFixture.h"
+#include "RequestWatch.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/State/StateMgr.h"
@@ -25,36 +26,9 @@
 namespace {
 
 using AppTest::GameHarness;
+using AppTest::RequestWatch;
 using Client::StateMgr;
 using Shared::ActionMessage;
-
-// The first request type of each request message the server thread takes.
-class RequestWatch {
-public:
-    explicit RequestWatch(Core::MessageQueue& serverQueue)
-        : m_connection(serverQueue.connect(ActionMessage::kClientRequestsId, this, &RequestWatch::onRequests))
-    {
-    }
-    std::vector<std::uint8_t> firstTypes() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_firstTypes;
-    }
-
-private:
-    void onRequests(const Core::Message& message)
-    {
-        const auto& requests = static_cast<const ActionMessage&>(message);
-        std::lock_guard lock(m_mutex);
-        if (!requests.payload().empty()) {
-            m_firstTypes.push_back(requests.payload().front());
-        }
-    }
-
-    mutable std::mutex m_mutex;
-    std::vector<std::uint8_t> m_firstTypes;
-    Core::MessageQueue::ConnectionRef m_connection;
-};
 
 class MarketTrade : public ::testing::Test {
 protected:

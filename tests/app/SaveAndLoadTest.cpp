@@ -3,6 +3,7 @@
 // by the load-and-save screen under its name after the game was left, and loads: its bytes go to
 // the server in the load request.
 #include "GameFixture.h"
+#include "RequestWatch.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/State/StateMgr.h"
@@ -24,41 +25,9 @@
 namespace {
 
 using AppTest::GameHarness;
+using AppTest::RequestWatch;
 using Client::StateMgr;
 using Shared::ActionMessage;
-
-// The request types of the request messages the server thread takes.
-class RequestWatch {
-public:
-    explicit RequestWatch(Core::MessageQueue& serverQueue)
-        : m_connection(serverQueue.connect(ActionMessage::kClientRequestsId, this, &RequestWatch::onRequests))
-    {
-    }
-    bool saw(Shared::Cl2SvActionType type) const
-    {
-        std::lock_guard lock(m_mutex);
-        for (const std::uint8_t first : m_firstTypes) {
-            if (first == static_cast<std::uint8_t>(type)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    void onRequests(const Core::Message& message)
-    {
-        const auto& requests = static_cast<const ActionMessage&>(message);
-        std::lock_guard lock(m_mutex);
-        if (!requests.payload().empty()) {
-            m_firstTypes.push_back(requests.payload().front());
-        }
-    }
-
-    mutable std::mutex m_mutex;
-    std::vector<std::uint8_t> m_firstTypes;
-    Core::MessageQueue::ConnectionRef m_connection;
-};
 
 class SaveAndLoad : public ::testing::Test {
 protected:
