@@ -554,6 +554,9 @@ void Data::shutdown()
     // A second shutdown finds no player: the session's one may be gone by then.
     m_gui.player = nullptr;
     m_gui.resetInputHandler();
+    // The proxies hold sound events (the shipyard's and the guild hall's loops, the video queue's
+    // speech): they let them go while the sound service still stands.
+    m_uiProxies.reset();
     // Voice chat records and plays through the sound service: it stops before the service goes.
     if (Integration::Voice_Win32* voice = getVoice()) {
         voice->shutdown();
@@ -565,7 +568,6 @@ void Data::shutdown()
     m_rtEvents.clear();
     m_viewMgr.release();
     m_clientConfig.clear();
-    m_uiProxies.reset();
     m_stateMgr.release();
     m_options.reset();
     m_missionProgress = MissionProgress();

@@ -42,6 +42,7 @@ protected:
     }
     ~GuildTest() override
     {
+        guild().connect(nullptr); // lets its sound events go before the sound system goes
         simulation.reset();
         client.simulation = nullptr;
         observation().clear();
