@@ -80,6 +80,8 @@ constexpr bool catalogued(GuiSignalId id)
     case CameraMoved:
     case Hideouts:
     case TownSites:
+    case VideoPanel:
+    case VideoReplay:
     case View:
     case TownSailors:
     case SessionList:

@@ -215,7 +215,7 @@ TEST_F(ShipActionsReceiveTest, AShipJoiningAConvoyOfThePlayerIsItsNewLead)
                                                   {15, 0, -1, 0}}));
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 1, ship->id(), 0}, {0x909, 2, convoy->id(), 1}}))
         << "it leaves the town's laid-up ships and leads the convoy by its type";
-    EXPECT_EQ(services.matching("UiProxy"),
+    EXPECT_EQ(takeProxyCalls(),
               (std::vector<std::string>{"UiProxyConvoy::forgetShip(" + std::to_string(ship->id()) + ")",
                                         "UiProxyVideo::playAdvisorHint(1, 0)"}));
     EXPECT_EQ(observation().ship(), nullptr);
@@ -236,7 +236,7 @@ TEST_F(ShipActionsReceiveTest, ShipsLeavingAConvoyToLieUp)
                                                   {26, -1, static_cast<std::int32_t>(home->id()), 0}}));
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 3, last->id(), single->id()}}))
         << "the last ship of its convoy, with the convoy's id";
-    EXPECT_EQ(services.matching("UiProxy"),
+    EXPECT_EQ(takeProxyCalls(),
               (std::vector<std::string>{"UiProxyConvoy::updatePendingShip(" + std::to_string(last->id()) + ")",
                                         "UiProxyVideo::playAdvisorHint(0, 0)"}));
     clearOutputs();

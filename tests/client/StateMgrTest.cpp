@@ -1,4 +1,5 @@
 #include "StateMgrFixture.h"
+#include "VideoOnShow.h"
 
 #include "client/Action/Send/ActionGame.h"
 #include "client/State/WindowTable.h"
@@ -219,8 +220,7 @@ TEST_F(StateMgrFixture, LeavingTheGameWaitsUntilTheGameIsIdle)
     EXPECT_EQ(client.server.state, Client::ServerAccess::kStateStopLocal);
     EXPECT_EQ(client.translation.nextId(), 1u) << "the Translation is cleared";
     EXPECT_EQ(services.matching("UiProxy"),
-              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxyTownInfo::resetGame",
-                     "UiProxyVideo::resetGame"}))
+              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxyTownInfo::resetGame"}))
         << "the game and the network end their session, then the set's per-game reset";
 
     services.clear();
@@ -270,7 +270,9 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     EXPECT_FALSE(menu->isModal());
     EXPECT_EQ(menu->owner(), &client.proxies) << "the movie's screens reach their proxies through its owner";
 
-    client.proxies.video().setVideoRunning(true);
+    ClientTest::VideoOnShow video(client, client.proxies);
+    services.clear();
+    takeSoundContexts();
     goTo(0x8);
     const NGFxGUI::GuiMovieBase* kept = state().stateMovies().at(0).movie;
     state().pushState(0x2);
@@ -283,7 +285,7 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     EXPECT_EQ(state().stateMovies()[0].movie, kept) << "the movie of 0x8 was kept";
     EXPECT_FALSE(kept->isClosed());
 
-    client.proxies.video().setVideoRunning(false);
+    video.end();
     state().clearStateQueue();
     for (const std::uint32_t queued : {0x8u, 0x2u, 0x8u, 0x2u}) {
         state().pushState(queued);

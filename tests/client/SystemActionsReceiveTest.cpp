@@ -40,6 +40,10 @@ using TestSupport::Bytes;
 constexpr std::uint8_t kLocalSlot = 1;
 
 class SystemActionsReceiveTest : public ClientTest::ReactionFixture {
+public:
+    // The world step and the saves read the world as it is.
+    SystemActionsReceiveTest() { videoWorld = false; }
+
 protected:
     void SetUp() override
     {

@@ -19,7 +19,7 @@
 #include "client/Interim/UiProxyShipyard.h"
 #include "client/Interim/UiProxyTownInfo.h"
 #include "client/Interim/UiProxyTrekList.h"
-#include "client/Interim/UiProxyVideo.h"
+#include "client/Ui/UiProxyVideo.h"
 #include "client/Ui/UiDialogList.h"
 #include "client/Ui/UiMapFocus.h"
 #include "client/Ui/UiProxyAutoTrade.h"

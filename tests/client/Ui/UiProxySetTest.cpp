@@ -54,7 +54,8 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
     }
     EXPECT_EQ(connects,
               (Calls{"UiProxyAutoTrade::connect", "UiProxyGuild::connect", "UiProxyMessages::connect",
-                     "UiProxyVideo::connect", "UiProxyNet::connect"}));
+                     "UiProxyNet::connect"}));
+    EXPECT_EQ(proxies.video().client(), &client) << "the video queue joined too";
 
     proxies.reset();
     EXPECT_FALSE(proxies.isConnected());
@@ -134,7 +135,7 @@ TEST_F(ProxySetTest, TheSessionResetForgetsTheGamesSelectionsAndStopsObservingTh
     EXPECT_EQ(ObserveTest::observedIn(requests), (std::vector<ObserveTest::Observed>{{76, 255, nullptr}}));
     EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
     EXPECT_EQ(proxies.expedition().map(), nullptr) << "the expedition map's renderer goes";
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyTownInfo::resetGame", "UiProxyVideo::resetGame"}));
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyTownInfo::resetGame"}));
     client.state.observation().setSendQueue(nullptr);
 }
 
