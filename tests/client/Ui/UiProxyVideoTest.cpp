@@ -1,9 +1,11 @@
 // The video queue over a client without sound: panel entries wait for the HUD and follow each
 // other with the panel's signals, a dummy speech ends its entry five seconds after the video
 // started (the real-time events' clock drives it), replays and the credits screen's questions,
-// and the event requests' kinds and values.
+// and the event requests' kinds and values; with the sound on, the kit's speech end reaches the
+// queue from the sound's own message queue.
 #include "client/Ui/UiProxyVideo.h"
 
+#include "client/ActiveSound.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientConfig.h"
 #include "client/ClientContext.h"
@@ -16,6 +18,7 @@
 #include "client/Ui/UiProxySet.h"
 #include "client/UserOptions.h"
 #include "core/Messaging/MessageQueue.h"
+#include "core/StringDatabase.h"
 #include "shared/Sync/RtEventList.h"
 
 #include <gtest/gtest.h>
@@ -237,3 +240,54 @@ TEST_F(UiProxyVideoTest, TheVideoInfoGivesTheLowerCaseNameAndTheLoopOfTheKind)
 }
 
 } // namespace
+
+// The same client with the sound front end on: the kit's speech ends on its own queue.
+class SoundVideoClient : public ClientTest::ClientDataDouble {
+public:
+    Client::UiProxySet* getUiProxies() override { return &proxies; }
+    Client::StateMgr* getStateMgr() override { return &state; }
+    Client::Sound* getSound() override { return &sound; }
+
+    Client::StateMgr state;
+    Client::UiProxySet proxies;
+    Client::Sound sound;
+};
+
+TEST(UiProxyVideoSoundTest, TheKitsSpeechEndEndsTheEntryOnceTheSoundHasBecomeActive)
+{
+    constexpr const char* kTip = "vl/speech/advisor/tip3";
+    SoundVideoClient client;
+    auto queue = Core::makeRef<Core::MessageQueue>();
+    auto guiQueue = Core::makeRef<Core::MessageQueue>();
+    Client::GuiSignalDispatcher signals;
+    signals.subscribe(*guiQueue);
+    Client::ClientConfig config;
+    config.data.advisorVideo = "Advisor";
+    client.messageQueue = queue.get();
+    client.guiSignals = &signals;
+    client.clientConfig = &config;
+    UiProxyVideo& video = client.proxies.video();
+    // The queue joins at the client's start, before the sound's project is with the kit.
+    ASSERT_TRUE(video.connect(&client));
+    ClientTest::ActiveSound sound(client.sound, client, {ClientTest::EventDefinition{kTip, 1000, false}},
+                                  ClientTest::ActiveSound::kSoundOn);
+    ASSERT_TRUE(client.sound.isOn());
+    Client::SoundDataMgr* data = client.sound.soundData();
+    ASSERT_NE(data, nullptr);
+    data->tipSpeech.assign(32, nullptr);
+    Core::StringDatabase* strings = Core::StringDatabase::instance();
+    data->tipSpeech[3] = strings != nullptr ? strings->intern(kTip) : kTip;
+
+    video.activate();
+    ASSERT_TRUE(video.queueVideo(UiProxyVideo::kAdvisorTip, 3, 0));
+    const std::int32_t tip = video.currentSerial();
+    ASSERT_NE(tip, 0);
+    video.onVideoStarted(tip);
+    for (int step = 0; step < 20 && !video.entries().empty(); ++step) {
+        sound.advanceKit(100);
+        client.sound.update(0.0f, false);
+        queue->dispatchAll();
+    }
+    EXPECT_TRUE(video.entries().empty()) << "the speech's end reached the queue";
+    video.reset();
+}
