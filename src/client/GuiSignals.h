@@ -25,7 +25,10 @@ enum class GuiSignalId : std::uint32_t {
     TownViewEntered = 13,    // the town view has built the town's scene
     TownViewLeft = 14,       // the town view has taken the town's scene down
     ShipSelection = 15,      // the selected ship or the second ship
+    FleetRow = 16,           // b: the convoy whose fleet-list row was filled again in its place
     FleetList = 17,          // a: the list whose rows are to be filled again (FleetListSignal)
+    FleetListShown = 18,     // the fleet list opened or closed
+    LaidUpShipRemoved = 19,  // a ship left the fleet list's laid-up ships
     Player = 20,             // a: which of the local player's records changed (PlayerSignal)
     OfficeFounded = 21,      // b: the index of the town where the local player opened an office
     Convoy = 22,             // a convoy or cart train of the local player (ConvoySignal)
@@ -50,6 +53,7 @@ enum class GuiSignalId : std::uint32_t {
     LaidUpShipWear = 41,     // b: a laid-up ship of the local player in the observed town
     TradeRoute = 42,         // a: what changed of the shown trade route (RouteSignal)
     RouteStop = 43,          // b: the stop of the shown trade route whose orders changed
+    SavedRoutes = 44,        // the list of saved trade routes changed
     ShipyardOrders = 45,     // the observed town's shipyard laid down, finished or cancelled a ship
     Building = 46,           // b: a building of the observed town, or -1 for an office
     ElderMan = 47,           // b: the new elder man, -1 when the client does not know him
@@ -58,9 +62,11 @@ enum class GuiSignalId : std::uint32_t {
     SeaBattleLeft = 50,      // the sea-battle view left its scene
     BattleShipSelection = 51,
     BattleShip = 52,         // a: what changed of battle ship b (BattleShipSignal)
+    BattleShipHovered = 53,  // a: the ship under the mouse before, b: the one now (-1 none)
     TowerFlag = 54,          // b: the wall or tower piece whose tower flag went up
     GatePreview = 56,        // the gate preview follows the selected gate
     GameSpeed = 61,
+    SaveList = 62,           // a new list of the user's saves arrived
     Mission = 63,            // a: what became of mission b (MissionSignal)
     Statistics = 64,         // a statistics sample, or an office's production figures
     Chronicle = 65,          // a: the index of the chronicle's new entry
@@ -73,6 +79,7 @@ enum class GuiSignalId : std::uint32_t {
     VideoReplay = 74,        // b: the current video entry was restarted
     View = 75,               // the main state, the current town or the minimap's mode
     TownSailors = 77,        // a town's sailor figure
+    Options = 78,            // the options or the key bindings changed
     SessionList = 82,        // the network games found (SessionSignal)
     NetworkPlayers = 83,     // b: the slot whose player changed, -1 for the whole list
     PanelB = 79,             // the game proxy's second panel flag changed
@@ -81,6 +88,7 @@ enum class GuiSignalId : std::uint32_t {
     NetworkOverlay = 85,     // the network game's overlay: the wait for the server ended
     TownDefence = 88,        // the observed town's defence and cart queue
     UserName = 89,           // a: the outcome of a name change
+    AvatarChoice = 90,       // the avatar chosen in the avatar window changed
     Account = 91,            // a: the account's new state, or the outcome of a sign-in
     MissionProgress = 92,    // b: the mission whose progress changed
     GameShown = 93,          // a: 1 the first picture of the running game, 0 the game was left

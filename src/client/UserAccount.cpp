@@ -58,6 +58,17 @@ void UserAccount::signInWithPassword(const std::string& password)
     m_pending = kSigningIn;
 }
 
+void UserAccount::signInWithName(const Core::WideString& name)
+{
+    if (isBusy()) {
+        return;
+    }
+    if (MainApp* lobby = m_client != nullptr ? m_client->getMainApp() : nullptr) {
+        lobby->requestSignInWithPassword(name.toUtf8Buffer(), m_password);
+    }
+    m_pending = kSigningIn;
+}
+
 void UserAccount::useLocalProfile(const Core::WideString& name)
 {
     if (isBusy()) {

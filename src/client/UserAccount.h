@@ -33,10 +33,14 @@ public:
 
     void signIn();
     void signInWithPassword(const std::string& password);
+    // As signIn, under the given name (with the login's password).
+    void signInWithName(const Core::WideString& name);
     void useLocalProfile(const Core::WideString& name);
     void signOut();
     void changeName(const Core::WideString& newName);
 
+    // The name the login handed in for signing in; may be empty.
+    const std::string& signInName() const { return m_user; }
     // The player's name as the account holds it.
     Core::WideString userName() const { return m_name; }
     AccountState accountState() const { return m_accountState; }

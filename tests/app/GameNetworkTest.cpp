@@ -5,6 +5,8 @@
 #include "app/NetAccess.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Ui/Observation.h"
+#include "client/Ui/UiDialogList.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/SoundDataMgr.h"
 #include "sound/SoundSystem.h"
@@ -316,6 +318,39 @@ TEST_F(HostedGame, APeerThatLeavesIsForgottenAndItsClientLeavesTheServer)
 
     ada.system->disconnect(false);
     ASSERT_TRUE(until([&] { return clientCount() == 1 && joinedPeers().empty(); }, {&ada}));
+}
+
+// The host's player sees the joining player's name in the join dialog, and its OK lets him in.
+TEST_F(HostedGame, TheJoinDialogShowsTheJoiningPlayersNameAndItsAnswerLetsHimIn)
+{
+    ScriptedPeer ada;
+    ASSERT_TRUE(connect(ada));
+    Shared::ClientInfo claimed;
+    claimed.name = Core::WideString(u"Ada");
+    ada.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, claimed), ada.hostGuid());
+    Client::UiProxySet& proxies = *harness.client().getUiProxies();
+    Client::UiDialogList& dialogs = proxies.dialogList();
+    const auto joinDialog = [&]() -> Client::UiDialogEntry* {
+        for (const auto& entry : dialogs.entries()) {
+            if (entry->kind == Client::UiProxyNet::kJoinRequestDialog) {
+                return entry.get();
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(until([&] { return joinDialog() != nullptr; }, {&ada}));
+    EXPECT_EQ(joinDialog()->className, "NetworkClientJoinRequest");
+    EXPECT_EQ(dialogs.dialogFacts("NetworkClientJoinRequest").peerName, u"Ada");
+
+    if (NGFxGUI::GuiMovieBase* movie = joinDialog()->dialog.get()) {
+        dialogs.answerDialog(movie, true);
+    } else {
+        proxies.net().answerJoinRequest(true);
+    }
+    ASSERT_TRUE(until([&] { return ada.first(NetAccess::kJoinStream) != nullptr; }, {&ada}));
+    EXPECT_NE(ada.first(NetAccess::kJoinAccepted), nullptr);
+    EXPECT_EQ(proxies.net().joinRequestCount(), 0u);
+    EXPECT_EQ(joinedPeers(), std::vector<std::uint64_t>{ada.ownGuid()});
 }
 
 TEST_F(HostedGame, AJoinersNameIsCutOnArrivalAndItsOwnAnnouncementChangesNothing)
@@ -1242,17 +1277,17 @@ TEST_F(LobbyGame, AnInternetGameRegistersItsMatchUnderItsOwnGuidOnceItReachesThe
     ASSERT_EQ(game.getState(), ServerAccess::kStateHosting);
     ASSERT_TRUE(signIn());
 
-    // Before the game connection has reached the service the registration fails at once.
+    // Before the game connection has reached the service the registration fails at once; the
+    // network proxy asks again on its next update until the game has reached the service.
     game.registerLobbyGame();
     ASSERT_TRUE(until([&] { return !codes.empty(); }));
     EXPECT_EQ(codes, std::vector<std::uint32_t>{Client::MessageMatchmaking::kRegisterFailed});
     EXPECT_EQ(lobbyClient().queuedRequests(), 0u);
 
-    ASSERT_TRUE(until([&] { return game.isLobbyReady(); }));
-    codes.clear();
-    game.registerLobbyGame();
-    ASSERT_TRUE(until([&] { return !codes.empty(); }));
-    EXPECT_EQ(codes, std::vector<std::uint32_t>{Client::MessageMatchmaking::kRegistered});
+    ASSERT_TRUE(until([&] { return codes.back() == Client::MessageMatchmaking::kRegistered; }));
+    EXPECT_TRUE(std::all_of(codes.begin(), codes.end() - 1,
+                            [](std::uint32_t code) { return code == Client::MessageMatchmaking::kRegisterFailed; }));
+    EXPECT_TRUE(game.isLobbyReady());
     ASSERT_EQ(lobby.lobby().matches().size(), 1u);
     EXPECT_EQ(lobby.lobby().matches()[0].hostGuid, game.getOwnGuid()) << "joiners punch through to the game itself";
     EXPECT_NE(game.getOwnGuid(), 0u);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -188,6 +190,8 @@ TEST_F(ConvoyActionsReceiveTest, ANewConvoyInTheObservedTownShowsEachShipWithIts
     startAsLocal();
     observation().setLocalPlayerSlot(2);
     observeTown(home);
+    openFleetList();
+    ASSERT_EQ(laidUpShipIds(), (std::vector<std::int32_t>{id(big.get()), id(small.get())})) << "the bigger type first";
     auto* create = new TestSupport::ServerDbUpdate<Shared::DbActionCreateConvoy>();
     create->set(nullptr, local, home, {}, 0, 2, 0, small.get());
     create->addShip(big.get());
@@ -198,12 +202,13 @@ TEST_F(ConvoyActionsReceiveTest, ANewConvoyInTheObservedTownShowsEachShipWithIts
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 1, small->id(), 0}, {0xB09, 3, big->id(), made->id()}}));
     EXPECT_EQ(observation().convoy(), made) << "asked for by this client's player";
-    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{22, 0, -1, 0}, {12, 0, -1, 0}}));
-    EXPECT_EQ(services.matching("UiProxyConvoy::"),
-              (std::vector<std::string>{"UiProxyConvoy::recountTownConvoys(" + std::to_string(home->id()) + ")",
-                                        "UiProxyConvoy::forgetShip(" + std::to_string(small->id()) + ")",
-                                        "UiProxyConvoy::forgetShip(" + std::to_string(big->id()) + ")",
-                                        "UiProxyConvoy::addConvoyRow(" + std::to_string(made->id()) + ")"}));
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{22, 0, -1, 0}, {19, 0, -1, 0}, {19, 0, -1, 0}, {12, 0, -1, 0},
+                                                  {17, 0, -1, 0}}))
+        << "both ships leave the laid-up list and the new convoy gets its row";
+    EXPECT_TRUE(laidUpShipIds().empty());
+    EXPECT_EQ(counter(home), 2u) << "convoy C and the new one";
+    const std::vector<std::int32_t> rows = fleetRowIds();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), id(made)), rows.end());
     EXPECT_TRUE(sameSaveForms());
 }
 
@@ -238,13 +243,16 @@ TEST_F(ConvoyActionsReceiveTest, DestroyingTheSelectedConvoyLetsGoOfItEverywhere
     observeTown(home);
     observation().observeConvoy(mine(c));
     counter(home) = 2;
-    clearOutputs();
+    openFleetList();
     const std::uint32_t cId = c->id();
     push<Shared::DbActionConvoyDestroy>(c);
     run();
-    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{12, 0, -1, 0}, {22, 0, static_cast<std::int32_t>(cId), 0}}));
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{12, 0, -1, 0}, {17, 0, -1, 0},
+                                                  {22, 0, static_cast<std::int32_t>(cId), 0}}));
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x909, 1, 0, cId}})) << "the town view's; the id as carried";
-    EXPECT_EQ(services.matching("UiProxyConvoy::removeConvoyRow").size(), 1u);
+    const std::vector<std::int32_t> rows = fleetRowIds();
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), static_cast<std::int32_t>(cId)), rows.end())
+        << "its row left the fleet list";
     EXPECT_EQ(observation().convoy(), nullptr);
     EXPECT_EQ(counter(home), 1u);
 
@@ -255,7 +263,8 @@ TEST_F(ConvoyActionsReceiveTest, DestroyingTheSelectedConvoyLetsGoOfItEverywhere
     run();
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x009, 1, 0, 0}, {0x909, 1, 0, dId}}))
         << "at sea the sea map's message; another player's convoy in town the town view's";
-    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{22, 0, aId, 0}})) << "the player's convoy at sea";
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{17, 0, -1, 0}, {22, 0, aId, 0}})) << "the player's convoy at sea";
+    EXPECT_EQ(fleetRowIds(), (std::vector<std::int32_t>{id(b)}));
     EXPECT_EQ(counter(home), 1u) << "another player's convoy";
     EXPECT_EQ(loop->clientTranslation().find(captainId), nullptr) << "the captain lost with his convoy at sea";
     EXPECT_EQ(loop->serverTranslation().find(captainId), nullptr);
@@ -278,12 +287,12 @@ TEST_F(ConvoyActionsReceiveTest, BlockadesTellTheListOfBothBlockadingConvoys)
 {
     home->setBlockade(c, 5);
     startAsLocal();
+    openFleetList();
     push<Shared::DbActionConvoyBlockade>(a, home, std::uint16_t{3}, true);
     run();
-    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{22, -1, id(a), 0}, {22, -1, id(c), 0}, {32, 0, -1, 0},
-                                                  {22, -1, id(c), 0}}));
-    EXPECT_EQ(services.matching("UiProxyConvoy::refreshConvoyRow"),
-              (std::vector<std::string>{"UiProxyConvoy::refreshConvoyRow(" + std::to_string(a->id()) + ")"}));
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{22, -1, id(a), 0}, {16, 0, id(a), 0}, {22, -1, id(c), 0},
+                                                  {32, 0, -1, 0}, {22, -1, id(c), 0}}))
+        << "the row of the new blockader is filled again in its place";
     EXPECT_EQ(mine(home)->dataPart->blockade.get(), mine(a));
     push<Shared::DbActionConvoyBlockade>(d, home, std::uint16_t{3}, false);
     run();

@@ -287,8 +287,11 @@ TEST_F(DbUpdateReactionsTest, AWallAnnouncesEveryGateSplineItReplacesAndFourNewO
 TEST_F(DbUpdateReactionsTest, ThePauseListChangesOnlyWhenTheValueDoes)
 {
     startAsLocal();
-    client.proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{0}, std::nullopt,
-                                           Client::UiProxyNet::PlayerEntry{7}});
+    // Slots 0 and 2 hold players, slot 1 none.
+    client.proxies.net().onClientInfo(Shared::ClientInfo{}, 0, 3);
+    client.proxies.net().onClientInfo(Shared::ClientInfo{}, 2, 3);
+    client.proxies.net().playerEntry(2)->pauseValue = 7;
+    takeSignals();
     struct Case {
         std::uint8_t slot;
         std::int32_t value;
@@ -393,7 +396,7 @@ TEST_F(SeaBattleReactionsTest, AnAttackIsOfferedToThePlayerOrSoundedWhenTheRules
     Database::SeaBattle* raid = battle(pirateConvoy, convoys[0], 5);
     EXPECT_EQ(takeSounds(),
               (std::vector<std::string>{"vl/gui/signal/autoconvoyattacked (0, 0, 0)"}));
-    EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "decided by the rules";
+    EXPECT_EQ(observation().seaBattle(), nullptr) << "decided by the rules";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x1409, 0, raid->id(), 0}}));
     clearOutputs();
 
@@ -402,12 +405,10 @@ TEST_F(SeaBattleReactionsTest, AnAttackIsOfferedToThePlayerOrSoundedWhenTheRules
     EXPECT_TRUE(takeSounds().empty()) << "not the player's, and not a pirate's attack";
 
     Database::SeaBattle* fight = battle(convoys[2], convoys[1], 0);
-    EXPECT_EQ(services.matching("UiProxySeaBattle::"),
-              (std::vector<std::string>{"UiProxySeaBattle::offerBattle(" + std::to_string(fight->id()) + ")"}));
+    EXPECT_EQ(observation().seaBattle(), mine(fight)) << "offered: the player watches it";
     clearOutputs();
-    observation().observeSeaBattle(mine(fight));
     battle(convoys[0], convoys[3], 0);
-    EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "while the player watches a battle";
+    EXPECT_EQ(observation().seaBattle(), mine(fight)) << "while the player watches a battle";
     EXPECT_TRUE(sameSaveForms());
 }
 
@@ -425,10 +426,8 @@ TEST_F(SeaBattleReactionsTest, TheEndOfABattleWhileOneIsWatchedOffersTheNextOneO
     const std::uint32_t othersId = others->id();
     push<Shared::DbActionSeaBattleDestroy>(others, std::uint8_t{0});
     run();
-    EXPECT_EQ(services.matching("UiProxySeaBattle::"),
-              (std::vector<std::string>{"UiProxySeaBattle::endBattle",
-                                        "UiProxySeaBattle::offerBattle(" + std::to_string(waiting->id()) + ")"}))
-        << "the decided battle is passed over, the ended one is gone";
+    EXPECT_EQ(observation().seaBattle(), mine(waiting))
+        << "the watched battle is left, the decided one passed over, the ended one is gone";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x1409, 1, 0, 0}}));
     EXPECT_EQ(loop->clientTranslation().find(othersId), nullptr);
     (void)decided;
@@ -437,7 +436,7 @@ TEST_F(SeaBattleReactionsTest, TheEndOfABattleWhileOneIsWatchedOffersTheNextOneO
     clearOutputs();
     push<Shared::DbActionSeaBattleDestroy>(watched, std::uint8_t{0});
     run();
-    EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty()) << "nothing watched";
+    EXPECT_EQ(observation().seaBattle(), nullptr) << "nothing watched, nothing offered";
     EXPECT_TRUE(sameSaveForms());
 }
 
@@ -611,7 +610,9 @@ TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
     videoWorld = false; // the world as it is: the actions read its clock
     startAsLocal();
     observeTown(home);
-    client.proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}});
+    client.proxies.net().onClientInfo(Shared::ClientInfo{}, 0, 1);
+    client.proxies.net().setGameRunning(0);
+    takeSignals();
     for (std::uint32_t number = 0; number < static_cast<std::uint32_t>(Shared::Sv2ClActionType::Count); ++number) {
         const Client::ReceiveActionQueue::Row row = Client::ReceiveActionQueue::row(number);
         if (row.kind != Client::ReceiveActionQueue::Kind::DbUpdate &&
@@ -632,7 +633,8 @@ TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
     // the session list.
     const std::vector<Signal> expected = {{47, 0, -1, 0}, {83, 0, 0, 0},  {20, 9, -1, 0}, {20, 9, -1, 0},
                                           {20, 12, -1, 0}, {61, 0, -1, 0}, {83, 0, 0, 0},  {70, 0, -1, 0},
-                                          {70, 0, -1, 0}, {67, 0, -1, 0}, {64, 0, -1, 0}, {83, 0, -1, 0},
+                                          {70, 0, -1, 0}, {67, 0, -1, 0}, {64, 0, -1, 0}, {83, 0, 0, 0},
+                                          {83, 0, -1, 0},
                                           {82, 0, 0, 0},  {82, 1, -1, 0}};
     EXPECT_EQ(takeSignals(), expected);
     EXPECT_EQ(services.matching("UiProxyMessages::addNotice").size(), 2u) << "the two chronicle numbers";

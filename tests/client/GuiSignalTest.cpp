@@ -36,7 +36,10 @@ constexpr bool catalogued(GuiSignalId id)
     case TownViewEntered:
     case TownViewLeft:
     case ShipSelection:
+    case FleetRow:
     case FleetList:
+    case FleetListShown:
+    case LaidUpShipRemoved:
     case Player:
     case OfficeFounded:
     case Convoy:
@@ -61,6 +64,7 @@ constexpr bool catalogued(GuiSignalId id)
     case LaidUpShipWear:
     case TradeRoute:
     case RouteStop:
+    case SavedRoutes:
     case ShipyardOrders:
     case Building:
     case ElderMan:
@@ -69,9 +73,11 @@ constexpr bool catalogued(GuiSignalId id)
     case SeaBattleLeft:
     case BattleShipSelection:
     case BattleShip:
+    case BattleShipHovered:
     case TowerFlag:
     case GatePreview:
     case GameSpeed:
+    case SaveList:
     case Mission:
     case Statistics:
     case Chronicle:
@@ -84,6 +90,7 @@ constexpr bool catalogued(GuiSignalId id)
     case VideoReplay:
     case View:
     case TownSailors:
+    case Options:
     case SessionList:
     case NetworkPlayers:
     case PanelB:
@@ -92,6 +99,7 @@ constexpr bool catalogued(GuiSignalId id)
     case NetworkOverlay:
     case TownDefence:
     case UserName:
+    case AvatarChoice:
     case Account:
     case MissionProgress:
     case GameShown:

@@ -127,6 +127,7 @@ protected:
         client.guiPlayer = player.get();
         guiSignals.subscribe(player->messageQueue());
         client.proxies.net().setClient(&client);
+        client.proxies.seaBattle().connect(&client);
         client.state.init(&client, nullptr);
         nameVideos();
     }
@@ -316,6 +317,35 @@ protected:
             posted.push_back(entry);
         }
         return posted;
+    }
+    // The convoy proxy joins the client (whose simulation holds the copy) and opens the fleet
+    // list, which then keeps its rows
+    // and the laid-up ships current; the outputs of the opening are taken.
+    void openFleetList()
+    {
+        if (client.simulation.world() == nullptr) {
+            client.simulation.setWorld(&loop->clientRootAs<Database::World>());
+        }
+        client.proxies.convoy().setClient(&client);
+        client.proxies.convoy().showFleetList(true);
+        clearOutputs();
+    }
+    // The network ids of the fleet list's rows and of its laid-up ships, in list order.
+    std::vector<std::int32_t> fleetRowIds()
+    {
+        std::vector<std::int32_t> ids;
+        for (const auto& row : client.proxies.convoy().fleetRows()) {
+            ids.push_back(row.id);
+        }
+        return ids;
+    }
+    std::vector<std::int32_t> laidUpShipIds()
+    {
+        std::vector<std::int32_t> ids;
+        for (const auto& ship : client.proxies.convoy().laidUpShips()) {
+            ids.push_back(ship.row.id);
+        }
+        return ids;
     }
     void clearOutputs()
     {

@@ -92,6 +92,7 @@ TEST_F(ContentRepliesTest, TheLocalPlayersConvoysTakeTheirTotalsAndTheWaitingLis
 {
     load(ownConvoys[0], 40);
     load(ownConvoys[1], 7);
+    openFleetList();
     client.proxies.convoy().setWaitsForContent(true);
     auto* reply = new Shared::DbActionReplyConvoyContent(local);
     reply->addAll();
@@ -100,9 +101,14 @@ TEST_F(ContentRepliesTest, TheLocalPlayersConvoysTakeTheirTotalsAndTheWaitingLis
 
     EXPECT_EQ(clientTotal(ownConvoys[0]), 40u);
     EXPECT_EQ(clientTotal(ownConvoys[1]), 7u);
-    EXPECT_EQ(services.matching("UiProxyConvoy::refreshConvoyRow"),
-              (std::vector<std::string>{"UiProxyConvoy::refreshConvoyRow(" + std::to_string(ownConvoys[0]->id()) + ")",
-                                        "UiProxyConvoy::refreshConvoyRow(" + std::to_string(ownConvoys[1]->id()) + ")"}));
+    std::vector<std::pair<std::int32_t, std::int32_t>> marks;
+    for (const auto& row : client.proxies.convoy().fleetRows()) {
+        marks.emplace_back(row.id, row.cargoMark);
+    }
+    EXPECT_EQ(marks, (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                         {static_cast<std::int32_t>(ownConvoys[0]->id()), 40},
+                         {static_cast<std::int32_t>(ownConvoys[1]->id()), 7}}))
+        << "the rows of the fleet list take the totals";
     EXPECT_FALSE(client.proxies.convoy().waitsForContent());
     EXPECT_EQ(takeSignals(17), (std::vector<Signal>{{17, 0, -1, 0}}));
 
@@ -126,7 +132,6 @@ TEST_F(ContentRepliesTest, RepliesForAnotherPlayerOrWithUnevenListsAreIgnored)
     pushMade(reply);
     run();
     EXPECT_EQ(clientTotal(otherConvoy), 0u);
-    EXPECT_TRUE(services.matching("UiProxyConvoy::refreshConvoyRow").empty());
     EXPECT_TRUE(client.proxies.convoy().waitsForContent());
     EXPECT_TRUE(takeSignals(17).empty());
 

@@ -84,6 +84,7 @@ TEST_F(ShipActionsReceiveTest, SellingTheSelectedShipInTheCurrentTownClearsItsSe
     Database::Ship* mineSold = mine(sold);
     observation().observeShip(mineSold);
     observation().observeSecondShip(mineSold);
+    client.proxies.shipyard().setClient(&client);
     clearOutputs();
 
     auto* sale = new TestSupport::ServerDbUpdate<Shared::DbActionShipTrade>();
@@ -93,11 +94,12 @@ TEST_F(ShipActionsReceiveTest, SellingTheSelectedShipInTheCurrentTownClearsItsSe
 
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{40, 0, static_cast<std::int32_t>(sold->id()), 0},
                                                   {15, 0, -1, 0},
-                                                  {15, 0, -1, 0}}));
+                                                  {15, 0, -1, 0},
+                                                  {15, 0, -1, 0}}))
+        << "the shipyard looks for the next ship it may sell, then the selection is cleared twice";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 1, sold->id(), 0}}));
     EXPECT_EQ(observation().ship(), nullptr);
-    EXPECT_EQ(services.matching("UiProxyShipyard::"),
-              (std::vector<std::string>{"UiProxyShipyard::selectConvoy(1, 0, 1)"}));
+    EXPECT_EQ(observation().secondShip(), nullptr) << "no other ship of the player to sell there";
     EXPECT_TRUE(services.matching("UiProxyMessages::playSignal").empty()) << "the convoy carries nothing";
     EXPECT_TRUE(sameSaveForms());
 }
@@ -111,15 +113,21 @@ TEST_F(ShipActionsReceiveTest, SalesElsewhereAndOfLaidUpShipsTellOnlyTheLists)
     auto* transfer = new TestSupport::ServerDbUpdate<Shared::DbActionShipTransfer>(laidUp, home);
     pushMade(transfer);
     run();
-    clearOutputs();
+    openFleetList();
+    ASSERT_EQ(laidUpShipIds(), (std::vector<std::int32_t>{static_cast<std::int32_t>(laidUp->id())}));
 
     auto* sale = new TestSupport::ServerDbUpdate<Shared::DbActionShipTrade>();
     sale->setSale(home->shipYard.get(), laidUp);
     pushMade(sale);
     run();
-    EXPECT_EQ(services.matching("UiProxyConvoy::"),
-              (std::vector<std::string>{"UiProxyConvoy::forgetShip(" + std::to_string(laidUp->id()) + ")"}))
-        << "a laid-up ship leaves the list of ships without convoy";
+    EXPECT_TRUE(laidUpShipIds().empty()) << "a laid-up ship leaves the list of ships without convoy";
+    std::vector<Signal> removals;
+    for (const Signal& signal : takeSignals()) {
+        if (signal.id == 19) {
+            removals.push_back(signal);
+        }
+    }
+    EXPECT_EQ(removals, (std::vector<Signal>{{19, 0, -1, 0}}));
 
     clearOutputs();
     Database::Ship* farShip = local->convoys[1]->ships()[0].get();
@@ -137,16 +145,21 @@ TEST_F(ShipActionsReceiveTest, ABoughtShipLaidUpInTheCurrentTownAppearsThere)
     auto offered = Core::makeRef<Database::Ship>();
     home->shipYard->addShip(offered.get());
     startLooking();
-    client.proxies.convoy().setKeepsPendingShips(true);
-    observation().observeSecondShip(mine(offered.get()));
+    client.proxies.shipyard().setClient(&client);
+    client.proxies.shipyard().selectNextOffer(false);
+    ASSERT_EQ(observation().secondShip(), mine(offered.get()));
+    openFleetList();
+    ASSERT_TRUE(laidUpShipIds().empty());
     clearOutputs();
 
     auto* purchase = new TestSupport::ServerDbUpdate<Shared::DbActionShipTrade>();
     purchase->setPurchase(offered.get(), home->shipYard.get(), local, nullptr);
     pushMade(purchase);
     run();
-    EXPECT_EQ(services.matching("UiProxy"), (std::vector<std::string>{"UiProxyConvoy::rebuildPendingShips",
-                                                                      "UiProxyShipyard::refreshPreview(1)"}));
+    EXPECT_TRUE(services.matching("UiProxy").empty());
+    EXPECT_EQ(observation().secondShip(), nullptr) << "the shipyard steps on from the bought ship: no offer left";
+    EXPECT_EQ(laidUpShipIds(), (std::vector<std::int32_t>{static_cast<std::int32_t>(offered->id())}))
+        << "the laid-up ship list is built again with the bought ship";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 0, offered->id(), 0}}));
     EXPECT_EQ(mine(offered.get())->owner(), mine(local));
     EXPECT_TRUE(sameSaveForms());
@@ -206,18 +219,19 @@ TEST_F(ShipActionsReceiveTest, AShipJoiningAConvoyOfThePlayerIsItsNewLead)
     ship->setLayUpLocation(home);
     startLooking();
     observation().observeShip(mine(ship));
-    clearOutputs();
+    openFleetList();
+    ASSERT_EQ(laidUpShipIds(), (std::vector<std::int32_t>{static_cast<std::int32_t>(ship->id())}));
 
     pushMade(new TestSupport::ServerDbUpdate<Shared::DbActionShipTransfer>(ship, convoy));
     run();
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{26, -1, static_cast<std::int32_t>(home->id()), 0},
+                                                  {19, 0, -1, 0},
                                                   {22, -1, static_cast<std::int32_t>(convoy->id()), 0},
                                                   {15, 0, -1, 0}}));
+    EXPECT_TRUE(laidUpShipIds().empty()) << "it left the laid-up ship list";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 1, ship->id(), 0}, {0x909, 2, convoy->id(), 1}}))
         << "it leaves the town's laid-up ships and leads the convoy by its type";
-    EXPECT_EQ(takeProxyCalls(),
-              (std::vector<std::string>{"UiProxyConvoy::forgetShip(" + std::to_string(ship->id()) + ")",
-                                        "UiProxyVideo::playAdvisorHint(1, 0)"}));
+    EXPECT_EQ(takeProxyCalls(), (std::vector<std::string>{"UiProxyVideo::playAdvisorHint(1, 0)"}));
     EXPECT_EQ(observation().ship(), nullptr);
     EXPECT_TRUE(sameSaveForms());
 }
@@ -229,6 +243,8 @@ TEST_F(ShipActionsReceiveTest, ShipsLeavingAConvoyToLieUp)
     Database::Convoy* single = local->convoys[1].get();
     Database::Ship* last = single->ships()[0].get();
     Database::Ship* follower = convoy->ships()[0].get();
+    openFleetList();
+    ASSERT_TRUE(laidUpShipIds().empty());
 
     pushMade(new TestSupport::ServerDbUpdate<Shared::DbActionShipTransfer>(last, home));
     run();
@@ -236,9 +252,9 @@ TEST_F(ShipActionsReceiveTest, ShipsLeavingAConvoyToLieUp)
                                                   {26, -1, static_cast<std::int32_t>(home->id()), 0}}));
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 3, last->id(), single->id()}}))
         << "the last ship of its convoy, with the convoy's id";
-    EXPECT_EQ(takeProxyCalls(),
-              (std::vector<std::string>{"UiProxyConvoy::updatePendingShip(" + std::to_string(last->id()) + ")",
-                                        "UiProxyVideo::playAdvisorHint(0, 0)"}));
+    EXPECT_EQ(takeProxyCalls(), (std::vector<std::string>{"UiProxyVideo::playAdvisorHint(0, 0)"}));
+    EXPECT_EQ(laidUpShipIds(), (std::vector<std::int32_t>{static_cast<std::int32_t>(last->id())}))
+        << "the ship now lying up joins the laid-up ship list";
     clearOutputs();
 
     pushMade(new TestSupport::ServerDbUpdate<Shared::DbActionShipTransfer>(follower, home));
@@ -253,11 +269,13 @@ TEST_F(ShipActionsReceiveTest, ScrappingTheShipTheShipyardShowsRefreshesItsPrevi
     auto offered = Core::makeRef<Database::Ship>();
     home->shipYard->addShip(offered.get());
     startLooking();
-    observation().observeSecondShip(mine(offered.get()));
+    client.proxies.shipyard().setClient(&client);
+    client.proxies.shipyard().selectNextOffer(false);
+    ASSERT_EQ(observation().secondShip(), mine(offered.get()));
     pushMade(new TestSupport::ServerDbUpdate<Shared::DbActionShipScrap>(offered.get(), home->shipYard.get()));
     run();
-    EXPECT_EQ(services.matching("UiProxyShipyard::"),
-              (std::vector<std::string>{"UiProxyShipyard::refreshPreview(1)"}));
+    EXPECT_EQ(client.proxies.shipyard().selectedShip(), nullptr) << "the only offer goes: none is left selected";
+    EXPECT_EQ(observation().secondShip(), nullptr);
     EXPECT_TRUE(mine(home->shipYard.get())->ships().empty());
     EXPECT_TRUE(sameSaveForms());
 }

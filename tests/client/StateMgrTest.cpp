@@ -131,8 +131,8 @@ TEST_F(StateMgrFixture, TheTownWaitsInTheGameStartUntilTheWorldAndTheLocalPlayer
     EXPECT_FLOAT_EQ(client.events.head()->dueTime(), 580.0f);
     EXPECT_FALSE(client.proxies.game().stateFlagA());
     EXPECT_FALSE(client.proxies.game().stateFlagB());
-    const Calls ready(services.calls().begin(), services.calls().begin() + 2);
-    EXPECT_EQ(ready, (Calls{"UiProxySet::refreshForGame", "UiProxyGame::update"}));
+    const Calls ready(services.calls().begin(), services.calls().begin() + 1);
+    EXPECT_EQ(ready, (Calls{"UiProxySet::refreshForGame"}));
     EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{73, 0, home.get()}}));
     EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextTown}));
     EXPECT_TRUE(contains(services.calls(), "ViewMgr::enterTownView"));
@@ -213,6 +213,8 @@ TEST_F(StateMgrFixture, LeavingTheGameWaitsUntilTheGameIsIdle)
     goTo(0x200);
     goTo(0x20);
     client.server.state = Client::ServerAccess::kStateLocal;
+    client.proxies.net().setClient(&client);
+    client.proxies.net().onGameFound(0, 1, 3, 0, "10.0.0.3", false);
     ASSERT_TRUE(state().requestState(0x2));
     client.translation.getId(*Core::makeRef<Database::Town>());
     state().update();
@@ -220,22 +222,24 @@ TEST_F(StateMgrFixture, LeavingTheGameWaitsUntilTheGameIsIdle)
     EXPECT_EQ(client.server.state, Client::ServerAccess::kStateStopLocal);
     EXPECT_EQ(client.translation.nextId(), 1u) << "the Translation is cleared";
     EXPECT_EQ(services.matching("UiProxy"),
-              (Calls{"UiProxyGame::endSession", "UiProxyNet::endSession", "UiProxyTownInfo::resetGame"}))
-        << "the game and the network end their session, then the set's per-game reset";
+              Calls{})
+        << "the game, network, town-info and video proxies end their session and reset without a log";
+    EXPECT_TRUE(contains(client.server.calls, "deregisterLobbyGame")) << "the network proxy leaves the lobby";
 
     services.clear();
     observed();
     state().update();
     state().update();
     EXPECT_EQ(state().currentState(), 0x1000u);
-    EXPECT_TRUE(services.matching("UiProxyNet::reset").empty());
+    EXPECT_EQ(client.proxies.net().games().size(), 1u) << "the lists are kept until the game is idle";
 
     client.server.finishStop();
     client.server.calls.clear();
     state().update();
     EXPECT_EQ(state().currentState(), 0x2u);
     EXPECT_EQ(client.server.calls, (Calls{"stopServer", "disconnectVoicePeer", "stopServer"}));
-    EXPECT_EQ(services.matching("UiProxyNet::reset").size(), 1u);
+    EXPECT_TRUE(client.proxies.net().games().empty()) << "the network proxy's lists are cleared";
+    EXPECT_EQ(client.proxies.net().client(), &client) << "cleared, not reset";
 }
 
 TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
@@ -338,7 +342,7 @@ TEST_F(StateMgrFixture, GameStatesOpenTheirMoviesAndCloseThemOnLeaving)
         << "a new camera control";
     EXPECT_EQ(observed(), (std::vector<ObserveTest::Observed>{{73, 1, nullptr}, {73, 0, nullptr}}));
     EXPECT_EQ(takeSoundContexts(), (std::vector<std::int32_t>{Client::Sound::kContextSeaMap}));
-    EXPECT_EQ(services.matching("UiProxyNet::applyPendingVoiceChat").size(), 1u);
+    EXPECT_FALSE(client.proxies.net().hasPendingVoiceChat()) << "applied";
     ASSERT_EQ(state().stateMovies().size(), 1u);
     EXPECT_EQ(state().stateMovies()[0].state, 0x20u);
 }
@@ -346,15 +350,19 @@ TEST_F(StateMgrFixture, GameStatesOpenTheirMoviesAndCloseThemOnLeaving)
 TEST_F(StateMgrFixture, TheNetworkFrontEndJoinsAndTheNetworkGameStartsTheJoin)
 {
     goTo(0x2);
+    client.proxies.net().setClient(&client);
     state().pushState(0x8);
     state().switchState();
     EXPECT_EQ(client.server.calls, (Calls{"joinServer"}));
+    client.proxies.net().onGameFound(0, 1, 9, 0, "10.0.0.9", false);
+    client.proxies.net().chooseGame(0);
     EXPECT_FALSE(state().isWindowOpen(Client::UiProxyGame::kLoadingWindow)) << "no loading screen shows";
     ASSERT_TRUE(state().requestState(0x20));
     EXPECT_EQ(state().stateQueue(), (States{0x400, 0x20}));
     state().switchState();
     EXPECT_EQ(state().currentState(), 0x400u);
-    EXPECT_TRUE(contains(services.calls(), "UiProxyNet::startJoin"));
+    EXPECT_TRUE(contains(client.server.calls, "requestJoin")) << "the chosen game is joined";
+    EXPECT_TRUE(client.proxies.net().joinPending());
     state().switchState();
     EXPECT_EQ(state().currentState(), 0x400u) << "waits for the world";
 }

@@ -518,21 +518,22 @@ TEST_F(SyncReactionsFleetTest, ALaidUpShipTellsTheObservedTownAndTheShipyard)
 
 TEST_F(SyncReactionsFleetTest, AShipOfTheShipyardsConvoyRefreshesItsOrders)
 {
-    observation().observeSecondConvoy(mine(a));
+    client.proxies.shipyard().setClient(&client);
     struct Case {
         std::uint32_t mode;
         bool refreshed;
     };
     for (const Case& row : {Case{1, true}, Case{2, false}}) {
+        observation().observeSecondConvoy(mine(a));
         a->setMode(row.mode);
         sync(a);
         clearOutputs();
         ship(a).setValueQ(ship(a).valueQ() + 1);
         sync(&ship(a));
-        EXPECT_EQ(takeSignals(), (row.refreshed ? Signals{{37, 0, id(a), 0}} : Signals{})) << "mode " << row.mode;
-        EXPECT_EQ(services.matching("UiProxyShipyard::"),
-                  (row.refreshed ? Calls{"UiProxyShipyard::refreshOrders"} : Calls{}))
+        // The shipyard steps its repair selection: nothing in the town needs a repair.
+        EXPECT_EQ(takeSignals(), (row.refreshed ? Signals{{37, 0, id(a), 0}, {12, 0, -1, 0}} : Signals{}))
             << "mode " << row.mode;
+        EXPECT_EQ(observation().secondConvoy(), row.refreshed ? nullptr : mine(a)) << "mode " << row.mode;
     }
 }
 

@@ -628,15 +628,17 @@ TEST_F(SyncReactionsTradersTest, ABattlesOutcomeRefreshesTheObservedBattleAndIsP
     const auto battleId = static_cast<std::uint32_t>(battle->id());
     battle->markChanged(Database::SeaBattle::kChangeOutcome | Database::SeaBattle::kChangeResultSide);
     sync(Shared::SyncBit::kSeaBattle, *battle);
-    EXPECT_TRUE(services.matching("UiProxySeaBattle::").empty());
+    EXPECT_EQ(client.proxies.seaBattle().battleWindow(), Client::UiProxySeaBattle::kNoWindow);
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{Client::MessageSeaBattleUpdate::kId, 2, battleId, battleId}}));
     EXPECT_EQ(copy->changeBits() & Database::SeaBattle::kChangeResultSide, 0u) << "the side stayed";
 
+    setLocalPlayer(player);
     observation().observeSeaBattle(copy);
     clearOutputs();
-    battle->markChanged(Database::SeaBattle::kChangeOutcome);
+    battle->setOutcome(Database::SeaBattle::kPlayerWon);
     sync(Shared::SyncBit::kSeaBattle, *battle);
-    EXPECT_EQ(services.matching("UiProxySeaBattle::"), (Lines{"UiProxySeaBattle::refresh"}));
+    EXPECT_EQ(client.proxies.seaBattle().battleWindow(), Client::UiProxySeaBattle::kResultWindow)
+        << "the observed battle's end shows its result";
     EXPECT_EQ(takeMessages().size(), 1u);
 }
 

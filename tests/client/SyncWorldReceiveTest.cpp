@@ -218,11 +218,11 @@ TEST_F(SyncWorldTest, OneFreeSeatIsAskedForOtherwiseSlotZeroAsksForANewTrader)
             player.peerId = 100 + i;
             player.traderId = traders[traders.size() - 1 - i]->id();
             const auto at = static_cast<std::uint8_t>(i < c.slot ? i : i + 1);
-            client.proxies.net().updateClient(at, table, player);
+            client.proxies.net().onClientInfo(player, at, table);
         }
         Shared::ClientInfo own;
         own.peerId = 99;
-        client.proxies.net().updateClient(c.slot, table, own);
+        client.proxies.net().onClientInfo(own, c.slot, table);
 
         receive(serverBatch(server));
         const Bytes sent = sentRequests();
@@ -239,7 +239,7 @@ TEST_F(SyncWorldTest, OneFreeSeatIsAskedForOtherwiseSlotZeroAsksForANewTrader)
             ASSERT_GE(sent.size(), 7u);
             EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2), (Bytes{12, 0}));
         }
-        client.proxies.net().setPlayerEntries({});
+        client.proxies.net().clearGameLists();
         translation.clear();
         client.simulation.reset();
     }

@@ -6,6 +6,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/Simulation/MessageSimuPause.h"
 #include "core/Report.h"
+#include "core/Vfs/FsRoot.h"
 #include "database/SeaMap/Route.h"
 #include "database/Traders/PlayerData.h"
 #include "database/World/World.h"
@@ -17,6 +18,7 @@
 #include "shared/Sync/StepTimer.h"
 #include "shared/Sync/TimeInfo.h"
 #include "support/Bytes.h"
+#include "support/Eventually.h"
 #include "support/RecordedReports.h"
 #include "support/ServerAccessDouble.h"
 #include "support/StartedCore.h"
@@ -213,17 +215,17 @@ TEST_F(SystemActionsReceiveTest, ALinkForAnotherSlotOnlyUpdatesTheNetworkProxy)
 {
     holdWorld();
     setLocalPlayer(local);
-    client.proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}, Client::UiProxyNet::PlayerEntry{},
-                                           Client::UiProxyNet::PlayerEntry{}});
+    for (std::uint8_t slot = 0; slot < 3; ++slot) {
+        client.proxies.net().onClientInfo(Shared::ClientInfo{}, slot, 3);
+    }
     clearOutputs();
 
     runBatch(Bytes().u8(132).u32(other->id()).u8(2));
     EXPECT_EQ(observation().localPlayer(), mine(local));
-    EXPECT_EQ(services.calls(),
-              (std::vector<std::string>{"UiProxyNet::setPlayerTrader(2, " + std::to_string(other->id()) + ")"}));
+    EXPECT_TRUE(services.calls().empty());
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{83, 0, 2, 0}}));
-    EXPECT_EQ(client.proxies.net().playerEntry(2)->traderId, other->id());
-    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->traderId, 0u);
+    EXPECT_EQ(client.proxies.net().playerEntry(2)->info.traderId, other->id());
+    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->info.traderId, 0u);
 
     // A slot beyond the list keeps nothing, yet the list is told.
     runBatch(Bytes().u8(132).u32(other->id()).u8(3));
@@ -234,27 +236,37 @@ TEST_F(SystemActionsReceiveTest, ALinkForAnotherSlotOnlyUpdatesTheNetworkProxy)
 TEST_F(SystemActionsReceiveTest, ALinkForTheLocalSlotMakesTheTraderTheLocalPlayer)
 {
     holdWorld();
-    client.proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}, Client::UiProxyNet::PlayerEntry{}});
+    for (std::uint8_t slot = 0; slot < 2; ++slot) {
+        client.proxies.net().onClientInfo(Shared::ClientInfo{}, slot, 2);
+    }
+    client.proxies.convoy().setClient(&client);
+    ASSERT_EQ(myWorld().towns().size(), 3u);
+    for (const auto& town : myWorld().towns()) {
+        town->playerConvoys = 0x7FFF; // stale until the new local player's presence is counted
+    }
     clearOutputs();
 
     runBatch(Bytes().u8(132).u32(local->id()).u8(kLocalSlot));
     EXPECT_EQ(observation().localPlayer(), mine(local));
-    std::vector<std::string> expected;
     for (const auto& town : myWorld().towns()) {
-        expected.push_back("UiProxyConvoy::recountTownConvoys(" + std::to_string(town->id()) + ")");
+        std::uint16_t expected = 0;
+        for (const auto& convoy : town->dataPart->convoys) {
+            expected = static_cast<std::uint16_t>(expected + (convoy && convoy->owner() == mine(local) ? 1 : 0));
+        }
+        if (mine(local)->findOffice(town.get()) != nullptr) {
+            expected = static_cast<std::uint16_t>(expected | 0x8000);
+        }
+        EXPECT_EQ(town->playerConvoys, expected) << "town " << int{town->index};
     }
-    ASSERT_EQ(expected.size(), 3u);
-    expected.push_back("UiProxyNet::setPlayerTrader(1, " + std::to_string(local->id()) + ")");
-    EXPECT_EQ(services.calls(), expected);
+    EXPECT_TRUE(services.calls().empty());
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{83, 0, 1, 0}}));
-    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->traderId, local->id());
+    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->info.traderId, local->id());
 
     // An id that maps no trader (the server's unknown trader) leaves the slot without one.
     clearOutputs();
     runBatch(Bytes().u8(132).u32(Server::ServerActionSystemLink::kUnknownTrader).u8(kLocalSlot));
     EXPECT_EQ(observation().localPlayer(), nullptr);
-    EXPECT_EQ(services.matching("UiProxyNet::"), (std::vector<std::string>{"UiProxyNet::setPlayerTrader(1, 0)"}));
-    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->traderId, 0u);
+    EXPECT_EQ(client.proxies.net().playerEntry(kLocalSlot)->info.traderId, 0u);
 }
 
 TEST_F(SystemActionsReceiveTest, TheWorldStepIsTakenAsItComesAndOnePastTheLastMovesTheSeaMap)
@@ -292,8 +304,9 @@ TEST_F(SystemActionsReceiveTest, TheWorldStepIsTakenAsItComesAndOnePastTheLastMo
 
 // The core over a working folder of the test's own, started before the client's world is made
 // and stopped after it is gone (the records come from the core's memory).
+// The user's folder holds network saves up to number 12 (files too small to be listed).
 struct StartedFirst {
-    TestSupport::StartedCore m_core{{{".user/keep", "x"}}};
+    TestSupport::StartedCore m_core{{{".user/keep", "x"}, {".user/savegames/vln12.vls", "x"}}};
 };
 
 // Saving: the client's platform over a user folder of the test's own, and the texts of the
@@ -309,7 +322,9 @@ protected:
                                                  {"ID_GUI_CAMPAIGN", u"Kampagne"},
                                                  {"ID_GUI_SCENARIO", u"Szenario %1"},
                                                  {"ID_GUI_LEVEL", u"Stufe %1"},
-                                                 {"ID_GAME_AUTOSAVE_NAME", u"Autospeicherung"}});
+                                                 {"ID_GAME_AUTOSAVE_NAME", u"Autospeicherung"},
+                                                 {"ID_FMT_NETGAME", u"%1 in %2 %3"},
+                                                 {"ID_GUI_TOWN_00", u"Aldby"}});
         EXPECT_NE(NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size()), nullptr);
     }
     ~SavedGameReceiveTest() override { NL10nIntern::shutdown(); }
@@ -319,6 +334,8 @@ protected:
         SystemActionsReceiveTest::SetUp();
         EXPECT_TRUE(m_platform->mountUserFolder(Integration::Platform_Win32::kClientSaveSignature));
         client.platform = m_platform.get();
+        client.requests.setOwner(&client);
+        client.proxies.game().setClient(&client);
         setLocalPlayer(local);
         mine(local)->playerData->initialize(2, 0, u"Hanna", u"Brun", 0);
         clearOutputs();
@@ -362,15 +379,17 @@ protected:
     {
         return std::filesystem::exists(m_core.folder() / ".user" / "savegames" / file);
     }
-    std::vector<std::string> saveCalls() const
+    // The save screen's save under the name: the request goes to the server.
+    void askSave(const char16_t* name)
     {
-        std::vector<std::string> calls;
-        for (const std::string& line : services.calls()) {
-            if (line.rfind("UiProxyGame::", 0) == 0 && line != "UiProxyGame::update") {
-                calls.push_back(line);
-            }
-        }
-        return calls;
+        client.proxies.game().saveGame(Core::WideString(name));
+        client.requests.clear();
+    }
+    // The network save's file name, one above the highest network save in the folder.
+    std::string networkSave()
+    {
+        client.proxies.game().makeNetworkSaveName();
+        return client.proxies.game().netSaveFileName();
     }
 
     const std::vector<std::uint8_t> m_game = std::vector<std::uint8_t>(300, 0x5A);
@@ -382,8 +401,8 @@ protected:
 TEST_F(SavedGameReceiveTest, TheDescriptionCarriesDatePlayTimeEmblemModeAndLevel)
 {
     holdWorld();
-    client.proxies.game().setNetSaveFileName("vln13.vls");
-    client.proxies.game().setStartTableIndex(4);
+    ASSERT_EQ(networkSave(), "vln13.vls");
+    rules->gameRules.scenarioOrder = {2, 4, 5, 6, 3, 7, 255, 255};
     const struct {
         std::uint32_t seconds;
         std::uint8_t mode;
@@ -403,7 +422,6 @@ TEST_F(SavedGameReceiveTest, TheDescriptionCarriesDatePlayTimeEmblemModeAndLevel
         save(m_game, c.seconds, false);
         EXPECT_EQ(services.matching("dateText("),
                   (std::vector<std::string>{"dateText(" + std::to_string(6000 + c.seconds) + ")"}));
-        EXPECT_EQ(services.matching("UiProxyGame::indexInStartTable").size(), c.mode > 1 ? 1u : 0u);
         finishSave();
         std::uint32_t gameBytes = 0;
         const auto written = header("vln13.vls", &gameBytes);
@@ -411,8 +429,6 @@ TEST_F(SavedGameReceiveTest, TheDescriptionCarriesDatePlayTimeEmblemModeAndLevel
         EXPECT_EQ(written->details.view(), std::u16string_view(c.description));
         EXPECT_EQ(gameBytes, m_game.size());
     }
-    EXPECT_EQ(services.matching("UiProxyGame::indexInStartTable"),
-              (std::vector<std::string>{"UiProxyGame::indexInStartTable(3)"}));
 
     // Without player data the emblem letter is A.
     Core::RefPtr<Database::PlayerData> kept = mine(local)->playerData;
@@ -427,20 +443,27 @@ TEST_F(SavedGameReceiveTest, TheGameProxyNamesTheFileNeverTheServer)
 {
     holdWorld();
     Client::UiProxyGame& proxy = client.proxies.game();
-    proxy.setNetSaveFileName("vln13.vls");
-    proxy.setNetworkGameTitle(Core::WideString(u"Hanna Brun in Aldby 13"));
+    const std::string network = networkSave();
 
+    // A save the server made on its own carries the network game's name.
     save(m_game, 10, false);
     finishSave();
-    EXPECT_EQ(services.matching("UiProxyGame::networkGameTitle").size(), 1u);
-    ASSERT_TRUE(header("vln13.vls"));
-    EXPECT_EQ(header("vln13.vls")->displayName.view(), u"Hanna Brun in Aldby 13");
+    ASSERT_TRUE(header(network));
+    EXPECT_EQ(header(network)->displayName.view(), u"Hanna Brun in Aldby 13");
 
-    proxy.setPlayerSave(Client::UiProxyGame::PlayerSave{"vls0001_1April1350.vls", Core::WideString(u"Hanse")});
+    // The player's save keeps the names it was asked with, whatever the screen holds meanwhile.
+    askSave(u"Hanse");
+    const std::string named = proxy.saveFileName();
+    askSave(u"Bremen");
+    const std::string second = proxy.saveFileName();
     save(m_game, 10, false);
     finishSave();
-    ASSERT_TRUE(header("vls0001_1April1350.vls"));
-    EXPECT_EQ(header("vls0001_1April1350.vls")->displayName.view(), u"Hanse");
+    save(m_game, 10, false);
+    finishSave();
+    ASSERT_TRUE(header(named));
+    EXPECT_EQ(header(named)->displayName.view(), u"Hanse");
+    ASSERT_TRUE(header(second));
+    EXPECT_EQ(header(second)->displayName.view(), u"Bremen");
 
     save(m_game, 10, true);
     finishSave();
@@ -452,35 +475,63 @@ TEST_F(SavedGameReceiveTest, OlderSavesOfTheNameGoOnlyOnceTheNewSaveIsWhole)
 {
     holdWorld();
     Client::UiProxyGame& proxy = client.proxies.game();
-    proxy.setPlayerSave(Client::UiProxyGame::PlayerSave{"vls0002.vls", Core::WideString(u"Hanse")});
-
+    const auto listed = [&] {
+        const auto* before = proxy.saveList();
+        proxy.requestSaveList();
+        for (int frame = 0; frame < 10 && proxy.saveList() == before; ++frame) {
+            proxy.update();
+        }
+    };
+    const auto inTree = [](const std::string& file) {
+        return TestSupport::eventually(
+            [&] {
+                TestSupport::StartedCore::frame();
+                return Core::FsRoot::instance()->findNode(("/user/savegames/" + file).c_str()) != nullptr;
+            },
+            file);
+    };
+    // An older save of the name, as the list shows it.
+    askSave(u"Hanse");
+    const std::string older = proxy.saveFileName();
     save(m_game, 10, false);
     finishSave();
-    EXPECT_EQ(saveCalls(), (std::vector<std::string>{"UiProxyGame::onSaveWritten(request, 0)",
-                                                     "UiProxyGame::saveWritten(0)",
-                                                     "UiProxyGame::deleteSavesNamed(Hanse)"}));
+    ASSERT_TRUE(inTree(older));
+    listed();
 
-    // A save that cannot be stored whole keeps the older ones.
-    services.clear();
+    // A save that cannot be stored whole keeps the older one.
+    askSave(u"Hanse");
+    ASSERT_EQ(proxy.unansweredSaveRequests(), 0u) << "the name is taken: the overwrite is asked first";
+    ASSERT_FALSE(client.proxies.dialogList().entries().empty());
+    EXPECT_EQ(client.proxies.dialogList().entries().back()->kind, Client::UiProxyGame::kGameOverwriteDialog);
+    proxy.sendSaveGame();
     save({}, 10, false);
     finishSave();
-    EXPECT_EQ(saveCalls(), (std::vector<std::string>{"UiProxyGame::onSaveWritten(request, 0)",
-                                                     "UiProxyGame::saveWritten(2)"}));
-    ASSERT_TRUE(header("vls0002.vls")) << "the failed save leaves the file as it was";
+    EXPECT_TRUE(header(older)) << "the failed save leaves the older file as it was";
 
     // The autosave replaces its own file only.
-    services.clear();
+    listed();
     save(m_game, 10, true);
     finishSave();
-    EXPECT_EQ(saveCalls(), (std::vector<std::string>{"UiProxyGame::onSaveWritten(request, 1)",
-                                                     "UiProxyGame::saveWritten(0)"}));
+    EXPECT_TRUE(header(older));
+
+    // A whole save of the name replaces the older one once it is written.
+    listed();
+    askSave(u"Hanse");
+    proxy.sendSaveGame();
+    const std::string newer = proxy.saveFileName();
+    save(m_game, 10, false);
+    EXPECT_TRUE(exists(older)) << "kept while the new save is being written";
+    finishSave();
+    EXPECT_FALSE(exists(older));
+    ASSERT_TRUE(header(newer));
+    EXPECT_EQ(header(newer)->displayName.view(), u"Hanse");
 }
 
 TEST_F(SavedGameReceiveTest, NothingIsWrittenWithoutPlayerWorldOrPlatform)
 {
-    client.proxies.game().setNetSaveFileName("vln13.vls");
+    const std::string network = networkSave();
     save(m_game, 10, false);
-    EXPECT_TRUE(saveCalls().empty()) << "no world";
+    EXPECT_FALSE(client.proxies.game().isWatchingSave()) << "no world";
 
     holdWorld();
     const std::vector<std::function<void(bool)>> missing = {
@@ -492,12 +543,12 @@ TEST_F(SavedGameReceiveTest, NothingIsWrittenWithoutPlayerWorldOrPlatform)
         missing[i](true);
         save(m_game, 10, false);
         missing[i](false);
-        EXPECT_TRUE(saveCalls().empty());
+        EXPECT_FALSE(client.proxies.game().isWatchingSave());
     }
-    EXPECT_FALSE(exists("vln13.vls"));
+    EXPECT_FALSE(exists(network));
     save(m_game, 10, false);
     finishSave();
-    EXPECT_TRUE(exists("vln13.vls")) << "with all of them";
+    EXPECT_TRUE(exists(network)) << "with all of them";
 }
 
 TEST_F(SavedGameReceiveTest, AHostsByteCountBeyondTheBatchIsRefused)
@@ -520,11 +571,8 @@ protected:
         m_access.state = Access::kStateJoined;
         client.serverAccess = &m_access;
         holdWorld();
-        Client::UiProxyGame& proxy = client.proxies.game();
-        proxy.setNetSaveFileName("vln13.vls");
-        proxy.setPlayerSave(Client::UiProxyGame::PlayerSave{"vls0003.vls", Core::WideString(u"Hanse")});
-        m_requests.setOwner(&client);
-        m_requests.setSink([this](std::vector<std::uint8_t> stream) { m_sent.push_back(std::move(stream)); });
+        ASSERT_EQ(networkSave(), "vln13.vls");
+        client.requests.setSink([this](std::vector<std::uint8_t> stream) { m_sent.push_back(std::move(stream)); });
     }
     void TearDown() override
     {
@@ -535,13 +583,16 @@ protected:
     // The save screen's save: the request goes to the server.
     void askSave()
     {
-        client.proxies.game().sendSaveGame(m_requests, kLocalSlot);
-        m_requests.send();
+        client.proxies.game().saveGame(Core::WideString(u"Hanse"));
+        client.requests.send();
     }
-    bool anySaveFile() const { return exists("vlauto") || exists("vls0003.vls") || exists("vln13.vls"); }
+    std::string named() { return client.proxies.game().saveFileName(); }
+    bool anySaveFile()
+    {
+        return exists("vlauto") || (!named().empty() && exists(named())) || exists("vln13.vls");
+    }
 
     Access m_access;
-    Client::SendActionQueue m_requests;
     std::vector<std::vector<std::uint8_t>> m_sent;
 };
 
@@ -565,9 +616,7 @@ TEST_F(JoinedSavedGameTest, ASavedGameTheJoinerDidNotAskForWritesNothing)
         if (c.asked) {
             askSave();
         }
-        services.clear();
         save(m_game, 10, c.autosave);
-        EXPECT_TRUE(saveCalls().empty());
         EXPECT_FALSE(client.proxies.game().isWatchingSave());
         EXPECT_FALSE(anySaveFile());
         EXPECT_EQ(client.proxies.game().unansweredSaveRequests(), c.asked ? 1u : 0u)
@@ -577,38 +626,36 @@ TEST_F(JoinedSavedGameTest, ASavedGameTheJoinerDidNotAskForWritesNothing)
 
 TEST_F(JoinedSavedGameTest, TheAnswerToTheJoinersOwnRequestWritesTheNamedSaveOnce)
 {
-    services.clear();
     askSave();
     EXPECT_EQ(m_sent, (std::vector<std::vector<std::uint8_t>>{Bytes().u8(6).u8(kLocalSlot).u8(0)}));
     save(m_game, 10, false);
     finishSave();
-    EXPECT_EQ(saveCalls(), (std::vector<std::string>{"UiProxyGame::sendSaveGame(1)",
-                                                     "UiProxyGame::onSaveWritten(request, 0)",
-                                                     "UiProxyGame::saveWritten(0)",
-                                                     "UiProxyGame::deleteSavesNamed(Hanse)"}));
-    ASSERT_TRUE(header("vls0003.vls"));
-    EXPECT_EQ(header("vls0003.vls")->displayName.view(), u"Hanse");
+    const std::string first = named();
+    ASSERT_TRUE(header(first));
+    EXPECT_EQ(header(first)->displayName.view(), u"Hanse");
 
     // The same answer again is not asked for.
-    std::filesystem::remove(m_core.folder() / ".user" / "savegames" / "vls0003.vls");
-    services.clear();
+    std::filesystem::remove(m_core.folder() / ".user" / "savegames" / first);
     save(m_game, 10, false);
-    EXPECT_TRUE(saveCalls().empty());
+    EXPECT_FALSE(client.proxies.game().isWatchingSave());
     EXPECT_FALSE(anySaveFile());
 
     // Two requests, two answers; the end of the session forgets a request still waiting.
     askSave();
+    const std::string second = named();
     askSave();
+    const std::string third = named();
     save(m_game, 10, false);
     finishSave();
     save(m_game, 10, false);
     finishSave();
-    EXPECT_EQ(services.matching("UiProxyGame::saveWritten(0)").size(), 2u);
+    EXPECT_TRUE(exists(second));
+    EXPECT_TRUE(exists(third));
     askSave();
     client.proxies.game().endSession();
-    services.clear();
     save(m_game, 10, false);
-    EXPECT_TRUE(saveCalls().empty());
+    EXPECT_FALSE(client.proxies.game().isWatchingSave());
+    EXPECT_FALSE(exists(named()));
 }
 
 TEST_F(JoinedSavedGameTest, TheHostsOwnClientWritesWhatItsServerSaves)
@@ -619,10 +666,11 @@ TEST_F(JoinedSavedGameTest, TheHostsOwnClientWritesWhatItsServerSaves)
         save(m_game, 10, true);
         finishSave();
         EXPECT_TRUE(header("vlauto")) << "the autosave";
+        askSave();
         save(m_game, 10, false);
         finishSave();
-        EXPECT_TRUE(header("vls0003.vls")) << "the save screen's save";
-        for (const char* file : {"vlauto", "vls0003.vls"}) {
+        EXPECT_TRUE(header(named())) << "the save screen's save";
+        for (const std::string& file : {std::string("vlauto"), named()}) {
             std::filesystem::remove(m_core.folder() / ".user" / "savegames" / file);
         }
     }

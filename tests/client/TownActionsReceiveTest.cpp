@@ -16,6 +16,7 @@
 #include "database/Fleet/Trek.h"
 #include "server/Battles/SeaBattleRules.h"
 #include "shared/Map/SeaMapIndex.h"
+#include "support/ServerAccessDouble.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -266,49 +267,54 @@ TEST_F(TownActionsReceiveTest, TheGamesEndTellsThePlayerAndClosesTheNetworkScree
 {
     struct Case {
         const char* name;
-        bool openDialog;
-        bool inGame;
-        bool waiting;
+        bool joinPending; // the client's join request waits for the host, its dialog open
+        bool running;     // a network game shows its pictures
         std::vector<std::string> calls;
         std::vector<Signal> signals;
     };
     const Case cases[] = {
-        {"in a game",
+        {"while the join waits", true, false, {"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"}, {}},
+        {"in a running game",
          false,
          true,
-         false,
          {"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"},
-         {}},
-        {"on the front end, waiting, with a dialog open",
-         true,
-         false,
-         true,
-         {"UiProxyNet::forgetOpenDialog", "UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"},
          {{85, 0, -1, 0}}},
     };
     start();
+    TestSupport::ServerAccessDouble game;
+    game.state = Client::ServerAccess::kStateJoined;
+    client.serverAccess = &game;
     Client::UiProxySet& proxies = client.proxies;
     for (const Case& test : cases) {
-        proxies.net().setOpenDialog(test.openDialog);
-        proxies.net().setInGame(test.inGame);
-        proxies.net().setWaiting(test.waiting);
+        proxies.net().clearGameLists();
+        proxies.net().setGameRunning(test.running ? 1 : 0);
+        if (test.joinPending) {
+            proxies.net().onGameFound(0, 1, 5, 0, "10.0.0.5", false);
+            proxies.net().chooseGame(0);
+            proxies.net().joinChosenGame();
+            ASSERT_TRUE(proxies.net().joinPending());
+            ASSERT_EQ(proxies.dialogList().entries().back()->kind, 71);
+            // Without dialog movies the proxy has none to close: the list forgets its entry.
+            proxies.dialogList().remove(proxies.dialogList().entries().back().get());
+        }
         proxies.office().setOpen(true);
         proxies.mission().setGameShown(true);
         clearOutputs();
         loop->sendQueue().push(new Client::ActionGameEnd(nullptr));
         run();
-        EXPECT_EQ(services.calls(), test.calls) << test.name;
+        EXPECT_EQ(services.matching("UiProxy"), test.calls) << test.name;
         EXPECT_EQ(takeSignals(), test.signals) << test.name;
-        // The player is told by the lost connection's dialog.
+        // The player is told by the lost connection's dialog; the waiting dialog went.
         ASSERT_EQ(proxies.dialogList().entries().size(), 1u) << test.name;
         EXPECT_EQ(proxies.dialogList().entries().front()->kind, 68) << test.name;
         EXPECT_EQ(proxies.dialogList().entries().front()->className, "NetworkClientDisconnectServer") << test.name;
         proxies.dialogList().remove(proxies.dialogList().entries().front().get());
-        EXPECT_FALSE(proxies.net().hasOpenDialog()) << test.name;
-        EXPECT_FALSE(proxies.net().waiting()) << test.name;
+        EXPECT_EQ(proxies.net().pendingDialog(), nullptr) << test.name;
+        EXPECT_EQ(proxies.net().gameRunning(), 0) << test.name;
         EXPECT_FALSE(proxies.office().isOpen()) << test.name;
         EXPECT_FALSE(proxies.mission().gameShown()) << test.name;
     }
+    client.serverAccess = nullptr;
 }
 
 // ---- 75 and 76: trade-route stops ----
@@ -526,14 +532,13 @@ TEST_F(SeaBattleReceiveTest, TheSeatsShipIsSelectedOnlyForThisClientsSlotAndPlay
         {"another player in the slot", other, 1, false},
     };
     for (const Case& test : cases) {
+        observation().observeSeaBattleShip(nullptr);
         auto* select = new Server::ServerActionSeaBattleSendSelectShip();
         select->set(test.player, ownShip, test.slot);
         pushMade(select);
         run();
-        const std::vector<std::string> expected =
-            test.selected ? std::vector<std::string>{"UiProxySeaBattle::selectShip(" + std::to_string(ownShip->id()) + ")"}
-                          : std::vector<std::string>{};
-        EXPECT_EQ(services.matching("UiProxySeaBattle::"), expected) << test.name;
+        const Database::SeaBattleShip* expected = test.selected ? mine(ownShip) : nullptr;
+        EXPECT_EQ(observation().seaBattleShip(), expected) << test.name;
         clearOutputs();
     }
     EXPECT_TRUE(sameSaveForms());

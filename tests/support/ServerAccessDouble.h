@@ -7,6 +7,7 @@
 #include "shared/DbAction/Net/ClientInfo.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TestSupport {
@@ -22,6 +23,14 @@ public:
     Shared::ClientInfo lastClientInfo;
     std::uint64_t ownGuid = 0; // 0: no game connection
     std::vector<std::string> calls;
+    // What the network screens asked: the joined game and its info, the answers with the
+    // joiner's name, the last searched user name.
+    std::uint32_t joinedServer = 0;
+    Shared::ClientInfo joinInfo;
+    std::vector<std::pair<bool, std::u16string>> answers;
+    std::u16string searchedUser;
+    // The world's download: percent while it arrives, -1 while none runs.
+    std::int32_t loadProgress = -1;
 
     void startServer(std::int32_t type, Shared::ClientInfo& info) override
     {
@@ -67,12 +76,25 @@ public:
     std::int32_t getServerType() override { return serverType; }
     void startLanSearch() override { calls.push_back("startLanSearch"); }
     bool canSearch() override { return false; }
-    void requestJoin(std::uint32_t, Shared::ClientInfo&) override { calls.push_back("requestJoin"); }
-    void acceptJoin(bool, Shared::ClientInfo&) override { calls.push_back("acceptJoin"); }
+    void requestJoin(std::uint32_t serverId, Shared::ClientInfo& info) override
+    {
+        calls.push_back("requestJoin");
+        joinedServer = serverId;
+        joinInfo = info;
+    }
+    void acceptJoin(bool accept, Shared::ClientInfo& info) override
+    {
+        calls.push_back("acceptJoin");
+        answers.emplace_back(accept, std::u16string(info.name.view()));
+    }
     void requestServerInfo(std::uint32_t) override { calls.push_back("requestServerInfo"); }
     void registerLobbyGame() override { calls.push_back("registerLobbyGame"); }
     void deregisterLobbyGame() override { calls.push_back("deregisterLobbyGame"); }
-    void searchLobbyGames(const Core::WideString&) override { calls.push_back("searchLobbyGames"); }
+    void searchLobbyGames(const Core::WideString& text) override
+    {
+        calls.push_back("searchLobbyGames");
+        searchedUser = std::u16string(text.view());
+    }
     std::uint64_t getOwnGuid() override { return ownGuid; }
     std::uint64_t getHostGuid() override { return 0; }
     std::int32_t connectVoicePeer() override
@@ -84,7 +106,14 @@ public:
     bool getVoiceGuid(std::uint64_t&) override { return false; }
     bool isLobbyReady() override { return true; }
     std::uint32_t getNetworkVersion() override { return 8; }
-    bool getLoadProgress(std::uint8_t&) override { return false; }
+    bool getLoadProgress(std::uint8_t& percent) override
+    {
+        if (loadProgress < 0) {
+            return false;
+        }
+        percent = static_cast<std::uint8_t>(loadProgress);
+        return true;
+    }
     std::int32_t getState() override { return state; }
     bool isWorldSynchronised() override { return worldSynchronised; }
     bool isLocalPlayerKnown() override { return localPlayerKnown; }

@@ -1,10 +1,13 @@
 #include "support/ServerThreadHarness.h"
 
+#include "database/Towns/Town.h"
 #include "database/TownMap/BuildingConstruction.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "services/serialization/TypeLibrary.h"
 
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace TestSupport {
 
@@ -1189,7 +1192,22 @@ Shared::TimeInfo ServerThreadHarness::frameAt(std::uint64_t ticks)
         const ServerOnlyEventsAside aside(*serverWorld);
         Serialization::saveObjectToBytes(serverBytes, serverWorld);
     }
-    Serialization::saveObjectToBytes(clientBytes, clientWorld);
+    {
+        // The client's own counters of the local player's convoys in port are its alone: the
+        // client's towns show the server's while they are written.
+        std::vector<std::pair<Database::Town*, std::uint16_t>> counters;
+        for (const auto& town : serverWorld->towns()) {
+            auto* mine = town ? dynamic_cast<Database::Town*>(clientIds.find(server.translation().idOf(*town))) : nullptr;
+            if (mine != nullptr) {
+                counters.emplace_back(mine, mine->playerConvoys);
+                mine->playerConvoys = town->playerConvoys;
+            }
+        }
+        Serialization::saveObjectToBytes(clientBytes, clientWorld);
+        for (const auto& [town, counter] : counters) {
+            town->playerConvoys = counter;
+        }
+    }
     if (serverBytes == clientBytes) {
         return ::testing::AssertionSuccess();
     }

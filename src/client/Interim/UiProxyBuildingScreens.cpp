@@ -52,6 +52,13 @@ void UiProxyCartDepot::reset()
 
 // Answers to dialogs, ahead of their proxies.
 void UiProxyTower::demolishTower() { Interim::logCall("UiProxyTower::demolishTower"); }
+void UiProxyTower::openWindow(Database::Building* tower)
+{
+    Interim::logCall("UiProxyTower::openWindow");
+    if (!m_building) {
+        m_building = tower;
+    }
+}
 void UiProxyCartDepot::sendBuildCart() { Interim::logCall("UiProxyCartDepot::sendBuildCart"); }
 void UiProxyCartDepot::sendCancelBuildCart() { Interim::logCall("UiProxyCartDepot::sendCancelBuildCart"); }
 void UiProxyCartDepot::sendDisassembleCart() { Interim::logCall("UiProxyCartDepot::sendDisassembleCart"); }

@@ -122,6 +122,9 @@ public:
     void close(bool open);
     // Takes its tower down (logged); comes with the tower proxy.
     void demolishTower();
+    // Opens the tower's screen and holds the tower, only while it holds none (logged); comes
+    // with the tower proxy.
+    void openWindow(Database::Building* tower);
 
 private:
     ClientData* m_client = nullptr;
@@ -158,11 +161,15 @@ public:
     void sendCancelBuildCart();
     void sendDisassembleCart();
     Render::Texture* previewTexture() const { return preview.get(); }
+    // Whether its screen is open.
+    bool isOpen() const { return m_open; }
+    void setOpen(bool open) { m_open = open; }
 
     Core::RefPtr<Render::Texture> preview;
 
 private:
     ClientData* m_client = nullptr;
+    bool m_open = false;
 };
 
 } // namespace Client

@@ -23,6 +23,13 @@ public:
     void upgradeAnswer(bool confirmed);
     void sendPlannedWall();
     void endWallPlanning();
+    // The town view's clicks and wheel while the construction screen is open (logged); they come
+    // with the construction proxy: its current plot (255 none), choosing another, a click on the
+    // placement (left or right) and turning the building being placed by a part of a turn.
+    std::uint8_t currentPlot() const { return m_currentPlot; }
+    void selectPlot(std::uint8_t plot);
+    void click(bool left);
+    void turnBuilding(float turns);
     // The placement mode below this, with a snap value, shows the alternative model.
     static constexpr std::int32_t kAlternateModeLimit = 20;
     static constexpr std::size_t kGateCount = 5;
@@ -82,6 +89,7 @@ private:
     bool decideValid(float mapX, float mapZ) const;
 
     ClientData* m_client = nullptr;
+    std::uint8_t m_currentPlot = 255;
     Placement m_placement;
     bool m_valid = false;
 };

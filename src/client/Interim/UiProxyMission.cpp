@@ -48,4 +48,9 @@ void UiProxyMission::reset()
 void UiProxyMission::sendMissionAnswer(bool accepted) { Interim::logCall(std::string("UiProxyMission::sendMissionAnswer(") + (accepted ? "1)" : "0)")); }
 void UiProxyMission::abortOrDeleteMission(bool confirmed) { Interim::logCall(std::string("UiProxyMission::abortOrDeleteMission(") + (confirmed ? "1)" : "0)")); }
 
+void UiProxyMission::sendUserAction(std::int32_t action)
+{
+    Interim::logCall("UiProxyMission::sendUserAction(" + std::to_string(action) + ")");
+}
+
 } // namespace Client

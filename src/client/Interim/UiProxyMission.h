@@ -20,6 +20,9 @@ public:
     // The answers to the mission questions (logged); they come with the mission proxy.
     void sendMissionAnswer(bool accepted);
     void abortOrDeleteMission(bool confirmed);
+    // The user action of the tracked mission, sent when a building screen closes (logged
+    // "UiProxyMission::sendUserAction(4)").
+    void sendUserAction(std::int32_t action);
     // Dialog kinds above this one are not queued.
     static constexpr std::uint32_t kLastDialogKind = 3;
 

@@ -24,6 +24,9 @@ void UiProxyTrekList::refreshTrekRow(Database::Trek* trek)
     Interim::logCall("UiProxyTrekList::refreshTrekRow(" + Interim::idText(trek) + ")");
 }
 
+void UiProxyTrekList::rebuildRows() { Interim::logCall("UiProxyTrekList::rebuildRows"); }
+void UiProxyTrekList::clearRows() { Interim::logCall("UiProxyTrekList::clearRows"); }
+
 void UiProxyTrekList::reset()
 {
     Interim::logCall("UiProxyTrekList::reset");

@@ -92,6 +92,7 @@ public:
     void setWorld(Database::World* world);
     // The navigation map the client's sea map routes convoys through, from the next init on.
     void setNavMap(const Shared::NavMap* navMap) { m_navMap = navMap; m_seaMap.setMaps(m_rules, navMap); }
+    const Shared::NavMap* navMap() const { return m_navMap; }
     // The server's clock moved to the step: one past the world's time is a step of the world,
     // which the sea map takes at once (and works out the fog of war anew), before anything later
     // in the stream applies; any other value is taken as it comes. Nothing without a world.

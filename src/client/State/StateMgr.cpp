@@ -383,7 +383,7 @@ bool StateMgr::leaveCurrentMainState(std::uint32_t next)
             }
         }
         if (UiProxySet* proxies = m_owner->getUiProxies(); proxies != nullptr) {
-            proxies->net().reset();
+            proxies->net().clearGameLists();
         }
         if (server != nullptr) {
             server->disconnectVoicePeer();
@@ -545,13 +545,13 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
             views->enterNoSimView();
         }
         if (proxies != nullptr) {
-            proxies->net().startJoin();
+            proxies->net().joinChosenGame();
         }
         break;
     case kLeaveGame:
         if (proxies != nullptr) {
             proxies->game().endSession();
-            proxies->net().endSession();
+            proxies->net().registerGame(false);
         }
         if (server != nullptr) {
             server->stopServer();

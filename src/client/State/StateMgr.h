@@ -1,4 +1,6 @@
 #pragma once
+#include "shared/DbAction/Player/PlayerProfile.h"
+#include "shared/NewGameSettings.h"
 
 #include <cstdint>
 #include <memory>
@@ -147,6 +149,14 @@ public:
     bool forced() const { return m_forced; }
     void setForced(bool forced) { m_forced = forced; }
 
+    // The new game about to start, as the new-game screen chose it.
+    struct NewGame {
+        Shared::NewGameSettings settings;
+        Shared::PlayerProfile profile;
+    };
+    NewGame& newGame() { return m_newGame; }
+    const NewGame& newGame() const { return m_newGame; }
+
 private:
     // The owner's GUI player, none before the GUI's start-up or without an owner.
     NGFxGUI::CGFxPlayer* guiPlayer() const;
@@ -166,6 +176,7 @@ private:
     std::vector<OpenWindow> m_openWindows;
     bool m_forced = false;
     SendActionQueue* m_sendQueue = nullptr;
+    NewGame m_newGame;
 };
 
 } // namespace Client

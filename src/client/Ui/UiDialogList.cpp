@@ -6,12 +6,19 @@
 #include "client/Ui/Observation.h"
 #include "database/TownMap/Building.h"
 #include "database/Traders/Trader.h"
+#include "client/Ui/NameTexts.h"
 #include "client/Ui/TextHelpers.h"
+#include "client/Ui/TextIds.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Office.h"
+#include "l10n/L10n.h"
+#include "shared/DbAccess/PlayerRank.h"
 #include "client/Ui/UiProxySet.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/GuiMovieBase.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace Client {
@@ -85,33 +92,104 @@ void UiDialogList::answerDialog(NGFxGUI::GuiMovieBase* movie, bool accepted)
     }
 }
 
+namespace {
+
+// "ID_GUI_TOWN_%02d" of the town's index, localised; empty without a town.
+std::u16string townNameText(const Database::Town* town)
+{
+    if (town == nullptr) {
+        return {};
+    }
+    char key[32];
+    std::snprintf(key, sizeof key, "ID_GUI_TOWN_%02d", static_cast<int>(town->index));
+    return std::u16string(Core::fromTextId(key).view());
+}
+
+std::u16string firstNameOf(const Database::Trader* trader)
+{
+    Core::WideString text;
+    traderFirstName(trader, text);
+    return std::u16string(text.view());
+}
+
+std::u16string lastNameOf(const Database::Trader* trader)
+{
+    Core::WideString text;
+    traderLastName(trader, text);
+    return std::u16string(text.view());
+}
+
+bool isSaleQuestion(std::string_view className)
+{
+    return className == "SellBuildingDialog" || className == "SellBuildingNoBuyerDialog";
+}
+
+bool isPurchaseQuestion(std::string_view className)
+{
+    return className == "BuyBuildingDialog" || className == "BuyBuildingNotEnoughGoldDialog" ||
+           className == "BuyBuildingNoPrivilegeDialog";
+}
+
+} // namespace
+
 NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
 {
-    // The player's gold, the observed building's type and its price in the sale and purchase
-    // questions; the values only the asking proxies know (names, dates, peers) come with those
-    // proxies and stay neutral until then.
+    // What the client's copy of the game and the building proxy know: the player, the current
+    // town, the observed building and its sale or purchase. The values only the asking proxies
+    // of later pieces know (routes, saves, shipyard dates, missions, peers) stay neutral here.
     NGFxGUI::DialogFacts facts;
+    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+        facts.peerName = std::u16string(proxies->net().dialogPeerName(className).view());
+    }
     const StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
     if (states == nullptr) {
         return facts;
     }
-    if (const Database::Trader* player = states->observation().localPlayer()) {
+    const Observation& observation = states->observation();
+    const Database::Trader* player = observation.localPlayer();
+    const Database::Town* town = observation.town();
+    facts.townName = townNameText(town);
+    if (player != nullptr) {
         facts.gold = player->money();
-    }
-    if (const Database::Building* building = states->observation().building()) {
-        facts.buildingType = building->type;
-        UiProxySet* proxies = m_client->getUiProxies();
-        if (proxies != nullptr && (className == "SellBuildingDialog" || className == "BuyBuildingDialog")) {
-            facts.amount = proxies->building().salePrice(className == "BuyBuildingDialog");
+        facts.homeTownName = townNameText(player->homeTown.get());
+        if (className == "GuildJoinedDialog") {
+            facts.rank = player->rank();
+            facts.name = std::u16string(Core::fromTextId(playerRankTextId(player->rank())).view());
+            facts.firstName = firstNameOf(player);
+            facts.lastName = lastNameOf(player);
         }
+    }
+    if (className == "DepartmentUpgradeTownDialog" && town == nullptr) {
+        facts.flag = true;
+    }
+    UiProxySet* proxies = m_client->getUiProxies();
+    const Database::Building* building = observation.building();
+    if (building == nullptr || proxies == nullptr) {
+        return facts;
+    }
+    facts.buildingType = building->type;
+    const bool sale = isSaleQuestion(className);
+    const bool purchase = isPurchaseQuestion(className);
+    if (!sale && !purchase) {
+        return facts;
+    }
+    facts.otherTownName = townNameText(building->town.get());
+    facts.amount = proxies->building().salePrice(purchase);
+    // The sale names its buyer, the town's merchant; the purchase its seller, the owner.
+    const Database::Trader* party = sale ? Shared::DbAccess::townPrimaryTrader(building->town.get())
+                                         : (building->office ? building->office->owner.get() : nullptr);
+    facts.firstName = firstNameOf(party);
+    facts.lastName = lastNameOf(party);
+    if (purchase) {
+        facts.flag = proxies->building().superFactory();
     }
     return facts;
 }
 
 std::int32_t UiDialogList::connectProgress()
 {
-    // The joining client's load progress comes with the network proxy: no report yet.
-    return -1;
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    return proxies != nullptr ? proxies->net().connectProgress() : -1;
 }
 
 void UiDialogList::playSound(const char* name)

@@ -62,8 +62,6 @@ constexpr std::array<const char*, 89> kDialogClasses = {
 // The kinds whose accepting answer leaves the dialog's movie open (its proxy goes on with it).
 constexpr bool keepsMovieOnAccept(std::int32_t kind) { return kind == 15 || kind == 16; }
 
-constexpr std::uint8_t kNoKickSlot = 255;
-
 // The middle of the building's plot on the ground.
 Database::Vector4 groundPosition(const Database::Building& building)
 {
@@ -167,11 +165,40 @@ void UiProxyBuilding::open(Database::Building* building)
     }
     const std::uint32_t window = windowFor(*building);
     if (window == kNoWindow) {
+        openInOwnProxy(*building);
         return;
     }
     if (states->requestWindow(window, true)) {
         states->observation().observeBuilding(building);
         m_openWindow = window;
+    }
+}
+
+void UiProxyBuilding::openInOwnProxy(Database::Building& building)
+{
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    if (proxies == nullptr) {
+        return;
+    }
+    namespace Type = Database::BuildingType;
+    switch (building.type) {
+    case Type::kTownHall: proxies->townhall().setOpen(true); break;
+    case Type::kTownChurch: proxies->church().setOpen(true); break;
+    case Type::kTownTavern: proxies->pub().setOpen(true); break;
+    case Type::kDefenseGate: proxies->townGate().setOpen(true); break;
+    case Type::kTraderOffice:
+        proxies->office().showOffice(building.office.get());
+        proxies->office().setOpen(true);
+        break;
+    case Type::kTownShipyard: proxies->shipyard().setOpen(true); break;
+    case Type::kTownGuild: proxies->guild().setOpen(true); break;
+    case Type::kTownMarketHall: proxies->trade().open(false); break;
+    case Type::kTownBuilder: proxies->construction().setOpen(true); break;
+    case Type::kDefenseSentryTower:
+    case Type::kDefenseSentryTowerWall:
+    case Type::kDefenseFortifiedTower:
+    case Type::kDefenseFortifiedTowerWall: proxies->tower().openWindow(&building); break;
+    default: break;
     }
 }
 
@@ -219,6 +246,24 @@ Database::Building* UiProxyBuilding::townBuilding(std::uint8_t type, bool player
     return nullptr;
 }
 
+bool UiProxyBuilding::openFound(Database::Building& building)
+{
+    // A building under construction shows its site; any other the screen of its own proxy.
+    if (building.construction) {
+        open(&building);
+        return m_openWindow != kNoWindow;
+    }
+    openInOwnProxy(building);
+    // The proxy may refuse (its window not allowed now).
+    UiProxySet* proxies = m_client->getUiProxies();
+    switch (building.type) {
+    case Database::BuildingType::kTraderOffice: return proxies->office().isOpen();
+    case Database::BuildingType::kTownTavern: return proxies->pub().isOpen();
+    case Database::BuildingType::kTownBuilder: return proxies->construction().isOpen();
+    default: return true;
+    }
+}
+
 bool UiProxyBuilding::openOwnOffice()
 {
     UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
@@ -229,13 +274,7 @@ bool UiProxyBuilding::openOwnOffice()
     if (office == nullptr) {
         return false;
     }
-    if (office->construction) {
-        open(office);
-        return m_openWindow != kNoWindow;
-    }
-    proxies->office().showOffice(office->office.get());
-    proxies->office().setOpen(true);
-    return true;
+    return openFound(*office);
 }
 
 bool UiProxyBuilding::openTavern()
@@ -248,12 +287,7 @@ bool UiProxyBuilding::openTavern()
     if (tavern == nullptr) {
         return false;
     }
-    if (tavern->construction) {
-        open(tavern);
-        return m_openWindow != kNoWindow;
-    }
-    proxies->pub().setOpen(true);
-    return true;
+    return openFound(*tavern);
 }
 
 bool UiProxyBuilding::openBuilder()
@@ -266,12 +300,7 @@ bool UiProxyBuilding::openBuilder()
     if (builder == nullptr) {
         return false;
     }
-    if (builder->construction) {
-        open(builder);
-        return m_openWindow != kNoWindow;
-    }
-    proxies->construction().setOpen(true);
-    return true;
+    return openFound(*builder);
 }
 
 const char* UiProxyBuilding::dialogClassName(std::int32_t kind)
@@ -390,7 +419,7 @@ void UiProxyBuilding::accept(std::int32_t kind)
         proxies->game().quitApplication();
         break;
     case 14: proxies->game().quitApplication(); break;
-    case 15: proxies->seaBattle().answerAttackImpossible(); break;
+    case 15: proxies->seaBattle().sendGiveUp(); break;
     case 16: proxies->seaBattle().resultStep(); break;
     case 17: proxies->seaBattle().sendAbort(true); break;
     case 18:
@@ -423,7 +452,7 @@ void UiProxyBuilding::accept(std::int32_t kind)
     case 81:
     case 82:
     case 83:
-    case 85: proxies->net().openUserNameWindow(); break;
+    case 85: proxies->net().openNameWindow(); break;
     case 84: abortJoin(); break;
     case 86: proxies->cartDepot().sendBuildCart(); break;
     case 87: proxies->cartDepot().sendCancelBuildCart(); break;
@@ -442,7 +471,7 @@ void UiProxyBuilding::refuse(std::int32_t kind)
     case 7:
     case 8: proxies->autoTrade().setChosenRoute(-1); break;
     case 10: proxies->game().forgetChosenDeleteSave(); break;
-    case 15: proxies->seaBattle().answerAttackImpossible(); break;
+    case 15: proxies->seaBattle().sendGiveUp(); break;
     case 17: proxies->seaBattle().sendAbort(false); break;
     case 18: proxies->game().setDialogPause(false); break;
     case 22: proxies->construction().upgradeAnswer(false); break;
@@ -457,7 +486,7 @@ void UiProxyBuilding::refuse(std::int32_t kind)
     case 55: proxies->game().keepOptions(false); break;
     case 56: proxies->game().cancelControlAssignment(); break;
     case 64: proxies->net().answerJoinRequest(false); break;
-    case 66: proxies->net().setKickSlot(kNoKickSlot); break;
+    case 66: proxies->net().kickChosen(false); break;
     case 71:
     case 84: abortJoin(); break;
     default: break;

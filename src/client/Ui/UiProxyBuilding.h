@@ -5,7 +5,10 @@
 // proxies' questions open here, and the generic dialogs' answers come back here and go by kind
 // to the proxy that asked.
 
+#include "client/Ui/UiBuildingRecords.h"
+#include "client/Ui/UiBuildingIcon.h"
 #include "core/Messaging/Delegate.h"
+#include "core/WideString.h"
 #include "render/Camera.h"
 
 #include <cstdint>
@@ -17,6 +20,7 @@ class Message;
 
 namespace Database {
 class Building;
+class Town;
 class Trader;
 } // namespace Database
 
@@ -123,13 +127,71 @@ public:
     static constexpr std::int32_t kNoBuyerDialog = 28;
     static constexpr std::int32_t kNoPrivilegeDialog = 29;
 
+    // The building screens' records. Each starts neutral and is filled only while a building is
+    // observed and, where a screen is named, its window is open; whether it was filled.
+    // The own business (window 16): without the office's slot of its good the record keeps
+    // its good, stock and inputs, efficiency 100, and is still filled.
+    bool businessInfo(UiBusinessRecord& record) const;
+    // The own house (window 17).
+    bool houseInfo(UiHouseRecord& record) const;
+    // Another trader's business (window 14), only with the office's slot of its good, and
+    // house (window 15).
+    bool foreignBusinessInfo(UiForeignBusinessRecord& record) const;
+    bool foreignHouseInfo(UiForeignHouseRecord& record) const;
+    // Any building: type, date and its owner's names (a town's building: its estate's).
+    bool buildingInfo(UiBuildingRecord& record) const;
+    // The title and text of any building, and the remaining build steps of a running site (-1
+    // otherwise).
+    bool descriptionInfo(UiDescriptionRecord& record, Core::WideString& title, Core::WideString& text,
+                         std::int32_t& remaining) const;
+    // The observed building's type name; the text stays without one.
+    bool typeName(Core::WideString& text) const;
+    // The town-list indices of the home towns of the observed building's owner and of the
+    // town's merchant; -1 when missing.
+    struct HomeTowns {
+        std::int32_t owner = -1;
+        std::int32_t buyer = -1;
+    };
+    HomeTowns homeTowns() const;
+    // The names of the observed building's town's merchant, empty without one.
+    void buyerNames(Core::WideString& first, Core::WideString& last) const;
+    // A farm business linked with other buildings: the purchase asks with its own text.
+    bool superFactory() const;
+    // The town's citizens served by its chapels and by its hospitals, percent (100 when all or
+    // when it has none).
+    static std::uint8_t chapelCoverage(const Database::Town& town);
+    static std::uint8_t hospitalCoverage(const Database::Town& town);
+
+    // The icons of the current town's public buildings and offices that the current view shows
+    // on the screen, at their projected ground points.
+    void buildingIcons(std::vector<UiBuildingIcon>& icons) const;
+    static bool hasIcon(std::uint8_t type);
+    // The height of the ground points the icons stand on, as the buildings' screen points.
+    static constexpr float kIconGroundHeight = 25.0f;
+
+    // The tooltip of the building the town view hovers, while the cursor hovers: its name and
+    // its icon entries, or the goods the builder, shipyard or cart depot lacks. The building's
+    // type x 256 + its variant; 12800 (type 50) without one, and type 50 for market stands and
+    // piers, which show nothing.
+    std::int32_t hoveredBuildingTooltip(Core::WideString& text) const;
+    // The player's cart trains lying in the town, and the player's carts for it.
+    static std::uint32_t treksInTown(const Database::Trader* player, const Database::Town* town);
+    static std::uint32_t cartsForTown(const Database::Trader* player, const Database::Town* town);
+
     // Replaces the entry of the building's record id, else appends one.
     void setScreenPosition(std::uint32_t buildingId, const Render::Vector4& point);
     const std::vector<ScreenPosition>& screenPositions() const { return m_screenPositions; }
 
 private:
     void onBuildingUpdate(const Core::Message& message);
+    // The buildings whose screens other proxies show: the proxy of the type opens.
+    void openInOwnProxy(Database::Building& building);
+    // A quick opener's building: its site's window, else its proxy's screen; whether it opened.
+    bool openFound(Database::Building& building);
     Database::Building* observedBuilding() const;
+    // The observed building while the window is open (kNoWindow: any window).
+    Database::Building* observedWith(std::uint32_t window) const;
+    Database::Town* currentTown() const;
     bool ownedByPlayer(const Database::Building& building) const;
     // Closes the dialog's movie through the GUI player.
     void closeDialog(const UiDialogEntry& entry) const;

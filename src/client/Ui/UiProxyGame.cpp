@@ -5,7 +5,10 @@
 #include "client/Action/Send/ActionRequest.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
+#include "client/ControlDescriptions.h"
+#include "client/ServerAccess.h"
 #include "client/GuiSignalDispatcher.h"
+#include "client/ServerAccess.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Sound/Music.h"
 #include "client/Sound/Sound.h"
@@ -17,8 +20,15 @@
 #include "client/View/ViewMgr.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
+#include "services/gui/GuiHost.h"
+#include "services/gui/InputHandler.h"
+#include "services/integration/Saves/ListGamesRequest_Win32.h"
+#include "services/integration/Saves/LoadGameRequest_Win32.h"
 #include "services/integration/Saves/SaveGameRequest_Win32.h"
 #include "services/integration/Voice/Voice_Win32.h"
+#include "shared/Request/PlayerRequests.h"
+
+#include <algorithm>
 
 namespace Client {
 
@@ -47,17 +57,40 @@ Music* activeMusic(ClientData* client)
 bool UiProxyGame::connect(ClientData* client)
 {
     m_client = client;
+    buildDisplayModes();
     m_newGameSettings = Shared::NewGameSettings{};
     m_newGameSettings.gameMode = 1;
+    m_profile = Shared::PlayerProfile{};
+    m_profile.choices[Shared::PlayerCreateRequest::kHomeTownChoice] = kStartHomeTown;
+    m_profile.choices[Shared::PlayerCreateRequest::kEmblemChoice] = kStartEmblem;
+    buildHomeTownChoices();
+    m_entryToLoad.reset();
+    m_entryToDelete.reset();
+    m_relistTimer = 0.0f;
+    if (Core::MessageQueue* queue = client != nullptr ? client->getMessageQueue() : nullptr) {
+        m_optionsReloadedHandle = queue->connect(UserOptions::kOptionsChangedId, this, &UiProxyGame::optionsReloaded);
+        m_controlsLoadedHandle = queue->connect(ControlDescriptions::kLoadedId, this, &UiProxyGame::controlsLoaded);
+    }
+    applyKeyBindings();
     applyVoiceState();
     m_gameShown = false;
     return true;
 }
 
+void UiProxyGame::optionsReloaded(const Core::Message&) { onOptionsReloaded(); }
+void UiProxyGame::controlsLoaded(const Core::Message&) { onControlsLoaded(); }
+
 void UiProxyGame::reset()
 {
+    m_logoTexture.reset();
     m_client = nullptr;
+    m_pendingRequests.clear();
+    m_saveList.reset();
+    m_listRequest.reset();
+    m_loadRequest.reset();
     m_writeRequest.reset();
+    m_optionsReloadedHandle = {};
+    m_controlsLoadedHandle = {};
     m_voiceTalking = false;
 }
 
@@ -97,6 +130,22 @@ void UiProxyGame::update(float time)
             m_voiceTalking = talking;
         }
     }
+    processPendingRequests();
+    if (m_pendingRequests.empty() && m_loadSaveOpen && m_relistTimer < 0.0f) {
+        // The timer runs in milliseconds of the client time.
+        constexpr float kMsPerSecond = 1000.0f;
+        m_relistTimer += std::max(time - m_relistTime, 0.0f) * kMsPerSecond;
+        if (m_relistTimer >= 0.0f) {
+            requestSaveList();
+        }
+    }
+    m_relistTime = time;
+    GuiHost* host = m_client != nullptr ? m_client->getGuiHost() : nullptr;
+    NGFxGUI::InputHandler* input = host != nullptr ? host->inputHandler() : nullptr;
+    if (m_bindingControl != ControlBinding::kNoControl && input != nullptr &&
+        input->capturedKey() != NGFxGUI::InputHandler::kNoKey) {
+        bindCapturedKey(input->capturedKey());
+    }
 }
 
 void UiProxyGame::queueGameState(std::uint32_t state)
@@ -108,6 +157,18 @@ void UiProxyGame::queueGameState(std::uint32_t state)
 
 void UiProxyGame::startGame()
 {
+    if (isLoading()) {
+        return;
+    }
+    if (StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr) {
+        constexpr std::uint32_t kLastFrontEndState = 30;
+        if (states->currentState() <= kLastFrontEndState) {
+            states->newGame().settings = m_newGameSettings;
+            if ((states->currentState() & StateMgr::kFrontEndMask) != 0) {
+                states->newGame().profile = m_profile;
+            }
+        }
+    }
     queueGameState(StateMgr::kTown);
     if (Music* music = m_newGameSettings.gameMode == 1 ? activeMusic(m_client) : nullptr) {
         music->fadeIn(kMusicFadeSeconds);
@@ -119,6 +180,13 @@ void UiProxyGame::startGame()
 
 void UiProxyGame::startNewGame()
 {
+    m_entryToLoad.reset();
+    m_entryToDelete.reset();
+    showNewGame(false);
+    ServerAccess* game = m_client != nullptr ? m_client->getServerAccess() : nullptr;
+    if (game != nullptr && game->getState() == ServerAccess::kStateHosting) {
+        makeNetworkSaveName();
+    }
     // Game mode 1 plays the campaign's intro video first, which comes with the video proxy:
     // every mode starts at once for now.
     startGame();
@@ -128,13 +196,13 @@ void UiProxyGame::startNetworkGame()
 {
     UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
     StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
-    if (proxies == nullptr || states == nullptr) {
+    if (proxies == nullptr || states == nullptr || isLoading()) {
         return;
     }
     const UiProxyNet& net = proxies->net();
     bool found = false;
-    for (const UiProxyNet::SessionEntry& entry : net.sessions()) {
-        found = found || entry.key == net.chosenSession();
+    for (const UiProxyNet::FoundGame& entry : net.games()) {
+        found = found || entry.id == net.chosenGame();
     }
     if (!found) {
         return;
@@ -146,10 +214,15 @@ void UiProxyGame::startNetworkGame()
     setStateFlagA(true);
     setStateFlagB(true);
     showLoadingScreen(true, true, false, false);
+    makeNetworkSaveName();
 }
 
 void UiProxyGame::beginGame()
 {
+    if (m_entryToLoad && isValidEntry(*m_entryToLoad)) {
+        finishLoad();
+        return;
+    }
     SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
     if (queue == nullptr) {
         return;
@@ -326,7 +399,7 @@ void UiProxyGame::leaveNetworkGame(std::uint32_t flag)
     if (proxies == nullptr) {
         return;
     }
-    proxies->net().leaveGame(flag);
+    proxies->net().onDisconnect(flag);
     proxies->mission().setGameShown(false);
 }
 
@@ -369,7 +442,19 @@ void UiProxyGame::onGameShown()
     if (m_gameShown) {
         return;
     }
-    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    ServerAccess* game = m_client != nullptr ? m_client->getServerAccess() : nullptr;
+    const std::int32_t kind = game != nullptr ? game->getState() : ServerAccess::kStateLocal;
+    if (proxies != nullptr && (kind == ServerAccess::kStateHosting || kind == ServerAccess::kStateJoined)) {
+        UiProxyNet& net = proxies->net();
+        if (kind == ServerAccess::kStateHosting) {
+            net.registerGame(true);
+        } else if (net.ownAvatar() == Shared::ClientInfo::kNoAvatar) {
+            net.openAvatarWindow();
+        }
+        net.setGameRunning(UiProxyNet::kOverlayGame);
+    }
+    if (proxies != nullptr) {
         proxies->mission().setGameShown(true);
     }
     signal(static_cast<std::uint32_t>(GuiSignalId::GameShown), 1, -1, 0);
@@ -433,6 +518,15 @@ void UiProxyGame::applyVoiceState()
         voice->setTalking(options == nullptr || !options->pushToTalk);
     }
     m_voiceTalking = false;
+}
+
+void UiProxyGame::setVoiceMuted(bool muted)
+{
+    m_voiceMuted = muted;
+    const OptionValues::Game* options = gameOptions(m_client);
+    if (Integration::Voice_Win32* voice = m_client != nullptr ? m_client->getVoice() : nullptr) {
+        voice->setMicMuted(m_voiceMuted || options == nullptr || !options->voiceChat);
+    }
 }
 
 void UiProxyGame::requestSaveSlot()

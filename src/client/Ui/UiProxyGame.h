@@ -1,33 +1,88 @@
 #pragma once
 // The proxy behind the front end and the game-wide controls: starts, joins and quits games,
 // asks the server to pause or continue for a reason, sets the game speed, tells the server when
-// the local player talks in voice chat, and keeps the game date the HUD shows. Loading and
-// saving, the options and the new-game settings come later; their operations are declared here
-// with bodies that stand in for them. Main thread only.
+// the local player talks in voice chat, and keeps the game date the HUD shows; it also serves
+// the load-and-save, options and new-game screens. Main thread only.
+#include "client/ControlBinding.h"
+#include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
 #include "core/WideString.h"
 #include "database/World/GameDate.h"
 #include "render/Texture.h"
+#include "services/integration/Saves/Saves.h"
+#include "shared/DbAction/Player/PlayerProfile.h"
 #include "shared/NewGameSettings.h"
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace Integration {
+class ListGamesRequest_Win32;
+class LoadGameRequest_Win32;
+class Request;
 class SaveGameRequest_Win32;
 } // namespace Integration
+
+namespace NGFxGUI {
+class GuiMovieBase;
+} // namespace NGFxGUI
+
+namespace Shared {
+class DataMgr;
+} // namespace Shared
 
 namespace Client {
 
 class ClientData;
+class MissionProgress;
 class SendActionQueue;
 class UiProxyNet;
 
+// What the load-and-save screen shows of one save.
+struct UiSaveEntry {
+    // The header value of an entry not filled.
+    static constexpr std::int32_t kUnfilled = 3;
+
+    Core::WideString name;
+    Core::WideString modeText;
+    Core::WideString dateText;
+    Core::WideString playTimeText;
+    std::int32_t time = 0;
+    std::uint32_t key = 0;
+    std::uint8_t portrait = 0;
+    std::int32_t headerValue = kUnfilled;
+};
+
+// One row of the scenario list: game mode 2..7 and its texts.
+struct UiScenarioRow {
+    std::int32_t mode = 0;
+    std::uint32_t unlocked = 0;
+    bool open = false;
+    Core::WideString title;
+    Core::WideString mainMenuText;
+    Core::WideString levelText;
+};
+
+// One row of the key-assignment list: the text ids of the control and the names of its keys.
+struct UiKeyRow {
+    std::string text;
+    std::string tooltip;
+    bool headline = false;
+    bool assignable = false;
+    // The key names of the two slots, or the fixed key's description for a row that cannot be
+    // assigned (in the first).
+    std::string firstKey;
+    std::string secondKey;
+};
+
 class UiProxyGame {
 public:
-    // A save the player named on the load-and-save screen.
+    // The file and display name of a save.
     struct PlayerSave {
         std::string fileName;
         Core::WideString displayName;
@@ -120,6 +175,10 @@ public:
     void setTalkKey(bool pressed);
     bool isLocalPlayerTalking() const;
     void applyVoiceState();
+    // The local player's own voice button: muted, or the voice chat option off, mutes the
+    // microphone.
+    void setVoiceMuted(bool muted);
+    bool voiceMuted() const { return m_voiceMuted; }
     // Asks the server for a save slot.
     void requestSaveSlot();
     std::uint32_t simulationValue() const { return kSimulationValue; }
@@ -134,38 +193,169 @@ public:
     bool loadingShowsInfo() const { return m_loadingShowsInfo; }
     bool useCapture() const { return m_useCapture; }
 
-    // --- Load and save, options and the new game, which come later (interim bodies). ---
+    // --- Load and save (UiProxyGameSaves.cpp). ---
+    static constexpr std::uint32_t kOptionsWindow = 41;
+    static constexpr std::uint32_t kLoadSaveWindow = 42;
+    static constexpr std::uint32_t kNewGameWindow = 43;
+    static constexpr std::int32_t kGameLoadDialog = 9;
+    static constexpr std::int32_t kGameDeleteDialog = 10;
+    static constexpr std::int32_t kGameOverwriteDialog = 11;
+    static constexpr const char* kSaveFolder = "/user/savegames";
+    // Milliseconds between a finished write and the list asked for once more.
+    static constexpr float kRelistDelayMs = -200.0f;
+    // Running number, day, month as two digits, year count.
+    static constexpr const char* kSaveNamePattern = "vls%04u_%u%02u%u.vls";
+    static constexpr const char* kNetSaveNamePattern = "vln%u.vls";
+
+    // Starts listing the user's saves; the finished list replaces the shown one (signal 62).
+    void requestSaveList();
+    // The shown list's entry at the index; false (the entry reset) outside the list.
+    bool fillSaveEntry(std::int32_t index, UiSaveEntry& entry) const;
+    // Splits a save's description ("date#play time&letter#mode") into the entry's texts.
+    static void splitDescription(std::u16string_view description, UiSaveEntry& entry);
+    // The number of a network save's file name ("vln<digits>..."); none for any other name.
+    static std::optional<std::uint32_t> networkSaveNumber(std::string_view fileName);
+    // Entries are named by their file key; a key counts only while the shown list holds it.
+    void askLoadGame(std::uint32_t key);
+    void loadChosenGame();
+    void saveGame(const Core::WideString& displayName);
+    // Asks the server to save the game under the chosen names.
+    void sendSaveGame();
+    void askDeleteGame(std::uint32_t key);
+    void deleteChosenGame();
+    void forgetChosenDeleteSave() { m_entryToDelete.reset(); }
+    Core::WideString chosenEntryName() const;
+    bool nameExists() const;
+    bool isValidEntry(std::uint32_t key) const;
+    void showLoadSave(bool open, bool saveMode);
+    bool isSaveWindowOpen() const { return m_loadSaveOpen && m_loadSaveMode; }
+    bool isLoadSaveOpen() const { return m_loadSaveOpen; }
+    void makeSaveName();
+    bool savePathExists() const;
+    void findSaveNumbers(std::uint32_t& highest) const;
+    void makeNetworkSaveName();
+    void networkGameTitle(Core::WideString& title);
+    // The written save's names: the older saves of its display name go once it is whole.
+    void onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32> request, bool autosave,
+                       const PlayerSave& written);
+    void finishLoad();
+    // The names of the oldest save this client asked for and the server has not answered yet;
+    // false when none waits.
+    bool takeSaveRequest(PlayerSave& names);
+    std::size_t unansweredSaveRequests() const { return m_requestedSaves.size(); }
+    bool isWatchingSave() const { return static_cast<bool>(m_writeRequest); }
+    // One look at the running platform requests (without advancing the relist timer).
+    void update();
     // The end of a game session: save requests still unanswered are forgotten.
     void endSession();
-    // A step of the save being written; once it has ended, a player save written whole replaces
-    // the older saves of its display name.
-    void update();
+    const std::string& saveFileName() const { return m_saveFileName; }
+    const std::string& netSaveFileName() const { return m_netSaveFileName; }
+    std::uint32_t saveCounter() const { return m_saveCounter; }
+    std::uint32_t netSaveCounter() const { return m_netSaveCounter; }
+    std::optional<std::uint32_t> entryToLoad() const { return m_entryToLoad; }
+    std::optional<std::uint32_t> entryToDelete() const { return m_entryToDelete; }
+    const Integration::ListGamesRequest_Win32* saveList() const { return m_saveList.get(); }
+    bool isLoading() const { return static_cast<bool>(m_loadRequest); }
     // The local player was removed from the game (0 none, 1 by the host, 2 timed out, 3 the
     // host's connection ended).
     void showRemoval(std::uint32_t outcome, UiProxyNet& net);
-    // The position of a scenario's game mode in the start table.
-    std::int32_t indexInStartTable(std::uint8_t mode);
-    void setStartTableIndex(std::int32_t index) { m_startTableIndex = index; }
-    const PlayerSave* playerSave() const { return m_playerSave ? &*m_playerSave : nullptr; }
-    void setPlayerSave(std::optional<PlayerSave> save) { m_playerSave = std::move(save); }
-    const std::string& netSaveFileName() const { return m_netSaveFileName; }
-    void setNetSaveFileName(std::string name) { m_netSaveFileName = std::move(name); }
-    void networkGameTitle(Core::WideString& title);
-    void setNetworkGameTitle(const Core::WideString& title) { m_networkGameTitle = title; }
-    // Asks the server to save the game for the slot; each is answered once.
-    void sendSaveGame(SendActionQueue& requests, std::uint8_t slot);
-    bool takeSaveRequest();
-    std::uint32_t unansweredSaveRequests() const { return m_unansweredSaves; }
-    void onSaveWritten(Core::RefPtr<Integration::SaveGameRequest_Win32> request, bool autosave);
-    bool isWatchingSave() const { return static_cast<bool>(m_writeRequest); }
-    // The answers of the load, save and options questions.
-    void loadChosenGame();
-    void deleteChosenGame();
-    void forgetChosenDeleteSave();
-    // Saves over the chosen save game once the overwrite is confirmed.
-    void sendSaveGame();
+
+    // --- Options and key bindings (UiProxyGameOptions.cpp). ---
+    static constexpr std::int32_t kKeepOptionsDialog = 55;
+    static constexpr std::int32_t kControlAssignmentDialog = 56;
+    static constexpr std::uint32_t kPushToTalkControl = 293015914u;
+    static constexpr std::uint32_t kDecorationGrades = 5;
+    struct DisplayMode {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::uint32_t rate = 0;
+        bool operator==(const DisplayMode&) const = default;
+    };
+    void showOptions(bool open, std::int32_t page);
+    bool isOptionsOpen() const { return m_optionsOpen; }
+    std::int32_t optionsPage() const { return m_optionsPage; }
+    void askKeepOptions();
     void keepOptions(bool keep);
+    bool applyGraphicsOptions();
+    bool applyDisplayMode();
+    void applySoundOptions();
+    // The volume sliders (0..100); a changed value is applied at once.
+    enum class Volume { Master, Music, Atmo, Effects, Speech, Voice };
+    void setVolume(Volume volume, std::uint8_t value);
+    std::uint8_t volume(Volume volume) const;
+    void resetSoundOptions();
+    void resetGameplayOptions();
+    void resetGraphicsOptions();
+    // Grade 0..5 of the decoration factors (factor grade / 5).
+    void setDecorationGrade(std::uint32_t grade);
+    std::uint32_t decorationGrade() const;
+    // The shader grades offered: 5, 4, 3, 2 and 1 only while the stored level is 1 or less.
+    std::vector<std::int32_t> shaderGrades() const;
+    // The gameplay and sound buttons and lists whose change does more than store the option.
+    void setTradePauseOption(bool on);
+    // The pirates' list shows 4, 3 and 2 for the activities 0, 1 and 2.
+    void setPirateActivity(std::int32_t listValue);
+    std::int32_t pirateActivity() const;
+    void setAdvisorTips(std::int32_t value);
+    void setSoundOn(bool on);
+    void setVoiceChat(bool on);
+    // Row 0 push-to-talk, row 1 speech.
+    void setVoiceMode(std::int32_t row);
+    void setAllowPlayers(bool on);
+    void setPublicGame(bool on);
+    // 0 LAN, 1 online (online only while signed in online).
+    void setNetworkType(std::int32_t type);
+    std::int32_t networkType() const;
+    // The built display-mode lists: every mode, and the first of each size.
+    const std::vector<DisplayMode>& fullscreenModes() const { return m_fullscreenModes; }
+    const std::vector<DisplayMode>& windowModes() const { return m_windowModes; }
+    void buildDisplayModes();
+    void fillKeyRow(std::int32_t row, UiKeyRow& record) const;
+    void askControlAssignment(std::int32_t row, std::int32_t slot);
     void cancelControlAssignment();
+    void applyKeyBindings();
+    std::uint32_t bindingControl() const { return m_bindingControl; }
+    // The end of a key capture: the key goes to the control being assigned and leaves the
+    // other controls of its group.
+    void bindCapturedKey(std::int32_t key);
+    void onOptionsReloaded();
+    void onControlsLoaded();
+
+    // --- New-game settings and front-end data (UiProxyGameNewGame.cpp). ---
+    static constexpr std::uint8_t kStartHomeTown = 10;
+    static constexpr std::uint8_t kStartEmblem = 2;
+    static constexpr float kLogoWidth = 350.0f;
+    static constexpr float kLogoHeight = 64.0f;
+    void setGameMode(std::int32_t mode);
+    void buildHomeTownChoices();
+    void buildHomeTownChoices(const Shared::DataMgr* rules);
+    // The rule tables' new-game lists: the difficulties and the citizen numbers offered.
+    void difficultyChoices(std::vector<std::uint8_t>& out) const;
+    void citizenChoices(std::vector<std::uint16_t>& out) const;
+    void setFirstName(const Core::WideString& name) { m_profile.firstName = name; }
+    void setLastName(const Core::WideString& name) { m_profile.familyName = name; }
+    void setFemale(bool female);
+    void defaultPlayerName();
+    void portraitChoices(std::vector<std::uint8_t>& out) const;
+    void homeTownChoiceList(std::vector<std::uint8_t>& out) const { out = m_homeTownChoices; }
+    std::int32_t homeTownChoice() const { return m_homeTownChoice; }
+    void fillScenarioList(std::vector<UiScenarioRow>& rows) const;
+    static void fillScenarioList(const Shared::DataMgr& rules, const MissionProgress* progress,
+                                 std::vector<UiScenarioRow>& rows);
+    // The position 0..5 of a scenario's game mode in the rule tables' start table; 8 when absent.
+    std::int32_t indexInStartTable(std::uint8_t mode) const;
+    static std::int32_t indexInStartTable(const Shared::DataMgr& rules, std::uint8_t mode);
+    void showNewGame(bool open);
+    std::uint32_t logoWidth() const;
+    std::uint32_t logoHeight() const;
+    std::uint32_t backgroundWidth() const;
+    std::uint32_t backgroundHeight() const;
+    // The build's version in "ID_VERSION"; false when there is none.
+    bool versionText(Core::WideString& text) const;
+    const Shared::PlayerProfile& profile() const { return m_profile; }
+    Shared::PlayerProfile& profile() { return m_profile; }
+    // The language code of the options, only when it is 2 to 4 lower-case letters.
+    std::string localeCode() const;
 
     // The loading screen's capture of the last frame.
     Render::Texture* loadingCaptureTexture() const { return loadingCapture.get(); }
@@ -192,14 +382,55 @@ private:
     bool m_voiceMuted = true;
     bool m_voiceTalking = false;
 
-    // Kept for load and save and the new game until they come.
-    std::int32_t m_startTableIndex = 0;
-    std::optional<PlayerSave> m_playerSave;
+    // Load and save.
+    void processPendingRequests();
+    Integration::Saves* saves() const;
+    const Integration::Saves::SaveGameInfo* findEntry(std::uint32_t key) const;
+    void deleteNamedSaves(const PlayerSave& written);
+    std::string m_saveFileName;
     std::string m_netSaveFileName;
-    Core::WideString m_networkGameTitle;
+    Core::WideString m_saveDisplayName;
+    std::optional<std::uint32_t> m_entryToLoad;
+    std::optional<std::uint32_t> m_entryToDelete;
+    float m_relistTimer = 0.0f;
+    float m_relistTime = 0.0f;
+    std::uint32_t m_saveCounter = 0;
+    std::uint32_t m_netSaveCounter = 0;
+    bool m_optionsOpen = false;
+    std::int32_t m_optionsPage = 0;
+    bool m_loadSaveOpen = false;
+    bool m_loadSaveMode = false;
+    std::vector<Core::RefPtr<Integration::Request>> m_pendingRequests;
+    Core::RefPtr<Integration::ListGamesRequest_Win32> m_saveList;
+    Core::RefPtr<Integration::ListGamesRequest_Win32> m_listRequest;
+    Core::RefPtr<Integration::LoadGameRequest_Win32> m_loadRequest;
     Core::RefPtr<Integration::SaveGameRequest_Win32> m_writeRequest;
+    PlayerSave m_written;
     bool m_writeAutosave = false;
-    std::uint32_t m_unansweredSaves = 0;
+    std::deque<PlayerSave> m_requestedSaves;
+
+    // Options and key bindings.
+    void optionsReloaded(const Core::Message& message);
+    void controlsLoaded(const Core::Message& message);
+    void postMessage(std::uint32_t id) const;
+    std::vector<DisplayMode> m_fullscreenModes;
+    std::vector<DisplayMode> m_windowModes;
+    std::uint32_t m_bindingControl = ControlBinding::kNoControl;
+    std::int32_t m_bindingSlot = 0;
+    NGFxGUI::GuiMovieBase* m_bindingDialog = nullptr;
+    Core::MessageQueue::ConnectionRef m_optionsReloadedHandle;
+    Core::MessageQueue::ConnectionRef m_controlsLoadedHandle;
+
+    // New game.
+    Shared::PlayerProfile m_profile;
+    std::vector<std::uint8_t> m_homeTownChoices;
+    std::int32_t m_homeTownChoice = 0;
+    Core::RefPtr<Render::Texture> m_logoTexture;
+    Core::RefPtr<Render::Texture> m_backgroundTexture;
+    std::uint32_t m_logoWidth = 0;
+    std::uint32_t m_logoHeight = 0;
+    std::uint32_t m_backgroundWidth = 0;
+    std::uint32_t m_backgroundHeight = 0;
 };
 
 } // namespace Client

@@ -20,7 +20,7 @@ bool UiProxySet::connect(ClientData* client)
     m_townInfo.setClient(client);
     m_dialogList.setClient(client);
     m_construction.setClient(client);
-    m_seaBattle.setClient(client);
+    m_seaBattle.connect(client);
     m_shipyard.setClient(client);
     m_townhall.setClient(client);
     m_townGate.setClient(client);
@@ -54,8 +54,7 @@ void UiProxySet::update(float time)
     m_game.update(time);
     m_convoy.update(time);
     m_autoTrade.update(time);
-    m_seaBattle.update();
-    m_seaBattle.checkDialog();
+    m_seaBattle.updateSectors();
     m_messages.update(time);
     m_church.update(time);
     m_logbook.update();
@@ -146,7 +145,7 @@ void UiProxySet::reset()
     m_autoTrade.reset();
     m_construction.reset();
     m_guild.setClient(nullptr);
-    m_seaBattle.setClient(nullptr);
+    m_seaBattle.connect(nullptr);
     m_shipyard.reset();
     m_townhall.setClient(nullptr);
     m_townGate.setClient(nullptr);

@@ -461,8 +461,15 @@ void UiProxyTrade::openMarketOfListTown(std::int32_t index)
     }
     const Observation& observation = states->observation();
     if (const Database::Convoy* convoy = observation.convoy()) {
-        // A convoy elsewhere is sent by the convoy list, which comes later: the market stays shut.
-        if (convoy->owner() != own || convoy->location() != town || convoy->state() >= kFirstBusyConvoyState) {
+        if (convoy->owner() != own) {
+            return;
+        }
+        // A convoy elsewhere is sent to the town; the market stays shut.
+        if (convoy->location() != town) {
+            proxies->convoy().sendConvoyToTown(index);
+            return;
+        }
+        if (convoy->state() >= kFirstBusyConvoyState) {
             return;
         }
     } else if (const Database::Trek* trek = observation.trek()) {

@@ -394,7 +394,7 @@ void SeaBattleView::populate()
             }
         }
         if (proxies != nullptr) {
-            proxies->seaBattle().setFollowMode(true);
+            proxies->seaBattle().setAimMode(true);
         }
     }
     StateMgr* state = m_client->getStateMgr();
@@ -535,7 +535,7 @@ void SeaBattleView::publishShipScreens(const Database::SeaBattle* battle)
             screen.x += kScreenNudge;
             screen.y += kScreenNudge;
         }
-        proxies->seaBattle().setShipScreen(ship.get(), screen, heading);
+        proxies->seaBattle().rememberCamera(ship.get(), screen, heading);
     }
 }
 
@@ -625,7 +625,7 @@ void SeaBattleView::updateMarkedShips()
         return;
     }
     for (std::size_t i = 0; i < m_markedShips.size(); ++i) {
-        Database::SeaBattleShip* marked = proxies->seaBattle().markedShips[i].get();
+        Database::SeaBattleShip* marked = proxies->seaBattle().broadsideSectors()[i].get();
         if (marked == m_markedShips[i].get()) {
             continue;
         }
@@ -879,6 +879,7 @@ void SeaBattleView::updateHoverInfo()
     if (const auto* logic = componentOf<LogicInterface>(hovered, LogicInterface::kInterfaceName);
         logic != nullptr && logic->logicType() == LogicInterface::kBattleShip) {
         cursor.tooltipRecord = static_cast<const BattleShipComponent*>(logic)->record();
+        proxies->townInfo().setHoveredBattleShip(static_cast<const BattleShipComponent*>(logic)->record());
     }
     Render::Vector4 cell;
     worldToMap(m_cursorGround, cell);

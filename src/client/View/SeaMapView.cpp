@@ -878,19 +878,14 @@ void SeaMapView::updateHoverInfo()
     if (proxies == nullptr) {
         return;
     }
-    UiProxyTownInfo::CursorInfo& cursor = proxies->townInfo().cursorInfo();
+    UiProxyTownInfo& info = proxies->townInfo();
+    UiProxyTownInfo::CursorInfo& cursor = info.cursorInfo();
     const Components::Object* hovered = m_objects ? m_objects->hovered() : nullptr;
     if (const auto* logic = componentOf<LogicInterface>(hovered, LogicInterface::kInterfaceName)) {
         if (logic->logicType() == LogicInterface::kConvoy) {
-            Database::Convoy* convoy = static_cast<const ConvoyComponent*>(logic)->convoy();
-            if (cursor.hoveredConvoy.get() != convoy) {
-                cursor.hoveredConvoy = convoy;
-            }
+            info.setHoveredConvoy(static_cast<const ConvoyComponent*>(logic)->convoy());
         } else if (logic->logicType() == LogicInterface::kTrek) {
-            Database::Trek* trek = static_cast<const TrekComponent*>(logic)->trek();
-            if (cursor.hoveredTrek.get() != trek) {
-                cursor.hoveredTrek = trek;
-            }
+            info.setHoveredTrek(static_cast<const TrekComponent*>(logic)->trek());
         }
     }
     Render::Vector4 cell;
@@ -901,6 +896,7 @@ void SeaMapView::updateHoverInfo()
     };
     cursor.cellA = whole(cell.x);
     cursor.cellB = whole(cell.z);
+    info.setHoveredSeaPosition(static_cast<std::int16_t>(cursor.cellA), static_cast<std::int16_t>(cursor.cellB));
 }
 
 bool SeaMapView::worldToMap(const Render::Vector4& world, Render::Vector4& map)

@@ -897,10 +897,10 @@ std::int32_t TownView::pickObject()
         return -1;
     }
     switch (logic->logicType()) {
-    case LogicInterface::kBuilding: info.hoveredBuilding = static_cast<const BuildingComponent*>(logic)->record(); return 0;
-    case LogicInterface::kTownConvoy: info.hoveredConvoy = static_cast<const TownConvoyComponent*>(logic)->convoy(); return 0;
-    case LogicInterface::kTownShip: info.hoveredShip = static_cast<const TownShipComponent*>(logic)->ship(); return 0;
-    case LogicInterface::kTownTrek: info.hoveredTrek = static_cast<const TownTrekComponent*>(logic)->trek(); return 0;
+    case LogicInterface::kBuilding: info.setHoveredBuilding(static_cast<const BuildingComponent*>(logic)->record()); return 0;
+    case LogicInterface::kTownConvoy: info.setHoveredConvoy(static_cast<const TownConvoyComponent*>(logic)->convoy()); return 0;
+    case LogicInterface::kTownShip: info.setHoveredShip(static_cast<const TownShipComponent*>(logic)->ship()); return 0;
+    case LogicInterface::kTownTrek: info.setHoveredTrek(static_cast<const TownTrekComponent*>(logic)->trek()); return 0;
     default: return logic->logicType();
     }
 }

@@ -15,6 +15,7 @@
 #include "render/TimeParameter.h"
 #include "shared/Data/Files/DataMgr.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -184,6 +185,17 @@ Core::RefPtr<ObjectView> ViewMgr::addObjectView(const char* passName, const char
     preview->init(m_client, passName, colourTargetPath, depthTargetPath, camera);
     m_objectViews.push_back(preview);
     return preview;
+}
+
+bool ViewMgr::removeObjectView(ObjectView* preview)
+{
+    const auto found = std::find_if(m_objectViews.begin(), m_objectViews.end(),
+                                    [&](const Core::RefPtr<ObjectView>& held) { return held.get() == preview; });
+    if (found == m_objectViews.end()) {
+        return false;
+    }
+    m_objectViews.erase(found);
+    return true;
 }
 
 void ViewMgr::update(float time)

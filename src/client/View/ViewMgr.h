@@ -68,6 +68,8 @@ public:
     // A preview of a GUI screen, held until the game views go.
     Core::RefPtr<ObjectView> addObjectView(const char* passName, const char* colourTargetPath,
                                            const char* depthTargetPath, GameCam* camera);
+    // Takes the preview out of the list (its screen closed); false when it is not there.
+    bool removeObjectView(ObjectView* preview);
 
     // Per frame: the current view, then the previews.
     void update(float time);
@@ -97,9 +99,10 @@ public:
 protected:
     // The game view of a kind (town, sea map, sea battle), not yet initialised.
     virtual Core::RefPtr<View> makeMainView(std::int32_t kind);
+    // Leaves the current view and enters this one as the current one of the kind.
+    void enter(const Core::RefPtr<View>& view, std::int32_t kind);
 
 private:
-    void enter(const Core::RefPtr<View>& view, std::int32_t kind);
     void placeTowns(ClientData& client);
 
     ClientData* m_client = nullptr;

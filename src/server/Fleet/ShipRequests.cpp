@@ -193,11 +193,12 @@ void ServerActionShipUpgrade::execute(Shared::ActionContext& received)
     }
     Database::Ship& ship = *m_payload.ship;
     const Shared::DataMgr& rules = s.rules();
-    if (!Shared::DbAccess::canUpgradeShip(rules, ship, m_payload.level, false)) {
-        return;
-    }
     Database::Town* town = ship.convoy() != nullptr ? ship.convoy()->getTown() : ship.getTown();
-    if (town == nullptr || !Shared::DbAccess::shipUpgradeStats(rules, ship, m_payload.level)) {
+    if (!Shared::DbAccess::canUpgradeShip(rules, ship, m_payload.level, false) || town == nullptr ||
+        !Shared::DbAccess::shipUpgradeStats(rules, ship, m_payload.level)) {
+        // The sender's screens show the ship in work from the request on: its busy-until step
+        // goes out again, so that a refused upgrade frees it there.
+        ship.setValueQ(ship.valueQ());
         return;
     }
     const std::int32_t cost = Shared::DbAccess::shipUpgradeCost(rules, *town, ship.type(), m_payload.level);

@@ -157,7 +157,6 @@ TEST_F(CustomImageTextureTest, AGamePictureShowsTheGameTexturesCurrentDirect3DTe
         const char* address;
         Core::RefPtr<Render::Texture>* slot;
     } cases[] = {
-        {"img://3d/Shipyard", &proxies.shipyard().previewTexture},
         {"img://3d/loading", &proxies.game().loadingCapture},
         {"img://3d/cartdepot", &proxies.cartDepot().preview},
     };

@@ -85,27 +85,6 @@ TEST(UiProxySetTest, ADialogRequestCarriesItsKindMovieClassNameAndNoId)
     EXPECT_EQ(queue[1]->dialog.get(), nullptr);
 }
 
-TEST(UiProxySeaBattleTest, AShipsScreenEntryIsOverwrittenAndTheBattlesEndDropsTheTable)
-{
-    Client::UiProxySeaBattle proxy;
-    auto a = Core::makeRef<Database::SeaBattleShip>();
-    auto b = Core::makeRef<Database::SeaBattleShip>();
-    proxy.setShipScreen(a.get(), {10.0f, 20.0f, 0.0f, 1.0f}, 90.0f);
-    proxy.setShipScreen(b.get(), {30.0f, 40.0f, 0.0f, 1.0f}, 180.0f);
-    proxy.setShipScreen(a.get(), {11.0f, 21.0f, 0.0f, 1.0f}, 45.0f);
-    const auto& table = proxy.shipScreens();
-    ASSERT_EQ(table.size(), 2u);
-    EXPECT_EQ(table[0].ship.get(), a.get());
-    EXPECT_EQ(table[0].point.x, 11.0f);
-    EXPECT_EQ(table[0].headingDegrees, 45.0f);
-    EXPECT_EQ(table[1].ship.get(), b.get());
-
-    proxy.markedShips[1] = b;
-    proxy.endBattle();
-    EXPECT_TRUE(proxy.shipScreens().empty());
-    EXPECT_FALSE(proxy.markedShips[1]);
-}
-
 TEST(UiProxyGameTest, TheLoadingScreenAndTheDialogsPauseAndResumeForTheirReasons)
 {
     TestSupport::ClientServices services;

@@ -4,17 +4,32 @@
 // and the building windows opened by type and kept in step with their building.
 #include "client/Ui/UiProxyBuilding.h"
 
+#include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionGuild.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientDataDouble.h"
 #include "client/MessageDatasetUpdate.h"
+#include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
+#include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxySet.h"
 #include "core/Vfs/FsRoot.h"
 #include "database/TownMap/Building.h"
 #include "database/TownMap/BuildingConstruction.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/Fleet/Trek.h"
+#include "database/Trade/LimitedContainer.h"
+#include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/Mission.h"
+#include "database/World/World.h"
+#include "l10n/L10nLib.h"
+#include "l10n/TableFixtures.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/MissionData.h"
+#include "database/Traders/OfficeBalance.h"
+#include "database/Traders/PlayerData.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "services/gui/CGFxPlayer.h"
@@ -28,7 +43,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -49,8 +67,10 @@ public:
     Client::UiProxySet* getUiProxies() override { return &proxies; }
     Client::StateMgr* getStateMgr() override { return &state; }
     Client::SendActionQueue* getSendQueue() override { return &requests; }
+    Client::Simulation* getSimulation() override { return simulation; }
 
     Client::SendActionQueue requests;
+    Client::Simulation* simulation = nullptr; // none unless a test gives the rules
     Client::StateMgr state;
     Client::UiProxySet proxies;
 };
@@ -109,20 +129,22 @@ const std::vector<KindCase>& kindCases()
         {3, "RejectMayorCandidateRangDialog", {}, {}},
         {4, "RejectMayorCandidateTownDialog", {}, {}},
         {5, "AcceptMayorCandidateDialog", {}, {}},
-        {6, "TradeRouteLoadDialog", {"UiProxyAutoTrade::loadSelectedRoute"}, {}},
-        {7, "TradeRouteDeleteDialog", {"UiProxyAutoTrade::deleteRoute"}, {}},
-        {8, "TradeRouteOverwriteDialog", {"UiProxyAutoTrade::confirmOverwrite"}, {}},
-        {9, "GameLoadDialog", {"UiProxyGame::loadChosenGame"}, {}},
-        {10, "GameDeleteDialog", {"UiProxyGame::deleteChosenGame"}, {"UiProxyGame::forgetChosenDeleteSave"}},
-        {11, "GameOverwriteDialog", {"UiProxyGame::sendSaveGame"}, {}},
+        // The trade-route proxy is built: its answers are tested with it.
+        {6, "TradeRouteLoadDialog", {}, {}},
+        {7, "TradeRouteDeleteDialog", {}, {}},
+        {8, "TradeRouteOverwriteDialog", {}, {}},
+        // The game proxy's load, save and options answers are its own (its tests show them).
+        {9, "GameLoadDialog", {}, {}},
+        {10, "GameDeleteDialog", {}, {}},
+        {11, "GameOverwriteDialog", {}, {}},
         // The game proxy is built: its answers show as what it asks of the proxies still to come.
-        {12, "QuitGameDialog", {"UiProxyNet::leaveGame(0)", "UiProxyMission::setGameShown(0)"}, {}},
+        {12, "QuitGameDialog", {"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"}, {}},
         {13, "BackToWindowsDialog", {}, {}},
         {14, "BackToWindowsMainMenuDialog", {}, {}},
-        {15, "SeabattleAttackImpossibleDialog", {"UiProxySeaBattle::answerAttackImpossible"},
-         {"UiProxySeaBattle::answerAttackImpossible"}},
-        {16, "SeabattleResultDefault", {"UiProxySeaBattle::resultStep"}, {}},
-        {17, "SeabattleAbortDialog", {"UiProxySeaBattle::sendAbort(1)"}, {"UiProxySeaBattle::sendAbort(0)"}},
+        // The sea-battle proxy is built: without a battle its answers ask nothing of the others.
+        {15, "SeabattleAttackImpossibleDialog", {}, {}},
+        {16, "SeabattleResultDefault", {}, {}},
+        {17, "SeabattleAbortDialog", {}, {}},
         {18, "SeabattleInfoDialog", {}, {}},
         {19, "SeabattleHelpDialog", {}, {}},
         {20, "OfficeCreatedDialog", {}, {}},
@@ -140,17 +162,18 @@ const std::vector<KindCase>& kindCases()
         {32, "TownGateRankTooLowDialog", {}, {}},
         {33, "TownGateReputationTooLowDialog", {}, {}},
         {34, "TownGateOfficeRequiredDialog", {}, {}},
-        {35, "GuiWerftCancelBuildDialog", {"UiProxyShipyard::requestCancel"}, {}},
+        {35, "GuiWerftCancelBuildDialog", {}, {}}, // the shipyard's answers: its own tests
         {36, "GuiWerftAlreadyBuildDialog", {}, {}},
-        {37, "GuiWerftConfirmBuildDialog", {"UiProxyShipyard::requestBuild"}, {}},
+        {37, "GuiWerftConfirmBuildDialog", {}, {}},
         {38, "GuildJoinedDialog", {}, {}},
-        {39, "SelectedShipHintDialog", {"UiProxyConvoy::openCreateConvoy"}, {}},
-        {40, "CancelSiegeDialog", {"UiProxyConvoy::sendToPendingTarget"}, {"UiProxyConvoy::setPendingTarget(-1)"}},
-        {41, "CancelBlockadeDialog", {"UiProxyConvoy::sendToPendingTarget"}, {"UiProxyConvoy::setPendingTarget(-1)"}},
-        {42, "HideoutMissionDialog", {"UiProxyConvoy::sendToPendingTarget"}, {"UiProxyConvoy::setPendingTarget(-1)"}},
+        // The convoy proxy is built: its answers (39 to 45, 57) are tested with it.
+        {39, "SelectedShipHintDialog", {}, {}},
+        {40, "CancelSiegeDialog", {}, {}},
+        {41, "CancelBlockadeDialog", {}, {}},
+        {42, "HideoutMissionDialog", {}, {}},
         {43, "HideoutMission2Dialog", {}, {}},
         {44, "VillageMissionDialog", {}, {}},
-        {45, "AbortRepairDialog", {"UiProxyConvoy::sendToPendingTarget"}, {"UiProxyConvoy::setPendingTarget(-1)"}},
+        {45, "AbortRepairDialog", {}, {}},
         {46, "MissionDialog", {"UiProxyMission::sendMissionAnswer(1)"}, {"UiProxyMission::sendMissionAnswer(0)"}},
         {47, "CancelMissionDialog", {"UiProxyMission::abortOrDeleteMission(1)"},
          {"UiProxyMission::abortOrDeleteMission(0)"}},
@@ -161,23 +184,24 @@ const std::vector<KindCase>& kindCases()
         {52, "GuiExpeditionIllegalConvoyDialog", {}, {}},
         {53, "CancelResearchDialog", {"UiProxyUniversity::cancelResearch"}, {}},
         {54, "NoResearchDialog", {}, {}},
-        {55, "KeepOptionsDialog", {"UiProxyGame::keepOptions(1)"}, {"UiProxyGame::keepOptions(0)"}},
-        {56, "ControlAssignmentDialog", {}, {"UiProxyGame::cancelControlAssignment"}},
-        {57, "ConvoyDisbandDialog", {"UiProxyConvoy::answerConvoyDisband"}, {}},
-        {58, "ConvoyDisbandDialog", {"UiProxyShipyard::confirmSell"}, {}},
+        {55, "KeepOptionsDialog", {}, {}},
+        {56, "ControlAssignmentDialog", {}, {}},
+        {57, "ConvoyDisbandDialog", {}, {}},
+        {58, "ConvoyDisbandDialog", {}, {}},
         {59, "TrekDisbandDialog", {"UiProxyTrekList::disbandSelected"}, {}},
         {60, "TrekDisbandSellDialog", {"UiProxyCartDepot::sendDisassembleCart"}, {}},
         {61, "GuiKontorRelocationInvalid", {}, {}},
         {62, "GuiKontorRelocationCheck", {"UiProxyOffice::moveHomeOffice"}, {}},
         {63, "GuiKontorRelocationResponse", {}, {}},
-        {64, "NetworkClientJoinRequest", {"UiProxyNet::answerJoinRequest(1)"}, {"UiProxyNet::answerJoinRequest(0)"}},
+        // The network proxy's answers are its own (UiProxyNetTest); they call no stand-in.
+        {64, "NetworkClientJoinRequest", {}, {}},
         {65, "NetworkClientRejected", {}, {}},
-        {66, "NetworkClientKicking", {"UiProxyNet::kickChosen(1)"}, {"UiProxyNet::setKickSlot(255)"}},
+        {66, "NetworkClientKicking", {}, {}},
         {67, "NetworkClientKicked", {}, {}},
         {68, "NetworkClientDisconnectServer", {}, {}},
         {69, "NetworkClientDisconnectTimeout", {}, {}},
         {70, "NetworkWaitingForServer", {}, {}},
-        {71, "NetworkWaitingForServerAbort", {}, {"UiProxyNet::abortJoin"}},
+        {71, "NetworkWaitingForServerAbort", {}, {}},
         {72, "NetworkUserNameOk", {}, {}},
         {73, "NetworkUserNameInvalid", {}, {}},
         {74, "NetworkUserNameInUse", {}, {}},
@@ -187,11 +211,11 @@ const std::vector<KindCase>& kindCases()
         {78, "NetworkSignedInOffline", {}, {}},
         {79, "NetworkSignedOff", {}, {}},
         {80, "NetworkSignInFailed", {}, {}},
-        {81, "NetworkOnlineUserName", {"UiProxyNet::openUserNameWindow"}, {}},
-        {82, "NetworkOfflineUserName", {"UiProxyNet::openUserNameWindow"}, {}},
-        {83, "NetworkUserAlreadyOnline", {"UiProxyNet::openUserNameWindow"}, {}},
-        {84, "GuiConnectToServer", {"UiProxyNet::abortJoin"}, {"UiProxyNet::abortJoin"}},
-        {85, "NetworkLoginNameMissing", {"UiProxyNet::openUserNameWindow"}, {}},
+        {81, "NetworkOnlineUserName", {}, {}},
+        {82, "NetworkOfflineUserName", {}, {}},
+        {83, "NetworkUserAlreadyOnline", {}, {}},
+        {84, "GuiConnectToServer", {}, {}},
+        {85, "NetworkLoginNameMissing", {}, {}},
         {86, "GuiCarDepotConfirmBuildDialog", {"UiProxyCartDepot::sendBuildCart"}, {}},
         {87, "GuiCarDepotConfirmCancelBuildDialog", {"UiProxyCartDepot::sendCancelBuildCart"}, {}},
         {88, "GuiCarDepotConfirmDisassemblyDialog", {"UiProxyCartDepot::sendDisassembleCart"}, {}},
@@ -254,8 +278,8 @@ TEST_F(UiProxyBuildingTest, TheRouteAnswersForgetTheChosenRoute)
             } else {
                 building().dispatchDialogCancel(movie, dialogs());
             }
-            // Overwriting keeps its choice for the file it writes.
-            EXPECT_EQ(proxies().autoTrade().chosenRoute(), kind == 8 && accept ? 3 : -1);
+            // Overwriting uses its choice for the file it writes, then forgets it too.
+            EXPECT_EQ(proxies().autoTrade().chosenRoute(), -1);
         }
     }
 }
@@ -286,7 +310,8 @@ TEST_F(UiProxyBuildingTest, TheListRemovesAnEntryByMovingTheLastIntoItsPlace)
 }
 
 // The join answer may close the progress dialog's movie and the player purge it before the
-// player cancels: the entry still names a live movie, and the cancel still aborts the join.
+// player cancels: the entry still names a live movie, and the cancel is still taken (that it
+// aborts the join is the network proxy's, UiProxyNetTest).
 TEST_F(UiProxyBuildingTest, CancelOfTheProgressDialogAbortsTheJoinAlsoAfterItsMovieWasPurged)
 {
     Client::UiDialogEntry* entry = building().openDialog(dialogs(), 84);
@@ -297,7 +322,7 @@ TEST_F(UiProxyBuildingTest, CancelOfTheProgressDialogAbortsTheJoinAlsoAfterItsMo
     EXPECT_TRUE(player->movies().empty());
     EXPECT_TRUE(movie->isClosed());
     building().dispatchDialogCancel(movie, dialogs());
-    EXPECT_EQ(services.calls(), Calls{"UiProxyNet::abortJoin"});
+    EXPECT_TRUE(services.calls().empty());
     EXPECT_TRUE(dialogs().entries().empty());
 }
 
@@ -312,7 +337,7 @@ TEST_F(UiProxyBuildingTest, TheDialogsButtonsReachTheProxyThroughTheirMoviesOwne
     EXPECT_EQ(movie->owner(), &proxies());
     dialog->okButton()->press(true);
     player->update(0.01f);
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyNet::leaveGame(0)", "UiProxyMission::setGameShown(0)"}));
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"}));
     EXPECT_TRUE(movie->isClosed());
     EXPECT_TRUE(dialogs().entries().empty());
 
@@ -561,6 +586,490 @@ TEST_F(UiProxyBuildingWindowTest, TheQuickOpenersFindTheCurrentTownsBuildingAndO
     EXPECT_EQ(services.calls(), Calls{"UiProxyOffice::setOpen(1)"}) << "the player's own office, not the other";
     EXPECT_FALSE(building().openOwnOffice());
     observation().observeTown(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The pause requests waiting in the queue, as (set, reasons), taken.
+std::vector<std::pair<bool, int>> pauseRequests(Client::SendActionQueue& queue)
+{
+    std::vector<std::pair<bool, int>> out;
+    for (auto* action = queue.head(); action != nullptr; action = action->next()) {
+        if (const auto* request = dynamic_cast<const Client::ActionGamePause*>(action)) {
+            out.emplace_back(request->payload().set, request->payload().bits);
+        }
+    }
+    queue.clear();
+    return out;
+}
+
+// The quit questions and the sea-battle notes answered into the real game proxy: what reaches
+// the state manager and the send queue.
+TEST_F(UiProxyBuildingTest, TheQuitQuestionsChangeTheStateAndTheNotesEndTheirPause)
+{
+    using Pauses = std::vector<std::pair<bool, int>>;
+    constexpr int kDialog = Client::ActionGamePause::kDialogOpen;
+    constexpr int kMenu = Client::ActionGamePause::kMenuOpen;
+    constexpr int kLoading = Client::ActionGamePause::kLoading;
+    struct Case {
+        std::int32_t kind;
+        bool accept;
+        Pauses pauses;   // what the answer sends, after the opener's pause
+        bool menuClosed; // the in-game menu is asked closed
+        bool quits;      // the quit state is queued
+    };
+    const Case cases[] = {
+        {12, true, {{false, kMenu}, {true, kLoading}}, true, false}, // back to the network screen, loading
+        {12, false, {}, false, false},
+        {13, true, {{false, kMenu}}, true, true},
+        {13, false, {}, false, false},
+        {14, true, {}, false, true},
+        {14, false, {}, false, false},
+        {18, true, {{false, kDialog}}, false, false},
+        {18, false, {{false, kDialog}}, false, false},
+        {19, true, {{false, kDialog}}, false, false},
+        {19, false, {}, false, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::to_string(row.kind) + (row.accept ? " OK" : " Cancel"));
+        client.state.clearStateQueue();
+        const std::size_t windowsBefore = client.state.windowRequests().size();
+        if (row.kind == 18 || row.kind == 19) {
+            proxies().game().setDialogPause(true); // as the note's opener does
+            EXPECT_EQ(pauseRequests(client.requests), (Pauses{{true, kDialog}}));
+        }
+        const Core::RefPtr<NGFxGUI::GuiMovieBase> movie = building().openDialog(dialogs(), row.kind)->dialog;
+        if (row.accept) {
+            building().dispatchDialogAnswer(dialogs(), movie.get());
+        } else {
+            building().dispatchDialogCancel(movie.get(), dialogs());
+        }
+        EXPECT_EQ(pauseRequests(client.requests), row.pauses);
+        const auto& windows = client.state.windowRequests();
+        const bool menuClosed =
+            std::any_of(windows.begin() + static_cast<std::ptrdiff_t>(windowsBefore), windows.end(),
+                        [](const auto& request) {
+                            return request.window == Client::UiProxyGame::kIngameMenuWindow && !request.open;
+                        });
+        EXPECT_EQ(menuClosed, row.menuClosed);
+        const auto& queued = client.state.stateQueue();
+        EXPECT_EQ(!queued.empty() && queued.back() == Client::StateMgr::kQuit, row.quits);
+        player->purgeClosedMovies();
+    }
+
+    // A second quit answer while the quit is already queued queues nothing more.
+    client.state.clearStateQueue();
+    for (int round = 0; round < 2; ++round) {
+        building().dispatchDialogAnswer(dialogs(), building().openDialog(dialogs(), 14)->dialog.get());
+    }
+    EXPECT_EQ(client.state.stateQueue(), std::vector<std::uint32_t>{Client::StateMgr::kQuit});
+}
+
+} // namespace
+
+namespace {
+
+// The buildings whose screens belong to other proxies open there: no building window of the
+// proxy's own, nothing observed.
+TEST_F(UiProxyBuildingWindowTest, BuildingsWithScreensOfTheirOwnOpenThroughTheirProxies)
+{
+    const auto town = Core::makeRef<Database::Town>();
+    observation().observeTown(town.get());
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        std::function<bool()> opened;
+    };
+    const Case cases[] = {
+        {"town hall", 23, [&] { return proxies().townhall().isOpen(); }},
+        {"church", 24, [&] { return proxies().church().isOpen(); }},
+        {"tavern", 26, [&] { return proxies().pub().isOpen(); }},
+        {"town gate", 41, [&] { return proxies().townGate().isOpen(); }},
+        {"office", 47, [&] { return proxies().office().isOpen() && proxies().office().showsOffice(ownOffice.get()); }},
+        {"shipyard", 25, [&] { return proxies().shipyard().isOpen(); }},
+        {"guild", 27, [&] { return proxies().guild().isOpen(); }},
+        {"market", 28, [&] { return proxies().trade().town() == town.get(); }},
+        {"builder", 29, [&] { return proxies().construction().isOpen(); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto house = makeBuilding(row.type, true);
+        EXPECT_FALSE(row.opened());
+        building().open(house.get());
+        EXPECT_TRUE(row.opened());
+        EXPECT_EQ(building().openWindow(), UiProxyBuilding::kNoWindow);
+        EXPECT_EQ(observation().building(), nullptr);
+    }
+    for (const std::uint8_t type : {42, 43, 44, 45}) {
+        const auto tower = makeBuilding(type, false);
+        proxies().tower().setBuilding(nullptr);
+        building().open(tower.get());
+        EXPECT_EQ(proxies().tower().building(), tower.get()) << "type " << int{type};
+    }
+    // A site of one of them shows the site's window instead.
+    const auto site = makeBuilding(25, false, true);
+    building().open(site.get());
+    EXPECT_EQ(building().openWindow(), 36u);
+    observation().observeTown(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The tooltip of the hovered building, over hand-made records without rules: its result and the
+// entries and goods lines it asks the screens' text helpers for.
+// The tooltip's text over a string table whose templates spell out what went into it: the icon
+// entries as "buildIconTooltipText(4, 27)" and each missing good as "appendGoodLine(2, 8)"; the
+// type names are not in the table, so a tooltip without entries or goods is empty.
+class HoveredBuildingTest : public UiProxyBuildingWindowTest {
+protected:
+    HoveredBuildingTest()
+    {
+        std::vector<l10ntest::Text> texts = {{"ID_GUI_TT_ICON_TMPL", u"buildIconTooltipText(%2)"},
+                                             {"ID_GUI_TT_ICON_LINE_TMPL", u"%1"},
+                                             {"ID_GUI_TT_ICON_LINE_TMPL_END", u", %1"},
+                                             {"ID_GUI_ICON_GOOD_LINE_TMPL", u"appendGoodLine(%1, %2)\n"},
+                                             {"ID_FMT_GOODS_AMOUNT", u"%1"}};
+        for (int entry = 0; entry < 100; ++entry) {
+            char id[40];
+            std::snprintf(id, sizeof id, "ID_GUI_TT_ICON_BUILDING_%02d", entry);
+            const std::string number = std::to_string(entry);
+            texts.push_back({id, std::u16string(number.begin(), number.end())});
+        }
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
+            const std::string number = std::to_string(good);
+            texts.push_back({Client::goodIconTextId(good), std::u16string(number.begin(), number.end())});
+        }
+        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, std::move(texts));
+        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
+        EXPECT_NE(m_handle, nullptr);
+    }
+    ~HoveredBuildingTest() override
+    {
+        if (m_handle != nullptr) {
+            NL10nIntern::CL10nLib::instance().unload(m_handle);
+        }
+    }
+
+    // The tooltip's result; its text split into what went into it.
+    std::int32_t hover(Database::Building* hovered, Calls& calls)
+    {
+        proxies().townInfo().cursorInfo().hover = true;
+        proxies().townInfo().hoveredBuilding = hovered;
+        Core::WideString text;
+        const std::int32_t result = building().hoveredBuildingTooltip(text);
+        calls.clear();
+        std::string line;
+        for (const char16_t unit : text.view()) {
+            if (unit == u'\n') {
+                calls.push_back(line);
+                line.clear();
+            } else {
+                line.push_back(static_cast<char>(unit));
+            }
+        }
+        if (!line.empty()) {
+            calls.push_back(line);
+        }
+        proxies().townInfo().hoveredBuilding = nullptr;
+        return result;
+    }
+
+    Core::RefPtr<Database::Town> town = Core::makeRef<Database::Town>();
+
+private:
+    l10ntest::Bytes m_table;
+    NL10nIntern::TableHandle m_handle = nullptr;
+};
+
+TEST_F(HoveredBuildingTest, WithoutTheHoverFlagOrABuildingTheTooltipIsEmpty)
+{
+    const auto hall = makeBuilding(23, false);
+    proxies().townInfo().hoveredBuilding = hall;
+    Core::WideString text(u"old");
+    EXPECT_EQ(building().hoveredBuildingTooltip(text), 12800);
+    EXPECT_TRUE(text.isEmpty());
+    Calls calls;
+    EXPECT_EQ(hover(nullptr, calls), 12800);
+    EXPECT_TRUE(calls.empty());
+    proxies().townInfo().cursorInfo().hover = false;
+}
+
+TEST_F(HoveredBuildingTest, TheResultIsTypeAndVariantAndTheEntriesFollowTheBuildingsState)
+{
+    const auto entriesOf = [](std::initializer_list<int> entries) {
+        if (entries.size() == 0) {
+            return Calls{};
+        }
+        std::string call = "buildIconTooltipText(";
+        bool first = true;
+        for (const int entry : entries) {
+            call += (first ? "" : ", ") + std::to_string(entry);
+            first = false;
+        }
+        return Calls{call + ")"};
+    };
+    Calls calls;
+
+    const auto stand = makeBuilding(19, false);
+    stand->setStateBytes(3, 0);
+    EXPECT_EQ(hover(stand.get(), calls), 50 * 256 + 3) << "a market stand shows nothing";
+    EXPECT_EQ(calls, entriesOf({}));
+
+    // The town hall: the town's troubles in their order; the state code's entry as the town has it.
+    const auto hall = makeBuilding(23, false);
+    hall->town = town;
+    town->status.flagWord = (1u << 14) | (1u << 1) | (1u << 9) | (1u << 10) | (1u << 0) | (1u << 3) | (1u << 8) |
+                            (1u << 2);
+    EXPECT_EQ(hover(hall.get(), calls), 23 * 256);
+    EXPECT_EQ(calls, town->getStateCode() < 2 ? entriesOf({4, 27, 28, 30, 31, 34, 36, 37, 39})
+                                              : entriesOf({4, 27, 28, 30, 31, 36, 37, 39}));
+    town->status.flagWord = 0;
+
+    // The player's office: its balance's flags and a storage over its capacity.
+    const auto office = makeBuilding(47, true);
+    ownOffice->balance = Core::makeRef<Database::OfficeBalance>();
+    ownOffice->balance->setValueC(0x1 | 0x2 | 0x8);
+    ownOffice->storage = Core::makeRef<Database::LimitedContainer>();
+    ownOffice->storage->setCapacity(5);
+    ownOffice->storage->setGoods(2, 9, -1.0f);
+    hover(office.get(), calls);
+    EXPECT_EQ(calls, entriesOf({14, 19, 15, 20}));
+    ownOffice->balance->setValueC(0);
+    ownOffice->storage->setGoods(2, 1, -1.0f);
+    hover(office.get(), calls);
+    EXPECT_EQ(calls, entriesOf({}));
+    const auto foreignOffice = makeBuilding(47, false);
+    otherOffice->balance = Core::makeRef<Database::OfficeBalance>();
+    otherOffice->balance->setValueC(0x1);
+    hover(foreignOffice.get(), calls);
+    EXPECT_EQ(calls, entriesOf({})) << "another trader's office tells nothing";
+
+    // The player's site: waiting for goods, or only building; another's site or a finished count nothing.
+    struct Case {
+        bool own;
+        std::uint16_t counter;
+        std::uint8_t active;
+        Calls expected;
+    };
+    const Case sites[] = {
+        {true, 12, 1, entriesOf({21})},
+        {true, 12, 0, entriesOf({43})},
+        {true, 0, 1, entriesOf({})},
+        {false, 12, 1, entriesOf({})},
+    };
+    for (const Case& row : sites) {
+        const auto site = makeBuilding(3, row.own, true);
+        site->setStateBytes(1, 0);
+        site->construction->setCounter(row.counter);
+        site->construction->applyActive(row.active);
+        EXPECT_EQ(hover(site.get(), calls), 3 * 256 + 1);
+        EXPECT_EQ(calls, row.expected) << "own " << row.own << ", counter " << row.counter;
+    }
+}
+
+TEST_F(HoveredBuildingTest, TheBuilderAndTheShipyardListTheGoodsTheyLack)
+{
+    Calls calls;
+    // Two sites waiting for goods and one that waits for none.
+    for (const std::uint8_t active : {1, 1, 0}) {
+        auto site = Core::makeRef<Database::BuildingConstruction>();
+        site->applySlot(0, 7, 10);
+        site->applySlot(1, 2, 4);
+        site->applySlot(2, 25, 99); // no good
+        site->applyActive(active);
+        town->constructions.emplace_back(site.get());
+    }
+    const auto builder = makeBuilding(29, false);
+    builder->town = town;
+    EXPECT_EQ(hover(builder.get(), calls), 29 * 256);
+    EXPECT_EQ(calls, (Calls{"appendGoodLine(2, 8)", "appendGoodLine(7, 20)"})) << "in good order, summed";
+
+    const auto yard = Core::makeRef<Database::ShipYard>();
+    town->shipYard = yard;
+    const auto shipyard = makeBuilding(25, false);
+    shipyard->town = town;
+    hover(shipyard.get(), calls);
+    EXPECT_TRUE(calls.empty()) << "no order";
+    yard->addOrder(nullptr, 100, 0, 10);
+    hover(shipyard.get(), calls);
+    EXPECT_EQ(calls, Calls{"buildIconTooltipText(42)"}) << "an order with all its goods";
+    yard->setNeededGoods(4, 30);
+    yard->setMissingGoods(1u << 4);
+    hover(shipyard.get(), calls);
+    EXPECT_EQ(calls, Calls{"appendGoodLine(4, 30)"});
+    town->shipYard = nullptr;
+    town->constructions.clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UiProxyBuildingWindowTest, ThePurchaseQuestionsNameTheSellerAndTheGuildNoteThePlayer)
+{
+    other->playerData = Core::makeRef<Database::PlayerData>();
+    other->playerData->initialize(0, 0, u"Anna", u"Berg", 0);
+    player_->playerData = Core::makeRef<Database::PlayerData>();
+    player_->playerData->initialize(0, 0, u"Jan", u"Hoek", 0);
+    const auto house = makeBuilding(49, false);
+    building().open(house.get());
+    for (const char* question : {"BuyBuildingDialog", "BuyBuildingNotEnoughGoldDialog", "BuyBuildingNoPrivilegeDialog"}) {
+        const NGFxGUI::DialogFacts facts = dialogs().dialogFacts(question);
+        EXPECT_EQ(facts.firstName, u"Anna") << question;
+        EXPECT_EQ(facts.lastName, u"Berg") << question;
+        EXPECT_FALSE(facts.flag) << "a house is no super factory";
+    }
+    EXPECT_TRUE(dialogs().dialogFacts("SellBuildingDialog").firstName.empty()) << "the town has no merchant";
+    EXPECT_TRUE(dialogs().dialogFacts("OfficeCreatedDialog").firstName.empty()) << "no party to name";
+
+    const NGFxGUI::DialogFacts joined = dialogs().dialogFacts("GuildJoinedDialog");
+    EXPECT_EQ(joined.firstName, u"Jan");
+    EXPECT_EQ(joined.lastName, u"Hoek");
+    EXPECT_TRUE(dialogs().dialogFacts("DepartmentUpgradeTownDialog").flag) << "no current town";
+}
+
+} // namespace
+
+namespace {
+
+// The squares count the player's cart trains lying in the current town and the player's carts
+// for it; only a count above zero adds its line.
+TEST_F(HoveredBuildingTest, TheSquaresAddTheirCountOnlyWhenThereIsOne)
+{
+    town->index = 2;
+    observation().observeTown(town.get());
+    player_->playerData = Core::makeRef<Database::PlayerData>();
+    const auto trekSquare = makeBuilding(31, false);
+    const auto cartSquare = makeBuilding(32, false);
+    const auto textOf = [&](Database::Building* square) {
+        proxies().townInfo().cursorInfo().hover = true;
+        proxies().townInfo().hoveredBuilding = square;
+        Core::WideString text;
+        building().hoveredBuildingTooltip(text);
+        proxies().townInfo().hoveredBuilding = nullptr;
+        return std::u16string(text.view());
+    };
+    EXPECT_EQ(textOf(trekSquare.get()), u"") << "no cart train here";
+    EXPECT_EQ(textOf(cartSquare.get()), u"") << "no carts for the town";
+
+    const auto here = Core::makeRef<Database::Trek>();
+    here->setLocation(town.get());
+    const auto elsewhere = Core::makeRef<Database::Trek>();
+    player_->treks.emplace_back(here.get());
+    player_->treks.emplace_back(elsewhere.get());
+    player_->playerData->setCartCount(4, 2);
+    EXPECT_EQ(UiProxyBuilding::treksInTown(player_.get(), town.get()), 1u);
+    EXPECT_EQ(UiProxyBuilding::cartsForTown(player_.get(), town.get()), 4u);
+    EXPECT_EQ(textOf(trekSquare.get()), u"<br>") << "the name and the count line (the texts are not loaded)";
+    EXPECT_EQ(textOf(cartSquare.get()), u"<br>");
+    player_->treks.clear();
+    here->setLocation(nullptr);
+    observation().observeTown(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The missions offered to the player at the town add the mission entry at the buildings of
+// their kinds; the tavern tells its plain missions by their own entry.
+TEST_F(HoveredBuildingTest, TheMissionsOfferedAtTheTownAddTheirEntriesAtTheirBuildings)
+{
+    const auto world = Core::makeRef<Database::World>();
+    town->index = 7;
+    town->dataPart = Core::makeRef<Database::HideoutData>();
+    town->dataPart->world = world;
+    const auto rules = Core::makeRef<Shared::DataMgr>();
+    for (const auto& [name, place] : std::vector<std::pair<const char*, std::uint32_t>>{
+             {"KM00", 0}, {"KM01", 0}, {"TM01", 1}, {"GM01", 2}}) {
+        Shared::MissionData kind;
+        kind.name = name;
+        kind.category = place;
+        rules->missions.push_back(kind);
+    }
+    rules->rebuildMissionIndex();
+    Client::Simulation simulation;
+    ASSERT_TRUE(simulation.init(&client, *rules));
+    client.simulation = &simulation;
+    const auto offer = [&](std::initializer_list<const char*> kinds, std::uint32_t state = 0) {
+        for (const auto& mission : world->missionBlock().missions) {
+            mission->releaseReferences();
+        }
+        world->missionBlock().missions.clear();
+        for (const char* kind : kinds) {
+            auto mission = Core::makeRef<Database::Mission>();
+            Database::MissionObjects objects;
+            objects.townCondition = Database::TownCondition::make(Database::TownCondition::kTownIndex, 7);
+            mission->assign(Shared::MissionData::hashName(kind), player_.get(), nullptr, state, objects);
+            world->missionBlock().missions.push_back(mission);
+        }
+    };
+    const auto at = [&](std::uint8_t type, bool underConstruction = false) {
+        auto place = makeBuilding(type, false, underConstruction);
+        place->town = town;
+        Calls calls;
+        hover(place.get(), calls);
+        return calls;
+    };
+    struct Case {
+        const char* name;
+        std::initializer_list<const char*> offered;
+        std::uint8_t type;
+        bool underConstruction;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a town hall mission", {"TM01"}, 23, false, "buildIconTooltipText(23)"},
+        {"a guild mission at the town hall", {"GM01"}, 23, false, "buildIconTooltipText()"},
+        {"a guild mission", {"GM01"}, 27, false, "buildIconTooltipText(23)"},
+        {"a guild being built", {"GM01"}, 27, true, "buildIconTooltipText()"},
+        {"a tavern mission", {"KM01"}, 26, false, "buildIconTooltipText(23)"},
+        {"a plain tavern mission", {"KM00"}, 26, false, "buildIconTooltipText(16)"},
+        {"both tavern missions", {"KM00", "KM01"}, 26, false, "buildIconTooltipText(23, 16)"},
+        {"a tavern being built", {"KM01"}, 26, true, "buildIconTooltipText()"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        offer(row.offered);
+        std::string call = row.expected;
+        if (row.type == 23 && town->getStateCode() < 2) {
+            // The town's state adds its own entry at the end.
+            call.insert(call.size() - 1, call[call.size() - 2] == '(' ? "34" : ", 34");
+        }
+        // A tooltip without entries is the type's name alone.
+        const Calls expected = call == "buildIconTooltipText()" ? Calls{} : Calls{call};
+        EXPECT_EQ(at(row.type, row.underConstruction), expected);
+    }
+    offer({"KM01"}, 1);
+    EXPECT_TRUE(at(26).empty()) << "a mission taken is no offer";
+    offer({});
+    client.simulation = nullptr;
+    town->dataPart.reset();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HoveredBuildingTest, TheCartDepotListsTheCartMaterialsTheCurrentTownLacks)
+{
+    const auto rules = Core::makeRef<Shared::DataMgr>();
+    rules->tradeSystem.cart.constructionGoods = {8, 3, 20, 3, 20, 20, 20, 20};
+    Client::Simulation simulation;
+    ASSERT_TRUE(simulation.init(&client, *rules));
+    client.simulation = &simulation;
+    town->cartOrders.slots = {0, 2, 9, 5, 0, 0, 0, 0};
+    observation().observeTown(town.get());
+    const auto depot = makeBuilding(33, false);
+    Calls calls;
+    EXPECT_EQ(hover(depot.get(), calls), 33 * 256);
+    EXPECT_EQ(calls, Calls{"appendGoodLine(3, 7)"}) << "slots of one good summed, slots without a good left out";
+    observation().observeTown(nullptr);
+    client.simulation = nullptr;
 }
 
 } // namespace

@@ -53,9 +53,10 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
         }
     }
     EXPECT_EQ(connects,
-              (Calls{"UiProxyAutoTrade::connect", "UiProxyGuild::connect", "UiProxyMessages::connect",
-                     "UiProxyNet::connect"}));
+              (Calls{"UiProxyMessages::connect"}));
     EXPECT_EQ(proxies.video().client(), &client) << "the video queue joined too";
+    EXPECT_EQ(proxies.net().client(), &client);
+    EXPECT_EQ(proxies.guild().client(), &client);
 
     proxies.reset();
     EXPECT_FALSE(proxies.isConnected());
@@ -70,25 +71,26 @@ TEST_F(ProxySetTest, TheFramesUpdateReachesTheMembersWithWorkEachFrameWithTheCli
 {
     Client::UiProxySet& proxies = client.proxies;
     ASSERT_TRUE(proxies.connect(&client));
+    proxies.seaBattle().broadsideSectors()[0] = Core::makeRef<Database::SeaBattleShip>();
     proxies.update(12.5f);
     proxies.update(13.0f);
     EXPECT_EQ(proxies.game().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.convoy().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.autoTrade().lastUpdate(), 13.0f);
-    EXPECT_EQ(proxies.seaBattle().frames(), 2u);
-    EXPECT_EQ(proxies.seaBattle().dialogChecks(), 2u);
+    EXPECT_FALSE(proxies.seaBattle().broadsideSectors()[0]) << "no battle ship selected: no broadside sectors";
     EXPECT_EQ(proxies.messages().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.church().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.logbook().frames(), 2u);
     EXPECT_EQ(proxies.construction().lastUpdate(), 13.0f);
-    EXPECT_EQ(proxies.shipyard().frames(), 2u);
     EXPECT_EQ(proxies.guild().lastUpdate(), 13.0f);
-    EXPECT_EQ(proxies.net().lastUpdate(), 13.0f);
+    EXPECT_EQ(proxies.net().time(), 13.0f);
     EXPECT_EQ(proxies.townInfo().time(), 13.0f) << "stored last, for the tooltips";
     EXPECT_EQ(proxies.pub().lastUpdate(), 0.0f) << "the others have no work each frame";
 }
 
-TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensGuildFirstMarketAfter)
+// The guild hall's own closing through closeAll is tested with the guild proxy, over a state
+// manager that lets its window open.
+TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensMarketLast)
 {
     Client::UiProxySet& proxies = client.proxies;
     ASSERT_TRUE(proxies.connect(&client));
@@ -97,11 +99,9 @@ TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensGuildFirstMarketAfter)
     EXPECT_TRUE(services.calls().empty()) << "nothing open, nothing closed";
 
     proxies.trade().setMarketState(true, Client::UiProxyTrade::kConvoyTown);
-    proxies.guild().setOpen(true);
     proxies.closeAll();
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyGuild::close(0)"}));
+    EXPECT_TRUE(services.calls().empty());
     EXPECT_FALSE(proxies.trade().isOpen());
-    EXPECT_FALSE(proxies.guild().isOpen());
 
     services.clear();
     proxies.logbookWindow().setOpen(true);
@@ -130,12 +130,14 @@ TEST_F(ProxySetTest, TheSessionResetForgetsTheGamesSelectionsAndStopsObservingTh
     ASSERT_TRUE(proxies.connect(&client));
     proxies.building().setOpenWindow(12);
     proxies.expedition().buildMap();
+    proxies.townInfo().setHoveredBuilding(building.get());
     services.clear();
     proxies.resetSession();
+    EXPECT_EQ(proxies.townInfo().hoveredBuilding.get(), nullptr) << "the town info forgets what was hovered";
     EXPECT_EQ(ObserveTest::observedIn(requests), (std::vector<ObserveTest::Observed>{{76, 255, nullptr}}));
     EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
     EXPECT_EQ(proxies.expedition().map(), nullptr) << "the expedition map's renderer goes";
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyTownInfo::resetGame"}));
+    EXPECT_EQ(services.calls(), Calls{}) << "the town info and the video queue are real: neither logs its reset";
     client.state.observation().setSendQueue(nullptr);
 }
 

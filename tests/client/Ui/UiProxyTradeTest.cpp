@@ -425,7 +425,11 @@ TEST_F(GameControlTest, StartingAGameQueuesTheTownBehindTheFrontEndsTransition)
 TEST_F(GameControlTest, ANetworkGameWithoutItsEntryIsNotJoined)
 {
     goTo(StateMgr::kNetFrontEnd);
-    client.proxies.net().setChosenSession(7);
+    // The chosen game's list was emptied since.
+    client.proxies.net().onGameFound(0, 1, 7, 0, "10.0.0.7", false);
+    client.proxies.net().chooseGame(0);
+    client.proxies.net().prepareNetworkScreen();
+    ASSERT_EQ(client.proxies.net().chosenGame(), 7);
     client.proxies.game().startNetworkGame();
     EXPECT_TRUE(state().stateQueue().empty());
     EXPECT_TRUE(state().windowRequests().empty());

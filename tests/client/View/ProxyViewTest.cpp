@@ -7,12 +7,15 @@
 #include "client/State/StateMgr.h"
 #include "client/View/View.h"
 #include "client/View/ViewMgr.h"
+#include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Ship.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/WorldOwner.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"
+#include "shared/Sync/Translation.h"
 #include "support/ClientHarness.h"
 #include "support/ClientServices.h"
 #include "support/TestWorld.h"
@@ -64,8 +67,10 @@ public:
     Client::Simulation* getSimulation() override { return simulation; }
     Client::UiProxySet* getUiProxies() override { return &proxies; }
     Client::StateMgr* getStateMgr() override { return &state; }
+    Shared::Translation* getTranslation() override { return &translation; }
 
     Client::ViewMgr* views = nullptr;
+    Shared::Translation translation;
     Client::Simulation* simulation = nullptr;
     Client::UiProxySet proxies;
     Client::StateMgr state;
@@ -151,15 +156,60 @@ TEST_F(ProxyViewTest, TheCurrentViewKindFollowsTheMainStateNotTheViewManager)
     EXPECT_EQ(game.currentViewKind(), UiProxyGame::kViewOther);
 }
 
-TEST_F(ProxyViewTest, TheFollowModeMakesTheCurrentViewFollowTheOwnShipOrNothing)
+// The battle view's camera: the aim mode follows the ship the player commands, a chosen ship and
+// a minimap point move the camera there, and the point handed to the view is the one the
+// minimap shows.
+TEST_F(ProxyViewTest, TheBattleCameraFollowsTheAimedShipAndMovesToChosenShipsAndMapPoints)
 {
-    Client::UiProxySeaBattle& battle = client.proxies.seaBattle();
-    battle.ownShip = Core::makeRef<Database::SeaBattleShip>();
+    Client::UiProxySeaBattle& proxy = client.proxies.seaBattle();
+    auto player = Core::makeRef<Database::Trader>();
+    auto hull = Core::makeRef<Database::Ship>();
+    hull->setOwner(player.get());
+    auto battle = Core::makeRef<Database::SeaBattle>();
+    auto own = Core::makeRef<Database::SeaBattleShip>();
+    own->initialize(battle.get(), hull.get());
+    own->setPosition({40.0f, 0.0f, -30.0f, 1.0f});
+    battle->ships().push_back(own);
+    const auto ownId = static_cast<std::int32_t>(client.translation.getId(*own));
+    client.state.observation().setLocalPlayer(player.get());
+    client.state.observation().observeSeaBattle(battle.get());
+
     views.enterSeaBattleView();
-    battle.setFollowMode(true);
-    EXPECT_TRUE(battle.followMode());
-    battle.setFollowMode(false);
-    EXPECT_EQ(current().followed, (std::vector<const Database::Data*>{battle.ownShip.get(), nullptr}));
+    proxy.setAimMode(true);
+    proxy.onShipSelected(own.get());
+    proxy.setAimMode(true);
+    proxy.setAimMode(false);
+    proxy.setAimMode(true);
+    EXPECT_EQ(current().followed, (std::vector<const Database::Data*>{nullptr, own.get(), nullptr, own.get()}))
+        << "the confirmed ship is followed while aiming; switching on again changes nothing";
+    EXPECT_EQ(proxy.currentShip(), own.get());
+    EXPECT_EQ(client.state.observation().seaBattleShip(), own.get());
+
+    proxy.setAimMode(false);
+    proxy.onShipSelected(own.get());
+    proxy.selectShip(ownId);
+    using Point = std::array<float, 4>;
+    EXPECT_EQ(current().focused, (std::vector<Point>{{40.0f, 0.0f, -30.0f, 1.0f}, {40.0f, 0.0f, -30.0f, 1.0f}}))
+        << "without aiming the camera moves to the ship";
+
+    proxy.updateArea();
+    const Client::UiProxySeaBattle::Area area = proxy.area();
+    current().focused.clear();
+    proxy.mapToWorld(0.25f, 0.75f);
+    proxy.mapToWorld(-1.0f, 2.0f);
+    ASSERT_EQ(current().focused.size(), 2u);
+    const Point& at = current().focused[0];
+    const Render::Vector4 back = proxy.worldToMap({at[0], at[1], at[2], at[3]});
+    EXPECT_NEAR(back.x, 0.25f, 1e-5f);
+    EXPECT_EQ(back.y, 0.0f);
+    EXPECT_NEAR(back.z, 0.75f, 1e-5f);
+    EXPECT_EQ(current().focused[1], (Point{area.minX, 0.0f, area.minY, 0.0f})) << "clamped to the map's corner";
+
+    client.state.observation().observeSeaBattle(nullptr);
+    client.state.observation().setLocalPlayer(nullptr);
+    proxy.connect(nullptr);
+    client.translation.clear();
+    battle->dissolve();
 }
 
 TEST_F(ProxyViewTest, ThePlacementFollowsTheGroundUnderTheCursor)

@@ -58,7 +58,7 @@ protected:
         client.timeInfo = &time;
         client.sendQueue = &requests;
         parts->stateMgr.init(&client, nullptr);
-        parts->proxies.seaBattle().setClient(&client);
+        parts->proxies.seaBattle().connect(&client);
         parts->proxies.game().setClient(&client);
         parts->simulation.setWorld(Core::makeRef<Database::World>().get());
 
@@ -108,9 +108,7 @@ protected:
         Client::Interim::callLog().clear();
         parts->stateMgr.observation().observeSeaBattle(nullptr);
         parts->stateMgr.release();
-        parts->proxies.seaBattle().markedShips = {};
-        parts->proxies.seaBattle().ownShip.reset();
-        parts->proxies.seaBattle().endBattle();
+        parts->proxies.seaBattle().connect(nullptr);
         parts->proxies.dialogList().clear();
         battle->ships().clear();
         battle.reset();
@@ -284,7 +282,7 @@ TEST_F(SeaBattleViewTest, EveryShipWithAnObjectGetsItsScreenPlaceAndOneBehindThe
     ASSERT_NE(objectOf(ahead), nullptr);
     ASSERT_NE(objectOf(behind), nullptr);
     view->update(0.1f);
-    const auto& table = parts->proxies.seaBattle().shipScreens();
+    const auto& table = parts->proxies.seaBattle().cameraMemory();
     const auto entryOf = [&](const Database::SeaBattleShip* record) {
         return std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.ship.get() == record; });
     };
@@ -459,10 +457,10 @@ TEST_F(SeaBattleViewTest, TheMarkersFollowTheObservedAndMarkedShipsAndTheArrowPo
     EXPECT_EQ(keysOf(own), (std::vector<std::uint32_t>{49}));
 
     // The second marked slot puts circle 53 on its ship, and moves it when the slot changes.
-    parts->proxies.seaBattle().markedShips[1] = enemy;
+    parts->proxies.seaBattle().broadsideSectors()[1] = enemy;
     view->update(0.1f);
     EXPECT_EQ(keysOf(enemy), (std::vector<std::uint32_t>{53}));
-    parts->proxies.seaBattle().markedShips[1] = own;
+    parts->proxies.seaBattle().broadsideSectors()[1] = own;
     view->update(0.2f);
     EXPECT_TRUE(keysOf(enemy).empty());
     EXPECT_EQ(keysOf(own), (std::vector<std::uint32_t>{49, 53}));

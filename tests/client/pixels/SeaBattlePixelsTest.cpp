@@ -52,7 +52,7 @@ protected:
         rules->seaBattle.cloudLayer = "clouds_battle";
         client.timeInfo = &time;
         parts->stateMgr.init(&client, nullptr);
-        parts->proxies.seaBattle().setClient(&client);
+        parts->proxies.seaBattle().connect(&client);
         parts->proxies.game().setClient(&client);
         parts->simulation.setWorld(Core::makeRef<Database::World>().get());
 
@@ -75,7 +75,7 @@ protected:
         parts->stateMgr.observation().observeSeaBattle(nullptr);
         parts->stateMgr.observation().setLocalPlayer(nullptr);
         parts->stateMgr.release();
-        parts->proxies.seaBattle().endBattle();
+        parts->proxies.seaBattle().connect(nullptr);
         if (battle) {
             battle->ships().clear();
         }

@@ -16,6 +16,7 @@
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/Ship/ShipPlaces.h"
+#include "shared/Request/ObserveRequests.h"
 #include "shared/Request/ShipRequests.h"
 #include "support/Bytes.h"
 #include "support/RequestFixture.h"
@@ -441,6 +442,30 @@ TEST_F(ShipRequestsTest, AnUpgradeIsPaidAndTakesTheGunsMetalFromTheMarket)
     game.fromPeer(kPeerGuid, upgrade(2));
     EXPECT_EQ(game.playerMoney(), before - cost);
     EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::ShipUpgrade), 1u);
+}
+
+// The player's screens show a ship in work from the upgrade request on; a refusal sends its
+// busy-until step again, so that they see it free.
+TEST_F(ShipRequestsTest, ARefusedUpgradeFreesTheShipOnTheClient)
+{
+    ShipGame& game = start();
+    // The shipyard screen observes the ship it works on as the second ship.
+    game.fromHost([](Database::World& w) {
+        return Shared::ObserveShipRequest{.seat = 0, .slot = 1, .ship = recordsOf(w).pair->ships().at(0)};
+    });
+    game.runPasses(1);
+    const std::uint32_t busyUntil =
+        game.look([](Server::ServerData&, Database::World& w) { return recordsOf(w).pair->ships().at(0)->valueQ(); });
+    Database::World* shown = game.harness().client().world();
+    ASSERT_NE(shown, nullptr);
+    Database::Ship& copy = *recordsOf(*shown).pair->ships().at(0);
+    copy.setValueQ(busyUntil + 256);
+    game.fromHost([](Database::World& w) {
+        return Shared::ShipUpgradeRequest{.ship = recordsOf(w).pair->ships().at(0), .level = 9};
+    });
+    game.runPasses(1);
+    EXPECT_EQ(copy.valueQ(), busyUntil);
+    EXPECT_EQ(game.toldSinceStart(Shared::Sv2ClActionType::ShipUpgrade), 0u);
 }
 
 TEST_F(ShipRequestsTest, AShipIsOrderedBoughtRepairedAndSold)

@@ -6,7 +6,8 @@ namespace Client {
 
 namespace {
 
-constexpr std::int32_t kDisconnectDialog = 68;
+// The host ended the game.
+constexpr std::uint32_t kServerEnded = 3;
 
 } // namespace
 
@@ -17,21 +18,8 @@ void ActionGameEnd::execute(Shared::ActionContext&)
     if (proxies == nullptr) {
         return;
     }
-    UiProxyNet& net = proxies->net();
-    if (net.hasOpenDialog()) {
-        net.forgetOpenDialog();
-    }
-    proxies->building().openDialog(proxies->dialogList(), kDisconnectDialog);
-    proxies->game().showNetworkScreen(net.inGame());
-    proxies->office().setOpen(false);
+    proxies->net().onDisconnect(kServerEnded);
     proxies->mission().setGameShown(false);
-    if (net.waiting()) {
-        net.setWaiting(false);
-        reaction.signal(GuiSignalId::NetworkOverlay, 0, -1, 0);
-    }
-    if (!net.inGame()) {
-        proxies->game().showLoadingScreen(true, false, false, true);
-    }
 }
 
 } // namespace Client

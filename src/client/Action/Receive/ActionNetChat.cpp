@@ -7,8 +7,8 @@ namespace Client {
 void ActionNetChat::execute(Shared::ActionContext&)
 {
     UiProxySet* proxies = Reaction(client()).proxies();
-    if (proxies != nullptr && proxies->net().playerEntry(sender()) != nullptr) {
-        proxies->net().addChatLine(sender(), text());
+    if (proxies != nullptr) {
+        proxies->net().onChat(sender(), text());
     }
 }
 

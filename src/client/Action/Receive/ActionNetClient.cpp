@@ -12,7 +12,7 @@ void ActionNetClient::execute(Shared::ActionContext&)
     const Reaction reaction(client());
     const Shared::ClientInfo& info = Shared::DbActionNetClient::client();
     if (UiProxySet* proxies = reaction.proxies()) {
-        proxies->net().updateClient(slot(), slotCount(), info);
+        proxies->net().onClientInfo(info, slot(), slotCount());
     }
     reaction.signal(GuiSignalId::NetworkPlayers, 0, -1, 0);
     ServerAccess* game = client() != nullptr ? client()->getServerAccess() : nullptr;

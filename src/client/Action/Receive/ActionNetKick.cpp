@@ -37,12 +37,11 @@ void ActionNetKick::execute(Shared::ActionContext&)
     }
     if (peerId() == game->getOwnGuid()) {
         if (reason() == kReasonHostRequest) {
-            const Observation* seen = reaction.observation();
-            proxies->net().rememberHostName(seen != nullptr ? seen->localPlayerSlot() : Observation::kNoPlayerSlot);
+            proxies->net().onKickedByHost();
         }
         proxies->game().showRemoval(outcomeOf(reason()), proxies->net());
     } else if (reason() == kReasonHostRequest) {
-        proxies->net().announceRemoval(peerId(), proxies->messages());
+        proxies->net().onPlayerKicked(peerId());
     }
 }
 

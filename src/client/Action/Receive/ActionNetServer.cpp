@@ -10,7 +10,7 @@ void ActionNetServer::execute(Shared::ActionContext&)
     const Reaction reaction(client());
     reaction.signal(GuiSignalId::SessionList, SessionSignal::kEntry, static_cast<std::int32_t>(entryIndex()), 0);
     if (UiProxySet* proxies = reaction.proxies()) {
-        proxies->net().setSessionEntry(entryIndex(), entryCount(), entryId(), peerId(), text(), flag());
+        proxies->net().onGameFound(entryIndex(), entryCount(), entryId(), peerId(), text(), flag());
     }
 }
 

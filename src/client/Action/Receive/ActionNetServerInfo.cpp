@@ -10,7 +10,7 @@ void ActionNetServerInfo::execute(Shared::ActionContext&)
     const Reaction reaction(client());
     reaction.signal(GuiSignalId::SessionList, SessionSignal::kInfo, -1, 0);
     if (UiProxySet* proxies = reaction.proxies()) {
-        proxies->net().setSessionInfo(static_cast<std::int32_t>(requestNumber()), info());
+        proxies->net().onGameInfo(static_cast<std::int32_t>(requestNumber()), info());
     }
 }
 

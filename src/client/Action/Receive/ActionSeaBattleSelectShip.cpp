@@ -13,7 +13,7 @@ void ActionSeaBattleSelectShip::execute(Shared::ActionContext&)
         !reaction.isLocal(m_player.get())) {
         return;
     }
-    proxies->seaBattle().selectShip(m_ship.get());
+    proxies->seaBattle().onShipSelected(m_ship.get());
 }
 
 } // namespace Client

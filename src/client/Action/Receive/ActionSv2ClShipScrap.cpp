@@ -9,7 +9,7 @@ void ActionSv2ClShipScrap::execute(Shared::ActionContext& context)
     const Reaction reaction(client());
     UiProxySet* proxies = reaction.proxies();
     if (ship() != nullptr && yard() != nullptr && reaction.isSecondShip(ship()) && proxies != nullptr) {
-        proxies->shipyard().refreshPreview(1);
+        proxies->shipyard().selectNextOffer(true);
     }
     Shared::DbActionShipScrap::execute(context);
 }

@@ -33,7 +33,7 @@ void ActionSv2ClShipTrade::execute(Shared::ActionContext& context)
             reaction.post<MessageShipUpdate>(1, ship);
             reaction.signal(GuiSignalId::ShipSold, 0, Reaction::idOf(ship), 0);
             if (reaction.isSecondShip(ship) && proxies != nullptr) {
-                proxies->shipyard().selectConvoy(1, 0, 1);
+                proxies->shipyard().selectConvoy(UiProxyShipyard::kSaleMode, false, true);
             }
             if (reaction.isSelectedShip(ship)) {
                 reaction.observation()->observeShip(nullptr);
@@ -52,7 +52,7 @@ void ActionSv2ClShipTrade::execute(Shared::ActionContext& context)
     if (inCurrentTown) {
         reaction.post<MessageShipUpdate>(0, ship);
         if (reaction.isSecondShip(ship) && proxies != nullptr) {
-            proxies->shipyard().refreshPreview(1);
+            proxies->shipyard().selectNextOffer(true);
         }
     }
 }

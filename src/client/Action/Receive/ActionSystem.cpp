@@ -94,7 +94,7 @@ void ActionSystemLink::execute(Shared::ActionContext&)
         }
     }
     if (proxies != nullptr) {
-        proxies->net().setPlayerTrader(m_slot, m_trader ? m_trader->id() : 0);
+        proxies->net().onTraderLinked(m_trader.get(), m_slot);
     }
 }
 
@@ -122,10 +122,12 @@ void ActionSystemSaved::execute(Shared::ActionContext& context)
         return;
     }
     UiProxyGame& proxy = proxies->game();
-    // In a joined game the host decides what arrives: a saved game is written only as the answer
-    // to a save this client asked for, and never as an autosave, which would replace the
-    // player's own autosave file.
-    if (inJoinedGame(*owner) && (m_autosave || !proxy.takeSaveRequest())) {
+    // A save this client asked for is written under the names it was asked with. In a joined
+    // game the host decides what arrives: a saved game is written only as the answer to such a
+    // request, and never as an autosave, which would replace the player's own autosave file.
+    UiProxyGame::PlayerSave named;
+    const bool requested = !m_autosave && proxy.takeSaveRequest(named);
+    if (inJoinedGame(*owner) && !requested) {
         return;
     }
     const Core::RefPtr<Integration::User> user(platform->getUser());
@@ -141,25 +143,29 @@ void ActionSystemSaved::execute(Shared::ActionContext& context)
     const Database::PlayerData* data = player->playerData.get();
     const Core::WideString description =
         SaveDescription::of(*world, m_playTime, data != nullptr ? data->byteA() : 0,
-                            [&proxy](std::uint8_t mode) { return proxy.indexInStartTable(mode); });
+                            [&context](std::uint8_t mode) {
+                                return UiProxyGame::indexInStartTable(context.rules(), mode);
+                            });
 
-    std::string fileName;
-    Core::WideString displayName;
+    UiProxyGame::PlayerSave written;
     if (m_autosave) {
         const char* autosaveName = context.rules().gameRules.autosaveName;
-        fileName = autosaveName != nullptr ? autosaveName : kDefaultAutosaveName;
-        displayName = Core::fromTextId("ID_GAME_AUTOSAVE_NAME");
-    } else if (const UiProxyGame::PlayerSave* named = proxy.playerSave()) {
-        fileName = named->fileName;
-        displayName = named->displayName;
+        written.fileName = autosaveName != nullptr ? autosaveName : kDefaultAutosaveName;
+        written.displayName = Core::fromTextId("ID_GAME_AUTOSAVE_NAME");
+    } else if (requested) {
+        written = std::move(named);
     } else {
-        fileName = proxy.netSaveFileName();
-        proxy.networkGameTitle(displayName);
+        // A save the server made on its own (a network game's): the game's network name.
+        written.fileName = proxy.netSaveFileName();
+        proxy.networkGameTitle(written.displayName);
+    }
+    if (written.fileName.empty()) {
+        return;
     }
 
     Core::RefPtr<Integration::SaveGameRequest_Win32> request =
-        saves->saveGame(fileName, displayName, description, std::move(game));
-    proxy.onSaveWritten(std::move(request), m_autosave);
+        saves->saveGame(written.fileName, written.displayName, description, std::move(game));
+    proxy.onSaveWritten(std::move(request), m_autosave, written);
 }
 
 void ActionSystemFailure::execute(Shared::ActionContext&)

@@ -53,7 +53,7 @@ void ActionDbUpdate<Shared::DbActionSeaBattleCreate>::execute(Shared::ActionCont
     } else if (battle != nullptr && (reaction.isLocal(defender) || reaction.isLocal(attacker)) &&
                reaction.observedBattle() == nullptr) {
         if (UiProxySet* proxies = reaction.proxies()) {
-            proxies->seaBattle().offerBattle(battle);
+            proxies->seaBattle().startBattle(battle);
         }
     }
     if (battle != nullptr) {
@@ -70,14 +70,14 @@ void ActionDbUpdate<Shared::DbActionSeaBattleDestroy>::execute(Shared::ActionCon
     const Reaction reaction(client());
     UiProxySet* proxies = reaction.proxies();
     if (reaction.observedBattle() != nullptr && proxies != nullptr) {
-        proxies->seaBattle().endBattle();
+        proxies->seaBattle().leaveBattle();
         Simulation* simulation = client() != nullptr ? client()->getSimulation() : nullptr;
         if (const Database::World* world = simulation != nullptr ? simulation->world() : nullptr) {
             const std::vector<Core::RefPtr<Database::SeaBattle>> battles(world->seaBattles().begin(),
                                                                          world->seaBattles().end());
             for (const auto& waiting : battles) {
                 if (waiting && waiting->realTime() && fightsIn(reaction, *waiting)) {
-                    proxies->seaBattle().offerBattle(waiting.get());
+                    proxies->seaBattle().startBattle(waiting.get());
                     break;
                 }
             }

@@ -67,7 +67,7 @@ void ActionDbUpdate<Shared::DbActionShipUpgrade>::execute(Shared::ActionContext&
     if (reaction.isSecondShip(ship)) {
         reaction.signal(GuiSignalId::ShipUpgraded, 0, -1, 0);
         if (UiProxySet* proxies = reaction.proxies()) {
-            proxies->shipyard().selectShip(ship, false, false);
+            proxies->shipyard().selectShip(UiProxyShipyard::kUpgradeMode, false);
         }
     }
     const Database::Convoy* convoy = ship->convoy();

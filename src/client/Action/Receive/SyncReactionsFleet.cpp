@@ -184,7 +184,7 @@ void SyncReaction<Database::Ship>::react(ClientData& client, Database::Ship& shi
             if (seen != nullptr && Reaction::is(convoy, seen->secondConvoy()) && convoy->mode() == kShipyardMode) {
                 reaction.signal(GuiSignalId::ShipyardConvoy, 0, convoyId, 0);
                 if (UiProxySet* proxies = reaction.proxies()) {
-                    proxies->shipyard().refreshOrders();
+                    proxies->shipyard().selectNextRepair(false);
                 }
             }
         } else {

@@ -501,7 +501,7 @@ void SyncReaction<Database::SeaBattle>::react(ClientData& client, Database::SeaB
     const Reaction reaction(&client);
     if (reaction.observedBattle() == &battle) {
         if (UiProxySet* proxies = reaction.proxies()) {
-            proxies->seaBattle().refresh();
+            proxies->seaBattle().onBattleState();
         }
     }
     reaction.post<MessageSeaBattleUpdate>(kBattleOutcomeChange, &battle,

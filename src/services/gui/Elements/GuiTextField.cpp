@@ -3,6 +3,8 @@
 #include "core/Report.h"
 #include "l10n/L10n.h"
 #include "platform/movie/MovieView.h"
+#include "services/gui/Crc32.h"
+#include "services/gui/GuiMovieBase.h"
 
 #include <cmath>
 #include <cstdio>
@@ -340,6 +342,19 @@ void GuiTextFieldUtility::readParent()
     m_parentWidth = getVariableNumber("_parent._width", 0.0);
     m_parentStartX = getVariableNumber("_parent._x", 0.0);
     m_parentX = m_parentStartX;
+}
+
+GuiTextFieldUtility* GuiTextFieldUtility::createOnMovie(const char* path, GuiMovieBase* movie)
+{
+    if (movie == nullptr || path == nullptr) {
+        return nullptr;
+    }
+    const auto field = Core::makeRef<GuiTextFieldUtility>(path, 2, 0);
+    if (movie->addElement(field.get(), crc32(path)) != field.get()) {
+        return nullptr;
+    }
+    field->readParent();
+    return field.get();
 }
 
 void GuiTextFieldUtility::setText(std::u16string_view text, std::uint32_t colour)

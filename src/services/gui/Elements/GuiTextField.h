@@ -63,6 +63,8 @@ public:
     bool autoWidth() const { return m_autoWidth; }
     bool autoHeight() const { return m_autoHeight; }
     bool appliesSize() const { return m_applySize; }
+    // The next fitting applies the clip's size again.
+    void setApplySize() { m_applySize = true; }
     double width() const { return m_width; }
     double height() const { return m_height; }
     std::uint32_t alignment() const { return m_alignment; }
@@ -111,10 +113,16 @@ public:
 
     // Reads the parent's width and position as they are now.
     void readParent();
+    // The same, for list elements that bind their clips again.
+    void readParentBounds() { readParent(); }
+    // A utility field at the path, anchored at its right edge, registered with the movie under
+    // its path's key; none without a movie or when the movie refuses it.
+    static GuiTextFieldUtility* createOnMovie(const char* path, GuiMovieBase* movie);
     using GuiTextField::setText;
     void setText(std::u16string_view text, std::uint32_t colour);
 
     double parentX() const { return m_parentX; }
+    double parentWidth() const { return m_parentWidth; }
 
 private:
     double m_parentWidth = 0.0;

@@ -1,0 +1,309 @@
+// The guild proxy over a client whose state manager, send queue and sound are real: the hall's
+// opening and closing with its requests and inside loop, the statistics refresh of the table
+// pages on client time, the candidacy button, the alderman's tasks and the town charts.
+#include "../ActiveSound.h"
+#include "../StateMgrFixture.h"
+#include "client/Action/Send/ActionGuild.h"
+#include "client/Action/Send/ActionRequest.h"
+#include "client/Simulation/Simulation.h"
+#include "client/Ui/UiProxyGuild.h"
+#include "database/Events/EventWorldEldermanEvent.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Guild.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/MissionData.h"
+#include "shared/DbAccess/RecordQueries.h"
+#include "l10n/L10nLib.h"
+#include "l10n/TableFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Client::StateMgr;
+using Client::UiProxyGuild;
+
+class GuildTest : public ClientTest::StateMgrFixture {
+protected:
+    GuildTest()
+    {
+        client.proxies.connect(&client);
+        player->kind = Database::Trader::kHumanPlayer;
+        player->playerData = Core::makeRef<Database::PlayerData>();
+        town->index = 2;
+        town->attachGuild(Core::makeRef<Database::Guild>().get());
+        observation().setLocalPlayer(player.get());
+        simulation.init(&client, *rules);
+        client.simulation = &simulation;
+        simulation.setWorld(world.get());
+    }
+    ~GuildTest() override
+    {
+        simulation.reset();
+        client.simulation = nullptr;
+        observation().clear();
+        observation().destroy();
+    }
+
+    UiProxyGuild& guild() { return client.proxies.guild(); }
+    void enterTown()
+    {
+        goTo(StateMgr::kTown);
+        observation().observeTown(town.get());
+        sendQueue.clear();
+    }
+    template <class R>
+    std::vector<const R*> queued()
+    {
+        std::vector<const R*> found;
+        for (auto* request = sendQueue.head(); request != nullptr; request = request->next()) {
+            if (const auto* typed = dynamic_cast<const R*>(request)) {
+                found.push_back(typed);
+            }
+        }
+        return found;
+    }
+    // The kinds of the information requests queued, in order.
+    std::vector<int> requestKinds()
+    {
+        std::vector<int> kinds;
+        for (const Client::ActionRequest* request : queued<Client::ActionRequest>()) {
+            kinds.push_back(request->payload().subType);
+        }
+        return kinds;
+    }
+
+    ClientTest::ActiveSound sound{client.sound, client, std::vector<std::string>{UiProxyGuild::kInsideLoop}};
+    Core::RefPtr<Database::Trader> player = Core::makeRef<Database::Trader>();
+    Core::RefPtr<Database::Town> town = Core::makeRef<Database::Town>();
+    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
+    Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
+    Client::Simulation simulation;
+};
+
+TEST_F(GuildTest, OpeningAsksForTheTownStatisticsOnceAndPlaysTheHallClosingStopsIt)
+{
+    enterTown();
+    guild().setOpen(true);
+    EXPECT_TRUE(guild().isOpen());
+    EXPECT_EQ(requestKinds(), (std::vector<int>{UiProxyGuild::kRequestTowns}));
+    ASSERT_EQ(queued<Client::ActionRequest>().size(), 1u);
+    EXPECT_EQ(queued<Client::ActionRequest>()[0]->payload().record.get(), player.get());
+    EXPECT_TRUE(state().isWindowOpen(UiProxyGuild::kWindow));
+    ASSERT_NE(guild().insideLoop(), nullptr);
+    sound.advanceKit(10);
+    EXPECT_EQ(sound.playingPaths(), (std::vector<std::string>{UiProxyGuild::kInsideLoop}));
+
+    guild().setOpen(true);
+    EXPECT_EQ(requestKinds().size(), 1u) << "opening an open hall changes nothing";
+
+    services.clear();
+    client.proxies.closeAll();
+    EXPECT_FALSE(guild().isOpen());
+    EXPECT_EQ(guild().page(), UiProxyGuild::kPageClosed);
+    EXPECT_EQ(guild().insideLoop(), nullptr);
+    EXPECT_EQ(services.calls(), (std::vector<std::string>{"UiProxyMission::sendUserAction(4)"}));
+    sound.advanceKit(10);
+    EXPECT_TRUE(sound.playingPaths().empty());
+}
+
+TEST_F(GuildTest, AWindowTheStateRefusesLeavesTheHallClosed)
+{
+    guild().setOpen(true); // in the boot state no window opens
+    EXPECT_FALSE(guild().isOpen());
+    EXPECT_TRUE(requestKinds().empty());
+    EXPECT_EQ(guild().insideLoop(), nullptr);
+}
+
+TEST_F(GuildTest, TheTablePagesAskAgainEveryFourSecondsOfClientTimeTheChartsNever)
+{
+    enterTown();
+    guild().setOpen(true);
+    sendQueue.clear();
+    struct Case {
+        int page;
+        std::vector<int> kinds;
+    };
+    float time = 100.0f;
+    for (const Case& c : {Case{UiProxyGuild::kPageCharts, {}}, Case{UiProxyGuild::kPageTownTable, {1, 1}},
+                          Case{UiProxyGuild::kPageGoodsTable, {2, 2}}}) {
+        Client::UiStatistic chart;
+        if (c.page == UiProxyGuild::kPageCharts) {
+            guild().townChart(chart);
+        } else if (c.page == UiProxyGuild::kPageTownTable) {
+            guild().showTownTable();
+        } else {
+            guild().showGoodsTable();
+        }
+        ASSERT_EQ(guild().page(), c.page);
+        // Frames of a tenth of a second: two requests in 9.5 s, the first after 4 s.
+        for (int frame = 0; frame <= 95; ++frame, time += 0.1f) {
+            guild().update(time);
+            if (frame == 36) {
+                EXPECT_TRUE(requestKinds().empty()) << "page " << c.page << ": under 4 s, nothing yet";
+            }
+        }
+        EXPECT_EQ(requestKinds(), c.kinds) << "page " << c.page;
+        sendQueue.clear();
+        time += 3600.0f;
+        guild().update(time);
+        time += 0.1f;
+        guild().update(time);
+        time += 0.1f;
+        EXPECT_EQ(requestKinds().size(), c.kinds.empty() ? 0u : 1u) << "page " << c.page << ": a long pause counts once";
+        sendQueue.clear();
+    }
+}
+
+TEST_F(GuildTest, TheCandidacyButtonWantsRankAboveEightAndThreeGuildMissions)
+{
+    enterTown();
+    struct Case {
+        std::uint8_t rank;
+        std::uint32_t missions;
+        bool sent;
+    };
+    for (const Case& c : {Case{9, 3, true}, Case{9, 2, false}, Case{8, 3, false}}) {
+        player->setRank(c.rank);
+        player->playerData = Core::makeRef<Database::PlayerData>();
+        for (std::uint32_t i = 0; i < c.missions; ++i) {
+            player->playerData->addCompletedMission(Shared::MissionData::kGuild);
+        }
+        sendQueue.clear();
+        const std::size_t dialogs = client.proxies.dialogList().entries().size();
+        guild().applyCandidacy();
+        EXPECT_EQ(queued<Client::ActionPlayerGuildCandidate>().size(), c.sent ? 1u : 0u)
+            << "rank " << int(c.rank) << ", " << c.missions << " missions";
+        ASSERT_EQ(client.proxies.dialogList().entries().size(), dialogs + 1);
+        EXPECT_EQ(client.proxies.dialogList().entries().back()->kind,
+                  c.sent ? UiProxyGuild::kDialogCandidateAccepted : UiProxyGuild::kDialogCandidateRejected);
+
+        Client::UiGuildCandidacy page;
+        ASSERT_TRUE(guild().candidacy(page));
+        EXPECT_EQ(page.allowed, c.rank > 8 ? 1 : 0) << "the page offers what the button accepts";
+    }
+}
+
+TEST_F(GuildTest, TasksAreTheAldermansOpenOnesWithTheirTextAndAnswers)
+{
+    enterTown();
+    auto addTask = [this](std::uint32_t kind, std::uint32_t stage, std::uint32_t value) {
+        auto task = Core::makeRef<Database::EventWorldEldermanEvent>();
+        task->taskKind = kind;
+        task->stage = stage;
+        task->valueA = value;
+        task->setId(100 + static_cast<std::uint32_t>(world->worldEvents().size()));
+        world->worldEvents().push_back(Core::RefPtr<Database::Event>(task.get()));
+        return task.get();
+    };
+    Database::EventWorldEldermanEvent* town = addTask(1, 3, 5);
+    Database::EventWorldEldermanEvent* done = addTask(1, 7, 5);
+    Database::EventWorldEldermanEvent* silent = addTask(3, 3, 0);
+    std::vector<std::int32_t> ids;
+    EXPECT_FALSE(guild().openTasks(ids)) << "not the alderman";
+    player->playerData->setElderManStatus();
+    ASSERT_TRUE(guild().openTasks(ids));
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{static_cast<std::int32_t>(town->id()),
+                                              static_cast<std::int32_t>(silent->id())}));
+
+    Client::UiGuildTaskInfo info;
+    std::vector<std::uint32_t> measures;
+    Shared::DbAccess::eldermanEventMeasures(1, measures);
+    EXPECT_EQ(guild().taskInfo(static_cast<std::int32_t>(town->id()), info), !measures.empty());
+    if (!measures.empty()) {
+        EXPECT_EQ(info.textKey, "GUI_EVENTINFO_W11");
+        EXPECT_EQ(info.answers.size(), measures.size());
+        EXPECT_EQ(info.taskId, static_cast<std::int32_t>(town->id()));
+    }
+    EXPECT_FALSE(guild().taskInfo(static_cast<std::int32_t>(silent->id()), info)) << "type 3 has no text";
+    EXPECT_TRUE(info.answers.empty());
+    EXPECT_FALSE(guild().taskInfo(static_cast<std::int32_t>(done->id()), info)) << "a done task";
+
+    guild().answerTask(static_cast<std::int32_t>(town->id()), 2);
+    guild().answerTask(static_cast<std::int32_t>(done->id()), 2);
+    ASSERT_EQ(queued<Client::ActionPlayerGuildEldermanEvent>().size(), 1u);
+    EXPECT_EQ(queued<Client::ActionPlayerGuildEldermanEvent>()[0]->payload().event.get(), town);
+    EXPECT_EQ(queued<Client::ActionPlayerGuildEldermanEvent>()[0]->payload().option, 2);
+}
+
+TEST_F(GuildTest, TheTownChartCoversTheRecordedMonthsOfTheChosenTowns)
+{
+    enterTown();
+    Database::Statistics& statistics = world->statistics();
+    statistics.periods.resize(3); // two towns and the whole world
+    statistics.monthsElapsed = 11;
+    statistics.startStep = 0;
+    for (std::uint32_t i = 0; i < 44; ++i) {
+        Database::StatisticsSample sample;
+        sample.value = 1000 + i;
+        sample.byte = static_cast<std::uint8_t>(i);
+        statistics.periods[2].samples.push_back(sample);
+    }
+    Client::UiStatistic chart;
+    ASSERT_TRUE(guild().townChart(chart));
+    EXPECT_EQ(guild().page(), UiProxyGuild::kPageCharts);
+    EXPECT_EQ(chart.months, 11) << "eleven months are all shown without the all-months flag";
+    ASSERT_EQ(chart.series.size(), 4u);
+    EXPECT_EQ(chart.series[0].size(), 45u);
+    EXPECT_EQ(chart.series[0].back(), 1043);
+    EXPECT_TRUE(chart.series[1].empty()) << "the empty choices";
+    EXPECT_EQ(chart.minimum, 1000);
+    EXPECT_EQ(chart.maximum, 1043);
+
+    guild().setPercentChart(true);
+    ASSERT_TRUE(guild().townChart(chart));
+    EXPECT_EQ(chart.series[0].back(), 43);
+    EXPECT_EQ(chart.minimum, 0);
+    EXPECT_EQ(chart.maximum, 100) << "percentages on a fixed axis";
+
+    statistics.monthsElapsed = 0;
+    EXPECT_FALSE(guild().townChart(chart)) << "no chart without a recorded month";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GuildTest, TheChartChoicesNameTheWorldAndTheTownsByTheirTextsInOrder)
+{
+    const l10ntest::Bytes table = l10ntest::buildTable(
+        l10ntest::Layout::Wide, {{"ID_GUI_TOWN_02", u"Visby"},
+                                 {"ID_GUI_TOWN_07", u"Danzig"},
+                                 {"ID_GUI_GUILDHALL_STATISTICS_EMPTY", u"-"},
+                                 {"ID_GUI_GUILDHALL_STATISTICS_ZAZER", u"all"}});
+    NL10nIntern::TableHandle handle = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+    auto danzig = Core::makeRef<Database::Town>();
+    danzig->index = 7;
+    world->towns().push_back(town);
+    world->towns().push_back(danzig);
+    enterTown();
+    client.proxies.townList().addTown(danzig.get()); // the town list knows Danzig only
+
+    const std::vector<UiProxyGuild::TownChoice> choices = guild().chartTownChoices(true);
+    std::vector<std::pair<std::u16string, std::int32_t>> seen;
+    for (const UiProxyGuild::TownChoice& choice : choices) {
+        seen.emplace_back(choice.name.view(), choice.index);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<std::u16string, std::int32_t>>{
+                        {u"-", -2}, {u"all", -1}, {u"Danzig", 0}, {u"Visby", -1}}))
+        << "sorted by name; a town the town list lacks has no index";
+    EXPECT_EQ(guild().chartTownChoices(false).size(), 3u);
+
+    guild().chartTowns() = {0, -1, -2, 5};
+    EXPECT_EQ(guild().chartTownName(0).name.view(), u"Danzig");
+    EXPECT_EQ(guild().chartTownName(1).name.view(), u"all");
+    EXPECT_EQ(guild().chartTownName(2).name.view(), u"-");
+    EXPECT_TRUE(guild().chartTownName(3).name.view().empty()) << "outside the town list";
+    guild().setGoodsChartTown(-1);
+    EXPECT_EQ(guild().goodsChartTownName().name.view(), u"all");
+
+    EXPECT_EQ(guild().chartGoods().size(), 20u) << "without production rows no good is flagged";
+    EXPECT_EQ(guild().chartSeriesGood(0), (UiProxyGuild::GoodChoice{20, 0})) << "the town is outside the rows";
+    EXPECT_EQ(guild().chartSeriesGood(4), (UiProxyGuild::GoodChoice{20, 0}));
+    NL10nIntern::CL10nLib::instance().unload(handle);
+}
+
+} // namespace
