@@ -75,6 +75,8 @@ enum class GuiSignalId : std::uint32_t {
     CameraMoved = 69,        // a view camera moved, or the sea-battle camera follows no object
     Hideouts = 70,           // a hideout was destroyed or changed hands, or a clan took a share
     TownSites = 71,          // the sites where towns may be founded
+    VideoPanel = 73,         // a: 0 show entry b in a fresh panel, 2 show it next, 1 it has ended
+    VideoReplay = 74,        // b: the current video entry was restarted
     View = 75,               // the main state, the current town or the minimap's mode
     TownSailors = 77,        // a town's sailor figure
     Options = 78,            // the options or the key bindings changed

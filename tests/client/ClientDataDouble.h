@@ -1,8 +1,8 @@
 #pragma once
 // A client object that has only the parts a test gives it: the core, the render device, the
 // message queue, the platform, the mission progress, the mission text registry, the game, the account,
-// the lobby client, the GUI signal dispatcher and the user options; every other accessor answers
-// none.
+// the lobby client, the GUI signal dispatcher, the user options and the client configuration; every
+// other accessor answers none.
 #include "client/ClientData.h"
 
 namespace ClientTest {
@@ -21,6 +21,7 @@ public:
     Client::MainApp* mainApp = nullptr;
     Client::GuiSignalDispatcher* guiSignals = nullptr;
     Client::UserOptions* userOptions = nullptr;
+    Client::ClientConfig* clientConfig = nullptr;
 
     Core::Core* getCore() override { return core; }
     Client::Simulation* getSimulation() override { return nullptr; }
@@ -28,7 +29,7 @@ public:
     Client::SendActionQueue* getSendQueue() override { return nullptr; }
     Client::RtEventList* getRtEvents() override { return nullptr; }
     Client::ViewMgr* getViewMgr() override { return nullptr; }
-    Client::ClientConfig* getClientConfig() override { return nullptr; }
+    Client::ClientConfig* getClientConfig() override { return clientConfig; }
     Render::Device* getDevice() override { return device; }
     Integration::Platform_Win32* getPlatform() override { return platform; }
     Client::GuiHost* getGuiHost() override { return nullptr; }

@@ -338,7 +338,7 @@ TEST_F(DbUpdateReactionsTest, ChronicleLinesSpeakByTheirKind)
         pushMade(chronicle);
         run();
         ++lines;
-        EXPECT_EQ(services.matching("UiProxyVideo::"), c.speeches) << "kind " << int(c.kind);
+        EXPECT_EQ(takeVideoRequests(), c.speeches) << "kind " << int(c.kind);
         EXPECT_EQ(services.matching("UiProxyMessages::addNotice"),
                   (std::vector<std::string>{"UiProxyMessages::addNotice(2, 0, 0)"}));
         EXPECT_EQ(takeSignals(), (std::vector<Signal>{{65, static_cast<std::int32_t>(lines - 1), -1, 0}}));
@@ -459,20 +459,20 @@ TEST_F(DbUpdateReactionsTest, APirateClanWithoutItsFlagGivesNoSpeechButMayGiveTh
     };
     const Case cases[] = {
         {false, {"UiProxyVideo::playAdvisorHint(3, 0)"}},
-        {true, {"UiProxyVideo::playEventSpeech(3, 9)", "UiProxyVideo::playAdvisorHint(3, 0)"}},
+        {true, {"UiProxyVideo::playEventSpeech(3, 9)"}}, // the tip was given already
     };
     for (const Case& c : cases) {
         push<Shared::DbActionPirateCreate>(std::uint8_t{2}, std::uint16_t{0}, lair.get(), Database::NameBytes{},
                                            c.flag);
         run();
-        EXPECT_EQ(services.matching("UiProxyVideo::"), c.calls) << "flag " << c.flag;
+        EXPECT_EQ(takeVideoRequests(), c.calls) << "flag " << c.flag;
         services.clear();
     }
     mine(world->pirates().traders[0][0].get())->setStanding(0.5f);
     push<Shared::DbActionPirateCreate>(std::uint8_t{2}, std::uint16_t{0}, lair.get(), Database::NameBytes{}, false);
     push<Shared::DbActionPirateCreate>(std::uint8_t{3}, std::uint16_t{0}, lair.get(), Database::NameBytes{}, true);
     run();
-    EXPECT_TRUE(services.matching("UiProxyVideo::").empty()) << "a clan holds a share; a pirate of another kind";
+    EXPECT_TRUE(takeVideoRequests().empty()) << "a clan holds a share; a pirate of another kind";
 }
 
 TEST_F(DbUpdateReactionsTest, ANewShipOfThePlayerInTheCurrentTownIsShownAndSpoken)
@@ -501,7 +501,7 @@ TEST_F(DbUpdateReactionsTest, ANewShipOfThePlayerInTheCurrentTownIsShownAndSpoke
         run();
         EXPECT_EQ(takeMessages(), (c.shown ? std::vector<Posted>{{0xB09, 0, ship->id(), 0}} : std::vector<Posted>{}))
             << "type " << c.type;
-        EXPECT_EQ(services.matching("UiProxyVideo::"), c.speech) << "type " << c.type;
+        EXPECT_EQ(takeVideoRequests(), c.speech) << "type " << c.type;
         services.clear();
     }
     EXPECT_TRUE(sameSaveForms());
@@ -529,14 +529,14 @@ TEST_F(DbUpdateReactionsTest, TheElderManIsAnnouncedAndTheElectionTakesTheNextDa
                                    ? "UiProxyVideo::playEventSpeech(21, " + std::to_string(local->id()) + ")"
                                    : "UiProxyVideo::playAdvisorHint(10, 0)");
         }
-        EXPECT_EQ(services.matching("UiProxyVideo::"), expected);
+        EXPECT_EQ(takeVideoRequests(), expected);
         EXPECT_EQ(mine(election.get())->dueTime(), 4096u);
         services.clear();
     }
     push<Shared::DbActionGameEldermann>(&*world, other, 8192);
     run();
     election->setDueTime(8192);
-    EXPECT_TRUE(services.matching("UiProxyVideo::").empty());
+    EXPECT_TRUE(takeVideoRequests().empty());
     EXPECT_TRUE(sameSaveForms());
 }
 
@@ -553,7 +553,7 @@ TEST_F(DbUpdateReactionsTest, MissionsOfThePlayerRefreshTheCurrentTownsMissions)
     run();
     const auto missionId = static_cast<std::int32_t>(mission->id());
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{63, 1, missionId, 0}}));
-    EXPECT_EQ(services.matching("UiProxyVideo::"), (std::vector<std::string>{"UiProxyVideo::playAdvisorHint(2, 0)"}));
+    EXPECT_EQ(takeVideoRequests(), (std::vector<std::string>{"UiProxyVideo::playAdvisorHint(2, 0)"}));
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xD09, 3, away->id(), 0}})) << "the current town, whichever";
 
     push<Shared::DbActionMissionDone>(mission.get(), true);
@@ -600,13 +600,14 @@ TEST_F(DbUpdateReactionsTest, ABuildingFinishedInTheCurrentTownIsShownWithItsEff
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0], (Posted{0x509, 2, church->id(), 0}));
     EXPECT_EQ(posted[1].id, Client::MessageTownViewEffectCreate::kId);
-    EXPECT_EQ(services.matching("UiProxyVideo::"), (std::vector<std::string>{"UiProxyVideo::playEventSpeech(33, 0)"}))
+    EXPECT_EQ(takeVideoRequests(), (std::vector<std::string>{"UiProxyVideo::playEventSpeech(33, 0)"}))
         << "the consecrated church";
     EXPECT_TRUE(sameSaveForms());
 }
 
 TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
 {
+    videoWorld = false; // the world as it is: the actions read its clock
     startAsLocal();
     observeTown(home);
     client.proxies.net().onClientInfo(Shared::ClientInfo{}, 0, 1);
@@ -645,7 +646,11 @@ TEST_F(DbUpdateReactionsTest, NewBuildingsInTheCurrentTownAreShownAnnouncedAndFi
     Database::Trader& merchant = *TestSupport::TestWorld::addTrader(
         *world, {.kind = Database::Trader::kComputerMerchant, .home = std::nullopt}, home);
     Database::Office& merchantOffice = TestSupport::TestWorld::addOffice(merchant, *home);
+    rules->towns.resize(world->towns().size());
     startAsLocal();
+    client.simulation.init(&client, *rules);
+    client.simulation.setWorld(&loop->clientRootAs<Database::World>());
+    connectVideos(); // the video queue counts the rules' towns
     observeTown(home);
     struct Case {
         const char* name;
@@ -674,7 +679,10 @@ TEST_F(DbUpdateReactionsTest, NewBuildingsInTheCurrentTownAreShownAnnouncedAndFi
                                                                 std::uint16_t{0xFFFF}, 0);
         const Core::RefPtr<Database::Building> building = create->building();
         run();
-        EXPECT_EQ(services.matching("Ui"), c.calls) << c.name;
+        std::vector<std::string> calls = services.matching("Ui");
+        const std::vector<std::string> videos = takeVideoRequests();
+        calls.insert(calls.end(), videos.begin(), videos.end());
+        EXPECT_EQ(calls, c.calls) << c.name;
         EXPECT_EQ(takeSignals(), c.signals) << c.name;
         EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x509, 0, building->id(), 0}})) << c.name;
         Client::UiDialogList& dialogs = client.proxies.dialogList();

@@ -40,6 +40,7 @@ class EventActionsReceiveTest : public ClientTest::ReactionFixture {
 protected:
     void SetUp() override
     {
+        videoWorld = false; // the events' times are the world's own
         TestSupport::TestWorld plan;
         plan.time(100).town({.market = true});
         plan.trader({.home = 0, .player = true}).trader({.home = 0, .player = true});

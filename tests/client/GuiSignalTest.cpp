@@ -86,6 +86,8 @@ constexpr bool catalogued(GuiSignalId id)
     case CameraMoved:
     case Hideouts:
     case TownSites:
+    case VideoPanel:
+    case VideoReplay:
     case View:
     case TownSailors:
     case Options:

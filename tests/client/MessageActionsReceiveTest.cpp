@@ -152,7 +152,7 @@ TEST_F(MessageActionsReceiveTest, MissionDialogsQueueForTheLocalPlayerAndTheFirs
                      "UiProxyMission::queueDialog(" + mission + ", 4)",
                      "UiProxyMission::queueDialog(" + mission + ", 3)"}))
         << "only the first opens; another player's mission and none are not queued";
-    EXPECT_EQ(services.matching("UiProxyVideo::"), (Lines{"UiProxyVideo::showEvent(4, " + mission + ", 0)"}))
+    EXPECT_EQ(takeVideoRequests(), (Lines{"UiProxyVideo::queueVideo(4, " + mission + ", 0)"}))
         << "dialog kind 2 is the mission's event video";
     std::vector<std::uint32_t> waiting;
     for (const auto& dialog : client.proxies.mission().pendingDialogs()) {
@@ -199,7 +199,7 @@ TEST_F(MessageActionsReceiveTest, VideosPlayForTheirPlayerOrForEveryone)
     pushMade(new Server::ServerActionMessageVideo(other, static_cast<Video>(31), 770));
     pushMade(new Server::ServerActionMessageVideo(local, static_cast<Video>(8), 1));
     run();
-    EXPECT_EQ(services.matching("UiProxyVideo::"),
+    EXPECT_EQ(takeVideoRequests(),
               (Lines{"UiProxyVideo::playEventSpeech(31, 770)", "UiProxyVideo::playEventSpeech(8, 1)"}))
         << "another player's video plays nowhere";
 
@@ -221,7 +221,7 @@ TEST_F(MessageActionsReceiveTest, VideosPlayForTheirPlayerOrForEveryone)
         if (c.hint) {
             expected.push_back("UiProxyVideo::playAdvisorHint(9, " + std::to_string(homeIndex) + ")");
         }
-        EXPECT_EQ(services.matching("UiProxyVideo::"), expected) << "parameter " << c.parameter;
+        EXPECT_EQ(takeVideoRequests(), expected) << "parameter " << c.parameter;
     }
 
     services.clear();
@@ -230,7 +230,7 @@ TEST_F(MessageActionsReceiveTest, VideosPlayForTheirPlayerOrForEveryone)
     putU32(unknownTrader, 31);
     putU32(unknownTrader, 0);
     runBytes(unknownTrader);
-    EXPECT_TRUE(services.matching("UiProxyVideo::").empty()) << "a trader the client does not know is not its player";
+    EXPECT_TRUE(takeVideoRequests().empty()) << "a trader the client does not know is not its player";
 }
 
 TEST_F(MessageActionsReceiveTest, RivalsMessagesReachTheLocalPlayersVideos)
@@ -240,7 +240,8 @@ TEST_F(MessageActionsReceiveTest, RivalsMessagesReachTheLocalPlayersVideos)
     pushMade(new Server::ServerActionMessageRival(other, home, 300, 2));
     pushMade(new Server::ServerActionMessageRival(local, nullptr, 300, 2));
     run();
-    EXPECT_EQ(services.matching("UiProxyVideo::"), (Lines{"UiProxyVideo::queueRivalMessage(" + id(home) + ", 300, 2)"}));
+    EXPECT_EQ(takeVideoRequests(),
+              (Lines{"UiProxyVideo::playRivalWarning(" + std::to_string(mine(home)->index) + ", 300, 2)"}));
 }
 
 TEST_F(MessageActionsReceiveTest, AFailedSelectionIsShownInTheLocalSlotOnly)
@@ -254,6 +255,7 @@ TEST_F(MessageActionsReceiveTest, AFailedSelectionIsShownInTheLocalSlotOnly)
 
 TEST_F(MessageActionsReceiveTest, ASeaMapUpdateRebuildsTheLandRoutesAndTellsTheWorldsViews)
 {
+    videoWorld = false; // the simulation takes its world later
     startAsLocal();
     pushMade(new Server::ServerActionMessageSeaMapUpdate());
     run();

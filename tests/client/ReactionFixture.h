@@ -9,6 +9,11 @@
 #include "ActiveSound.h"
 #include "ClientDataDouble.h"
 #include "client/Action/Receive/ReceiveActionQueue.h"
+#include "client/Action/Send/ActionPlayer.h"
+#include "client/Action/Send/ActionTown.h"
+#include "client/Action/Send/SendActionQueue.h"
+#include "client/ClientConfig.h"
+#include "client/UserOptions.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Ui/Observation.h"
@@ -21,10 +26,13 @@
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "core/Messaging/MessageQueue.h"
+#include "core/StringDatabase.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/TownBattle.h"
 #include "database/Battles/TrekBattle.h"
 #include "database/DatabaseTypes.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Towns/Town.h"
 #include "database/SeaMap/Flotsam.h"
 #include "database/SeaMap/Storm.h"
 #include "database/TownMap/DecoObject.h"
@@ -40,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -64,8 +73,7 @@ public:
     // None unless a test gives the client its view manager.
     Client::ViewMgr* getViewMgr() override { return views; }
     Client::ServerAccess* getServerAccess() override { return serverAccess; }
-    // None unless a test gives the client its requests' queue.
-    Client::SendActionQueue* getSendQueue() override { return requests; }
+    Client::SendActionQueue* getSendQueue() override { return &requests; }
 
     Client::StateMgr state;
     Client::UiProxySet proxies;
@@ -76,7 +84,9 @@ public:
     Client::ReceiveActionQueue receiveQueue;
     Client::ViewMgr* views = nullptr;
     Client::ServerAccess* serverAccess = nullptr;
-    Client::SendActionQueue* requests = nullptr;
+    Client::SendActionQueue requests;
+    Client::ClientConfig config;
+    Client::UserOptions options;
 };
 
 struct Signal {
@@ -119,6 +129,7 @@ protected:
         client.proxies.net().setClient(&client);
         client.proxies.seaBattle().connect(&client);
         client.state.init(&client, nullptr);
+        nameVideos();
     }
     ~ReactionFixture() override
     {
@@ -134,6 +145,104 @@ protected:
         loop->clientContext().setRules(rules.get());
         client.translation = &loop->clientTranslation();
         client.receiveQueue.setOwner(&client);
+        // Tips come ten days apart at least: both worlds are older than that, and the simulation
+        // holds the copy (unless the test keeps the world as it is).
+        if (videoWorld) {
+            auto& copy = loop->clientRootAs<Database::World>();
+            for (Database::World* each : {&copy, dynamic_cast<Database::World*>(&loop->serverRoot())}) {
+                if (each != nullptr) {
+                    each->setWorldTime(std::max<std::uint32_t>(each->worldTime(), kOldWorld));
+                }
+            }
+            if (client.simulation.world() == nullptr) {
+                client.simulation.setWorld(&copy);
+            }
+        }
+        connectVideos();
+    }
+    // The video queue takes the town count of the simulation's rules, when it has them.
+    void connectVideos() { client.proxies.video().connect(&client); }
+
+    // The stand-ins' calls into the UI proxies, then the videos queued.
+    std::vector<std::string> takeProxyCalls()
+    {
+        std::vector<std::string> calls = services.matching("UiProxy");
+        const std::vector<std::string> videos = takeVideoRequests();
+        calls.insert(calls.end(), videos.begin(), videos.end());
+        return calls;
+    }
+
+    // The server carries out the tip and town-flag requests the videos sent, as its handlers
+    // would: the tip's bit and the town's bits join its player data too.
+    void serverTakesVideoRequests()
+    {
+        const auto serverData = [this](const Database::Trader* trader) -> Database::PlayerData* {
+            auto* server = trader != nullptr ? dynamic_cast<Database::Trader*>(loop->serverTranslation().find(trader->id()))
+                                             : nullptr;
+            return server != nullptr ? server->playerData.get() : nullptr;
+        };
+        for (auto* request = client.requests.head(); request != nullptr; request = request->next()) {
+            if (const auto* tip = dynamic_cast<const Client::ActionPlayerTip*>(request)) {
+                if (Database::PlayerData* data = serverData(tip->payload().trader.get())) {
+                    data->setValueC(data->valueC() | (1u << tip->payload().hint));
+                }
+            } else if (const auto* flags = dynamic_cast<const Client::ActionPlayerTownFlags*>(request)) {
+                Database::PlayerData* data = serverData(flags->payload().trader.get());
+                if (data != nullptr && flags->payload().town) {
+                    const std::uint32_t town = flags->payload().town->index;
+                    data->setTownFlags(town, data->townFlags(town) | flags->payload().bits);
+                }
+            }
+        }
+    }
+
+    // Each queued video as the request that made it, tips and event videos with the values they
+    // sent to the server; the queue and the requests are emptied.
+    std::vector<std::string> takeVideoRequests()
+    {
+        std::vector<const Client::ActionPlayerTip*> tips;
+        std::vector<const Client::ActionPlayerMenace*> menaces;
+        for (auto* request = client.requests.head(); request != nullptr; request = request->next()) {
+            if (const auto* tip = dynamic_cast<const Client::ActionPlayerTip*>(request)) {
+                tips.push_back(tip);
+            } else if (const auto* menace = dynamic_cast<const Client::ActionPlayerMenace*>(request)) {
+                menaces.push_back(menace);
+            }
+        }
+        std::vector<std::string> lines;
+        std::size_t tip = 0;
+        std::size_t menace = 0;
+        const auto text = [](auto value) { return std::to_string(value); };
+        for (const Client::UiVideoEntry& entry : client.proxies.video().entries()) {
+            switch (entry.kind) {
+            case Client::UiProxyVideo::kEvent:
+            case Client::UiProxyVideo::kSpecialEvent:
+                lines.push_back("UiProxyVideo::playEventSpeech(" + text(entry.a) + ", " + text(entry.b) + ")");
+                break;
+            case Client::UiProxyVideo::kAdvisorTip:
+                lines.push_back("UiProxyVideo::playAdvisorHint(" + text(entry.a) + ", " +
+                                (tip < tips.size() ? text(tips[tip++]->payload().parameter) : "?") + ")");
+                break;
+            case Client::UiProxyVideo::kRivalMessage: {
+                const Database::Town* town = menace < menaces.size() ? menaces[menace++]->payload().town.get() : nullptr;
+                lines.push_back("UiProxyVideo::playEventVideo(" + (town != nullptr ? text(town->id()) : "none") +
+                                ", " + text(entry.b) + ")");
+                break;
+            }
+            case Client::UiProxyVideo::kRivalWarning:
+                lines.push_back("UiProxyVideo::playRivalWarning(" + text(entry.b & 0xFF) + ", " + text(entry.b >> 8) +
+                                ", " + text(entry.a % 8) + ")");
+                break;
+            default:
+                lines.push_back("UiProxyVideo::queueVideo(" + text(entry.kind) + ", " + text(entry.a) + ", " +
+                                text(entry.b) + ")");
+                break;
+            }
+        }
+        serverTakesVideoRequests();
+        client.proxies.video().clearAll();
+        client.requests.clear();
+        return lines;
     }
 
     // The client's copy of a server record (none for none).
@@ -240,6 +349,7 @@ protected:
     }
     void clearOutputs()
     {
+        takeVideoRequests();
         takeSignals();
         takeMessages();
         takeSounds();
@@ -267,12 +377,59 @@ protected:
                                                           std::end(Client::SoundEventPaths::kGui))}) {
             paths.insert(paths.end(), list.begin(), list.end());
         }
+        for (std::size_t tip = 0; tip < kTips; ++tip) {
+            paths.push_back(tipSpeech(tip));
+        }
+        for (std::size_t rival = 0; rival < Client::SoundDataMgr::kRivalCount * Client::SoundDataMgr::kRivalKeyCount;
+             ++rival) {
+            paths.push_back(rivalSpeech(rival));
+        }
         return paths;
     }
+    static std::string tipSpeech(std::size_t tip) { return "vl/speech/advisor/tip" + std::to_string(tip); }
+    static std::string rivalSpeech(std::size_t place) { return "vl/speech/rival/line" + std::to_string(place); }
+    // Every video named, every tip and rival spoken.
+    void nameVideos()
+    {
+        client.clientConfig = &client.config;
+        client.userOptions = &client.options;
+        Client::ClientConfigData& data = client.config.data;
+        data.advisorVideo = "Advisor";
+        for (std::size_t event = 0; event < kEvents; ++event) {
+            data.eventVideos.push_back("Event" + std::to_string(event));
+            data.specialEventVideos.push_back("SpecialEvent" + std::to_string(event));
+        }
+        for (auto& rival : data.rivalVideos) {
+            rival = {"RivalA", "RivalB"};
+        }
+        Client::SoundDataMgr* sounds = client.sound.soundData();
+        if (sounds == nullptr) {
+            return;
+        }
+        Core::StringDatabase* strings = Core::StringDatabase::instance();
+        const auto interned = [strings](const std::string& path) {
+            return strings != nullptr ? strings->intern(path.c_str()) : nullptr;
+        };
+        sounds->tipSpeech.clear();
+        for (std::size_t tip = 0; tip < kTips; ++tip) {
+            sounds->tipSpeech.push_back(interned(tipSpeech(tip)));
+        }
+        sounds->rivalSpeech.clear();
+        for (std::size_t place = 0; place < Client::SoundDataMgr::kRivalCount * Client::SoundDataMgr::kRivalKeyCount;
+             ++place) {
+            sounds->rivalSpeech.push_back(interned(rivalSpeech(place)));
+        }
+    }
+    static constexpr std::size_t kTips = 32;
+    static constexpr std::size_t kEvents = 55;
+    static constexpr std::uint32_t kOldWorld = 100000;
+    bool videoWorld = true;
 
     // Both databases alike, the client's own counters of local convoys in port aside.
     ::testing::AssertionResult sameSaveForms()
     {
+        serverTakesVideoRequests();
+        client.requests.clear();
         std::map<Database::Town*, std::uint16_t> counters;
         for (const auto& town : loop->clientRootAs<Database::World>().towns()) {
             counters.emplace(town.get(), town->playerConvoys);

@@ -231,7 +231,7 @@ TEST_F(ShipActionsReceiveTest, AShipJoiningAConvoyOfThePlayerIsItsNewLead)
     EXPECT_TRUE(laidUpShipIds().empty()) << "it left the laid-up ship list";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 1, ship->id(), 0}, {0x909, 2, convoy->id(), 1}}))
         << "it leaves the town's laid-up ships and leads the convoy by its type";
-    EXPECT_EQ(services.matching("UiProxy"), (std::vector<std::string>{"UiProxyVideo::playAdvisorHint(1, 0)"}));
+    EXPECT_EQ(takeProxyCalls(), (std::vector<std::string>{"UiProxyVideo::playAdvisorHint(1, 0)"}));
     EXPECT_EQ(observation().ship(), nullptr);
     EXPECT_TRUE(sameSaveForms());
 }
@@ -252,7 +252,7 @@ TEST_F(ShipActionsReceiveTest, ShipsLeavingAConvoyToLieUp)
                                                   {26, -1, static_cast<std::int32_t>(home->id()), 0}}));
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 3, last->id(), single->id()}}))
         << "the last ship of its convoy, with the convoy's id";
-    EXPECT_EQ(services.matching("UiProxy"), (std::vector<std::string>{"UiProxyVideo::playAdvisorHint(0, 0)"}));
+    EXPECT_EQ(takeProxyCalls(), (std::vector<std::string>{"UiProxyVideo::playAdvisorHint(0, 0)"}));
     EXPECT_EQ(laidUpShipIds(), (std::vector<std::int32_t>{static_cast<std::int32_t>(last->id())}))
         << "the ship now lying up joins the laid-up ship list";
     clearOutputs();

@@ -1,4 +1,5 @@
 #include "StateMgrFixture.h"
+#include "VideoOnShow.h"
 
 #include "client/Action/Send/ActionGame.h"
 #include "client/State/WindowTable.h"
@@ -221,8 +222,8 @@ TEST_F(StateMgrFixture, LeavingTheGameWaitsUntilTheGameIsIdle)
     EXPECT_EQ(client.server.state, Client::ServerAccess::kStateStopLocal);
     EXPECT_EQ(client.translation.nextId(), 1u) << "the Translation is cleared";
     EXPECT_EQ(services.matching("UiProxy"),
-              (Calls{"UiProxyVideo::resetGame"}))
-        << "the game and the network end their session, then the set's per-game reset";
+              Calls{})
+        << "the game, network, town-info and video proxies end their session and reset without a log";
     EXPECT_TRUE(contains(client.server.calls, "deregisterLobbyGame")) << "the network proxy leaves the lobby";
 
     services.clear();
@@ -273,7 +274,9 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     EXPECT_FALSE(menu->isModal());
     EXPECT_EQ(menu->owner(), &client.proxies) << "the movie's screens reach their proxies through its owner";
 
-    client.proxies.video().setVideoRunning(true);
+    ClientTest::VideoOnShow video(client, client.proxies);
+    services.clear();
+    takeSoundContexts();
     goTo(0x8);
     const NGFxGUI::GuiMovieBase* kept = state().stateMovies().at(0).movie;
     state().pushState(0x2);
@@ -286,7 +289,7 @@ TEST_F(StateMgrFixture, TheMainMenuStopsTheGameAndShowsItsMovieUnlessAVideoRuns)
     EXPECT_EQ(state().stateMovies()[0].movie, kept) << "the movie of 0x8 was kept";
     EXPECT_FALSE(kept->isClosed());
 
-    client.proxies.video().setVideoRunning(false);
+    video.end();
     state().clearStateQueue();
     for (const std::uint32_t queued : {0x8u, 0x2u, 0x8u, 0x2u}) {
         state().pushState(queued);

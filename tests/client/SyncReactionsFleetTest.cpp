@@ -473,20 +473,20 @@ TEST_F(SyncReactionsFleetTest, AShipOfTheSelectedConvoyTellsTheConvoysScreen)
     ship.setValueR(1234);
     sync(&ship);
     EXPECT_EQ(takeSignals(), (Signals{{36, 0, id(a), 0}, {33, 0, id(a), 0}}));
-    EXPECT_EQ(services.matching("UiProxyVideo::"), (Calls{"UiProxyVideo::playAdvisorHint(15, 0)"}));
+    EXPECT_EQ(takeVideoRequests(), (Calls{"UiProxyVideo::playAdvisorHint(15, 0)"}));
 
     clearOutputs();
     ship.setFlag(false);
     sync(&ship);
     EXPECT_EQ(takeSignals(), (Signals{{36, 0, id(a), 0}}));
-    EXPECT_TRUE(services.matching("UiProxyVideo::").empty()) << "no hint for a flag taken down";
+    EXPECT_TRUE(takeVideoRequests().empty()) << "no hint for a flag taken down";
 
     observation().observeConvoy(mine(c));
     clearOutputs();
     this->ship(c).setFlag(true);
     sync(&this->ship(c));
     EXPECT_EQ(takeSignals(), (Signals{{36, 0, id(c), 0}}));
-    EXPECT_TRUE(services.matching("UiProxyVideo::").empty()) << "no hint for another player's convoy";
+    EXPECT_TRUE(takeVideoRequests().empty()) << "no hint for another player's convoy";
 
     observation().observeConvoy(nullptr);
     clearOutputs();

@@ -687,7 +687,7 @@ TEST_F(SyncReactionsTownsTest, TownSitesAnnounceATownsNewStateAndAlwaysTellTheSe
     server.markerIndex().setBit(1, Database::Town::kMarkerFlag2, true);
     sync({}, &server);
     EXPECT_EQ(loop->clientRootAs<Database::World>().markerIndex().marker(1), Database::Town::kMarkerFlag2);
-    EXPECT_EQ(services.matching("UiProxyVideo::playEventSpeech"), (Calls{"UiProxyVideo::playEventSpeech(37, 1)"}));
+    EXPECT_EQ(takeVideoRequests(), (Calls{"UiProxyVideo::playEventSpeech(37, 1)"}));
     EXPECT_EQ(takeSignals(), (Signals{{28, 0, -1, 0}}));
 
     services.clear();
@@ -695,7 +695,7 @@ TEST_F(SyncReactionsTownsTest, TownSitesAnnounceATownsNewStateAndAlwaysTellTheSe
     server.researchedSites().set(1);
     server.markerIndex().markChanged(Database::World::kResearchedSitesChanged);
     sync({}, &server);
-    EXPECT_TRUE(services.matching("UiProxyVideo::playEventSpeech").empty()) << "the state was on already";
+    EXPECT_TRUE(takeVideoRequests().empty()) << "the state was on already";
     EXPECT_EQ(takeSignals(), (Signals{{71, 0, -1, 0}, {28, 0, -1, 0}}));
     EXPECT_TRUE(loop->clientRootAs<Database::World>().researchedSites().contains(1));
 }

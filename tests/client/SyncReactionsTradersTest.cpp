@@ -176,6 +176,10 @@ protected:
         office->settings.changeMask = 0;
         w.research().changeWord = 0;
         client.simulation.setWorld(&loop->clientRootAs<Database::World>());
+        // The video queue counts the rules' towns.
+        rules->towns.resize(std::max(rules->towns.size(), w.towns().size()));
+        client.simulation.init(&client, *rules);
+        connectVideos();
         setLocalPlayer(player);
         clearOutputs();
     }
@@ -270,7 +274,7 @@ TEST_F(SyncReactionsTradersTest, TheLocalPlayersRankIsSpokenHintedAndClearsTheGa
         {2, {}, {"UiProxyVideo::playEventSpeech(13, 2)"}, true},
         {3, {{3, 0, -1, 0}}, {"UiProxyVideo::playEventSpeech(14, 3)"}, true},
         {5, {{3, 0, -1, 0}}, {"UiProxyVideo::playEventSpeech(16, 5)", "UiProxyVideo::playAdvisorHint(4, 0)"}, true},
-        {12, {}, {"UiProxyVideo::playAdvisorHint(4, 0)"}, true},
+        {12, {}, {}, true}, // the tip was given already
         {0, {}, {}, false},
     };
     for (const Case& c : cases) {
@@ -282,7 +286,7 @@ TEST_F(SyncReactionsTradersTest, TheLocalPlayersRankIsSpokenHintedAndClearsTheGa
         sync(Shared::SyncBit::kTrader, *player);
         EXPECT_EQ(mine(player)->rank(), c.rank);
         EXPECT_EQ(takeSignals(), c.signals);
-        EXPECT_EQ(services.matching("UiProxyVideo::"), c.videos);
+        EXPECT_EQ(takeVideoRequests(), c.videos);
         EXPECT_EQ(client.proxies.game().stateFlagA(), !c.flagsCleared);
         EXPECT_EQ(client.proxies.game().stateFlagB(), !c.flagsCleared);
     }
@@ -291,7 +295,7 @@ TEST_F(SyncReactionsTradersTest, TheLocalPlayersRankIsSpokenHintedAndClearsTheGa
     rival->setRank(7);
     sync(Shared::SyncBit::kTrader, *rival);
     EXPECT_EQ(mine(rival)->rank(), 7);
-    EXPECT_TRUE(services.matching("UiProxyVideo::").empty());
+    EXPECT_TRUE(takeVideoRequests().empty());
     mine(rival)->clearChangeBits();
     rival->markChanged(Database::Trader::kRankChanged);
     sync(Shared::SyncBit::kTrader, *rival);
@@ -361,7 +365,7 @@ TEST_F(SyncReactionsTradersTest, TheLocalPlayersSharesBringVideosAndHints)
         entry.factor = c.share;
         player->markChanged(Database::Trader::kReputationsChanged);
         sync(Shared::SyncBit::kTrader, *player);
-        EXPECT_EQ(services.matching("UiProxyVideo::"), c.videos);
+        EXPECT_EQ(takeVideoRequests(), c.videos);
         clearOutputs();
     }
 }
@@ -380,7 +384,7 @@ TEST_F(SyncReactionsTradersTest, AClanWithAShareOfTheSeaIsAnnounced)
     sync(Shared::SyncBit::kTrader, *pirate);
     EXPECT_EQ(mine(pirate)->standing(), 1.5f) << "a standing is stored as sent (a clan's is a day)";
     EXPECT_EQ(takeSignals(), (Signals{{70, 0, -1, 0}}));
-    EXPECT_EQ(services.matching("UiProxyVideo::"),
+    EXPECT_EQ(takeVideoRequests(),
               (Lines{"UiProxyVideo::playEventSpeech(1, " + index + ")", "UiProxyVideo::playAdvisorHint(14, " + index + ")"}));
 
     clearOutputs();
@@ -388,7 +392,7 @@ TEST_F(SyncReactionsTradersTest, AClanWithAShareOfTheSeaIsAnnounced)
     rival->markChanged(Database::Trader::kReputationsChanged);
     sync(Shared::SyncBit::kTrader, *rival);
     EXPECT_TRUE(takeSignals().empty()) << "another player";
-    EXPECT_TRUE(services.matching("UiProxyVideo::").empty());
+    EXPECT_TRUE(takeVideoRequests().empty());
 }
 
 TEST_F(SyncReactionsTradersTest, AReputationTownTheClientLacksRefusesTheWholeStream)

@@ -42,6 +42,10 @@ using TestSupport::Bytes;
 constexpr std::uint8_t kLocalSlot = 1;
 
 class SystemActionsReceiveTest : public ClientTest::ReactionFixture {
+public:
+    // The world step and the saves read the world as it is.
+    SystemActionsReceiveTest() { videoWorld = false; }
+
 protected:
     void SetUp() override
     {
@@ -330,8 +334,7 @@ protected:
         SystemActionsReceiveTest::SetUp();
         EXPECT_TRUE(m_platform->mountUserFolder(Integration::Platform_Win32::kClientSaveSignature));
         client.platform = m_platform.get();
-        client.requests = &m_requests;
-        m_requests.setOwner(&client);
+        client.requests.setOwner(&client);
         client.proxies.game().setClient(&client);
         setLocalPlayer(local);
         mine(local)->playerData->initialize(2, 0, u"Hanna", u"Brun", 0);
@@ -339,7 +342,6 @@ protected:
     }
     void TearDown() override
     {
-        client.requests = nullptr;
         client.platform = nullptr;
         m_platform->unmountUserFolder();
     }
@@ -381,7 +383,7 @@ protected:
     void askSave(const char16_t* name)
     {
         client.proxies.game().saveGame(Core::WideString(name));
-        m_requests.clear();
+        client.requests.clear();
     }
     // The network save's file name, one above the highest network save in the folder.
     std::string networkSave()
@@ -391,7 +393,6 @@ protected:
     }
 
     const std::vector<std::uint8_t> m_game = std::vector<std::uint8_t>(300, 0x5A);
-    Client::SendActionQueue m_requests;
     Core::RefPtr<Integration::Platform_Win32> m_platform =
         Core::makeRef<Integration::Platform_Win32>(m_core.core(), Integration::Platform_Win32::kClientProductFolder,
                                                    Integration::Platform_Win32::kClientPublisherFolder);
@@ -571,7 +572,7 @@ protected:
         client.serverAccess = &m_access;
         holdWorld();
         ASSERT_EQ(networkSave(), "vln13.vls");
-        m_requests.setSink([this](std::vector<std::uint8_t> stream) { m_sent.push_back(std::move(stream)); });
+        client.requests.setSink([this](std::vector<std::uint8_t> stream) { m_sent.push_back(std::move(stream)); });
     }
     void TearDown() override
     {
@@ -583,7 +584,7 @@ protected:
     void askSave()
     {
         client.proxies.game().saveGame(Core::WideString(u"Hanse"));
-        m_requests.send();
+        client.requests.send();
     }
     std::string named() { return client.proxies.game().saveFileName(); }
     bool anySaveFile()

@@ -126,10 +126,12 @@ TEST_F(TownActionsReceiveTest, TheNumbersMakeTheClientsTownClasses)
 
 TEST_F(TownActionsReceiveTest, AFoundedTownJoinsTheSeaMapAndTheTownListAndATradersTownIsAnnounced)
 {
+    videoWorld = false; // the simulation takes the world after its rules
     rules->towns.resize(4);
     startAsLocal();
     client.simulation.init(&client, *rules);
     client.simulation.setWorld(&loop->clientRootAs<Database::World>());
+    connectVideos();
     struct Case {
         const char* name;
         Database::Trader* resident;
@@ -154,7 +156,7 @@ TEST_F(TownActionsReceiveTest, AFoundedTownJoinsTheSeaMapAndTheTownListAndATrade
         EXPECT_LE(made->mapNode.listId(), Shared::SeaMapIndex::kFirstTown) << test.name;
         EXPECT_EQ(client.proxies.townList().towns().back().get(), made) << test.name;
         EXPECT_EQ(takeSignals(), (std::vector<Signal>{{71, 0, -1, 0}, {28, 0, -1, 0}})) << test.name;
-        EXPECT_EQ(services.matching("UiProxyVideo::"), test.speeches) << test.name;
+        EXPECT_EQ(takeVideoRequests(), test.speeches) << test.name;
         clearOutputs();
     }
     EXPECT_EQ(client.proxies.townList().towns().size(), 2u);
@@ -217,7 +219,10 @@ TEST_F(TownActionsReceiveTest, AMerchantsLostBusinessPlaysCategorySixWhileHeHasS
         }
         test.building = &addBuilding(test.town, &office, test.type);
     }
+    rules->towns.resize(world->towns().size());
     start();
+    client.simulation.init(&client, *rules);
+    connectVideos(); // the video queue counts the rules' towns
     for (const Case& test : cases) {
         observation().setLocalPlayer(test.localPlayer ? mine(local) : nullptr);
         clearOutputs();
@@ -228,7 +233,7 @@ TEST_F(TownActionsReceiveTest, AMerchantsLostBusinessPlaysCategorySixWhileHeHasS
             expected.push_back("UiProxyVideo::playEventVideo(" + std::to_string(mine(test.town)->id()) + ", " +
                                test.category + ")");
         }
-        EXPECT_EQ(services.matching("UiProxyVideo::"), expected) << test.name;
+        EXPECT_EQ(takeVideoRequests(), expected) << test.name;
         EXPECT_TRUE(takeMessages().empty()) << test.name << ": the town is not observed";
     }
     EXPECT_TRUE(sameSaveForms());

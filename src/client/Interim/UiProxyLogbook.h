@@ -12,6 +12,8 @@ class UiProxyLogbook {
 public:
     // The logbook's screens show the local player's entries anew.
     void refresh();
+    // The advisor notification has been seen (logged "UiProxyLogbook::acknowledgeAdvisor").
+    void acknowledgeAdvisor();
     ClientData* client() const { return m_client; }
     void setClient(ClientData* client) { m_client = client; }
     // Per frame.

@@ -5,6 +5,7 @@
 #include "client/Sound/Atmo.h"
 #include "client/Sound/Music.h"
 #include "client/Sound/SoundState.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/UserOptions.h"
 #include "core/Registry.h"
 #include "core/RegistryPage.h"
@@ -383,6 +384,10 @@ void Sound::onProjectLoaded(const Core::Message& message)
         return;
     }
     m_active = true;
+    // The video queue hears the kit's speech ends on the service's queue from now on.
+    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+        proxies->video().onSoundActive();
+    }
     if (m_muteRequested) {
         applyMute(true);
     }

@@ -440,7 +440,7 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
         if (m_stateMovies.empty()) {
             openStateMovie(kMainMenuMovie, 3, 0, kMainMenu);
         }
-        if (proxies == nullptr || !proxies->video().isVideoRunning()) {
+        if (proxies == nullptr || !proxies->video().holdsPause()) {
             if (sound != nullptr) {
                 sound->setSoundContext(Sound::kContextMainMenu, 0);
             }

@@ -254,7 +254,7 @@ void UiProxyGame::showLoadingScreen(bool show, bool text, bool info, bool captur
         sendPause(true, ActionGamePause::kLoading);
     } else {
         UiProxySet* proxies = m_client->getUiProxies();
-        if (proxies == nullptr || !proxies->video().isVideoRunning()) {
+        if (proxies == nullptr || !proxies->video().holdsPause()) {
             sendPause(false, ActionGamePause::kLoading);
         }
     }
@@ -327,7 +327,7 @@ void UiProxyGame::setDialogPause(bool pause)
 {
     if (!pause) {
         UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
-        if (proxies != nullptr && proxies->video().isVideoRunning()) {
+        if (proxies != nullptr && proxies->video().holdsPause()) {
             return; // the video keeps the game paused
         }
     }

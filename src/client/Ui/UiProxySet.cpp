@@ -77,7 +77,7 @@ void UiProxySet::resetSession()
     m_building.setOpenWindow(UiProxyBuilding::kNoWindow);
     m_townInfo.resetGame();
     m_trade.reset();
-    m_video.resetGame();
+    m_video.clearAll();
     m_expedition.releaseMap();
 }
 

@@ -14,7 +14,7 @@
 #include "client/Interim/UiProxyMission.h"
 #include "client/Interim/UiProxyOffice.h"
 #include "client/Interim/UiProxyTrekList.h"
-#include "client/Interim/UiProxyVideo.h"
+#include "client/Ui/UiProxyVideo.h"
 #include "client/Ui/UiDialogList.h"
 #include "client/Ui/UiMapFocus.h"
 #include "client/Ui/UiProxyAutoTrade.h"

@@ -178,7 +178,7 @@ UiProxySet* proxiesOf(ClientData* client) { return client != nullptr ? client->g
 bool videoRunning(ClientData* client)
 {
     UiProxySet* proxies = proxiesOf(client);
-    return proxies != nullptr && proxies->video().isVideoRunning();
+    return proxies != nullptr && proxies->video().holdsPause();
 }
 
 void sendSignal(ClientData* client, GuiSignalId signal)

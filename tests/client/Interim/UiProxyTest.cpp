@@ -9,6 +9,7 @@
 #include "services/gui/GuiMovieBase.h"
 #include "support/ClientServices.h"
 #include "client/ClientDataDouble.h"
+#include "client/VideoOnShow.h"
 
 #include <gtest/gtest.h>
 
@@ -84,17 +85,6 @@ TEST(UiProxySetTest, ADialogRequestCarriesItsKindMovieClassNameAndNoId)
     EXPECT_EQ(queue[1]->dialog.get(), nullptr);
 }
 
-TEST(UiProxyVideoTest, OnlyKindsThreeAndFivePlayFullScreen)
-{
-    Client::UiProxyVideo video;
-    for (const std::uint32_t kind : {0u, 1u, 2u, 3u, 4u, 5u, 6u}) {
-        video.setPlayingKind(kind);
-        EXPECT_EQ(video.isVideoRunning(), kind == 3 || kind == 5) << "kind " << kind;
-    }
-    video.setPlayingKind(std::nullopt);
-    EXPECT_FALSE(video.isVideoRunning());
-}
-
 TEST(UiProxyGameTest, TheLoadingScreenAndTheDialogsPauseAndResumeForTheirReasons)
 {
     TestSupport::ClientServices services;
@@ -121,7 +111,11 @@ TEST(UiProxyGameTest, TheLoadingScreenAndTheDialogsPauseAndResumeForTheirReasons
         {"a full-screen video holds the pause", false, true, {}},
     };
     for (const Case& c : cases) {
-        client.proxies.video().setVideoRunning(c.video);
+        std::optional<ClientTest::VideoOnShow> video;
+        if (c.video) {
+            video.emplace(client, client.proxies);
+            takePauses(client.sendQueue);
+        }
         game.setDialogPause(c.pause);
         EXPECT_EQ(takePauses(client.sendQueue), c.sent) << c.name;
     }

@@ -53,7 +53,8 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
         }
     }
     EXPECT_EQ(connects,
-              (Calls{"UiProxyMessages::connect", "UiProxyVideo::connect"}));
+              (Calls{"UiProxyMessages::connect"}));
+    EXPECT_EQ(proxies.video().client(), &client) << "the video queue joined too";
     EXPECT_EQ(proxies.net().client(), &client);
     EXPECT_EQ(proxies.guild().client(), &client);
 
@@ -136,7 +137,7 @@ TEST_F(ProxySetTest, TheSessionResetForgetsTheGamesSelectionsAndStopsObservingTh
     EXPECT_EQ(ObserveTest::observedIn(requests), (std::vector<ObserveTest::Observed>{{76, 255, nullptr}}));
     EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
     EXPECT_EQ(proxies.expedition().map(), nullptr) << "the expedition map's renderer goes";
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyVideo::resetGame"}));
+    EXPECT_EQ(services.calls(), Calls{}) << "the town info and the video queue are real: neither logs its reset";
     client.state.observation().setSendQueue(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // manager, send queue and GUI signals are real: requests are read back from the send queue,
 // window requests from the state manager.
 #include "../StateMgrFixture.h"
+#include "../VideoOnShow.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionPlayer.h"
 #include "client/Action/Send/ActionTown.h"
@@ -354,12 +355,11 @@ TEST_F(GameControlTest, TheLoadingScreenPausesOnlyWhenItsWindowIsAccepted)
     EXPECT_EQ(queued<Client::ActionGamePause>()[0]->payload().bits, Client::ActionGamePause::kLoading);
     EXPECT_TRUE(game.loadingShowsText());
 
-    client.proxies.video().setVideoRunning(true);
+    ClientTest::VideoOnShow video(client, client.proxies);
     sendQueue.clear();
     game.showLoadingScreen(false, false, false, false);
     EXPECT_TRUE(queued<Client::ActionGamePause>().empty()) << "the video holds the pause";
     EXPECT_EQ(state().windowRequests().back(), (StateMgr::WindowRequest{Client::UiProxyGame::kLoadingWindow, false}));
-    client.proxies.video().setVideoRunning(false);
 }
 
 TEST_F(GameControlTest, TheLinkedPlayerEntersHisHomeTownOnlyInAGame)

@@ -315,7 +315,10 @@ TEST_F(TownViewTest, DuringAFullScreenVideoTheFrameStepAndTheRenderReturnAtOnce)
     view->enter();
     frame(1.0f);
     const float stepped = view->camera()->lastTime();
-    parts->proxies.video().setVideoRunning(true);
+    parts->config.data.tutorialVideos = {"Tutorial00"};
+    parts->proxies.video().connect(&client);
+    parts->proxies.video().playTutorial(0);
+    ASSERT_TRUE(parts->proxies.video().holdsPause());
     view->renderHelper()->clear();
     services.clear();
     localTime = os::LocalTime{13, 0, 0};
@@ -325,7 +328,7 @@ TEST_F(TownViewTest, DuringAFullScreenVideoTheFrameStepAndTheRenderReturnAtOnce)
     EXPECT_TRUE(view->renderHelper()->batch(3)->isEmpty());
     EXPECT_TRUE(view->renderHelper()->extraBatches(3).empty()) << "not even the sky";
 
-    parts->proxies.video().setVideoRunning(false);
+    parts->proxies.video().clearAll();
     frame(3.0f);
     EXPECT_EQ(view->camera()->lastTime(), 3.0f);
     EXPECT_EQ(view->renderHelper()->extraBatches(3), (std::vector<Render::Batch*>{view->skyBatch()}));

@@ -12,7 +12,7 @@ void ActionMessageMissionDialog::execute(Shared::ActionContext&)
         return;
     }
     if (m_dialog == kEventDialog) {
-        proxies->video().showEvent(kMissionEvent, m_mission->id(), 0);
+        proxies->video().queueVideo(UiProxyVideo::kMissionDialog, static_cast<std::int32_t>(m_mission->id()), 0);
     } else {
         proxies->mission().queueDialog(m_mission.get(), m_dialog);
     }

@@ -9,7 +9,7 @@ void ActionMessageRival::execute(Shared::ActionContext&)
     const Reaction reaction(client());
     UiProxyVideo* video = reaction.video();
     if (m_town && reaction.isLocal(m_trader.get()) && video != nullptr) {
-        video->queueRivalMessage(m_town.get(), static_cast<std::int32_t>(m_value), m_flag);
+        video->playRivalWarning(m_town.get(), m_value, m_flag);
     }
 }
 
