@@ -133,6 +133,8 @@ protected:
     }
     ~ReactionFixture() override
     {
+        // As the client's shutdown: the video queue lets its speech events go before the sound.
+        client.proxies.video().reset();
         client.state.observation().clear();
         loop.reset();
     }

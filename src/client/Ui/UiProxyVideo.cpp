@@ -212,6 +212,9 @@ void UiProxyVideo::onSoundActive()
 
 void UiProxyVideo::reset()
 {
+    // The entries' speech events go with the client's sound service: none may outlive it.
+    m_entries.clear();
+    m_currentSerial = 0;
     m_client = nullptr;
     m_subscriptions.clear();
     m_onSoundQueue = false;
