@@ -367,8 +367,9 @@ bool UiProxyGuild::openTasks(std::vector<std::int32_t>& ids)
     ids.clear();
     const Database::Trader* trader = player();
     const Database::World* current = world();
-    if (trader == nullptr || current == nullptr || !trader->playerData ||
-        (trader->playerData->byteC() & Database::PlayerData::kElderManStatus) == 0) {
+    // The world's record names the alderman: the status bit of his player data stays with a
+    // former alderman, whose answers the server no longer takes.
+    if (trader == nullptr || current == nullptr || current->specialRecord() != trader) {
         return false;
     }
     for (const auto& event : current->worldEvents()) {
@@ -674,8 +675,7 @@ UiProxyGuild::GoodChoice UiProxyGuild::chartSeriesGood(std::int32_t series) cons
     const Database::Town* current = town();
     const Database::World* data = world();
     if (series < 0 || series >= static_cast<std::int32_t>(m_chartGoods.size()) || current == nullptr ||
-        data == nullptr ||
-        static_cast<std::size_t>(current->index) >= data->markerIndex().townKeys().rows.size()) {
+        data == nullptr || rules() == nullptr || static_cast<std::size_t>(current->index) >= rules()->towns.size()) {
         return {};
     }
     const std::int32_t good = m_chartGoods[static_cast<std::size_t>(series)];

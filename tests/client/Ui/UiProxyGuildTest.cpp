@@ -211,6 +211,8 @@ TEST_F(GuildTest, TasksAreTheAldermansOpenOnesWithTheirTextAndAnswers)
     std::vector<std::int32_t> ids;
     EXPECT_FALSE(guild().openTasks(ids)) << "not the alderman";
     player->playerData->setElderManStatus();
+    EXPECT_FALSE(guild().openTasks(ids)) << "the status bit alone: a former alderman";
+    world->setSpecialRecord(player.get());
     ASSERT_TRUE(guild().openTasks(ids));
     EXPECT_EQ(ids, (std::vector<std::int32_t>{static_cast<std::int32_t>(town->id()),
                                               static_cast<std::int32_t>(silent->id())}));
@@ -233,6 +235,7 @@ TEST_F(GuildTest, TasksAreTheAldermansOpenOnesWithTheirTextAndAnswers)
     ASSERT_EQ(queued<Client::ActionPlayerGuildEldermanEvent>().size(), 1u);
     EXPECT_EQ(queued<Client::ActionPlayerGuildEldermanEvent>()[0]->payload().event.get(), town);
     EXPECT_EQ(queued<Client::ActionPlayerGuildEldermanEvent>()[0]->payload().option, 2);
+    world->setSpecialRecord(nullptr);
 }
 
 TEST_F(GuildTest, TheTownChartCoversTheRecordedMonthsOfTheChosenTowns)
@@ -309,6 +312,15 @@ TEST_F(GuildTest, TheChartChoicesNameTheWorldAndTheTownsByTheirTextsInOrder)
     EXPECT_EQ(guild().chartGoods().size(), 20u) << "without production rows no good is flagged";
     EXPECT_EQ(guild().chartSeriesGood(0), (UiProxyGuild::GoodChoice{20, 0})) << "the town is outside the rows";
     EXPECT_EQ(guild().chartSeriesGood(4), (UiProxyGuild::GoodChoice{20, 0}));
+    rules->towns.resize(3);
+    Database::RowTable rows;
+    rows.rows.resize(3);
+    rows.rows[2].keys = {1, 0, 20, 20, 20}; // the current town, 2, makes goods 1 and 0
+    world->markerIndex().grow(rows, rows.rows.size());
+    EXPECT_EQ(guild().chartSeriesGood(0), (UiProxyGuild::GoodChoice{0, 1}));
+    EXPECT_EQ(guild().chartSeriesGood(2), (UiProxyGuild::GoodChoice{2, 0}));
+    EXPECT_EQ(guild().chartGoods()[1], (UiProxyGuild::GoodChoice{1, 1}));
+    EXPECT_EQ(guild().chartGoods()[3], (UiProxyGuild::GoodChoice{3, 0}));
     NL10nIntern::CL10nLib::instance().unload(handle);
 }
 
@@ -482,7 +494,6 @@ namespace {
 TEST_F(GuildTest, APirateHuntNamesThePirateOfTheTasksValue)
 {
     enterTown();
-    player->playerData->setElderManStatus();
     auto pirate = Core::makeRef<Database::Trader>();
     pirate->kind = Database::Trader::kFirstPirateKind;
     pirate->nameBytes.familyName = 3;
