@@ -518,3 +518,44 @@ TEST_F(GuildTest, APirateHuntNamesThePirateOfTheTasksValue)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GuildTest, TheGoodsChartShowsTheChosenGoodsOnAFixedAxisAndLongHistoriesCompressed)
+{
+    enterTown();
+    Database::Statistics& statistics = world->statistics();
+    statistics.periods.resize(2); // one town and the whole world
+    statistics.monthsElapsed = 30;
+    statistics.startStep = 0;
+    for (std::uint32_t i = 0; i < 120; ++i) {
+        Database::StatisticsSample sample;
+        for (std::uint16_t good = 0; good < 20; ++good) {
+            sample.goods[good] = static_cast<std::uint16_t>(100 + good);
+        }
+        statistics.periods[1].samples.push_back(sample);
+    }
+    guild().chartGoodSelection() = {5, 6, 7, 8};
+    guild().setAllMonths(true);
+    Client::UiStatistic chart;
+    ASSERT_TRUE(guild().goodsChart(chart));
+    EXPECT_EQ(guild().page(), UiProxyGuild::kPageCharts);
+    ASSERT_EQ(chart.series.size(), 4u);
+    EXPECT_EQ(chart.months, 15) << "thirty months compressed in pairs";
+    EXPECT_EQ(chart.series[0].size(), 60u);
+    EXPECT_EQ(chart.series[0].back(), 105);
+    EXPECT_EQ(chart.series[3].back(), 108);
+    EXPECT_EQ(chart.minimum, 80);
+    EXPECT_EQ(chart.maximum, 200);
+
+    guild().setAllMonths(false);
+    ASSERT_TRUE(guild().goodsChart(chart));
+    EXPECT_EQ(chart.months, 12);
+    EXPECT_EQ(chart.series[0].size(), 49u);
+
+    guild().setGoodsChartTown(0); // the town list holds no town
+    ASSERT_TRUE(guild().goodsChart(chart));
+    EXPECT_TRUE(chart.series.empty());
+}
+
+} // namespace
