@@ -243,6 +243,7 @@ TEST_F(GuiMissionsTest, OffersFillTheListWithTitlesAvatarsAndStatesUnderTheTowns
     EXPECT_EQ(text(panelPath("info.headline")), "Missions of Visby");
     EXPECT_EQ(html(panelPath("info.text_info")), "ID_GUI_MISSION_NO_ACTIVE_INFO");
     EXPECT_TRUE(shown(panelPath("info")));
+    EXPECT_EQ(number(panelPath("info._y")), 300.0 - 20.0 - (40.0 + 30.0)) << "above the list's rows";
     EXPECT_EQ(panel->selectedMission(), -1);
     EXPECT_FALSE(shown(panelPath("mission_details")));
     EXPECT_TRUE(shown("_level0.screen.empty")) << "no details: the empty panel stands in";
@@ -281,6 +282,7 @@ TEST_F(GuiMissionsTest, NoMissionAtAllSaysSoAndLeavesNoRowBehind)
     EXPECT_EQ(panel->list()->itemCount(), 0);
     EXPECT_FALSE(shown(panelPath("list_missions.list_item_0")));
     EXPECT_EQ(html(panelPath("info.text_info")), "Nothing to do in Visby");
+    EXPECT_EQ(number(panelPath("info._y")), 300.0 - 20.0 + 60.0 - (40.0 + 30.0)) << "over the empty list";
 }
 
 TEST_F(GuiMissionsTest, ASelectedMissionLeavingTheListClearsTheSelection)
@@ -385,6 +387,30 @@ TEST_F(GuiMissionsTest, TheButtonsActOnTheSelectedMission)
     running->cancelButton()->press(true);
     movie->queue().dispatchAll();
     EXPECT_EQ(host.calls, (Lines{"fulfil 7"}));
+}
+
+TEST_F(GuiMissionsTest, AnAcceptedOfferKeepsItsDetailsWhenItStartsRunning)
+{
+    host.missions[7] = {1, NGFxGUI::kMissionOffered, u"Job", 0, 2, u"job text", true, {}};
+    host.missions[8] = {1, NGFxGUI::kMissionOffered, u"Other", 0, 2, u"other text", true, {}};
+    GuiMissions* panel = townHall(1);
+    pick(*panel, 7);
+    panel->cancelButton()->press(true);
+    movie->queue().dispatchAll();
+    ASSERT_TRUE(panel->keepsDetails());
+
+    host.missions[7].state = NGFxGUI::kMissionRunning;
+    signal(NGFxGUI::kMissionChanged, 7);
+    EXPECT_EQ(panel->list()->itemCount(), 1);
+    EXPECT_EQ(panel->list()->findItemById(7), nullptr);
+    EXPECT_TRUE(shown(panelPath("mission_details")));
+    EXPECT_NE(html(panelPath("mission_details.scrolltext.mctext")).find("job text"), std::string::npos);
+    EXPECT_FALSE(shown("_level0.screen.empty"));
+
+    // Choosing another mission ends it.
+    pick(*panel, 8);
+    EXPECT_FALSE(panel->keepsDetails());
+    EXPECT_NE(html(panelPath("mission_details.scrolltext.mctext")).find("other text"), std::string::npos);
 }
 
 TEST_F(GuiMissionsTest, MissionSignalsReachOnlyAShownPanel)
