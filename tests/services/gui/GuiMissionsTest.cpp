@@ -121,13 +121,16 @@ protected:
         for (const char* id :
              {"ID_GUI_ACCEPT", "ID_GUI_FULFILL", "ID_GUI_REPAY", "ID_GUI_MISSION_ABORT_BUTTON",
               "ID_GUI_MISSION_DELETE_BUTTON", "ID_GUI_MISSION_NO_ACTIVE_INFO", "ID_GUI_MISSION_ACTIVE_INFO",
-              "ID_GUI_LOGBOOK_NO_MISSIONS"}) {
+              "ID_GUI_LOGBOOK_NO_MISSIONS", "ID_GUI_TAVERN_GUESTS_TITLE", "ID_GUI_TAVERN_GUESTS_NO",
+              "ID_GUI_GUILDHALL_NO_MISSION", "ID_GUI_GUILDHALL_MISSION_ACTUAL_INFO_TEXT",
+              "ID_GUI_TOWNGATE_CLAIMS_MISSIONLIST_TITLE", "ID_GUI_TOWNGATE_CLAIMS_MISSIONLIST_NO_MISSION"}) {
             texts.push_back({id, std::u16string(id, id + std::char_traits<char>::length(id))});
         }
         texts.push_back({"ID_GUI_TOWNHALL_MISSIONLIST_TITLE", u"Missions of %1"});
         texts.push_back({"ID_GUI_TOWNHALL_MISSIONLIST_NO_MISSIONS_INFO", u"Nothing to do in %1"});
         texts.push_back({"ID_GUI_GUILDHALL_MISSION_REQUIREMENT_TITLE", u"Guild"});
         texts.push_back({"ID_GUI_GUILDHALL_MISSION_INFO_TEXT", u"%1 done"});
+        texts.push_back({"ID_GUI_TOWNGATE_CLAIMS_MISSIONLIST_INFO", u"Claims in %1"});
         m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
         m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
         EXPECT_NE(m_handle, nullptr);
@@ -435,13 +438,42 @@ TEST_F(GuiMissionsTest, MissionSignalsReachOnlyAShownPanel)
     EXPECT_EQ(panel->list()->itemAt(0)->id, 11);
 }
 
-TEST_F(GuiMissionsTest, TheGuildHallNamesThePlayersCount)
+TEST_F(GuiMissionsTest, EachModeHasItsTextsWithItsValue)
 {
-    host.missions[11] = {2, NGFxGUI::kMissionOffered, u"Guild job", 0, 2, u"", true, {}};
-    GuiMissions* panel = makePanel();
-    ASSERT_TRUE(panel->init(GuiMissions::kGuildHall, 1, 3, board, true));
-    EXPECT_EQ(text(panelPath("info.headline")), "Guild");
-    EXPECT_EQ(html(panelPath("info.text_info")), "3 done");
+    struct Case {
+        std::int32_t mode;
+        const char* headline;
+        const char* noMission;
+        const char* noneRunning;
+        const char* running;
+    };
+    const Case cases[] = {
+        {GuiMissions::kTavern, "ID_GUI_TAVERN_GUESTS_TITLE", "ID_GUI_TAVERN_GUESTS_NO", "ID_GUI_MISSION_NO_ACTIVE_INFO",
+         "ID_GUI_MISSION_ACTIVE_INFO"},
+        {GuiMissions::kTownHall, "Missions of Visby", "Nothing to do in Visby", "ID_GUI_MISSION_NO_ACTIVE_INFO",
+         "ID_GUI_MISSION_ACTIVE_INFO"},
+        {GuiMissions::kGuildHall, "Guild", "ID_GUI_GUILDHALL_NO_MISSION", "3 done",
+         "ID_GUI_GUILDHALL_MISSION_ACTUAL_INFO_TEXT"},
+        {GuiMissions::kTownGate, "ID_GUI_TOWNGATE_CLAIMS_MISSIONLIST_TITLE",
+         "ID_GUI_TOWNGATE_CLAIMS_MISSIONLIST_NO_MISSION", "Claims in the north", "Claims in the north"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        reload();
+        host.missions.clear();
+        GuiMissions* panel = makePanel();
+        ASSERT_TRUE(panel->init(c.mode, 0, 3, board, true));
+        EXPECT_EQ(text(panelPath("info.headline")), c.headline);
+        EXPECT_EQ(html(panelPath("info.text_info")), c.noMission);
+
+        host.missions[11] = {c.mode, NGFxGUI::kMissionOffered, u"Job", 0, 2, u"", true, {}};
+        panel->refresh();
+        EXPECT_EQ(html(panelPath("info.text_info")), c.noneRunning);
+
+        host.missions[12] = {c.mode, NGFxGUI::kMissionRunning, u"Run", 0, 1, u"", true, {}};
+        panel->refresh();
+        EXPECT_EQ(html(panelPath("info.text_info")), c.running);
+    }
 }
 
 TEST_F(GuiMissionsTest, AnEmptyLogbookSaysSo)
