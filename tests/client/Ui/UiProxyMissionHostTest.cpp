@@ -3,7 +3,12 @@
 // questions through it.
 #include "client/ClientDataDouble.h"
 #include "client/GuiSignal.h"
+#include "client/State/StateMgr.h"
+#include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
+#include "database/Towns/Town.h"
+#include "l10n/L10nLib.h"
+#include "l10n/TableFixtures.h"
 #include "services/gui/GuiFixture.h"
 #include "services/gui/GuiMissions.h"
 #include "support/ClientServices.h"
@@ -22,8 +27,10 @@ using Calls = std::vector<std::string>;
 class HostClient : public ClientTest::ClientDataDouble {
 public:
     Client::UiProxySet* getUiProxies() override { return &proxies; }
+    Client::StateMgr* getStateMgr() override { return &state; }
 
     Client::UiProxySet proxies;
+    Client::StateMgr state;
 };
 
 class UiProxyMissionHostTest : public GuiTest::MovieFixture {
@@ -45,6 +52,24 @@ TEST_F(UiProxyMissionHostTest, TheProxyIsTheMissionHostWhileItHasAClient)
     EXPECT_EQ(player->missionHost, &mission());
     client.proxies.reset();
     EXPECT_EQ(player->missionHost, nullptr);
+}
+
+TEST_F(UiProxyMissionHostTest, TheTownNameIsTheTownThePlayerIsIn)
+{
+    const l10ntest::Bytes table = l10ntest::buildTable(l10ntest::Layout::Wide, {{"ID_GUI_TOWN_04", u"Visby"}});
+    NL10nIntern::TableHandle handle = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(client.proxies.connect(&client));
+    EXPECT_EQ(mission().currentTownName(), u"") << "no town";
+
+    auto town = Core::makeRef<Database::Town>();
+    town->index = 4;
+    client.proxies.townList().addTown(town.get());
+    client.state.observation().observeTown(town.get());
+    EXPECT_EQ(mission().currentTownName(), u"Visby");
+    client.state.observation().observeTown(nullptr);
+    client.proxies.reset();
+    NL10nIntern::CL10nLib::instance().unload(handle);
 }
 
 TEST_F(UiProxyMissionHostTest, OnlyTheMissionSignalIsRead)
