@@ -284,7 +284,7 @@ bool UiProxyVideo::canShowNow() const
     if (proxies != nullptr) {
         if (proxies->building().openWindow() != UiProxyBuilding::kNoWindow || proxies->construction().isOpen() ||
             proxies->trade().town() != nullptr || proxies->guild().isOpen() || proxies->townhall().isOpen() ||
-            proxies->townGate().isOpen()) {
+            proxies->townGate().isOpen() || proxies->convoy().organiseMode() < UiProxyConvoy::kOrganiseClosed) {
             return false;
         }
     }

@@ -20,6 +20,7 @@
 #include "client/Ui/UiProxySet.h"
 #include "client/UserOptions.h"
 #include "core/Messaging/MessageQueue.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Mission.h"
 #include "database/Traders/PlayerData.h"
@@ -467,6 +468,24 @@ TEST_F(VideoRequestsTest, AMissionDialogWaitsForTheMarketToCloseOrForItsTurn)
     video().onVideoEnded(tip);
     EXPECT_EQ(video().currentSerial(), second) << "its turn came with the market closed";
     EXPECT_EQ(takePanels(), (std::vector<Panel>{{2, second}}));
+}
+
+TEST_F(VideoRequestsTest, AMissionDialogWaitsWhileTheShipsAreOrganised)
+{
+    const auto convoy = Core::makeRef<Database::Convoy>();
+    convoy->initialize(player.get(), nullptr, 0);
+    convoy->setLocation(town.get());
+    client.state.observation().observeConvoy(convoy.get());
+    ASSERT_TRUE(client.proxies.convoy().openOrganize());
+    video().setActive(true);
+    const std::int32_t dialog = queueDialog();
+    EXPECT_EQ(video().currentSerial(), 0);
+
+    client.proxies.convoy().closeOrganize();
+    postWindowClosed();
+    EXPECT_EQ(video().currentSerial(), dialog);
+    client.state.observation().clear();
+    convoy->setLocation(nullptr);
 }
 
 TEST_F(VideoRequestsTest, ARefusedWindowLeavesTheEntryOnShowWithoutAScreenUntilTheQueueIsCleared)
