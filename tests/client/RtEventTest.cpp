@@ -79,7 +79,6 @@ protected:
         world = Core::makeRef<Database::World>();
         client().getSimulation()->setWorld(world.get());
         client().getUserOptions()->current.values.game.autosaveTimer = kInterval;
-        client().getSendQueue()->clear(); // what the client's start queued (the boot video's speed request)
         client().getSendQueue()->setSink(
             [this](std::vector<std::uint8_t> stream) { sent.push_back(std::move(stream)); });
         setSlot(Client::RtEventAutosave::kHostSlot);

@@ -340,7 +340,9 @@ bool UiProxyVideo::showEntry(std::int32_t serial, bool fresh)
     }
     entry->shown = true;
     m_currentSerial = serial;
-    if (game != nullptr) {
+    // The front end's videos run while no game does: no game's speed to change.
+    const bool frontEnd = entry->kind == kCredits || entry->kind == kIntro || entry->kind == kBoot;
+    if (game != nullptr && !frontEnd) {
         game->sendFastForward(false);
     }
     return screenAsked;
@@ -938,24 +940,21 @@ bool UiProxyVideo::frontEndVideo(std::int32_t kind, const char* name, const char
 
 void UiProxyVideo::playIntro()
 {
-    if (m_client == nullptr) {
+    if (!inMainState(StateMgr::kFrontEndMask)) {
         return;
     }
-    bool onScreen = false;
-    if (inMainState(StateMgr::kFrontEndMask)) {
-        const ClientConfig* config = m_client->getClientConfig();
-        Sound* sound = m_client->getSound();
-        const SoundDataMgr* sounds = sound != nullptr ? sound->soundData() : nullptr;
-        onScreen = frontEndVideo(kIntro, config != nullptr ? nonEmpty(config->data.introVideo) : nullptr,
-                                 sounds != nullptr ? sounds->intro : nullptr);
-    }
-    if (onScreen) {
+    const ClientConfig* config = m_client->getClientConfig();
+    Sound* sound = m_client->getSound();
+    const SoundDataMgr* sounds = sound != nullptr ? sound->soundData() : nullptr;
+    if (frontEndVideo(kIntro, config != nullptr ? nonEmpty(config->data.introVideo) : nullptr,
+                      sounds != nullptr ? sounds->intro : nullptr)) {
         return; // the game starts when the intro ends
     }
-    // No intro, or no screen for it: the prepared game starts at once rather than wait for an
-    // end that never comes.
+    // No intro, or its window was refused: the prepared game starts at once rather than wait
+    // for an end that never comes. The refused entry never showed; it goes without a trace.
     if (!m_entries.empty() && m_entries.front().kind == kIntro) {
-        endEntry(m_entries.front().serial, false);
+        m_currentSerial = 0;
+        m_entries.clear();
     }
     if (UiProxySet* proxies = m_client->getUiProxies()) {
         proxies->game().startGame();

@@ -4,6 +4,7 @@
 // mission texts, tutorials and waiting for the player's screens, and refused windows. Then the
 // state manager's boot step with the boot video, and the campaign's intro.
 #include "../StateMgrFixture.h"
+#include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionPlayer.h"
 #include "client/Action/Send/ActionTown.h"
 #include "client/Action/Send/SendActionQueue.h"
@@ -499,6 +500,7 @@ TEST_F(VideoRequestsTest, ARefusedWindowLeavesTheEntryOnShowWithoutAScreenUntilT
     EXPECT_TRUE(takeWindowRequests().empty());
     EXPECT_EQ(video().currentSerial(), special);
     EXPECT_TRUE(video().holdsPause());
+    EXPECT_EQ(sent<Client::ActionGameSpeed>().size(), 1u) << "the game's fast forward is switched off";
     ASSERT_TRUE(video().queueVideo(UiProxyVideo::kAdvisorTip, 3, 0));
     EXPECT_EQ(video().currentSerial(), special) << "the next waits behind it";
 
@@ -539,6 +541,7 @@ TEST_F(BootVideoTest, TheBootVideoPlaysOverTheMainMenuAndHandsOverToItWhenItEnds
     EXPECT_TRUE(windowOpen(Client::UiProxyVideo::kCreditsWindow));
     const std::int32_t boot = video().creditsVideo();
     EXPECT_EQ(boot, video().entries().front().serial) << "the credits screen finds it";
+    EXPECT_TRUE(sendQueue.empty()) << "no game runs whose speed would change";
     takeSoundContexts();
     takeMessages();
 
@@ -589,4 +592,8 @@ TEST_F(BootVideoTest, TheIntroStartsThePreparedGameWhenItEndsOrAtOnceWhenItCanno
         state().processWindowRequests();
         state().closeWindowsForState(0, true);
     }
+
+    goTo(StateMgr::kSeaMap);
+    video().playIntro();
+    EXPECT_TRUE(state().stateQueue().empty()) << "only the front end starts a new game";
 }
