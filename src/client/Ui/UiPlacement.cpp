@@ -501,6 +501,8 @@ bool UiPlacement::snapToStreet(const Context& context, const CollisionBox& from,
             return false;
         }
     }
+    // The tries that failed on the way marked the plot impossible; the one taken is clear.
+    m_result = kValid;
     // A snap that hardly moved keeps the last box, so that the footprint does not jitter.
     if (m_hasLastGood && std::fabs(box.heading() - m_lastGood.heading()) < kSameHeading &&
         Database::squaredDistance(point(box, 0), point(m_lastGood, 0)) < kSameCorner) {
