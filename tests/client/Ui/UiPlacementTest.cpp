@@ -59,6 +59,17 @@ protected:
         Database::takeApart(town.get());
     }
 
+    // An empty town in place of the present one, for the next case of a table; the player and
+    // the office stay.
+    void newTown()
+    {
+        placement.clear();
+        const Core::ReferencedObject* const kept[] = {player.get(), office.get()};
+        Database::takeApart(town.get(), kept);
+        town = Core::makeRef<Database::Town>();
+        placement.input().town = town.get();
+    }
+
     std::uint16_t road(std::uint32_t type, std::initializer_list<Vector2> points)
     {
         return town->map.roads().addSegment(type, std::vector<Vector2>(points));
@@ -161,10 +172,7 @@ TEST_F(UiPlacementTest, TheFootprintSnapsToStreetsWithinFourteenUnits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Database::takeApart(town.get());
-        town = Core::makeRef<Database::Town>();
-        placement.clear();
-        placement.input().town = town.get();
+        newTown();
         road(c.roadType, {{200.0f, kStreetY}, {400.0f, kStreetY}});
 
         const Vector2 cursor{300.0f, kStreetY + c.distance};
@@ -243,4 +251,250 @@ TEST_F(UiPlacementTest, AStreetSnapBlockedBeyondTenStepsFails)
     expectNear(centre(), {300.0f, kStreetY + 10.0f});
 }
 
+// A sentry or fortified tower near the town wall stands on the wall: at the middle of the
+// wall piece the cursor projects to, turned away from the wall's normal, as the wall type.
+TEST_F(UiPlacementTest, TowersNearTheWallGoOntoItsNearestPiece)
+{
+    const float wallY = -400.0f;
+    const std::uint16_t wall = road(2, {{250.0f, wallY}, {300.0f, wallY}, {350.0f, wallY}, {400.0f, wallY}});
+    town->map.roads().slotTableA()[1][0] = wall;
+    struct Case {
+        const char* name;
+        std::uint32_t tower;
+        Vector2 cursor;
+        std::uint32_t type;
+    };
+    const Case cases[] = {
+        {"sentry at 9.9", BuildingType::kDefenseSentryTower, {310.0f, wallY + 9.9f}, BuildingType::kDefenseSentryTowerWall},
+        {"sentry below at 9.9", BuildingType::kDefenseSentryTower, {310.0f, wallY - 9.9f},
+         BuildingType::kDefenseSentryTowerWall},
+        {"sentry at 10.1", BuildingType::kDefenseSentryTower, {310.0f, wallY + 10.1f}, BuildingType::kDefenseSentryTower},
+        {"fortified at 9.9", BuildingType::kDefenseFortifiedTower, {260.0f, wallY + 9.9f},
+         BuildingType::kDefenseFortifiedTowerWall},
+        // The wall's last piece takes no tower.
+        {"beside the last piece", BuildingType::kDefenseSentryTower, {380.0f, wallY + 5.0f},
+         BuildingType::kDefenseSentryTower},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        place(c.tower, c.cursor);
+        EXPECT_EQ(placement.input().type, c.type);
+        EXPECT_EQ(placement.input().level, 0);
+        if (c.type == c.tower) {
+            // Placed like any building: on the wall road as a street, 4.025 off it.
+            EXPECT_NEAR(centre().x, c.cursor.x, 1e-3f);
+            EXPECT_GT(std::fabs(centre().y - wallY), 8.0f);
+            continue;
+        }
+        const float middle = c.cursor.x < 300.0f ? 275.0f : 325.0f;
+        EXPECT_EQ(placement.result(), UiPlacement::kValid);
+        expectNear(centre(), {middle, wallY});
+        EXPECT_FLOAT_EQ(placement.heading(), Shared::oppositeDirectionAngle({0.0f, -1.0f}));
+    }
+}
+
+TEST_F(UiPlacementTest, ATowerOnTheWallStartsFromTheChosenTowerType)
+{
+    const std::uint16_t wall = road(2, {{250.0f, -400.0f}, {300.0f, -400.0f}, {350.0f, -400.0f}});
+    town->map.roads().slotTableA()[0][0] = wall;
+    place(BuildingType::kDefenseSentryTower, {270.0f, -395.0f});
+    ASSERT_EQ(placement.input().type, BuildingType::kDefenseSentryTowerWall);
+    // The next frame starts again from the tower type, not from the wall type of the last one.
+    placement.input().cursor = {270.0f, -380.0f};
+    placement.updatePlacement();
+    EXPECT_EQ(placement.input().type, BuildingType::kDefenseSentryTower);
+}
+
+TEST_F(UiPlacementTest, ATakenWallPieceLeavesTheTowerBesideItWithTheTakenCode)
+{
+    const std::uint16_t wall = road(2, {{250.0f, -400.0f}, {300.0f, -400.0f}, {350.0f, -400.0f}});
+    town->map.roads().slotTableA()[0][0] = wall;
+    Building& standing = building(BuildingType::kDefenseSentryTowerWall, {0.0f, 0.0f});
+    CollisionBox onWall;
+    onWall.setFromPose({275.0f, -400.0f, 0.0f}, BuildingType::kDefenseSentryTowerWall);
+    onWall.translate(275.0f - onWall.getCentre().x, -400.0f - onWall.getCentre().y);
+    standing.plot = onWall;
+    // The chain is ordered by the plots' smallest x: the moved plot is the only one.
+
+    place(BuildingType::kDefenseSentryTower, {275.0f, -390.1f});
+    EXPECT_EQ(placement.input().type, BuildingType::kDefenseSentryTower);
+    EXPECT_EQ(placement.result(), Shared::DbAccessRoads::PlacementTaken);
+}
+
+TEST_F(UiPlacementTest, TheFountainNeverSnapsItsResultIsTheFountainCheck)
+{
+    road(6, {{200.0f, kStreetY}, {400.0f, kStreetY}});
+    const Vector2 cursor{300.0f, kStreetY + 6.0f};
+    place(BuildingType::kTownFountainSmall, cursor);
+    // Without the street area the street requirement answers first.
+    EXPECT_EQ(placement.result(), Shared::DbAccessRoads::PlacementNoStreet);
+
+    streetArea({200.0f, kStreetY - 20.0f}, {400.0f, kStreetY + 20.0f});
+    place(BuildingType::kTownFountainSmall, cursor);
+    EXPECT_EQ(placement.result(), UiPlacement::kValid);
+    expectNear(centre(), cursor);
+    EXPECT_FALSE(placement.roadNeeded());
+
+    // Another small fountain within 16 units refuses it, and it still stays under the cursor.
+    building(BuildingType::kTownFountainSmall, {cursor.x + 10.0f, cursor.y});
+    place(BuildingType::kTownFountainSmall, cursor);
+    EXPECT_EQ(placement.result(), Shared::DbAccessRoads::PlacementBlocked);
+    expectNear(centre(), cursor);
+    EXPECT_FALSE(placement.snapTarget());
+}
+
+TEST_F(UiPlacementTest, AFootprintOverLotsTakesTheNearestLotExactly)
+{
+    town->map.addPredefinedPlot({300.0f, -500.0f, 0.0f}, false);
+    town->map.addPredefinedPlot({309.0f, -500.0f, 0.0f}, true);
+    place(kWorkshop, {311.0f, -494.0f}, 0.4f); // nearer the second lot's centre (315, -494)
+    EXPECT_EQ(placement.result(), UiPlacement::kValid);
+    EXPECT_TRUE(placement.onLot());
+    EXPECT_EQ(placement.footprint().cornerPoints(), town->map.lotListB().front().cornerPoints());
+
+    place(kWorkshop, {310.0f, -494.0f}); // nearer the first lot's centre (306, -494)
+    EXPECT_EQ(placement.footprint().cornerPoints(), town->map.lotListA().front().cornerPoints());
+
+    place(kWorkshop, {360.0f, -494.0f});
+    EXPECT_FALSE(placement.onLot());
+}
+
+// A building between two rows joins both; rows whose lengths add up to 4 (3 for row production
+// buildings, which count every linked building) would grow too long, and so do rows of 4.
+TEST_F(UiPlacementTest, RowsAddingUpTooLongBlockTheGapBetweenThem)
+{
+    struct Case {
+        const char* name;
+        bool rowBuilding;
+        int left;  // buildings in the row left of the gap
+        int right; // and right of it
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"ordinary 2 + 1", false, 2, 1, false}, {"ordinary 2 + 2", false, 2, 2, true},
+        {"ordinary 4 + 0", false, 4, 0, true},  {"ordinary 3 + 0", false, 3, 0, false},
+        {"row 1 + 1", true, 1, 1, false},       {"row 2 + 1", true, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newTown();
+        road(6, {{100.0f, kStreetY}, {400.0f, kStreetY}});
+        const std::uint8_t type = c.rowBuilding ? kFarm : kWorkshop;
+        const float front = kStreetY + 4.025f;
+        const float gapLeft = 240.0f;
+        const float gapRight = gapLeft + 12.5f;
+        // The rows' plots touch; each links its neighbours at the sides that meet.
+        std::vector<Building*> left;
+        for (int k = c.left; k-- > 0;) {
+            left.push_back(&building(type, {gapLeft - 12.0f * static_cast<float>(k + 1), front}));
+        }
+        for (std::size_t k = 1; k < left.size(); ++k) {
+            link(*left[k - 1], 0, *left[k], 1);
+        }
+        std::vector<Building*> right;
+        for (int k = 0; k < c.right; ++k) {
+            right.push_back(&building(type, {gapRight + 12.0f * static_cast<float>(k), front}));
+        }
+        for (std::size_t k = 1; k < right.size(); ++k) {
+            link(*right[k - 1], 0, *right[k], 1);
+        }
+
+        place(type, {gapLeft + 6.25f, front + 6.0f});
+        if (c.blocked) {
+            EXPECT_EQ(placement.result(), UiPlacement::kImpossible);
+            continue;
+        }
+        EXPECT_EQ(placement.result(), UiPlacement::kValid);
+        const auto& slots = placement.neighbours();
+        EXPECT_EQ(slots[1].building, left.back());
+        EXPECT_EQ(slots[1].side, 0);
+        if (!right.empty()) {
+            EXPECT_EQ(slots[0].building, right.front());
+            EXPECT_EQ(slots[0].side, 1);
+        }
+    }
+}
+
+// Beside a building whose street lies too far ahead for a plot of its own, the footprint is
+// attached to the building's side; turning then swings it about the corner it shares, up to
+// 1.5676548 radians either way.
+TEST_F(UiPlacementTest, AnAttachedFootprintSwingsAboutItsNeighbourUpToTheLimit)
+{
+    const std::uint16_t street = road(6, {{100.0f, kStreetY}, {400.0f, kStreetY}});
+    Building& target = building(kWorkshop, {250.0f, kStreetY + 14.0f});
+    target.road = static_cast<std::int16_t>(street);
+    target.sect = 0;
+
+    place(kWorkshop, {268.0f, kStreetY + 20.0f}, 0.6f);
+    ASSERT_EQ(placement.snapTarget(), &target);
+    EXPECT_EQ(placement.targetSide(), 0);
+    EXPECT_EQ(placement.flip(), 1);
+    EXPECT_EQ(placement.result(), UiPlacement::kValid);
+    // Beside it, facing the same way, 0.025 apart; a road is planned from the street.
+    expectNear(placement.position(), target.plot.corner(1).point + Vector2{0.025f, 0.0f});
+    EXPECT_FLOAT_EQ(placement.heading(), 0.0f);
+    EXPECT_TRUE(placement.roadNeeded());
+    EXPECT_FALSE(placement.roadLink().points.empty());
+    EXPECT_EQ(placement.neighbours()[1].building, &target);
+    const Vector2 attachedC0 = placement.position();
+
+    // While attached the turn keys slide instead of turning the free footprint.
+    placement.rotate(1.0f);
+    placement.rotate(1.0f);
+    EXPECT_FLOAT_EQ(placement.slide(), UiPlacement::kSlideLimit);
+    EXPECT_FLOAT_EQ(placement.input().rotation, 0.6f);
+    placement.updatePlacement();
+    ASSERT_EQ(placement.snapTarget(), &target);
+    EXPECT_FLOAT_EQ(placement.slide(), UiPlacement::kSlideLimit);
+    EXPECT_NEAR(placement.heading(), UiPlacement::kSlideLimit, 1e-6f);
+    expectNear(placement.position(), attachedC0); // turned about corner 0
+
+    placement.rotate(-5.0f);
+    EXPECT_FLOAT_EQ(placement.slide(), -UiPlacement::kSlideLimit);
+    placement.updatePlacement();
+    EXPECT_NEAR(placement.heading(), -UiPlacement::kSlideLimit, 1e-6f);
+    // Turned about corner 3, the back corner beside the neighbour.
+    expectNear(placement.footprint().corner(3).point, attachedC0 + Vector2{0.0f, 12.0f});
+
+    // Away from the building the snap lets go, and the turn keys turn the footprint again.
+    place(kWorkshop, {350.0f, kStreetY + 60.0f}, 0.6f);
+    EXPECT_FALSE(placement.snapTarget());
+    EXPECT_EQ(placement.targetSide(), UiPlacement::kNone);
+    placement.rotate(0.25f);
+    EXPECT_FLOAT_EQ(placement.input().rotation, 0.85f);
+}
+
+TEST_F(UiPlacementTest, TheSlideOfRowBuildingsStaysWithinItsLimit)
+{
+    placement.input().productionGood = kFarm;
+    placement.rotate(0.5f);
+    EXPECT_FLOAT_EQ(placement.slide(), 0.5f);
+    placement.rotate(0.5f);
+    EXPECT_FLOAT_EQ(placement.slide(), UiPlacement::kRowSlideLimit);
+    placement.rotate(-3.0f);
+    EXPECT_FLOAT_EQ(placement.slide(), -UiPlacement::kRowSlideLimit);
+}
+
+TEST_F(UiPlacementTest, SquaresWithoutAStreetJoinABuildingSide)
+{
+    streetArea({100.0f, -700.0f}, {700.0f, -100.0f});
+    Building& target = building(49, {300.0f, -500.0f}, 0.0f, false);
+    // Over the house: no lot, no street, the free plot overlaps; the square goes beside it.
+    place(BuildingType::kTownSquare, {304.0f, -494.0f});
+    EXPECT_EQ(placement.result(), UiPlacement::kValid);
+    EXPECT_EQ(placement.snapTarget(), &target);
+    EXPECT_EQ(placement.targetSide(), 0);
+    expectNear(placement.position(), {312.025f, -500.0f});
+    EXPECT_FLOAT_EQ(placement.heading(), 0.0f);
+
+    // With side 0 taken, side 1.
+    Building& other = building(49, {312.025f + 12.0f, -500.0f}, 0.0f, false);
+    link(target, 0, other, 1);
+    place(BuildingType::kTownSquare, {304.0f, -494.0f});
+    EXPECT_EQ(placement.result(), UiPlacement::kValid);
+    EXPECT_EQ(placement.targetSide(), 1);
+    expectNear(placement.position(), {300.0f - 12.025f, -500.0f});
+}
+
 } // namespace
+
