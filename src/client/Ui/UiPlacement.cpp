@@ -314,7 +314,8 @@ void UiPlacement::placeTower(const Context& context)
 void UiPlacement::gatherNearby(const Context& context, float margin)
 {
     m_nearby.clear();
-    CollisionBox wide = m_footprint;
+    CollisionBox& wide = m_gathered;
+    wide = m_footprint;
     wide.inflate(margin);
     const float left = wide.minX();
     const float right = wide.maxX();
@@ -334,7 +335,15 @@ void UiPlacement::gatherNearby(const Context& context, float margin)
 bool UiPlacement::isPlotClear(const Context& context, const CollisionBox& box)
 {
     bool clear = Roads::townMapBounds(box) == Roads::PlacementFree;
-    for (std::size_t i = 0; clear && i < m_nearby.size(); ++i) {
+    // The nearby buildings are all that can meet a box inside the area they were gathered from;
+    // a box that was moved beyond it is tested against the town's whole chain.
+    const std::array<Vector2, 4> corners = box.cornerPoints();
+    const bool inside = std::all_of(corners.begin(), corners.end(),
+                                    [this](Vector2 corner) { return m_gathered.containsPoint(corner); });
+    if (!inside) {
+        clear = clear && !context.town.map.hitsNodes(box);
+    }
+    for (std::size_t i = 0; clear && inside && i < m_nearby.size(); ++i) {
         clear = !m_nearby[i]->plot.intersects(box);
     }
     clear = clear && !context.town.map.isAreaBlocked(box) && !Roads::roadsHitBox(context.town.map, box);

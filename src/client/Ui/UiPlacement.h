@@ -168,6 +168,7 @@ private:
     std::uint8_t m_roadNeeded = 0;
     std::array<NeighbourSlot, 3> m_slots{};
     std::vector<Core::RefPtr<Database::Building>> m_nearby;
+    Database::CollisionBox m_gathered; // the area the nearby buildings were gathered from
     std::int32_t m_result = kImpossible;
 };
 

@@ -12,7 +12,13 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/TradeSystemData.h"
 #include "shared/DirectionAngle.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "shared/Roads/Placement.h"
+#include "shared/Roads/PlotTests.h"
+#include "support/DataSetTownMaps.h"
+#include "support/Singletons.h"
+
+#include "client/Ui/PlacementTown.h"
 
 #include <gtest/gtest.h>
 
@@ -496,5 +502,119 @@ TEST_F(UiPlacementTest, SquaresWithoutAStreetJoinABuildingSide)
     expectNear(placement.position(), {300.0f - 12.025f, -500.0f});
 }
 
-} // namespace
+// Towns of the bundled data set with buildings along their streets, the cursor swept over the
+// built area for each kind of placement: whatever the placement accepts stands clear of every
+// building, road and blocked area of the town (wall towers and lots answer to their own checks).
+class UiPlacementTownTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_singletons = std::make_unique<TestSupport::FreshSingletons>();
+        TestSupport::readDataSetTownMaps(*rules);
+        rules->tradeSystem.goodsFlags[kFarm] = Shared::TradeSystemData::kGoodFarm;
+        office->owner = player;
+    }
+    void TearDown() override
+    {
+        placement.clear();
+        for (auto& town : towns) {
+            Database::takeApart(town.get());
+        }
+        m_singletons.reset();
+    }
 
+    Database::Town& layTown(std::size_t index, std::size_t buildings)
+    {
+        auto town = Core::makeRef<Database::Town>();
+        town->index = static_cast<std::uint8_t>(index);
+        Shared::DbActionTownCreateTown::setUpTownMap(*town, rules->townMaps);
+        EXPECT_EQ(PlacementTown::populate(*town, buildings), buildings);
+        // Some of them the player's farms, linked in pairs where two stand side by side.
+        std::size_t k = 0;
+        for (Database::Building* b = town->map.specialBuilding(); b != nullptr; b = b->chainNext.get(), ++k) {
+            if (k % 5 == 0) {
+                b->type = kFarm;
+                b->office = office;
+            }
+        }
+        towns.push_back(town);
+        return *town;
+    }
+
+    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
+    Core::RefPtr<Database::Trader> player = Core::makeRef<Database::Trader>();
+    Core::RefPtr<Database::Office> office = Core::makeRef<Database::Office>();
+    std::vector<Core::RefPtr<Database::Town>> towns;
+    UiPlacement placement;
+
+private:
+    std::unique_ptr<TestSupport::FreshSingletons> m_singletons;
+};
+
+TEST_F(UiPlacementTownTest, AcceptedPlacementsStandClearInGeneratedTowns)
+{
+    struct Kind {
+        const char* name;
+        std::uint32_t type;
+        std::uint32_t good;
+    };
+    const Kind kinds[] = {
+        {"house", 49, Client::UiPlacementInput::kNoGood},
+        {"workshop", kWorkshop, Client::UiPlacementInput::kNoGood},
+        {"farm", kFarm, kFarm},
+        {"square", BuildingType::kTownSquare, Client::UiPlacementInput::kNoGood},
+        {"sentry tower", BuildingType::kDefenseSentryTower, Client::UiPlacementInput::kNoGood},
+        {"fountain", BuildingType::kTownFountainSmall, Client::UiPlacementInput::kNoGood},
+    };
+    for (const std::size_t index : {std::size_t{0}, std::size_t{7}}) {
+        SCOPED_TRACE(index);
+        Database::Town& town = layTown(index, 120);
+        // The built area: the buildings' bounds and a margin.
+        float minX = 768.0f, maxX = 0.0f, minY = 0.0f, maxY = -768.0f;
+        for (const auto& b : town.buildings) {
+            minX = std::min(minX, b->plot.minX());
+            maxX = std::max(maxX, b->plot.maxX());
+            minY = std::min(minY, b->plot.minY());
+            maxY = std::max(maxY, b->plot.maxY());
+        }
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(kind.name);
+            placement.clear();
+            Client::UiPlacementInput& in = placement.input();
+            in = {};
+            in.town = &town;
+            in.player = player.get();
+            in.rules = rules.get();
+            in.type = kind.type;
+            in.towerType = kind.type == BuildingType::kDefenseSentryTower ? kind.type : 50;
+            in.productionGood = kind.good;
+            std::size_t accepted = 0;
+            for (float x = minX - 10.0f; x <= maxX + 10.0f; x += 9.1f) {
+                for (float y = minY - 10.0f; y <= maxY + 10.0f; y += 9.1f) {
+                    in.cursor = {x, y};
+                    in.rotation = 0.05f * x;
+                    placement.updatePlacement();
+                    if (placement.result() != UiPlacement::kValid) {
+                        continue;
+                    }
+                    ++accepted;
+                    const CollisionBox& box = placement.footprint();
+                    SCOPED_TRACE(::testing::Message() << "cursor " << x << ", " << y);
+                    ASSERT_EQ(Shared::DbAccessRoads::townMapBounds(box), 0);
+                    if (placement.onLot() || in.type == BuildingType::kDefenseSentryTowerWall) {
+                        continue;
+                    }
+                    for (const auto& b : town.buildings) {
+                        ASSERT_FALSE(b->plot.intersects(box)) << "building at " << b->plot.minX() << ", " << b->plot.minY();
+                    }
+                    ASSERT_FALSE(town.map.isAreaBlocked(box));
+                    ASSERT_FALSE(Shared::DbAccessRoads::roadsHitBox(town.map, box));
+                }
+            }
+            RecordProperty(std::string(kind.name) + "_" + std::to_string(index), static_cast<int>(accepted));
+            EXPECT_GT(accepted, 0u);
+        }
+    }
+}
+
+} // namespace
