@@ -721,9 +721,10 @@ bool UiPlacement::slideOnSideRow(const Context& context, Building& target, std::
         }
         const Database::RoadSegment* segment = roads.segment(road);
         Vector2 d = segment->points()[edge + 1] - segment->points()[edge];
-        if (Roads::normalizeLength(d) <= 0.0f) {
+        if (!(Roads::squaredLength(d) > 0.0f)) {
             continue;
         }
+        Roads::normalizeLength(d);
         const float sine = std::fabs(Roads::cross(n0, d));
         if (!(sine > kRowMinSine)) {
             continue;

@@ -418,6 +418,15 @@ TEST_F(UiPlacementTest, RowsAddingUpTooLongBlockTheGapBetweenThem)
             EXPECT_EQ(slots[0].building, right.front());
             EXPECT_EQ(slots[0].side, 1);
         }
+        if (c.rowBuilding) {
+            // Attached to the left row's end and pushed up to 4 units from the street's middle,
+            // where it needs no road of its own.
+            EXPECT_EQ(placement.snapTarget(), left.back());
+            EXPECT_EQ(placement.targetSide(), 0);
+            EXPECT_EQ(placement.flip(), 1);
+            expectNear(placement.position(), {gapLeft + 0.025f, kStreetY + 4.0f});
+            EXPECT_FALSE(placement.roadNeeded());
+        }
     }
 }
 
