@@ -647,6 +647,7 @@ bool UiPlacement::attachOnSide(const Context& context, const Building& target, s
         return false;
     }
     m_snapTarget.reset();
+    m_result = kValid;
     out = box;
     return true;
 }
@@ -684,6 +685,8 @@ bool UiPlacement::slideOnSide(const Context& context, Building& target, std::uin
     m_lastGood = box;
     m_hasLastGood = true;
     holdTarget(target, side, flip);
+    // From here the result is what the turned box's own checks leave, not an earlier try's.
+    m_result = kValid;
     // Turned by the slide about the corner on the side it turns away from.
     std::size_t pivot = 0;
     if (m_slide > 0.0f) {
@@ -753,6 +756,7 @@ bool UiPlacement::slideOnSideRow(const Context& context, Building& target, std::
     m_lastGood = box;
     m_hasLastGood = true;
     holdTarget(target, side, flip);
+    m_result = kValid;
     m_slide = std::min(m_slide, m_slideLimit);
     const Vector2 along = side == 2 ? normal(box, 1) : normal(box, 0);
     CollisionBox moved = box;
@@ -794,6 +798,7 @@ bool UiPlacement::attachSquare(const Context& context, const CollisionBox& from,
             if (isPlotClear(context, box)) {
                 out = box;
                 holdTarget(*target, side, kNone);
+                m_result = kValid;
                 ok = true;
             }
         }

@@ -511,6 +511,23 @@ TEST_F(UiPlacementTest, SquaresWithoutAStreetJoinABuildingSide)
     expectNear(placement.position(), {300.0f - 12.025f, -500.0f});
 }
 
+// A box placed beside a neighbour can reach past the buildings gathered round the cursor; it is
+// still checked against every building of the town.
+TEST_F(UiPlacementTest, ASquareBesideItsNeighbourMeetsBuildingsBeyondTheCursorsSurroundings)
+{
+    streetArea({100.0f, -700.0f}, {700.0f, -100.0f});
+    Building& target = building(49, {300.0f, -500.0f}, 0.0f, false);
+    // Past side 0 the square would stand at x 312.025 to 324.025; this house reaches 1 into it and
+    // lies beyond the 18 units round the cursor's footprint (x 292 to 304).
+    const Building& beyond = building(49, {323.025f, -500.0f}, 0.0f, false);
+    place(BuildingType::kTownSquare, {298.0f, -494.0f});
+    ASSERT_EQ(placement.nearby().size(), 1u);
+    EXPECT_EQ(placement.result(), UiPlacement::kValid);
+    EXPECT_EQ(placement.snapTarget(), &target);
+    EXPECT_EQ(placement.targetSide(), 1);
+    EXPECT_FALSE(beyond.plot.intersects(placement.footprint()));
+}
+
 // Towns of the bundled data set with buildings along their streets, the cursor swept over the
 // built area for each kind of placement: whatever the placement accepts stands clear of every
 // building, road and blocked area of the town (wall towers and lots answer to their own checks).
