@@ -463,11 +463,20 @@ TEST_F(UiPlacementTest, AnAttachedFootprintSwingsAboutItsNeighbourUpToTheLimit)
     EXPECT_FLOAT_EQ(placement.slide(), UiPlacement::kSlideLimit);
     EXPECT_NEAR(placement.heading(), UiPlacement::kSlideLimit, 1e-6f);
     expectNear(placement.position(), attachedC0); // turned about corner 0
+    // Swung towards the street it meets the road: shown, but not buildable, and the box kept as
+    // the last good one is the unturned one.
+    EXPECT_EQ(placement.result(), UiPlacement::kImpossible);
+    EXPECT_FLOAT_EQ(placement.lastGoodFootprint().heading(), 0.0f);
 
     placement.rotate(-5.0f);
     EXPECT_FLOAT_EQ(placement.slide(), -UiPlacement::kSlideLimit);
     placement.updatePlacement();
     EXPECT_NEAR(placement.heading(), -UiPlacement::kSlideLimit, 1e-6f);
+    // Swung away from the street it stands clear, with a road of its own.
+    EXPECT_EQ(placement.result(), UiPlacement::kValid);
+    EXPECT_TRUE(placement.roadNeeded());
+    EXPECT_FALSE(placement.roadLink().points.empty());
+    EXPECT_EQ(placement.lastGoodFootprint().cornerPoints(), placement.footprint().cornerPoints());
     // Turned about corner 3, the back corner beside the neighbour.
     expectNear(placement.footprint().corner(3).point, attachedC0 + Vector2{0.0f, 12.0f});
 
