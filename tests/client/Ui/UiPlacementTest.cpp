@@ -488,6 +488,31 @@ TEST_F(UiPlacementTest, AnAttachedFootprintSwingsAboutItsNeighbourUpToTheLimit)
     EXPECT_FLOAT_EQ(placement.input().rotation, 0.85f);
 }
 
+// A swung footprint whose road to the street is blocked keeps its place on the screen but
+// cannot be built, and it asks for no road it could not have.
+TEST_F(UiPlacementTest, ASwungFootprintWithoutARoadCannotBeBuilt)
+{
+    const std::uint16_t street = road(6, {{100.0f, kStreetY}, {400.0f, kStreetY}});
+    Building& target = building(kWorkshop, {250.0f, kStreetY + 14.0f});
+    target.road = static_cast<std::int16_t>(street);
+    target.sect = 0;
+    // Clear of both boxes, across the way the swung footprint's road would go round its corner.
+    blocked({276.0f, kStreetY + 28.0f}, {282.0f, kStreetY + 34.0f});
+    place(kWorkshop, {268.0f, kStreetY + 20.0f});
+    ASSERT_EQ(placement.snapTarget(), &target);
+    ASSERT_EQ(placement.result(), UiPlacement::kValid);
+    const CollisionBox unturned = placement.footprint();
+
+    placement.rotate(-5.0f);
+    placement.updatePlacement();
+    ASSERT_EQ(placement.snapTarget(), &target);
+    EXPECT_NEAR(placement.heading(), -UiPlacement::kSlideLimit, 1e-6f);
+    EXPECT_EQ(placement.result(), UiPlacement::kImpossible);
+    EXPECT_FALSE(placement.roadNeeded());
+    EXPECT_TRUE(placement.roadLink().points.empty());
+    EXPECT_EQ(placement.lastGoodFootprint().cornerPoints(), unturned.cornerPoints());
+}
+
 TEST_F(UiPlacementTest, TheSlideOfRowBuildingsStaysWithinItsLimit)
 {
     placement.input().productionGood = kFarm;
