@@ -126,6 +126,16 @@ std::uint8_t nearestSide(const CollisionBox& box, Vector2 to, float& distance)
 
 bool occupied(const Building& building, std::uint8_t side) { return building.links[side] != nullptr; }
 
+// The squared distance from the point to the road's bounding rectangle: no point of the road
+// lies nearer.
+float boundsDistance(const Database::RoadSegment& road, Vector2 p)
+{
+    const std::array<float, 4>& b = road.bounds(); // min x, max x, min y, max y
+    const float dx = std::max({b[0] - p.x, 0.0f, p.x - b[1]});
+    const float dy = std::max({b[2] - p.y, 0.0f, p.y - b[3]});
+    return dx * dx + dy * dy;
+}
+
 void translate(CollisionBox& box, Vector2 by) { box.translate(by.x, by.y); }
 
 // Rebuilds the box so that its centre lies where it was shifted to: the pose moved by the gap.
@@ -455,7 +465,7 @@ bool UiPlacement::snapToStreet(const Context& context, const CollisionBox& from,
     std::uint16_t edge = 0;
     for (std::size_t id = 0; id < roads.segmentCount(); ++id) {
         const Database::RoadSegment* segment = roads.presentSegment(static_cast<std::uint16_t>(id));
-        if (segment == nullptr || !carriesBuildings(segment->type(), row)) {
+        if (segment == nullptr || !carriesBuildings(segment->type(), row) || !(boundsDistance(*segment, c) < best)) {
             continue;
         }
         Vector2 nearest;
