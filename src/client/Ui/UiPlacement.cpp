@@ -206,6 +206,8 @@ void UiPlacement::updatePlacement()
     } else if (isTowerType(m_input.type)) {
         placeTower(context);
     } else if (m_input.type == BuildingType::kTownFountainSmall) {
+        // The fountain stands where the cursor is, attached to nothing.
+        resetSnap();
         m_result = Roads::checkSmallFountainPlacement(m_footprint, context.town);
     } else if (m_input.type == BuildingType::kTownFountainBig || m_input.type == BuildingType::kTownSquare) {
         placeSquare(context);
@@ -839,6 +841,8 @@ bool UiPlacement::validateFree(const Context& context, CollisionBox& out, bool r
     if (withRoad && !plotRoadLink(context, m_footprint)) {
         return false;
     }
+    // A free footprint is attached to nothing: the turn keys turn it.
+    resetSnap();
     m_result = kValid;
     out = m_footprint;
     return true;

@@ -543,6 +543,14 @@ TEST_F(UiPlacementTest, SquaresWithoutAStreetJoinABuildingSide)
     EXPECT_EQ(placement.result(), UiPlacement::kValid);
     EXPECT_EQ(placement.targetSide(), 1);
     expectNear(placement.position(), {300.0f - 12.025f, -500.0f});
+
+    // Moved to open ground the square stands free, and the turn keys turn it again.
+    place(BuildingType::kTownSquare, {450.0f, -300.0f}, 0.2f);
+    EXPECT_EQ(placement.result(), UiPlacement::kValid);
+    EXPECT_FALSE(placement.snapTarget());
+    expectNear(centre(), {450.0f, -300.0f});
+    placement.rotate(0.3f);
+    EXPECT_FLOAT_EQ(placement.input().rotation, 0.5f);
 }
 
 // A box placed beside a neighbour can reach past the buildings gathered round the cursor; it is
