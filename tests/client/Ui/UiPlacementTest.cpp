@@ -234,6 +234,29 @@ TEST_F(UiPlacementTest, ASnapThatHardlyMovesKeepsTheLastBoxExactly)
     EXPECT_EQ(placement.footprint().cornerPoints(), second.cornerPoints());
 }
 
+TEST_F(UiPlacementTest, ASnapOntoAStreetBentByLessThanAThousandthKeepsTheLastBox)
+{
+    struct Case {
+        float bend; // radians at the street's middle point
+        bool kept;
+    };
+    for (const Case c : {Case{0.0005f, true}, Case{0.002f, false}}) {
+        SCOPED_TRACE(c.bend);
+        newTown();
+        road(6, {{200.0f, kStreetY}, {300.0f, kStreetY}, {400.0f, kStreetY + 100.0f * std::tan(c.bend)}});
+        place(kWorkshop, {299.9f, kStreetY + 10.0f});
+        const CollisionBox first = placement.footprint();
+        ASSERT_FLOAT_EQ(first.heading(), 0.0f);
+        place(kWorkshop, {300.2f, kStreetY + 10.0f});
+        EXPECT_EQ(placement.result(), UiPlacement::kValid);
+        if (c.kept) {
+            EXPECT_EQ(placement.footprint().cornerPoints(), first.cornerPoints());
+        } else {
+            EXPECT_NEAR(placement.heading(), -c.bend, 1e-5f);
+        }
+    }
+}
+
 TEST_F(UiPlacementTest, ABlockedStreetSnapSlidesAlongTheStreet)
 {
     road(6, {{200.0f, kStreetY}, {400.0f, kStreetY}});
