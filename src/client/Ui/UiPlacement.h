@@ -59,7 +59,7 @@ public:
 
     // One of the three sides at which the footprint meets a neighbour (slot i: its side i).
     struct NeighbourSlot {
-        const Database::Building* building = nullptr;
+        Database::Building* building = nullptr; // what the build request links
         std::uint8_t side = 0; // the neighbour's side that faces the slot
         std::uint8_t rowLength = 0;
         float distance = kNoDistance;
