@@ -12,10 +12,14 @@
 #include "client/View/ViewMgr.h"
 #include "core/MT19937.h"
 #include "database/Battles/TownBattle.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/Towns/MayorBalance.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "shared/DbAccess/TownRules.h"
+#include "shared/DbAccess/TownValues.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -449,6 +453,7 @@ std::vector<std::int32_t> UiProxyTownInfo::townTopics(const CitizenBase& citizen
     }
     std::uint32_t businesses = 0;
     std::uint32_t activeTwice = 0;
+    std::uint32_t chapels = 0;
     bool hallWithoutRecord = false;
     bool nearChurch = false;
     bool nearTavern = false;
@@ -464,6 +469,9 @@ std::vector<std::int32_t> UiProxyTownInfo::townTopics(const CitizenBase& citizen
         }
         if (building->type == Type::kTownHall && !building->construction) {
             hallWithoutRecord = true;
+        }
+        if (building->type == Type::kChapel) {
+            ++chapels;
         }
         if (building->type == Type::kChurch || building->type == Type::kChapel || building->type == Type::kTavern) {
             float x = 0.0f;
@@ -491,8 +499,17 @@ std::vector<std::int32_t> UiProxyTownInfo::townTopics(const CitizenBase& citizen
             topics.push_back(entry.topic);
         }
     }
+    const std::array<std::uint8_t, 2>& events = town->countdowns();
+    if (events[0] != 0 || events[1] != 0) {
+        topics.push_back(10);
+    }
     if (bit(15) && !bit(0)) {
         topics.push_back(11);
+    }
+    // The taxes weigh on the town: its mayor's rate is borne hardly or worse.
+    if (town->mayorBalance &&
+        Shared::DbAccess::taxRateFeedback(town, town->mayorBalance->rate()) > kBorneTaxFeedback) {
+        topics.push_back(12);
     }
     if (activeTwice < businesses) {
         topics.push_back(13);
@@ -502,6 +519,33 @@ std::vector<std::int32_t> UiProxyTownInfo::townTopics(const CitizenBase& citizen
     }
     if (bit(5)) {
         topics.push_back(15);
+    }
+    // A bigger town's citizens also talk of its growth, its church and school, its chapels,
+    // its coinage and its shipyard.
+    if (Shared::DbAccess::TownValues::citizens(*market) > kTalkativeTownCitizens) {
+        const std::uint8_t church = Shared::DbAccess::TownValues::churchStage(*town);
+        const struct {
+            bool holds;
+            std::int32_t topic;
+        } bigTownTopics[] = {
+            {Shared::DbAccess::TownValues::level(*town) < kHighestTownLevel &&
+                 Shared::DbAccess::TownValues::citizens(*market) > kCrowdedTownCitizens,
+             16},
+            {church == 0, 17},
+            {church == 1, 18},
+            {town->status.universityState == 0, 19},
+            {chapels == 0, 20},
+            {!bit(4), 21},
+            {town->shipYard && town->shipYard->byteA() == 0, 22},
+        };
+        for (const auto& entry : bigTownTopics) {
+            if (entry.holds) {
+                topics.push_back(entry.topic);
+            }
+        }
+    }
+    if (Shared::DbAccess::fireCoverage(town) < kWellCoveredPercent) {
+        topics.push_back(23);
     }
     if (scarceGood < static_cast<std::int32_t>(kGoodCount)) {
         topics.push_back(24);

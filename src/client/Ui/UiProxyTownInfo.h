@@ -45,6 +45,15 @@ public:
     static constexpr std::uint32_t kGoodCount = 20;
     // The wealth class of a town without one; its topic is the last wealth topic.
     static constexpr std::int32_t kWealthTopicBase = 26;
+    // The town's figures behind the citizens' topics: the tax feedback above which the taxes
+    // are talked of (0 gladly borne .. 3 hardly borne), the citizens above which the town's
+    // growth and buildings are, the citizens of a crowded town below the highest level, and the
+    // fire protection's coverage below which it is.
+    static constexpr std::uint32_t kBorneTaxFeedback = 1;
+    static constexpr std::uint32_t kTalkativeTownCitizens = 2999;
+    static constexpr std::uint32_t kCrowdedTownCitizens = 9900;
+    static constexpr std::int32_t kHighestTownLevel = 3;
+    static constexpr std::uint32_t kWellCoveredPercent = 90;
 
     // Where the cursor is and what the views' tooltips make of it.
     struct CursorInfo {
