@@ -10,6 +10,7 @@
 #include "client/View/Object/CitizenBase.h"
 #include "client/View/View.h"
 #include "client/View/ViewMgr.h"
+#include "client/Ui/TextIds.h"
 #include "core/MT19937.h"
 #include "database/Battles/TownBattle.h"
 #include "database/Fleet/ShipYard.h"
@@ -18,6 +19,7 @@
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "l10n/L10n.h"
 #include "shared/DbAccess/TownRules.h"
 #include "shared/DbAccess/TownValues.h"
 
@@ -72,6 +74,15 @@ std::u16string talkId(std::int32_t topic)
     char id[32];
     std::snprintf(id, sizeof(id), "ID_TT_CITIZEN_TALK_%02d", topic);
     return wide(id);
+}
+
+std::u16string localised(const char* id) { return std::u16string(Core::fromTextId(id).view()); }
+
+std::u16string townName(const Database::Town& town)
+{
+    char id[32];
+    std::snprintf(id, sizeof(id), "ID_GUI_TOWN_%02d", static_cast<int>(town.index));
+    return localised(id);
 }
 
 } // namespace
@@ -422,6 +433,7 @@ void UiProxyTownInfo::clearTalk()
 {
     m_talkCitizen = nullptr;
     m_talkText.clear();
+    m_talkArgument.clear();
     m_talkUntil = kNoTalk;
 }
 
@@ -584,7 +596,12 @@ void UiProxyTownInfo::showCitizenTalk(CitizenBase* citizen)
         const std::uint32_t pick = random != nullptr ? random->nextUInt32() % topics.size() : 0;
         const std::int32_t topic = topics[pick];
         m_talkText = talkId(topic);
+        m_talkArgument.clear();
+        if (topic == 12 || topic == 17 || topic == 21) {
+            m_talkArgument = townName(*town);
+        }
         if (topic == 24 || topic == 25) {
+            m_talkArgument = localised(goodTextId(static_cast<std::uint32_t>(topic == 24 ? scarce : plentiful)));
             const float value = draw();
             if (value < 0.33f) {
                 m_talkText += u"A";
@@ -597,6 +614,7 @@ void UiProxyTownInfo::showCitizenTalk(CitizenBase* citizen)
         const Database::ReputationEntry* entry = own != nullptr ? own->findReputationEntry(town) : nullptr;
         const float factor = entry != nullptr ? entry->factor : 0.0f;
         m_talkText = talkId(factor > 0.3f ? 37 : factor > 0.0f ? 36 : 35);
+        m_talkArgument.clear();
         if (draw() < 0.5f) {
             m_talkText += states->observation().localPlayerFlag() != 0 ? u"B" : u"A";
         }
@@ -619,6 +637,7 @@ void UiProxyTownInfo::showGroupTalk(std::uint32_t group)
     }
     Core::MT19937* random = m_client->getRandom();
     m_talkText = talkId(battle->soldiers().size() > 4 ? 39 : 38);
+    m_talkArgument.clear();
     const float value = random != nullptr ? random->nextFloat() : 0.5f;
     if (value < 0.33f) {
         m_talkText += u"A";
@@ -647,6 +666,7 @@ std::int32_t UiProxyTownInfo::talkAnchor(Render::Vector4& screen)
         }
         m_talkCitizen = nullptr;
         m_talkText.clear();
+        m_talkArgument.clear();
     }
     if (m_groupTalk != kNoGroupTalk) {
         StateMgr* states = m_client->getStateMgr();

@@ -3,6 +3,7 @@
 // read back as selections, requests, opened screens and the calls into the proxies still to come.
 #include "client/Ui/UiProxyTownInfo.h"
 
+#include "NamedTexts.h"
 #include "client/Action/Send/ActionConvoy.h"
 #include "client/Action/Send/ActionSeaBattle.h"
 #include "client/Action/Send/ActionShip.h"
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -361,6 +363,35 @@ TEST_F(TownInfoTest, TheFiguresTopicsComeInTheirOrder)
     std::vector<std::int32_t> topics = info().townTopics(citizen, scarce, plentiful);
     std::erase_if(topics, [](std::int32_t topic) { return topic < 10 || topic > 23; });
     EXPECT_EQ(topics, (std::vector<std::int32_t>{10, 11, 12, 14, 16, 17, 19, 20, 21, 22, 23}));
+}
+
+TEST_F(TownInfoTest, TheTopicsOfTheTownAndOfTheGoodsNameTheirTownAndGood)
+{
+    const ClientTest::NamedTexts texts({{"ID_GUI_TOWN_03", u"Visby"}, {"ID_GUI_GOOD_00", u"Grain"}});
+    town->index = 3;
+    town->mayorBalance = Core::makeRef<Database::MayorBalance>();
+    town->mayorBalance->setRate(9); // the taxes' topic; the empty market's first good is plentiful
+    observation().observeTown(town.get());
+    std::vector<Core::RefPtr<Client::CitizenBase>> citizens;
+    std::set<std::u16string> said;
+    for (int i = 0; i < 60; ++i) {
+        citizens.push_back(Core::makeRef<Client::CitizenBase>());
+        info().showCitizenTalk(citizens.back().get());
+        const std::u16string topic = info().talkText().substr(0, 21);
+        said.insert(topic);
+        if (topic == u"ID_TT_CITIZEN_TALK_12") {
+            EXPECT_EQ(info().talkArgument(), u"Visby");
+        } else if (topic == u"ID_TT_CITIZEN_TALK_25") {
+            EXPECT_EQ(info().talkArgument(), u"Grain");
+        } else {
+            EXPECT_EQ(info().talkArgument(), u"") << std::string(topic.begin(), topic.end());
+        }
+    }
+    EXPECT_TRUE(said.contains(u"ID_TT_CITIZEN_TALK_12"));
+    EXPECT_TRUE(said.contains(u"ID_TT_CITIZEN_TALK_25"));
+    EXPECT_GT(said.size(), 2u) << "other topics too";
+    info().showCitizenTalk(nullptr);
+    EXPECT_EQ(info().talkArgument(), u"");
 }
 
 TEST_F(TownInfoTest, AChildTalksOfThePlayersStandingInTheTown)
