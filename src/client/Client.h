@@ -137,6 +137,7 @@ public:
     UserAccount* getUserAccount() override { return &m_userAccount; }
     MainApp* getMainApp() override { return &m_mainApp; }
     MissionProgress* getMissionProgress() override { return &m_missionProgress; }
+    const Shared::NameMgr* getNames() override { return m_names; }
     Integration::Voice_Win32* getVoice() override;
     GuiSignalDispatcher* getGuiSignals() override { return &m_guiSignals; }
 

@@ -28,6 +28,7 @@ class Device;
 } // namespace Render
 
 namespace Shared {
+class NameMgr;
 struct TimeInfo;
 } // namespace Shared
 
@@ -81,6 +82,8 @@ public:
     virtual UserAccount* getUserAccount() = 0;
     virtual MainApp* getMainApp() = 0;
     virtual MissionProgress* getMissionProgress() = 0;
+    // The name tables the game gave the client; none until it gives them.
+    virtual const Shared::NameMgr* getNames() = 0;
     // None without a platform object or its console utility.
     virtual Integration::Voice_Win32* getVoice() = 0;
 

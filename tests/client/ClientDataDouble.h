@@ -1,8 +1,8 @@
 #pragma once
 // A client object that has only the parts a test gives it: the core, the render device, the
 // message queue, the platform, the mission progress, the mission text registry, the game, the account,
-// the lobby client, the GUI signal dispatcher, the user options and the client configuration; every
-// other accessor answers none.
+// the lobby client, the GUI signal dispatcher, the user options, the client configuration and the
+// name tables; every other accessor answers none.
 #include "client/ClientData.h"
 
 namespace ClientTest {
@@ -22,6 +22,7 @@ public:
     Client::GuiSignalDispatcher* guiSignals = nullptr;
     Client::UserOptions* userOptions = nullptr;
     Client::ClientConfig* clientConfig = nullptr;
+    const Shared::NameMgr* names = nullptr;
 
     Core::Core* getCore() override { return core; }
     Client::Simulation* getSimulation() override { return nullptr; }
@@ -54,6 +55,7 @@ public:
     Client::UserAccount* getUserAccount() override { return userAccount; }
     Client::MainApp* getMainApp() override { return mainApp; }
     Client::MissionProgress* getMissionProgress() override { return missionProgress; }
+    const Shared::NameMgr* getNames() override { return names; }
     Integration::Voice_Win32* getVoice() override { return nullptr; }
     Client::GuiSignalDispatcher* getGuiSignals() override { return guiSignals; }
 

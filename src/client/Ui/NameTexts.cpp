@@ -1,5 +1,7 @@
 #include "client/Ui/NameTexts.h"
 
+#include "client/ClientData.h"
+
 #include "database/Traders/NameBytes.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
@@ -22,26 +24,25 @@ void textOf(const std::string& key, Core::WideString& text)
 
 } // namespace
 
+const Shared::NameMgr* namesOf(ClientData* client) { return client != nullptr ? client->getNames() : nullptr; }
+
 Shared::NameMgr::Seed nameSeedOf(const Database::NameBytes& bytes)
 {
     return {bytes.firstName, bytes.familyName, bytes.region};
 }
 
-void firstNameText(const Shared::NameMgr::Seed& name, Core::WideString& text)
+void firstNameText(const Shared::NameMgr* names, const Shared::NameMgr::Seed& name, Core::WideString& text)
 {
-    const Shared::NameMgr* names = Shared::NameMgr::instance();
     textOf(names != nullptr ? names->firstNameKey(name) : std::string(), text);
 }
 
-void lastNameText(const Shared::NameMgr::Seed& name, Core::WideString& text)
+void lastNameText(const Shared::NameMgr* names, const Shared::NameMgr::Seed& name, Core::WideString& text)
 {
-    const Shared::NameMgr* names = Shared::NameMgr::instance();
     textOf(names != nullptr ? names->surnameKey(name) : std::string(), text);
 }
 
-void professionText(std::uint8_t number, Core::WideString& text)
+void professionText(const Shared::NameMgr* names, std::uint8_t number, Core::WideString& text)
 {
-    const Shared::NameMgr* names = Shared::NameMgr::instance();
     if (names == nullptr || names->professionCount == 0) {
         text = Core::WideString();
         return;
@@ -51,31 +52,30 @@ void professionText(std::uint8_t number, Core::WideString& text)
     textOf(key, text);
 }
 
-void pirateNameText(std::uint8_t number, Core::WideString& text)
+void pirateNameText(const Shared::NameMgr* names, std::uint8_t number, Core::WideString& text)
 {
-    const Shared::NameMgr* names = Shared::NameMgr::instance();
     textOf(names != nullptr ? names->pirateNameKey(number) : std::string(), text);
 }
 
-void traderFirstName(const Database::Trader* trader, Core::WideString& text)
+void traderFirstName(const Shared::NameMgr* names, const Database::Trader* trader, Core::WideString& text)
 {
     if (trader == nullptr) {
         text = Core::WideString();
     } else if (trader->playerData) {
         text = trader->playerData->firstName();
     } else {
-        firstNameText(nameSeedOf(trader->nameBytes), text);
+        firstNameText(names, nameSeedOf(trader->nameBytes), text);
     }
 }
 
-void traderLastName(const Database::Trader* trader, Core::WideString& text)
+void traderLastName(const Shared::NameMgr* names, const Database::Trader* trader, Core::WideString& text)
 {
     if (trader == nullptr) {
         text = Core::WideString();
     } else if (trader->playerData) {
         text = trader->playerData->secondName();
     } else {
-        lastNameText(nameSeedOf(trader->nameBytes), text);
+        lastNameText(names, nameSeedOf(trader->nameBytes), text);
     }
 }
 

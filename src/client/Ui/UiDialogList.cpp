@@ -105,17 +105,17 @@ std::u16string townNameText(const Database::Town* town)
     return std::u16string(Core::fromTextId(key).view());
 }
 
-std::u16string firstNameOf(const Database::Trader* trader)
+std::u16string firstNameOf(const Shared::NameMgr* names, const Database::Trader* trader)
 {
     Core::WideString text;
-    traderFirstName(trader, text);
+    traderFirstName(names, trader, text);
     return std::u16string(text.view());
 }
 
-std::u16string lastNameOf(const Database::Trader* trader)
+std::u16string lastNameOf(const Shared::NameMgr* names, const Database::Trader* trader)
 {
     Core::WideString text;
-    traderLastName(trader, text);
+    traderLastName(names, trader, text);
     return std::u16string(text.view());
 }
 
@@ -155,8 +155,8 @@ NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
         if (className == "GuildJoinedDialog") {
             facts.rank = player->rank();
             facts.name = std::u16string(Core::fromTextId(playerRankTextId(player->rank())).view());
-            facts.firstName = firstNameOf(player);
-            facts.lastName = lastNameOf(player);
+            facts.firstName = firstNameOf(namesOf(m_client), player);
+            facts.lastName = lastNameOf(namesOf(m_client), player);
         }
     }
     if (className == "DepartmentUpgradeTownDialog" && town == nullptr) {
@@ -178,8 +178,8 @@ NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
     // The sale names its buyer, the town's merchant; the purchase its seller, the owner.
     const Database::Trader* party = sale ? Shared::DbAccess::townPrimaryTrader(building->town.get())
                                          : (building->office ? building->office->owner.get() : nullptr);
-    facts.firstName = firstNameOf(party);
-    facts.lastName = lastNameOf(party);
+    facts.firstName = firstNameOf(namesOf(m_client), party);
+    facts.lastName = lastNameOf(namesOf(m_client), party);
     if (purchase) {
         facts.flag = proxies->building().superFactory();
     }

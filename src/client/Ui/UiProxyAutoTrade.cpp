@@ -188,10 +188,11 @@ void UiProxyAutoTrade::pushOrder(std::uint8_t kind, std::uint32_t good, std::int
     queue->push(request);
 }
 
-void UiProxyAutoTrade::postUserMessage(std::uint32_t kind, std::uint32_t value, std::int32_t a, std::int32_t b) const
+void UiProxyAutoTrade::postUserMessage(std::uint32_t kind, std::uint32_t value, std::int32_t a, std::int32_t b,
+                                       std::u16string_view text) const
 {
     if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
-        proxies->messages().playSignal(kind, value, a, b, std::u16string_view());
+        proxies->messages().playSignal(kind, value, a, b, text);
     }
 }
 

@@ -61,10 +61,13 @@ public:
     static constexpr std::int32_t kDeleteDialog = 7;
     static constexpr std::int32_t kOverwriteDialog = 8;
     // User messages: a convoy or cart train that carries more than it holds, a stop it cannot
-    // call at, and a route file that could not be written.
+    // call at, and a route file that could not be written. Every kind of user message has its
+    // own meaning and none tells of a file; the failed write goes with the kind of a refused
+    // transfer and carries its own text.
     static constexpr std::uint32_t kOverloadedMessage = 17;
     static constexpr std::uint32_t kUnreachableStopMessage = 19;
     static constexpr std::uint32_t kRouteNotSavedMessage = 20;
+    static constexpr std::u16string_view kRouteNotSavedText = u"The trade route was not saved.";
     // A town's access bits that keep a convoy's route from starting: the town is closed to
     // convoys, or closed to convoys with ships barred from rivers.
     static constexpr std::uint32_t kNoStopTownBit = 0x10;
@@ -233,7 +236,8 @@ private:
     void pushChange(const Target& target, std::uint8_t kind, std::uint32_t value) const;
     void pushRoute(const Target& target, std::span<const std::uint8_t> file) const;
     void pushOrder(std::uint8_t kind, std::uint32_t good, std::int32_t amount, float factor) const;
-    void postUserMessage(std::uint32_t kind, std::uint32_t value, std::int32_t a, std::int32_t b) const;
+    void postUserMessage(std::uint32_t kind, std::uint32_t value, std::int32_t a, std::int32_t b,
+                         std::u16string_view text = {}) const;
     void openDialog(std::int32_t kind) const;
     void postListChanged() const;
     void requestWindow(std::uint32_t window, bool open) const;

@@ -288,7 +288,7 @@ void UiProxyAutoTrade::saveRoute(const std::string& fileName)
     entry.fileBytes = routeRecord(*route, carrier.convoy != nullptr ? carrier.convoy->owner() : carrier.trek->owner());
     if (!writeRouteFile(entry.diskName, entry.fileBytes)) {
         // The old file, if any, is as it was; so is the list.
-        postUserMessage(kRouteNotSavedMessage, 0, 0, 0);
+        postUserMessage(kRouteNotSavedMessage, 0, 0, 0, kRouteNotSavedText);
         return;
     }
     if (replaces) {

@@ -135,11 +135,11 @@ HouseFigures houseFigures(const Shared::DataMgr* rules, const Database::Building
     return figures;
 }
 
-void ownerNames(const Database::Building& building, Core::WideString& first, Core::WideString& last)
+void ownerNames(const Shared::NameMgr* names, const Database::Building& building, Core::WideString& first, Core::WideString& last)
 {
     const Database::Trader* owner = building.office ? building.office->owner.get() : nullptr;
-    traderFirstName(owner, first);
-    traderLastName(owner, last);
+    traderFirstName(names, owner, first);
+    traderLastName(names, owner, last);
 }
 
 // Coverage of a town's citizens by b buildings (or counted places) as a percentage; 100 when
@@ -295,7 +295,7 @@ bool UiProxyBuilding::foreignBusinessInfo(UiForeignBusinessRecord& record) const
     record.businesses = values.businesses;
     record.workers = values.workers;
     record.capacity = values.capacity;
-    ownerNames(*building, record.firstName, record.lastName);
+    ownerNames(namesOf(m_client), *building, record.firstName, record.lastName);
     record.date = dateOf(*building);
     return true;
 }
@@ -313,7 +313,7 @@ bool UiProxyBuilding::foreignHouseInfo(UiForeignHouseRecord& record) const
     record.houses = figures.houses;
     record.rentersInAll = figures.rentersInAll;
     record.capacity = figures.capacity;
-    ownerNames(*building, record.firstName, record.lastName);
+    ownerNames(namesOf(m_client), *building, record.firstName, record.lastName);
     record.date = dateOf(*building);
     return true;
 }
@@ -328,7 +328,7 @@ bool UiProxyBuilding::buildingInfo(UiBuildingRecord& record) const
     record.type = building->type;
     record.date = dateOf(*building);
     if (building->office && building->office->owner) {
-        ownerNames(*building, record.firstName, record.lastName);
+        ownerNames(namesOf(m_client), *building, record.firstName, record.lastName);
         return true;
     }
     // A town's own building is named after the estate its creation step names, from the
@@ -338,8 +338,8 @@ bool UiProxyBuilding::buildingInfo(UiBuildingRecord& record) const
         const auto& estate = election->candidates[building->valueA & 3u];
         nameBytes = {estate.firstByte, estate.secondByte, estate.region};
     }
-    firstNameText(nameBytes, record.firstName);
-    lastNameText(nameBytes, record.lastName);
+    firstNameText(namesOf(m_client), nameBytes, record.firstName);
+    lastNameText(namesOf(m_client), nameBytes, record.lastName);
     return true;
 }
 
@@ -439,8 +439,8 @@ void UiProxyBuilding::buyerNames(Core::WideString& first, Core::WideString& last
     const Database::Building* building = observedWith(kNoWindow);
     const Database::Trader* buyer =
         building != nullptr ? Shared::DbAccess::townPrimaryTrader(building->town.get()) : nullptr;
-    traderFirstName(buyer, first);
-    traderLastName(buyer, last);
+    traderFirstName(namesOf(m_client), buyer, first);
+    traderLastName(namesOf(m_client), buyer, last);
 }
 
 bool UiProxyBuilding::superFactory() const

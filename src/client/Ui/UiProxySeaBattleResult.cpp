@@ -17,7 +17,6 @@
 #include "database/Traders/Trader.h"
 #include "l10n/L10n.h"
 #include "shared/DbAccess/GoodsTrade.h"
-#include "shared/Names/NameMgr.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,13 +58,11 @@ UiSeaBattleResult UiProxySeaBattle::resultInfo() const
     sideKind(opponent, result.kind, result.kindByte);
     const Database::Trader* enemy = opponent != nullptr ? opponent->owner() : nullptr;
     if (enemy != nullptr && enemy->kind == Database::Trader::kFirstPirateKind) {
-        if (const Shared::NameMgr* names = Shared::NameMgr::instance()) {
-            result.opponentName = Core::fromTextId(names->pirateNameKey(enemy->nameBytes.firstName).c_str());
-        }
+        pirateNameText(namesOf(m_client), enemy->nameBytes.firstName, result.opponentName);
     } else {
         Core::WideString last;
-        traderFirstName(enemy, result.opponentName);
-        traderLastName(enemy, last);
+        traderFirstName(namesOf(m_client), enemy, result.opponentName);
+        traderLastName(namesOf(m_client), enemy, last);
         appendText(result.opponentName, Core::WideString(u" "));
         appendText(result.opponentName, last);
         result.raiderOpponent = enemy != nullptr && enemy->kind == Database::Trader::kTownTrader &&

@@ -465,8 +465,8 @@ void UiProxyShipyard::fillOrderList(std::vector<ShipyardOrderRow>& rows) const
         step += order->duration;
         const auto* owner = dynamic_cast<const Database::Trader*>(order->orderer.get());
         ShipyardOrderRow row;
-        traderFirstName(owner, row.firstName);
-        traderLastName(owner, row.lastName);
+        traderFirstName(namesOf(m_client), owner, row.firstName);
+        traderLastName(namesOf(m_client), owner, row.lastName);
         row.completionStep = step;
         row.date.fromStep(step);
         row.shipType = order->flag;
@@ -485,8 +485,8 @@ void UiProxyShipyard::fillOrderList(std::vector<ShipyardOrderRow>& rows) const
                 continue;
             }
             ShipyardOrderRow row;
-            traderFirstName(ship->owner(), row.firstName);
-            traderLastName(ship->owner(), row.lastName);
+            traderFirstName(namesOf(m_client), ship->owner(), row.firstName);
+            traderLastName(namesOf(m_client), ship->owner(), row.lastName);
             row.completionStep = ship->valueQ();
             row.date.fromStep(ship->valueQ());
             row.shipType = ship->type();

@@ -10,12 +10,18 @@
 #include "client/View/Object/CitizenBase.h"
 #include "client/View/View.h"
 #include "client/View/ViewMgr.h"
+#include "client/Ui/TextIds.h"
 #include "core/MT19937.h"
 #include "database/Battles/TownBattle.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/Towns/MayorBalance.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "l10n/L10n.h"
+#include "shared/DbAccess/TownRules.h"
+#include "shared/DbAccess/TownValues.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,6 +74,15 @@ std::u16string talkId(std::int32_t topic)
     char id[32];
     std::snprintf(id, sizeof(id), "ID_TT_CITIZEN_TALK_%02d", topic);
     return wide(id);
+}
+
+std::u16string localised(const char* id) { return std::u16string(Core::fromTextId(id).view()); }
+
+std::u16string townName(const Database::Town& town)
+{
+    char id[32];
+    std::snprintf(id, sizeof(id), "ID_GUI_TOWN_%02d", static_cast<int>(town.index));
+    return localised(id);
 }
 
 } // namespace
@@ -418,6 +433,7 @@ void UiProxyTownInfo::clearTalk()
 {
     m_talkCitizen = nullptr;
     m_talkText.clear();
+    m_talkArgument.clear();
     m_talkUntil = kNoTalk;
 }
 
@@ -449,6 +465,7 @@ std::vector<std::int32_t> UiProxyTownInfo::townTopics(const CitizenBase& citizen
     }
     std::uint32_t businesses = 0;
     std::uint32_t activeTwice = 0;
+    std::uint32_t chapels = 0;
     bool hallWithoutRecord = false;
     bool nearChurch = false;
     bool nearTavern = false;
@@ -464,6 +481,9 @@ std::vector<std::int32_t> UiProxyTownInfo::townTopics(const CitizenBase& citizen
         }
         if (building->type == Type::kTownHall && !building->construction) {
             hallWithoutRecord = true;
+        }
+        if (building->type == Type::kChapel) {
+            ++chapels;
         }
         if (building->type == Type::kChurch || building->type == Type::kChapel || building->type == Type::kTavern) {
             float x = 0.0f;
@@ -491,8 +511,17 @@ std::vector<std::int32_t> UiProxyTownInfo::townTopics(const CitizenBase& citizen
             topics.push_back(entry.topic);
         }
     }
+    const std::array<std::uint8_t, 2>& events = town->countdowns();
+    if (events[0] != 0 || events[1] != 0) {
+        topics.push_back(10);
+    }
     if (bit(15) && !bit(0)) {
         topics.push_back(11);
+    }
+    // The taxes weigh on the town: its mayor's rate is borne hardly or worse.
+    if (town->mayorBalance &&
+        Shared::DbAccess::taxRateFeedback(town, town->mayorBalance->rate()) > kBorneTaxFeedback) {
+        topics.push_back(12);
     }
     if (activeTwice < businesses) {
         topics.push_back(13);
@@ -502,6 +531,33 @@ std::vector<std::int32_t> UiProxyTownInfo::townTopics(const CitizenBase& citizen
     }
     if (bit(5)) {
         topics.push_back(15);
+    }
+    // A bigger town's citizens also talk of its growth, its church and school, its chapels,
+    // its coinage and its shipyard.
+    if (Shared::DbAccess::TownValues::citizens(*market) > kTalkativeTownCitizens) {
+        const std::uint8_t church = Shared::DbAccess::TownValues::churchStage(*town);
+        const struct {
+            bool holds;
+            std::int32_t topic;
+        } bigTownTopics[] = {
+            {Shared::DbAccess::TownValues::level(*town) < kHighestTownLevel &&
+                 Shared::DbAccess::TownValues::citizens(*market) > kCrowdedTownCitizens,
+             16},
+            {church == 0, 17},
+            {church == 1, 18},
+            {town->status.universityState == 0, 19},
+            {chapels == 0, 20},
+            {!bit(4), 21},
+            {town->shipYard && town->shipYard->byteA() == 0, 22},
+        };
+        for (const auto& entry : bigTownTopics) {
+            if (entry.holds) {
+                topics.push_back(entry.topic);
+            }
+        }
+    }
+    if (Shared::DbAccess::fireCoverage(town) < kWellCoveredPercent) {
+        topics.push_back(23);
     }
     if (scarceGood < static_cast<std::int32_t>(kGoodCount)) {
         topics.push_back(24);
@@ -540,7 +596,12 @@ void UiProxyTownInfo::showCitizenTalk(CitizenBase* citizen)
         const std::uint32_t pick = random != nullptr ? random->nextUInt32() % topics.size() : 0;
         const std::int32_t topic = topics[pick];
         m_talkText = talkId(topic);
+        m_talkArgument.clear();
+        if (topic == 12 || topic == 17 || topic == 21) {
+            m_talkArgument = townName(*town);
+        }
         if (topic == 24 || topic == 25) {
+            m_talkArgument = localised(goodTextId(static_cast<std::uint32_t>(topic == 24 ? scarce : plentiful)));
             const float value = draw();
             if (value < 0.33f) {
                 m_talkText += u"A";
@@ -553,6 +614,7 @@ void UiProxyTownInfo::showCitizenTalk(CitizenBase* citizen)
         const Database::ReputationEntry* entry = own != nullptr ? own->findReputationEntry(town) : nullptr;
         const float factor = entry != nullptr ? entry->factor : 0.0f;
         m_talkText = talkId(factor > 0.3f ? 37 : factor > 0.0f ? 36 : 35);
+        m_talkArgument.clear();
         if (draw() < 0.5f) {
             m_talkText += states->observation().localPlayerFlag() != 0 ? u"B" : u"A";
         }
@@ -575,6 +637,7 @@ void UiProxyTownInfo::showGroupTalk(std::uint32_t group)
     }
     Core::MT19937* random = m_client->getRandom();
     m_talkText = talkId(battle->soldiers().size() > 4 ? 39 : 38);
+    m_talkArgument.clear();
     const float value = random != nullptr ? random->nextFloat() : 0.5f;
     if (value < 0.33f) {
         m_talkText += u"A";
@@ -603,6 +666,7 @@ std::int32_t UiProxyTownInfo::talkAnchor(Render::Vector4& screen)
         }
         m_talkCitizen = nullptr;
         m_talkText.clear();
+        m_talkArgument.clear();
     }
     if (m_groupTalk != kNoGroupTalk) {
         StateMgr* states = m_client->getStateMgr();

@@ -45,6 +45,15 @@ public:
     static constexpr std::uint32_t kGoodCount = 20;
     // The wealth class of a town without one; its topic is the last wealth topic.
     static constexpr std::int32_t kWealthTopicBase = 26;
+    // The town's figures behind the citizens' topics: the tax feedback above which the taxes
+    // are talked of (0 gladly borne .. 3 hardly borne), the citizens above which the town's
+    // growth and buildings are, the citizens of a crowded town below the highest level, and the
+    // fire protection's coverage below which it is.
+    static constexpr std::uint32_t kBorneTaxFeedback = 1;
+    static constexpr std::uint32_t kTalkativeTownCitizens = 2999;
+    static constexpr std::uint32_t kCrowdedTownCitizens = 9900;
+    static constexpr std::int32_t kHighestTownLevel = 3;
+    static constexpr std::uint32_t kWellCoveredPercent = 90;
 
     // Where the cursor is and what the views' tooltips make of it.
     struct CursorInfo {
@@ -115,6 +124,9 @@ public:
     std::int32_t talkAnchor(Render::Vector4& screen);
     const CitizenBase* talkCitizen() const { return m_talkCitizen.get(); }
     const std::u16string& talkText() const { return m_talkText; }
+    // What the bubble's text puts for its "%1": the town's name for the topics of the town, the
+    // scarce or plentiful good's name for those of the goods; empty for the others.
+    const std::u16string& talkArgument() const { return m_talkArgument; }
     float talkUntil() const { return m_talkUntil; }
     std::uint16_t groupTalk() const { return m_groupTalk; }
     // The topics a citizen of the kinds that talk about their town may choose from, in order.
@@ -169,6 +181,7 @@ private:
     std::array<float, 4> m_pickPosition{};
     Core::RefPtr<CitizenBase> m_talkCitizen;
     std::u16string m_talkText;
+    std::u16string m_talkArgument;
     float m_talkUntil = kNoTalk;
     float m_now = 0.0f;
     std::int16_t m_hoveredSeaX = kNoSeaPosition;

@@ -59,6 +59,48 @@ Database::World* worldOf(ClientData* client)
     return simulation != nullptr ? simulation->world() : nullptr;
 }
 
+enum class ResidentText : std::uint8_t { Title, FirstName, LastName };
+
+// One text of the resident of the town the player is in: the resident trader's rank title or
+// names, else the profession or names of the candidate the town's residence goes by; empty
+// without a town.
+void residentText(ClientData* client, ResidentText which, Core::WideString& text)
+{
+    text = Core::WideString();
+    StateMgr* states = statesOf(client);
+    const Database::Town* current = states != nullptr ? states->observation().town() : nullptr;
+    if (current == nullptr) {
+        return;
+    }
+    const Shared::NameMgr* names = namesOf(client);
+    if (const Database::Trader* resident = current->getResidentTrader()) {
+        switch (which) {
+        case ResidentText::Title:
+            text = Core::fromTextId(playerRankTextId(resident->rank()));
+            break;
+        case ResidentText::FirstName:
+            traderFirstName(names, resident, text);
+            break;
+        case ResidentText::LastName:
+            traderLastName(names, resident, text);
+            break;
+        }
+        return;
+    }
+    const Database::Town::Candidate candidate = current->getElectionCandidate(current->getElectionMayorId());
+    switch (which) {
+    case ResidentText::Title:
+        professionText(names, candidate.further, text);
+        break;
+    case ResidentText::FirstName:
+        firstNameText(names, candidate.nameBytes, text);
+        break;
+    case ResidentText::LastName:
+        lastNameText(names, candidate.nameBytes, text);
+        break;
+    }
+}
+
 ViewMgr* viewsOf(ClientData* client) { return client != nullptr ? client->getViewMgr() : nullptr; }
 
 std::string townKeyOf(std::uint32_t index)
@@ -673,49 +715,16 @@ bool UiProxyTownList::findBuildingMark(std::uint32_t key, std::array<std::uint32
     return false;
 }
 
-void UiProxyTownList::residentTitle(Core::WideString& text) const
-{
-    text = Core::WideString();
-    StateMgr* states = statesOf(m_client);
-    const Database::Town* current = states != nullptr ? states->observation().town() : nullptr;
-    if (current == nullptr) {
-        return;
-    }
-    if (const Database::Trader* resident = current->getResidentTrader()) {
-        text = Core::fromTextId(playerRankTextId(resident->rank()));
-        return;
-    }
-    professionText(current->getElectionCandidate(current->getElectionMayorId()).further, text);
-}
+void UiProxyTownList::residentTitle(Core::WideString& text) const { residentText(m_client, ResidentText::Title, text); }
 
 void UiProxyTownList::residentFirstName(Core::WideString& text) const
 {
-    text = Core::WideString();
-    StateMgr* states = statesOf(m_client);
-    const Database::Town* current = states != nullptr ? states->observation().town() : nullptr;
-    if (current == nullptr) {
-        return;
-    }
-    if (const Database::Trader* resident = current->getResidentTrader()) {
-        traderFirstName(resident, text);
-        return;
-    }
-    firstNameText(current->getElectionCandidate(current->getElectionMayorId()).nameBytes, text);
+    residentText(m_client, ResidentText::FirstName, text);
 }
 
 void UiProxyTownList::residentLastName(Core::WideString& text) const
 {
-    text = Core::WideString();
-    StateMgr* states = statesOf(m_client);
-    const Database::Town* current = states != nullptr ? states->observation().town() : nullptr;
-    if (current == nullptr) {
-        return;
-    }
-    if (const Database::Trader* resident = current->getResidentTrader()) {
-        traderLastName(resident, text);
-        return;
-    }
-    lastNameText(current->getElectionCandidate(current->getElectionMayorId()).nameBytes, text);
+    residentText(m_client, ResidentText::LastName, text);
 }
 
 bool UiProxyTownList::pointMarker(const Point& point, std::int32_t count, UiPointMarker& marker) const
@@ -801,7 +810,7 @@ bool UiProxyTownList::fillHideoutMarker(UiMapMarker& marker, const Database::Hid
     marker.id = static_cast<std::int32_t>(hideout.id());
     // The pirate's kind byte is the byte that follows its rank in the trader record.
     marker.kind = pirate.byteI() == 1 ? UiMapMarker::kKnownHideout : UiMapMarker::kHideout;
-    pirateNameText(pirate.nameBytes.familyName, marker.name);
+    pirateNameText(namesOf(m_client), pirate.nameBytes.familyName, marker.name);
     marker.position = {static_cast<float>(static_cast<std::uint16_t>(site.mapX)), 0.0f,
                        static_cast<float>(static_cast<std::uint16_t>(site.mapY)), 0.0f};
     marker.mapX = site.mapX;

@@ -119,13 +119,13 @@ Core::WideString withArg(const char* id, const Core::WideString& arg)
     return text;
 }
 
-Core::WideString nameOf(const Shared::NameMgr::Seed& seed, bool first)
+Core::WideString nameOf(const Shared::NameMgr* names, const Shared::NameMgr::Seed& seed, bool first)
 {
     Core::WideString text;
     if (first) {
-        firstNameText(seed, text);
+        firstNameText(names, seed, text);
     } else {
-        lastNameText(seed, text);
+        lastNameText(names, seed, text);
     }
     return text;
 }
@@ -1066,14 +1066,14 @@ Core::WideString UiProxyVideo::composeText(std::int32_t kind, std::int32_t a, st
             return withArg(eventId.c_str(), townName(b));
         case 1: case 2: case 3: case 4: {
             Core::WideString pirate;
-            pirateNameText(static_cast<std::uint8_t>(b & 0xFF), pirate);
+            pirateNameText(namesOf(m_client), static_cast<std::uint8_t>(b & 0xFF), pirate);
             return withArg(eventId.c_str(), pirate);
         }
         case 5:
             return withArg(special ? "ID_VIDEO_EVENT_05_SPECIAL" : "ID_VIDEO_EVENT_05", townName(b & 0xFF));
         case 6: {
             const Shared::NameMgr::Seed seed = data != nullptr ? seedOf(data->family().triple) : Shared::NameMgr::Seed{};
-            return withArg(special ? "ID_VIDEO_EVENT_06_SPECIAL" : "ID_VIDEO_EVENT_06", nameOf(seed, true));
+            return withArg(special ? "ID_VIDEO_EVENT_06_SPECIAL" : "ID_VIDEO_EVENT_06", nameOf(namesOf(m_client), seed, true));
         }
         case 7: {
             const std::uint32_t child = static_cast<std::uint32_t>(b) & 0xFF;
@@ -1083,7 +1083,7 @@ Core::WideString UiProxyVideo::composeText(std::int32_t kind, std::int32_t a, st
                 boy = child < 8 && (data->family().childFlags & (1u << child)) != 0;
                 seed = seedOf(data->family().childAttributes[child % Database::FamilyBlock::kChildSlots]);
             }
-            return withArg(boy ? "ID_VIDEO_EVENT_07_BOY" : "ID_VIDEO_EVENT_07_GIRL", nameOf(seed, true));
+            return withArg(boy ? "ID_VIDEO_EVENT_07_BOY" : "ID_VIDEO_EVENT_07_GIRL", nameOf(namesOf(m_client), seed, true));
         }
         case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
             return withArg("ID_VIDEO_EVENT_12", rankName(b));
@@ -1099,8 +1099,8 @@ Core::WideString UiProxyVideo::composeText(std::int32_t kind, std::int32_t a, st
             }
             Core::WideString first;
             Core::WideString last;
-            traderFirstName(trader, first);
-            traderLastName(trader, last);
+            traderFirstName(namesOf(m_client), trader, first);
+            traderLastName(namesOf(m_client), trader, last);
             Core::WideString text = lookup("ID_VIDEO_EVENT_21_OPPONENT");
             return textReplaceArgs2(text, first, last);
         }
@@ -1118,10 +1118,10 @@ Core::WideString UiProxyVideo::composeText(std::int32_t kind, std::int32_t a, st
             const auto u = static_cast<std::uint32_t>(b);
             const Shared::NameMgr::Seed seed = {static_cast<std::uint8_t>(u >> 16), static_cast<std::uint8_t>(u >> 8),
                                                 static_cast<std::uint8_t>(u)};
-            Core::WideString first = nameOf(seed, true);
-            Core::WideString last = nameOf(seed, false);
+            Core::WideString first = nameOf(namesOf(m_client), seed, true);
+            Core::WideString last = nameOf(namesOf(m_client), seed, false);
             if (player != nullptr) {
-                traderLastName(player, last);
+                traderLastName(namesOf(m_client), player, last);
             }
             Core::WideString text = lookup("ID_VIDEO_EVENT_34");
             return textReplaceArgs2(text, first, last);
@@ -1150,8 +1150,8 @@ Core::WideString UiProxyVideo::composeText(std::int32_t kind, std::int32_t a, st
             }
             Core::WideString first;
             Core::WideString last;
-            traderFirstName(trader.get(), first);
-            traderLastName(trader.get(), last);
+            traderFirstName(namesOf(m_client), trader.get(), first);
+            traderLastName(namesOf(m_client), trader.get(), last);
             Core::WideString text = lookup("ID_VIDEO_RIVAL");
             return textReplaceArgs4(text, rankName(static_cast<std::int32_t>(trader->rank())), first, last,
                                     townName(trader->homeTown ? trader->homeTown->index : 0));

@@ -2,6 +2,7 @@
 // are real: requests are read back from the send queue, window requests from the state manager,
 // dialogs from the dialog list and signals from the GUI player's queue.
 #include "../StateMgrFixture.h"
+#include "NamedTexts.h"
 #include "client/Action/Send/ActionSeaBattle.h"
 #include "client/Action/Send/ActionTrade.h"
 #include "client/Ui/UiProxySeaBattle.h"
@@ -867,6 +868,18 @@ TEST_F(SeaBattleResultTest, ACommitWithoutMovesStillSendsTwentyEmptyTradesAndOnl
         EXPECT_EQ(trade->payload().amount, 0u);
     }
     EXPECT_EQ(states(), (std::vector<std::pair<std::uint32_t, bool>>{{8, false}}));
+}
+
+TEST_F(SeaBattleResultTest, APirateOpponentIsNamedFromTheClientsNameTables)
+{
+    const ClientTest::NamedTexts texts({{"ID_NAME_PIRATE_0", u"Redbeard"}, {"ID_NAME_PIRATE_1", u"Goedeke"}});
+    pirate->nameBytes.firstName = 1;
+    EXPECT_EQ(std::u16string(proxy().resultInfo().opponentName.view()), u"") << "no name tables handed over";
+    client.names = texts.names();
+    EXPECT_EQ(std::u16string(proxy().resultInfo().opponentName.view()), u"Goedeke");
+    pirate->nameBytes.firstName = 2;
+    EXPECT_EQ(std::u16string(proxy().resultInfo().opponentName.view()), u"Redbeard") << "the number modulo the names";
+    client.names = nullptr;
 }
 
 TEST_F(SeaBattleResultTest, TheResultCountsBothSidesShipsAndTheLoot)

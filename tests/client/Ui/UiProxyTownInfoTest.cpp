@@ -3,6 +3,7 @@
 // read back as selections, requests, opened screens and the calls into the proxies still to come.
 #include "client/Ui/UiProxyTownInfo.h"
 
+#include "NamedTexts.h"
 #include "client/Action/Send/ActionConvoy.h"
 #include "client/Action/Send/ActionSeaBattle.h"
 #include "client/Action/Send/ActionShip.h"
@@ -22,6 +23,9 @@
 #include "database/Battles/TownBattle.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Fleet/Convoy.h"
+#include "database/Fleet/ShipYard.h"
+#include "database/TownMap/Building.h"
+#include "database/Towns/MayorBalance.h"
 #include "database/Fleet/Ship.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
@@ -33,6 +37,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -266,6 +271,127 @@ TEST_F(TownInfoTest, TheWealthTopicIsAlwaysOffered)
         ASSERT_FALSE(topics.empty());
         EXPECT_EQ(topics.back(), static_cast<std::int32_t>(26 + wealth)) << wealth;
     }
+}
+
+// Each case on a town of its own, with a market of the given citizens and the case's change.
+TEST_F(TownInfoTest, TheTownsFiguresOfferTheirTopics)
+{
+    using Change = std::function<void(Database::Town&)>;
+    const Change none = [](Database::Town&) {};
+    const auto taxRate = [](std::uint8_t rate) {
+        return [rate](Database::Town& place) {
+            place.mayorBalance = Core::makeRef<Database::MayorBalance>();
+            place.mayorBalance->setRate(rate);
+        };
+    };
+    const auto level = [](std::uint32_t value) { return [value](Database::Town& place) { place.setRankValue(value); }; };
+    const auto shipyard = [](std::uint8_t activity) {
+        return [activity](Database::Town& place) {
+            place.shipYard = Core::makeRef<Database::ShipYard>();
+            place.shipYard->setByteA(activity);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t citizens;
+        Change change;
+        std::int32_t topic;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"an event byte set", 0, [](Database::Town& place) { place.setCountdown(1); }, 10, true},
+        {"no event byte set", 0, none, 10, false},
+        {"taxes hardly borne", 0, taxRate(7), 12, true}, // 61 / 71 is below 0.9
+        {"taxes borne", 0, taxRate(6), 12, false},        // 61 / 61
+        {"no mayor's balance", 0, none, 12, false},
+        {"a crowded town below the highest level", 9901, level(2), 16, true},
+        {"a crowded town of the highest level", 9901, level(3), 16, false},
+        {"a town not crowded", 9900, level(0), 16, false},
+        {"no church", 3000, none, 17, true},
+        {"no church, but too few citizens to talk of it", 2999, none, 17, false},
+        {"the church's first stage", 3000, [](Database::Town& place) { place.setBuildingStage(1); }, 18, true},
+        {"the church's first stage is a church", 3000, [](Database::Town& place) { place.setBuildingStage(1); }, 17,
+         false},
+        {"the church's second stage", 3000, [](Database::Town& place) { place.setBuildingStage(2); }, 18, false},
+        {"no school", 3000, none, 19, true},
+        {"a school", 3000, [](Database::Town& place) { place.setUniversityState(1); }, 19, false},
+        {"no chapel", 3000, none, 20, true},
+        {"a chapel", 3000,
+         [](Database::Town& place) {
+             auto chapel = Core::makeRef<Database::Building>();
+             chapel->type = 34;
+             place.buildings.push_back(chapel);
+         },
+         20, false},
+        {"status bit 4 clear", 3000, none, 21, true},
+        {"status bit 4 set", 3000, [](Database::Town& place) { place.setStatusFlags(0x10, true); }, 21, false},
+        {"an idle shipyard", 3000, shipyard(0), 22, true},
+        {"a busy shipyard", 3000, shipyard(3), 22, false},
+        {"no shipyard", 3000, none, 22, false},
+        {"fire protection for 80 %", 3000, [](Database::Town& place) { place.setFireProtection(2, 2, 0); }, 23, true},
+        {"fire protection for 90 %", 3000, [](Database::Town& place) { place.setFireProtection(3, 0, 0); }, 23, false},
+        {"no citizens to protect", 0, none, 23, false},
+    };
+    Client::CitizenBase citizen;
+    for (const Case& c : cases) {
+        auto place = Core::makeRef<Database::Town>();
+        auto stock = Core::makeRef<Database::TradeContainer>();
+        stock->setCountValue(c.citizens);
+        place->setMarket(stock.get());
+        c.change(*place);
+        observation().observeTown(place.get());
+        std::int32_t scarce = 0;
+        std::int32_t plentiful = 0;
+        const std::vector<std::int32_t> topics = info().townTopics(citizen, scarce, plentiful);
+        EXPECT_EQ(std::find(topics.begin(), topics.end(), c.topic) != topics.end(), c.offered) << c.name;
+        observation().observeTown(nullptr);
+    }
+}
+
+TEST_F(TownInfoTest, TheFiguresTopicsComeInTheirOrder)
+{
+    market->setCountValue(9901);
+    town->setCountdown(0);
+    town->mayorBalance = Core::makeRef<Database::MayorBalance>();
+    town->mayorBalance->setRate(9);
+    town->setStatusFlags(0x8000, true); // bit 15 without bit 0
+    town->shipYard = Core::makeRef<Database::ShipYard>();
+    observation().observeTown(town.get());
+    std::int32_t scarce = 0;
+    std::int32_t plentiful = 0;
+    Client::CitizenBase citizen;
+    std::vector<std::int32_t> topics = info().townTopics(citizen, scarce, plentiful);
+    std::erase_if(topics, [](std::int32_t topic) { return topic < 10 || topic > 23; });
+    EXPECT_EQ(topics, (std::vector<std::int32_t>{10, 11, 12, 14, 16, 17, 19, 20, 21, 22, 23}));
+}
+
+TEST_F(TownInfoTest, TheTopicsOfTheTownAndOfTheGoodsNameTheirTownAndGood)
+{
+    const ClientTest::NamedTexts texts({{"ID_GUI_TOWN_03", u"Visby"}, {"ID_GUI_GOOD_00", u"Grain"}});
+    town->index = 3;
+    town->mayorBalance = Core::makeRef<Database::MayorBalance>();
+    town->mayorBalance->setRate(9); // the taxes' topic; the empty market's first good is plentiful
+    observation().observeTown(town.get());
+    std::vector<Core::RefPtr<Client::CitizenBase>> citizens;
+    std::set<std::u16string> said;
+    for (int i = 0; i < 60; ++i) {
+        citizens.push_back(Core::makeRef<Client::CitizenBase>());
+        info().showCitizenTalk(citizens.back().get());
+        const std::u16string topic = info().talkText().substr(0, 21);
+        said.insert(topic);
+        if (topic == u"ID_TT_CITIZEN_TALK_12") {
+            EXPECT_EQ(info().talkArgument(), u"Visby");
+        } else if (topic == u"ID_TT_CITIZEN_TALK_25") {
+            EXPECT_EQ(info().talkArgument(), u"Grain");
+        } else {
+            EXPECT_EQ(info().talkArgument(), u"") << std::string(topic.begin(), topic.end());
+        }
+    }
+    EXPECT_TRUE(said.contains(u"ID_TT_CITIZEN_TALK_12"));
+    EXPECT_TRUE(said.contains(u"ID_TT_CITIZEN_TALK_25"));
+    EXPECT_GT(said.size(), 2u) << "other topics too";
+    info().showCitizenTalk(nullptr);
+    EXPECT_EQ(info().talkArgument(), u"");
 }
 
 TEST_F(TownInfoTest, AChildTalksOfThePlayersStandingInTheTown)

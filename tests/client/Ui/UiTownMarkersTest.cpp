@@ -2,17 +2,15 @@
 // texts, over a client whose state manager and send queue are real and whose simulation holds an
 // authored world and rule tables; the names come from a small string table and name manager.
 #include "../StateMgrFixture.h"
+#include "NamedTexts.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/NameTexts.h"
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/Hideout.h"
 #include "database/Traders/Guild.h"
-#include "l10n/L10nLib.h"
-#include "l10n/TableFixtures.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Names/NameMgr.h"
-#include "support/ReplacedInstance.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -48,28 +46,7 @@ const std::vector<l10ntest::Text> kTexts = {
     {"ID_NAME_PIRATE_2", u"Goedeke"},
 };
 
-// The string table above and a name manager that counted its names.
-class NamedTexts {
-public:
-    NamedTexts()
-    {
-        NL10nIntern::shutdown();
-        const auto table = l10ntest::buildTable(l10ntest::Layout::Wide, kTexts);
-        EXPECT_NE(NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size()), nullptr);
-        std::set<std::string> keys;
-        for (const auto& text : kTexts) {
-            keys.insert(text.id);
-        }
-        m_names->init([keys](const char* key) { return keys.contains(key); });
-    }
-    ~NamedTexts() { NL10nIntern::shutdown(); }
-    NamedTexts(const NamedTexts&) = delete;
-    NamedTexts& operator=(const NamedTexts&) = delete;
-
-private:
-    Core::RefPtr<Shared::NameMgr> m_names = Core::makeRef<Shared::NameMgr>();
-    TestSupport::ReplacedInstance<Shared::NameMgr> m_installed{m_names.get()};
-};
+using ClientTest::NamedTexts;
 
 std::u16string textOf(const Core::WideString& text) { return std::u16string(text.view()); }
 
@@ -77,6 +54,7 @@ class TownMarkersTest : public ClientTest::StateMgrFixture {
 protected:
     TownMarkersTest()
     {
+        client.names = texts.names();
         client.proxies.connect(&client);
         rules->towns.resize(2);
         rules->towns[0].minimapX = 120;
@@ -135,7 +113,7 @@ protected:
 
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Client::Simulation simulation;
-    NamedTexts texts;
+    NamedTexts texts{kTexts};
     Database::SeaMapNode m_anchor;
     std::vector<Database::Mover*> m_linked;
     // Towns 0 and 1 have rows in the town table, town 2 has none.
@@ -582,7 +560,7 @@ TEST_F(TownMarkersTest, TheGuildPrivilegeIsTheHomeTownGuildsThirdBit)
 
 TEST(NameTexts, GeneratedNamesTakeTheSeedModuloTheirFamilysCount)
 {
-    NamedTexts texts;
+    NamedTexts texts{kTexts};
     Core::WideString text;
     struct Case {
         Shared::NameMgr::Seed seed;
@@ -594,16 +572,27 @@ TEST(NameTexts, GeneratedNamesTakeTheSeedModuloTheirFamilysCount)
         {{1, 1, 0}, u"", u""},                                                                          // no names
     };
     for (const Case& c : cases) {
-        Client::firstNameText(c.seed, text);
+        Client::firstNameText(texts.names(), c.seed, text);
         EXPECT_EQ(textOf(text), c.first) << int{c.seed[0]} << " " << int{c.seed[2]};
-        Client::lastNameText(c.seed, text);
+        Client::lastNameText(texts.names(), c.seed, text);
         EXPECT_EQ(textOf(text), c.last) << int{c.seed[1]} << " " << int{c.seed[2]};
     }
-    Client::professionText(6, text);
+    Client::professionText(texts.names(), 6, text);
     EXPECT_EQ(textOf(text), u"Mason");
-    Client::pirateNameText(3, text);
+    Client::pirateNameText(texts.names(), 3, text);
     EXPECT_EQ(textOf(text), u"Redbeard");
-    Client::traderFirstName(nullptr, text);
+    Client::traderFirstName(texts.names(), nullptr, text);
+    EXPECT_EQ(textOf(text), u"");
+
+    // Without name tables every generated name is empty.
+    text = Core::WideString(u"stale");
+    Client::firstNameText(nullptr, {0, 0, 1}, text);
+    EXPECT_EQ(textOf(text), u"");
+    text = Core::WideString(u"stale");
+    Client::professionText(nullptr, 6, text);
+    EXPECT_EQ(textOf(text), u"");
+    text = Core::WideString(u"stale");
+    Client::pirateNameText(nullptr, 3, text);
     EXPECT_EQ(textOf(text), u"");
 }
 

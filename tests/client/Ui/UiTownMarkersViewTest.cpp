@@ -5,13 +5,10 @@
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
-#include "client/View/View.h"
-#include "client/View/ViewMgr.h"
+#include "client/View/ShiftingViews.h"
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/Hideout.h"
 #include "shared/Data/Files/DataMgr.h"
-#include "support/ClientHarness.h"
-#include "support/ClientServices.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -24,31 +21,10 @@ namespace {
 using Client::UiProxyTownList;
 using Point = std::array<float, 4>;
 
-// A view whose world lies 100 units along x from its map and whose screen doubles the world;
-// only points with a world z of 0 or more show.
-class ShiftingView : public Client::View {
-public:
-    void init(Client::ClientData*) override {}
-    void release() override {}
-    void render() override {}
-    bool mapToWorld(const Render::Vector4& map, Render::Vector4& world) override
-    {
-        world = {map.x + 100.0f, map.y, map.z, 1.0f};
-        return true;
-    }
-    bool projectToScreen(const Render::Vector4& world, Render::Vector4& screen) override
-    {
-        screen = {2.0f * world.x, 2.0f * world.y, 2.0f * world.z, 1.0f};
-        return world.z >= 0.0f;
-    }
-};
-
-class ShiftingViewMgr : public Client::ViewMgr {
+// Only points with a world z of 0 or more show.
+class FrontView : public ClientTest::ShiftingView {
 protected:
-    Core::RefPtr<Client::View> makeMainView(std::int32_t) override
-    {
-        return Core::RefPtr<Client::View>(Core::makeRef<ShiftingView>().get());
-    }
+    bool shows(const Render::Vector4& world) const override { return world.z >= 0.0f; }
 };
 
 class MarkerClient : public ClientTest::ClientDataDouble {
@@ -64,18 +40,14 @@ public:
     Client::StateMgr state;
 };
 
-class TownMarkersViewTest : public ::testing::Test {
+class TownMarkersViewTest : public ClientTest::ShiftingViewsTest<FrontView> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(harness.start());
-        ASSERT_TRUE(TestSupport::eventually(
-            [&] {
-                harness.frame();
-                return views.init(harness.client.get());
-            },
-            "the view manager's start"));
-        views.setGameViews(true);
+        ShiftingViewsTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         views.enterSeaMapView();
         client.views = &views;
         client.proxies.connect(&client);
@@ -95,17 +67,13 @@ protected:
         client.state.observation().clear();
         client.simulation.reset();
         client.proxies.reset();
-        views.setGameViews(false);
-        views.release();
+        ShiftingViewsTest::TearDown();
     }
 
     UiProxyTownList& towns() { return client.proxies.townList(); }
     Database::Town& town(std::size_t i) { return *world->towns()[i]; }
     Database::Trader& player() { return *world->traders()[0]; }
 
-    TestSupport::ClientServices services;
-    TestSupport::ClientHarness harness;
-    ShiftingViewMgr views;
     MarkerClient client;
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Database::WorldOwner world =

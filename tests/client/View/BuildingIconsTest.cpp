@@ -6,13 +6,9 @@
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxyBuilding.h"
 #include "client/Ui/UiProxySet.h"
-#include "client/View/View.h"
-#include "client/View/ViewMgr.h"
+#include "client/View/ShiftingViews.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
-#include "support/ClientHarness.h"
-#include "support/ClientServices.h"
-#include "support/Eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +16,9 @@
 
 namespace {
 
-// A view whose world lies 100 units along x from its map, whose screen doubles the world, and
-// which shows only what lies left of world x 150.
-class HalfView : public Client::View {
+// A view that shows only what lies left of world x 150.
+class HalfView : public ClientTest::ShiftingView {
 public:
-    void init(Client::ClientData*) override {}
-    void release() override {}
-    void render() override {}
-    bool mapToWorld(const Render::Vector4& map, Render::Vector4& world) override
-    {
-        world = {map.x + 100.0f, map.y, map.z, 1.0f};
-        return true;
-    }
-    bool projectToScreen(const Render::Vector4& world, Render::Vector4& screen) override
-    {
-        screen = {2.0f * world.x, 2.0f * world.y, 2.0f * world.z, 1.0f};
-        return world.x < 150.0f;
-    }
     // Its pick hands the building under the cursor to the town-info proxy.
     void updateHoverInfo() override
     {
@@ -47,14 +29,9 @@ public:
 
     Client::UiProxySet* proxies = nullptr;
     Database::Building* underCursor = nullptr;
-};
 
-class HalfViewMgr : public Client::ViewMgr {
 protected:
-    Core::RefPtr<Client::View> makeMainView(std::int32_t) override
-    {
-        return Core::RefPtr<Client::View>(Core::makeRef<HalfView>().get());
-    }
+    bool shows(const Render::Vector4& world) const override { return world.x < 150.0f; }
 };
 
 class IconClient : public ClientTest::ClientDataDouble {
@@ -68,18 +45,14 @@ public:
     Client::UiProxySet proxies;
 };
 
-class BuildingIconsTest : public ::testing::Test {
+class BuildingIconsTest : public ClientTest::ShiftingViewsTest<HalfView> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(harness.start());
-        ASSERT_TRUE(TestSupport::eventually(
-            [&] {
-                harness.frame();
-                return views.init(harness.client.get());
-            },
-            "the view manager's start"));
-        views.setGameViews(true);
+        ShiftingViewsTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         views.enterTownView();
         client.views = &views;
         client.proxies.building().connect(&client);
@@ -89,8 +62,7 @@ protected:
         client.state.observation().observeTown(nullptr);
         client.proxies.building().reset();
         town.reset();
-        views.setGameViews(false);
-        views.release();
+        ShiftingViewsTest::TearDown();
     }
 
     Database::Building& add(std::uint8_t type, float x, float z, std::uint8_t variant = 0)
@@ -103,9 +75,6 @@ protected:
         return *building;
     }
 
-    TestSupport::ClientServices services;
-    TestSupport::ClientHarness harness;
-    HalfViewMgr views;
     IconClient client;
     Core::RefPtr<Database::Town> town = Core::makeRef<Database::Town>();
 };

@@ -5,47 +5,18 @@
 #include "client/Ui/UiProxyBuilding.h"
 #include "client/Ui/UiProxySet.h"
 #include "client/View/Object/BuildingComponent.h"
-#include "client/View/View.h"
-#include "client/View/ViewMgr.h"
+#include "client/View/ShiftingViews.h"
 #include "components/Container.h"
 #include "components/Messages.h"
 #include "components/Object.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
-#include "support/ClientHarness.h"
-#include "support/ClientServices.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-// A view whose world lies 100 units along x from its map and whose screen doubles the world.
-class ShiftingView : public Client::View {
-public:
-    void init(Client::ClientData*) override {}
-    void release() override {}
-    void render() override {}
-    bool mapToWorld(const Render::Vector4& map, Render::Vector4& world) override
-    {
-        world = {map.x + 100.0f, map.y, map.z, 1.0f};
-        return true;
-    }
-    bool projectToScreen(const Render::Vector4& world, Render::Vector4& screen) override
-    {
-        screen = {2.0f * world.x, 2.0f * world.y, 2.0f * world.z, 1.0f};
-        return true;
-    }
-};
-
-class ShiftingViewMgr : public Client::ViewMgr {
-protected:
-    Core::RefPtr<Client::View> makeMainView(std::int32_t) override
-    {
-        return Core::RefPtr<Client::View>(Core::makeRef<ShiftingView>().get());
-    }
-};
 
 class PieceClient : public ClientTest::ClientDataDouble {
 public:
@@ -56,18 +27,14 @@ public:
     Client::UiProxySet proxies;
 };
 
-class TowerScreenPointTest : public ::testing::Test {
+class TowerScreenPointTest : public ClientTest::ShiftingViewsTest<> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(harness.start());
-        ASSERT_TRUE(TestSupport::eventually(
-            [&] {
-                harness.frame();
-                return views.init(harness.client.get());
-            },
-            "the view manager's start"));
-        views.setGameViews(true);
+        ShiftingViewsTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         views.enterTownView();
         client.views = &views;
         container = Core::makeRef<Components::Container>();
@@ -79,8 +46,7 @@ protected:
         container.reset();
         buildings.clear();
         town.reset();
-        views.setGameViews(false);
-        views.release();
+        ShiftingViewsTest::TearDown();
     }
 
     // The piece's logic on an object of its own.
@@ -118,9 +84,6 @@ protected:
         return client.proxies.building().screenPositions();
     }
 
-    TestSupport::ClientServices services;
-    TestSupport::ClientHarness harness;
-    ShiftingViewMgr views;
     PieceClient client;
     Core::RefPtr<Components::Container> container;
     Core::RefPtr<Database::Town> town;
