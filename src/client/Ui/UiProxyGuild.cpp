@@ -297,8 +297,8 @@ bool UiProxyGuild::merchants(UiGuildMerchants& list)
             continue;
         }
         UiGuildMerchant entry;
-        traderFirstName(each.get(), entry.firstName);
-        traderLastName(each.get(), entry.lastName);
+        traderFirstName(namesOf(m_client), each.get(), entry.firstName);
+        traderLastName(namesOf(m_client), each.get(), entry.lastName);
         entry.region = each->kind == Database::Trader::kHumanPlayer ? kPlayerRegion
                                                                     : static_cast<std::int32_t>(each->getHomeRegion());
         entry.homeTown = each->homeTown ? static_cast<std::int32_t>(each->homeTown->index) : -1;
@@ -308,8 +308,8 @@ bool UiProxyGuild::merchants(UiGuildMerchants& list)
     }
     const auto* alderman = dynamic_cast<const Database::Trader*>(current->specialRecord());
     if (alderman != nullptr) {
-        traderFirstName(alderman, list.aldermanFirstName);
-        traderLastName(alderman, list.aldermanLastName);
+        traderFirstName(namesOf(m_client), alderman, list.aldermanFirstName);
+        traderLastName(namesOf(m_client), alderman, list.aldermanLastName);
     }
     std::sort(list.merchants.begin(), list.merchants.end(),
               [](const UiGuildMerchant& a, const UiGuildMerchant& b) { return a.standing > b.standing; });
@@ -435,7 +435,7 @@ bool UiProxyGuild::taskInfo(std::int32_t taskId, UiGuildTaskInfo& info)
     case 7: text = {"GUI_EVENTINFO_W25", {}, {}}; break;
     case 9: {
         Core::WideString pirate;
-        pirateNameText(pirateNameByte(value), pirate);
+        pirateNameText(namesOf(m_client), pirateNameByte(value), pirate);
         text = {"GUI_EVENTINFO_W27", pirate, {}};
         break;
     }
