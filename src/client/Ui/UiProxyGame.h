@@ -337,6 +337,10 @@ public:
     bool publicGame() const;
     // The graphics lists, stored for Apply: the details grade 1..5, the shader grade (1..5 as
     // offered by shaderGrades) and the full-screen mode.
+    // The rows of the grade lists: details 5..1, decoration 5..0, the pirates' 4, 3, 2.
+    static std::vector<std::int32_t> detailGrades() { return {5, 4, 3, 2, 1}; }
+    static std::vector<std::int32_t> decorationGrades() { return {5, 4, 3, 2, 1, 0}; }
+    static std::vector<std::int32_t> pirateActivityRows() { return {4, 3, 2}; }
     void setGraphicsDetails(std::int32_t grade);
     std::int32_t graphicsDetails() const;
     void setShaderGrade(std::int32_t grade);

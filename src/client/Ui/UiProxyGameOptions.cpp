@@ -376,8 +376,8 @@ void UiProxyGame::setTradePauseOption(bool on)
 
 namespace {
 
-// The list value of a pirate activity 0..2.
-std::int32_t activityListValue(std::uint32_t activity) { return activity == 0 ? 4 : activity == 1 ? 3 : 2; }
+// The list value of a pirate activity 0..2, as the list writes it (value - 2).
+std::int32_t activityListValue(std::uint32_t activity) { return activity == 0 ? 2 : activity == 1 ? 3 : 4; }
 
 constexpr std::uint32_t kWorldActivityShift = 3;
 constexpr std::uint32_t kWorldActivityMask = 0x3;

@@ -176,7 +176,7 @@ TEST_F(GameOptionsTest, ThePiratesListWritesTheActivityAndTheTradePauseTellsTheS
         client.sendQueue.clear();
         game().setPirateActivity(c.listValue);
         EXPECT_EQ(game().newGameSettings().activity, c.activity);
-        EXPECT_EQ(game().pirateActivity(), 4 - static_cast<std::int32_t>(c.activity)) << "read back without a world";
+        EXPECT_EQ(game().pirateActivity(), c.listValue) << "read back without a world";
         const auto* sent = dynamic_cast<const Client::ActionGameActivity*>(client.sendQueue.head());
         ASSERT_NE(sent, nullptr);
         EXPECT_EQ(sent->payload().activity, c.activity);
@@ -380,8 +380,14 @@ TEST_F(GameOptionsTest, TheGraphicsListsStoreOnlyTheGradesOfferedAndWaitForApply
         game().setGraphicsDetails(refused);
         EXPECT_EQ(game().graphicsDetails(), 4) << refused;
     }
-    game().setGraphicsDetails(1);
-    EXPECT_EQ(values().townView.details, 1);
+    for (const std::int32_t grade : UiProxyGame::detailGrades()) {
+        game().setGraphicsDetails(grade);
+        EXPECT_EQ(values().townView.details, grade) << "a row of the list";
+    }
+    for (const std::int32_t grade : UiProxyGame::decorationGrades()) {
+        game().setDecorationGrade(static_cast<std::uint32_t>(grade));
+        EXPECT_EQ(game().decorationGrade(), static_cast<std::uint32_t>(grade));
+    }
 
     values().video.shaderPerformance = 4;
     game().setShaderGrade(1);
