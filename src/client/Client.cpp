@@ -368,6 +368,7 @@ void Data::createRenderTargets()
     if (m_device) {
         m_device->setTextureDetail(row.textureReduction);
     }
+    m_uiProxies.game().createLoadingCapture();
 
     Core::FsRoot* root = Core::FsRoot::instance();
     Core::FsNode* folder = root != nullptr ? root->findNode(kRenderTargetFolder) : nullptr;

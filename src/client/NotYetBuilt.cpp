@@ -17,13 +17,6 @@
 
 namespace Client {
 
-// Stands also for clearing the proxy set's flag of the running game.
-void UiProxyGame::showRemoval(std::uint32_t outcome, UiProxyNet& net)
-{
-    Interim::logCall("UiProxyGame::showRemoval(" + std::to_string(outcome) + ")");
-    net.onDisconnect(outcome);
-}
-
 // The cart-train list's selection, ahead of the list: it stands for selecting with the camera's
 // move and the list's signals; only the state manager's selection is made.
 void UiProxyTrekList::selectTrek(Database::Trek* trek)

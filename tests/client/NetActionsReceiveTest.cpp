@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -116,19 +117,35 @@ TEST_F(NetActionsReceiveTest, ChatLinesOfPlayersStandNewestFirstAndTheListKeeps1
 
 TEST_F(NetActionsReceiveTest, TheOwnRemovalShowsTheOutcomeOfItsReason)
 {
+    client.proxies.game().setClient(&client);
     joinFourSlots();
+    // The outcome (1 kicked, 2 timed out, 3 the host's end, 0 left) shows its dialog.
     struct Case {
         std::uint8_t reason;
-        std::uint32_t outcome;
+        std::vector<std::int32_t> dialogs;
     };
-    for (const Case test : {Case{0, 1}, Case{1, 2}, Case{2, 3}, Case{3, 0}, Case{7, 0}}) {
+    const Case cases[] = {{0, {67}}, {1, {69}}, {2, {68}}, {3, {}}, {7, {}}};
+    for (const Case& test : cases) {
         SCOPED_TRACE(test.reason);
         clearOutputs();
+        Client::UiDialogList& dialogs = client.proxies.dialogList();
+        while (!dialogs.entries().empty()) {
+            dialogs.remove(dialogs.entries().back().get());
+        }
+        client.proxies.net().setGameRunning(Client::UiProxyNet::kOverlayGame);
+        client.proxies.mission().setGameShown(true);
+        services.clear();
         push<Shared::DbActionNetKick>(kOwnGuid, test.reason);
         run();
-        std::vector<std::string> expected;
-        expected.push_back("UiProxyGame::showRemoval(" + std::to_string(test.outcome) + ")");
-        EXPECT_EQ(services.calls().front(), expected.front());
+        EXPECT_EQ(client.proxies.net().gameRunning(), Client::UiProxyNet::kOverlayNone) << "the connection's end";
+        EXPECT_FALSE(client.proxies.mission().gameShown());
+        std::vector<std::int32_t> kinds;
+        for (const auto& entry : dialogs.entries()) {
+            kinds.push_back(entry->kind);
+        }
+        EXPECT_EQ(kinds, test.dialogs);
+        const std::vector<std::string> calls = services.calls();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "UiProxyMission::setGameShown(0)"), calls.end());
     }
     EXPECT_EQ(std::u16string(net().kickName().view()), u"Hanna") << "the host's name, from reason 0";
 }

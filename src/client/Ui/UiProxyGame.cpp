@@ -45,11 +45,35 @@ const OptionValues::Game* gameOptions(ClientData* client)
 
 // The music's fade over two seconds, while the sound front end is on.
 constexpr float kMusicFadeSeconds = 2.0f;
+// The game mode that plays the intro first.
+constexpr std::uint32_t kCampaignGameMode = 1;
 
 Music* activeMusic(ClientData* client)
 {
     Sound* sound = client != nullptr ? client->getSound() : nullptr;
     return sound != nullptr && sound->isOn() ? sound->getMusic() : nullptr;
+}
+
+// Queues the campaign's intro, whose end starts the game, and fades the music out; false (and
+// nothing played) when the intro's window would be refused or there is no intro.
+bool playCampaignIntro(ClientData* client)
+{
+    UiProxySet* proxies = client != nullptr ? client->getUiProxies() : nullptr;
+    StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
+    if (proxies == nullptr || states == nullptr || !states->canOpenWindow(UiProxyGame::kCreditsWindow, true)) {
+        return false;
+    }
+    UiProxyVideo& video = proxies->video();
+    video.playIntro();
+    const auto& entries = video.entries();
+    const bool queued = std::any_of(entries.begin(), entries.end(),
+                                    [](const UiVideoEntry& entry) { return entry.kind == UiProxyVideo::kIntro; });
+    if (queued) {
+        if (Music* music = activeMusic(client)) {
+            music->fadeOut(kMusicFadeSeconds);
+        }
+    }
+    return queued;
 }
 
 } // namespace
@@ -74,6 +98,7 @@ bool UiProxyGame::connect(ClientData* client)
     applyKeyBindings();
     applyVoiceState();
     m_gameShown = false;
+    loadMenuBackground();
     return true;
 }
 
@@ -83,6 +108,10 @@ void UiProxyGame::controlsLoaded(const Core::Message&) { onControlsLoaded(); }
 void UiProxyGame::reset()
 {
     m_logoTexture.reset();
+    // The pictures go before the device does.
+    m_backgroundTexture.reset();
+    loadingCapture.reset();
+    m_loadingTarget.reset();
     m_client = nullptr;
     m_pendingRequests.clear();
     m_saveList.reset();
@@ -187,8 +216,11 @@ void UiProxyGame::startNewGame()
     if (game != nullptr && game->getState() == ServerAccess::kStateHosting) {
         makeNetworkSaveName();
     }
-    // Game mode 1 plays the campaign's intro video first, which comes with the video proxy:
-    // every mode starts at once for now.
+    // The campaign plays its intro first, whose end starts the game; the game starts at once
+    // when the intro cannot show (no intro, or its window refused), so that it never waits on it.
+    if (m_newGameSettings.gameMode == kCampaignGameMode && playCampaignIntro(m_client)) {
+        return;
+    }
     startGame();
 }
 
@@ -401,6 +433,14 @@ void UiProxyGame::leaveNetworkGame(std::uint32_t flag)
     }
     proxies->net().onDisconnect(flag);
     proxies->mission().setGameShown(false);
+}
+
+void UiProxyGame::showRemoval(std::uint32_t outcome, UiProxyNet& net)
+{
+    net.onDisconnect(outcome);
+    if (UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr) {
+        proxies->mission().setGameShown(false);
+    }
 }
 
 std::int32_t UiProxyGame::currentViewKind() const

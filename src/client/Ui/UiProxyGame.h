@@ -8,6 +8,7 @@
 #include "core/RefPtr.h"
 #include "core/WideString.h"
 #include "database/World/GameDate.h"
+#include "render/RenderTarget.h"
 #include "render/Texture.h"
 #include "services/integration/Saves/Saves.h"
 #include "shared/DbAction/Player/PlayerProfile.h"
@@ -306,6 +307,46 @@ public:
     // 0 LAN, 1 online (online only while signed in online).
     void setNetworkType(std::int32_t type);
     std::int32_t networkType() const;
+    // The buttons whose change only stores the option; the graphics ones take effect on Apply.
+    enum class OptionFlag {
+        Tooltips,
+        EventVideos,
+        AdvisorVideos,
+        LockCamera,
+        FullScreen,
+        VSync,
+        Shadow,
+        Particles,
+        PostEffects,
+        CloudShadow,
+    };
+    void setOptionFlag(OptionFlag flag, bool on);
+    bool optionFlag(OptionFlag flag) const;
+    // The getters of the buttons and lists above that do more than store.
+    bool tradePauseOption() const;
+    // The town's hint value (0 on, 1 speech only, 2 text only, 3 off); the list's four row texts.
+    std::int32_t advisorTips() const;
+    static std::vector<std::string> advisorTipRows();
+    bool soundOn() const;
+    bool voiceChat() const;
+    // 0 while push-to-talk is on, 1 otherwise.
+    std::int32_t voiceMode() const;
+    // The two rows: the key row names the first key bound to push-to-talk.
+    std::vector<Core::WideString> voiceModeRows() const;
+    bool allowPlayers() const;
+    bool publicGame() const;
+    // The graphics lists, stored for Apply: the details grade 1..5, the shader grade (1..5 as
+    // offered by shaderGrades) and the full-screen mode.
+    // The rows of the grade lists: details 5..1, decoration 5..0, the pirates' 4, 3, 2.
+    static std::vector<std::int32_t> detailGrades() { return {5, 4, 3, 2, 1}; }
+    static std::vector<std::int32_t> decorationGrades() { return {5, 4, 3, 2, 1, 0}; }
+    static std::vector<std::int32_t> pirateActivityRows() { return {4, 3, 2}; }
+    void setGraphicsDetails(std::int32_t grade);
+    std::int32_t graphicsDetails() const;
+    void setShaderGrade(std::int32_t grade);
+    std::int32_t shaderGrade() const;
+    void setFullscreenMode(const DisplayMode& mode);
+    DisplayMode fullscreenMode() const;
     // The built display-mode lists: every mode, and the first of each size.
     const std::vector<DisplayMode>& fullscreenModes() const { return m_fullscreenModes; }
     const std::vector<DisplayMode>& windowModes() const { return m_windowModes; }
@@ -346,6 +387,20 @@ public:
     std::int32_t indexInStartTable(std::uint8_t mode) const;
     static std::int32_t indexInStartTable(const Shared::DataMgr& rules, std::uint8_t mode);
     void showNewGame(bool open);
+    static constexpr const char* kLogoFile = "vl_logo.dds";
+    static constexpr const char* kBackgroundFile = "vl_bg.dds";
+    // The loading screen's capture: a render target of the display's size, made in memory.
+    static constexpr const char* kLoadingCaptureTarget = "loadingcapture";
+    // The main menu's logo of the options' language, once.
+    void loadMenuLogo();
+    // The main menu's background of the options' language, when the file tree has one; whether
+    // it was loaded now.
+    bool loadMenuBackground();
+    // Makes the loading screen's capture (when the client makes its render targets).
+    void createLoadingCapture();
+    Render::Texture* menuLogoTexture() const { return m_logoTexture.get(); }
+    Render::Texture* menuBackgroundTexture() const { return m_backgroundTexture.get(); }
+    // While a picture loads its size is not known: the logo keeps 350 × 64, the background 0.
     std::uint32_t logoWidth() const;
     std::uint32_t logoHeight() const;
     std::uint32_t backgroundWidth() const;
@@ -425,12 +480,11 @@ private:
     Shared::PlayerProfile m_profile;
     std::vector<std::uint8_t> m_homeTownChoices;
     std::int32_t m_homeTownChoice = 0;
+    std::string localePicturePath(const char* file) const;
+    Core::RefPtr<Render::Texture> loadPicture(const std::string& path) const;
     Core::RefPtr<Render::Texture> m_logoTexture;
     Core::RefPtr<Render::Texture> m_backgroundTexture;
-    std::uint32_t m_logoWidth = 0;
-    std::uint32_t m_logoHeight = 0;
-    std::uint32_t m_backgroundWidth = 0;
-    std::uint32_t m_backgroundHeight = 0;
+    Core::RefPtr<Render::RenderTarget> m_loadingTarget;
 };
 
 } // namespace Client

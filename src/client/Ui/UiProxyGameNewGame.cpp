@@ -9,12 +9,21 @@
 #include "client/State/StateMgr.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/UserOptions.h"
+#include "core/Vfs/FsNode.h"
+#include "core/Vfs/FsRoot.h"
+#include "core/Hash.h"
 #include "l10n/L10n.h"
+#include "render/Device.h"
+#include "render/DisplayMode.h"
+#include "render/RenderTarget.h"
+#include "render/Texture_Dx9.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Request/PlayerRequests.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #ifndef MERCHANT_VERSION_TEXT
 #error "the build gives the version text"
@@ -33,6 +42,8 @@ constexpr std::uint32_t kHomeTownType = 3;
 // A scenario that stays closed while the other scenarios not yet done weigh this much or more.
 constexpr std::uint32_t kScenarioOpenLimit = 100;
 constexpr std::size_t kNotInStartTable = 8;
+// The capture's texture format: A8R8G8B8, as the game's other colour targets.
+constexpr std::uint32_t kCaptureFormatRow = 0;
 
 const Shared::DataMgr* rulesOf(ClientData* client)
 {
@@ -207,16 +218,95 @@ void UiProxyGame::showNewGame(bool open)
     }
 }
 
+namespace {
+
+// The size of a loaded texture's top level; none while it loads or when it has none.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> loadedSize(const Render::Texture* texture)
+{
+    const auto* dx9 = dynamic_cast<const Render::Texture_Dx9*>(texture);
+    D3DVOLUME_DESC level{};
+    if (dx9 == nullptr || !dx9->isLoaded() || !dx9->info(level)) {
+        return std::nullopt;
+    }
+    return std::pair{static_cast<std::uint32_t>(level.Width), static_cast<std::uint32_t>(level.Height)};
+}
+
+} // namespace
+
+std::string UiProxyGame::localePicturePath(const char* file) const
+{
+    const std::string code = localeCode();
+    return code.empty() ? std::string() : "/ui/locale/" + code + "/" + file;
+}
+
+Core::RefPtr<Render::Texture> UiProxyGame::loadPicture(const std::string& path) const
+{
+    // A missing file would give the stand-in texture and its size: the picture stays unloaded.
+    Render::Device* device = m_client != nullptr ? m_client->getDevice() : nullptr;
+    Core::FsRoot* root = Core::FsRoot::instance();
+    const Core::FsNode* file = root != nullptr && !path.empty() ? root->findNode(path.c_str()) : nullptr;
+    if (device == nullptr || file == nullptr || file->isDirectory()) {
+        return {};
+    }
+    Core::RefPtr<Render::Texture> texture = device->create<Render::Texture>(Core::hashString(0, path.c_str()));
+    if (texture) {
+        texture->requestLoad();
+    }
+    return texture;
+}
+
+void UiProxyGame::loadMenuLogo()
+{
+    if (!m_logoTexture) {
+        m_logoTexture = loadPicture(localePicturePath(kLogoFile));
+    }
+}
+
+bool UiProxyGame::loadMenuBackground()
+{
+    if (m_backgroundTexture) {
+        return false;
+    }
+    m_backgroundTexture = loadPicture(localePicturePath(kBackgroundFile));
+    return static_cast<bool>(m_backgroundTexture);
+}
+
+void UiProxyGame::createLoadingCapture()
+{
+    Render::Device* device = m_client != nullptr ? m_client->getDevice() : nullptr;
+    if (device == nullptr) {
+        return;
+    }
+    const Render::DisplayMode mode = device->isWindowed() ? device->getWindowedMode() : device->getFullscreenMode();
+    Core::RefPtr<Render::RenderTarget> target = device->create<Render::RenderTarget>(0);
+    if (!target || mode.width == 0 || mode.height == 0 ||
+        !target->create(kLoadingCaptureTarget, device, mode.width, mode.height, kCaptureFormatRow, true, 0)) {
+        return;
+    }
+    m_loadingTarget = std::move(target);
+    loadingCapture = Core::RefPtr<Render::Texture>(m_loadingTarget->texture());
+}
+
 std::uint32_t UiProxyGame::logoWidth() const
 {
-    return m_logoTexture ? m_logoWidth : static_cast<std::uint32_t>(kLogoWidth);
+    const auto size = loadedSize(m_logoTexture.get());
+    return size ? size->first : static_cast<std::uint32_t>(kLogoWidth);
 }
 std::uint32_t UiProxyGame::logoHeight() const
 {
-    return m_logoTexture ? m_logoHeight : static_cast<std::uint32_t>(kLogoHeight);
+    const auto size = loadedSize(m_logoTexture.get());
+    return size ? size->second : static_cast<std::uint32_t>(kLogoHeight);
 }
-std::uint32_t UiProxyGame::backgroundWidth() const { return m_backgroundTexture ? m_backgroundWidth : 0; }
-std::uint32_t UiProxyGame::backgroundHeight() const { return m_backgroundTexture ? m_backgroundHeight : 0; }
+std::uint32_t UiProxyGame::backgroundWidth() const
+{
+    const auto size = loadedSize(m_backgroundTexture.get());
+    return size ? size->first : 0;
+}
+std::uint32_t UiProxyGame::backgroundHeight() const
+{
+    const auto size = loadedSize(m_backgroundTexture.get());
+    return size ? size->second : 0;
+}
 
 std::string UiProxyGame::localeCode() const
 {

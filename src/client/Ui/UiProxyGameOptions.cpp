@@ -19,6 +19,8 @@
 #include "components/EffectSystem.h"
 #include "database/World/World.h"
 #include "core/Messaging/Message.h"
+#include "core/TextPlaceholders.h"
+#include "l10n/L10n.h"
 #include "render/Device.h"
 #include "services/gui/GuiHost.h"
 #include "services/gui/InputHandler.h"
@@ -374,8 +376,8 @@ void UiProxyGame::setTradePauseOption(bool on)
 
 namespace {
 
-// The list value of a pirate activity 0..2.
-std::int32_t activityListValue(std::uint32_t activity) { return activity == 0 ? 4 : activity == 1 ? 3 : 2; }
+// The list value of a pirate activity 0..2, as the list writes it (value - 2).
+std::int32_t activityListValue(std::uint32_t activity) { return activity == 0 ? 2 : activity == 1 ? 3 : 4; }
 
 constexpr std::uint32_t kWorldActivityShift = 3;
 constexpr std::uint32_t kWorldActivityMask = 0x3;
@@ -501,6 +503,169 @@ std::int32_t UiProxyGame::networkType() const
         return static_cast<std::int32_t>(GameNetworkType::Lan);
     }
     return options->current.values.game.networkType;
+}
+
+namespace {
+
+bool* flagOption(OptionValues& values, UiProxyGame::OptionFlag flag)
+{
+    using Flag = UiProxyGame::OptionFlag;
+    switch (flag) {
+    case Flag::Tooltips: return &values.game.tooltips;
+    case Flag::EventVideos: return &values.game.eventVideosEnabled;
+    case Flag::AdvisorVideos: return &values.game.advisorVideosEnabled;
+    case Flag::LockCamera: return &values.game.lockCamera;
+    case Flag::FullScreen: return &values.video.fullScreen;
+    case Flag::VSync: return &values.video.vsync;
+    case Flag::Shadow: return &values.townView.shadow;
+    case Flag::Particles: return &values.video.particles;
+    case Flag::PostEffects: return &values.video.postEffects;
+    case Flag::CloudShadow: return &values.townView.cloudShadow;
+    }
+    return nullptr;
+}
+
+constexpr std::int32_t kLowestDetailsGrade = 1;
+constexpr std::int32_t kHighestGrade = 5;
+
+} // namespace
+
+void UiProxyGame::setOptionFlag(OptionFlag flag, bool on)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    if (bool* stored = options != nullptr ? flagOption(options->current.values, flag) : nullptr) {
+        *stored = on;
+    }
+}
+
+bool UiProxyGame::optionFlag(OptionFlag flag) const
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    const bool* stored = options != nullptr ? flagOption(options->current.values, flag) : nullptr;
+    return stored != nullptr && *stored;
+}
+
+bool UiProxyGame::tradePauseOption() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    return options != nullptr && options->current.values.game.pauseTrade;
+}
+
+std::int32_t UiProxyGame::advisorTips() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    return options != nullptr ? options->current.values.advisor.hintTown : 0;
+}
+
+std::vector<std::string> UiProxyGame::advisorTipRows()
+{
+    return {"ID_GUI_OPTIONS_OPTIONVALUE_ON", "ID_GUI_OPTIONS_OPTIONVALUE_SPEECH_ONLY",
+            "ID_GUI_OPTIONS_OPTIONVALUE_TEXT_ONLY", "ID_GUI_OPTIONS_OPTIONVALUE_OFF"};
+}
+
+bool UiProxyGame::soundOn() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    return options != nullptr && options->current.values.sound.sound;
+}
+
+bool UiProxyGame::voiceChat() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    return options != nullptr && options->current.values.game.voiceChat;
+}
+
+std::int32_t UiProxyGame::voiceMode() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    return options != nullptr && options->current.values.game.pushToTalk ? 0 : 1;
+}
+
+std::vector<Core::WideString> UiProxyGame::voiceModeRows() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    std::u16string keyName;
+    if (options != nullptr) {
+        for (const std::uint32_t key : options->getBindings(kPushToTalkControl)) {
+            const char* name = key != ControlBinding::kNoKey ? ControlConfig::keyNameFromCode(key) : nullptr;
+            if (name != nullptr) {
+                Core::WideString wide;
+                wide.assignUtf8(name);
+                keyName = std::u16string(wide.view());
+                break;
+            }
+        }
+    }
+    Core::WideString keyRow = Core::fromTextId("ID_GUI_OPTIONS_VOICECHAT_MODE_KEY");
+    Core::textReplaceArg(keyRow, keyName);
+    return {std::move(keyRow), Core::fromTextId("ID_GUI_OPTIONS_VOICECHAT_MODE_SPEECH")};
+}
+
+bool UiProxyGame::allowPlayers() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    return options != nullptr && options->current.values.game.allowPlayers;
+}
+
+bool UiProxyGame::publicGame() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    return options != nullptr && options->current.values.game.publicGame;
+}
+
+void UiProxyGame::setGraphicsDetails(std::int32_t grade)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    if (options != nullptr && grade >= kLowestDetailsGrade && grade <= kHighestGrade) {
+        options->current.values.townView.details = grade;
+    }
+}
+
+std::int32_t UiProxyGame::graphicsDetails() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    return options != nullptr ? options->current.values.townView.details : 0;
+}
+
+void UiProxyGame::setShaderGrade(std::int32_t grade)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    const std::vector<std::int32_t> offered = shaderGrades();
+    if (options != nullptr && std::find(offered.begin(), offered.end(), grade) != offered.end()) {
+        options->current.values.video.shaderPerformance = grade;
+    }
+}
+
+std::int32_t UiProxyGame::shaderGrade() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    return options != nullptr ? options->current.values.video.shaderPerformance : 0;
+}
+
+void UiProxyGame::setFullscreenMode(const DisplayMode& mode)
+{
+    UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    if (options == nullptr) {
+        return;
+    }
+    const auto value = [](std::uint32_t number) {
+        return static_cast<std::int32_t>(std::min<std::uint32_t>(number, 0x7FFFFFFF));
+    };
+    OptionValues::Video& video = options->current.values.video;
+    video.fullScreenWidth = value(mode.width);
+    video.fullScreenHeight = value(mode.height);
+    video.fullScreenRate = value(mode.rate);
+}
+
+UiProxyGame::DisplayMode UiProxyGame::fullscreenMode() const
+{
+    const UserOptions* options = m_client != nullptr ? m_client->getUserOptions() : nullptr;
+    if (options == nullptr) {
+        return {};
+    }
+    const OptionValues::Video& video = options->current.values.video;
+    const auto value = [](std::int32_t number) { return static_cast<std::uint32_t>(std::max(number, 0)); };
+    return {value(video.fullScreenWidth), value(video.fullScreenHeight), value(video.fullScreenRate)};
 }
 
 void UiProxyGame::fillKeyRow(std::int32_t row, UiKeyRow& record) const

@@ -9,6 +9,8 @@
 #include "client/UserAccount.h"
 #include "render/Device.h"
 #include "core/StringDatabase.h"
+#include "l10n/L10nLib.h"
+#include "l10n/TableFixtures.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "render/DeviceCaps.h"
 #include "render/DeviceObjects/StateSet.h"
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -173,7 +176,7 @@ TEST_F(GameOptionsTest, ThePiratesListWritesTheActivityAndTheTradePauseTellsTheS
         client.sendQueue.clear();
         game().setPirateActivity(c.listValue);
         EXPECT_EQ(game().newGameSettings().activity, c.activity);
-        EXPECT_EQ(game().pirateActivity(), 4 - static_cast<std::int32_t>(c.activity)) << "read back without a world";
+        EXPECT_EQ(game().pirateActivity(), c.listValue) << "read back without a world";
         const auto* sent = dynamic_cast<const Client::ActionGameActivity*>(client.sendQueue.head());
         ASSERT_NE(sent, nullptr);
         EXPECT_EQ(sent->payload().activity, c.activity);
@@ -332,6 +335,117 @@ TEST_F(GameOptionsTest, ACapturedKeyLeavesTheOtherControlsOfItsGroupOnly)
     Client::UiKeyRow record;
     game().fillKeyRow(row, record);
     EXPECT_EQ(record.firstKey, "EKI_F");
+}
+
+TEST_F(GameOptionsTest, AStoreOnlyButtonWritesItsOwnOptionAndNothingElse)
+{
+    using Flag = UiProxyGame::OptionFlag;
+    using Values = Client::OptionValues;
+    const struct {
+        Flag flag;
+        std::function<bool&(Values&)> option;
+    } cases[] = {
+        {Flag::Tooltips, [](Values& v) -> bool& { return v.game.tooltips; }},
+        {Flag::EventVideos, [](Values& v) -> bool& { return v.game.eventVideosEnabled; }},
+        {Flag::AdvisorVideos, [](Values& v) -> bool& { return v.game.advisorVideosEnabled; }},
+        {Flag::LockCamera, [](Values& v) -> bool& { return v.game.lockCamera; }},
+        {Flag::FullScreen, [](Values& v) -> bool& { return v.video.fullScreen; }},
+        {Flag::VSync, [](Values& v) -> bool& { return v.video.vsync; }},
+        {Flag::Shadow, [](Values& v) -> bool& { return v.townView.shadow; }},
+        {Flag::Particles, [](Values& v) -> bool& { return v.video.particles; }},
+        {Flag::PostEffects, [](Values& v) -> bool& { return v.video.postEffects; }},
+        {Flag::CloudShadow, [](Values& v) -> bool& { return v.townView.cloudShadow; }},
+    };
+    const Render::DisplayMode shown = client.display.getFullscreenMode();
+    const int switches = client.display.switches;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.flag));
+        for (const bool on : {false, true}) {
+            Values expected = values();
+            c.option(expected) = on;
+            game().setOptionFlag(c.flag, on);
+            EXPECT_EQ(values(), expected);
+            EXPECT_EQ(game().optionFlag(c.flag), on);
+        }
+    }
+    EXPECT_TRUE(client.sendQueue.empty());
+    EXPECT_EQ(client.display.switches, switches) << "the display waits for Apply";
+    EXPECT_EQ(client.display.getFullscreenMode(), shown);
+}
+
+TEST_F(GameOptionsTest, TheGraphicsListsStoreOnlyTheGradesOfferedAndWaitForApply)
+{
+    values().townView.details = 4;
+    for (const std::int32_t refused : {0, 6, -1}) {
+        game().setGraphicsDetails(refused);
+        EXPECT_EQ(game().graphicsDetails(), 4) << refused;
+    }
+    for (const std::int32_t grade : UiProxyGame::detailGrades()) {
+        game().setGraphicsDetails(grade);
+        EXPECT_EQ(values().townView.details, grade) << "a row of the list";
+    }
+    for (const std::int32_t grade : UiProxyGame::decorationGrades()) {
+        game().setDecorationGrade(static_cast<std::uint32_t>(grade));
+        EXPECT_EQ(game().decorationGrade(), static_cast<std::uint32_t>(grade));
+    }
+
+    values().video.shaderPerformance = 4;
+    game().setShaderGrade(1);
+    EXPECT_EQ(game().shaderGrade(), 4) << "grade 1 is not offered above it";
+    game().setShaderGrade(2);
+    EXPECT_EQ(values().video.shaderPerformance, 2);
+    values().video.shaderPerformance = 0;
+    game().setShaderGrade(1);
+    EXPECT_EQ(values().video.shaderPerformance, 1);
+
+    const Render::DisplayMode shown = client.display.getFullscreenMode();
+    using Mode = UiProxyGame::DisplayMode;
+    game().setFullscreenMode(Mode{1600, 900, 75});
+    EXPECT_EQ(values().video.fullScreenWidth, 1600);
+    EXPECT_EQ(values().video.fullScreenHeight, 900);
+    EXPECT_EQ(values().video.fullScreenRate, 75);
+    EXPECT_EQ(game().fullscreenMode(), (Mode{1600, 900, 75}));
+    EXPECT_EQ(client.display.getFullscreenMode(), shown) << "the device waits for Apply";
+    values().video.fullScreenRate = -1; // the desktop's rate
+    EXPECT_EQ(game().fullscreenMode(), (Mode{1600, 900, 0}));
+}
+
+TEST_F(GameOptionsTest, TheVoiceModesKeyRowNamesTheFirstPushToTalkKey)
+{
+    const l10ntest::Bytes table = l10ntest::buildTable(
+        l10ntest::Layout::Wide,
+        {{"ID_GUI_OPTIONS_VOICECHAT_MODE_KEY", u"Press %1"}, {"ID_GUI_OPTIONS_VOICECHAT_MODE_SPEECH", u"Speak"}});
+    const NL10nIntern::TableHandle handle = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+    ASSERT_NE(handle, nullptr);
+    const auto rows = [&] {
+        std::vector<std::u16string> texts;
+        for (const Core::WideString& row : game().voiceModeRows()) {
+            texts.emplace_back(row.view());
+        }
+        return texts;
+    };
+    // The bundled controls have no push-to-talk key yet: the test gives it one.
+    Client::KeyBinding entry;
+    entry.controlId = UiProxyGame::kPushToTalkControl;
+    options().current.bindings.push_back(entry);
+    Client::KeyBinding& talk = binding(UiProxyGame::kPushToTalkControl);
+    constexpr std::uint32_t kKeyF = 0x21;
+    constexpr std::uint32_t kKeyG = 0x22;
+    talk.key1 = ControlBinding::kNoKey;
+    talk.key2 = kKeyF;
+    EXPECT_EQ(rows(), (std::vector<std::u16string>{u"Press EKI_F", u"Speak"})) << "the first slot holds none";
+    talk.key1 = kKeyG;
+    EXPECT_EQ(rows().front(), u"Press EKI_G");
+    talk.key1 = ControlBinding::kNoKey;
+    talk.key2 = ControlBinding::kNoKey;
+    EXPECT_EQ(rows().front(), u"Press ");
+
+    game().setVoiceMode(1);
+    EXPECT_EQ(game().voiceMode(), 1);
+    EXPECT_FALSE(values().game.pushToTalk);
+    game().setVoiceMode(0);
+    EXPECT_EQ(game().voiceMode(), 0);
+    NL10nIntern::CL10nLib::instance().unload(handle);
 }
 
 TEST_F(GameOptionsTest, TheLanguageCodeNamesAFolderOnlyWhenItIsTwoToFourLetters)
