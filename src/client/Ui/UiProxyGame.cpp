@@ -54,8 +54,9 @@ Music* activeMusic(ClientData* client)
     return sound != nullptr && sound->isOn() ? sound->getMusic() : nullptr;
 }
 
-// Queues the campaign's intro, whose end starts the game, and fades the music out; false (and
-// nothing played) when the intro's window would be refused or there is no intro.
+// Hands the start to the campaign's intro, whose end starts the game (or which starts it at once
+// when it has no video), and fades the music out while the intro plays; false, with nothing
+// played, when the intro's window would be refused or the client is not in the front end.
 bool playCampaignIntro(ClientData* client)
 {
     UiProxySet* proxies = client != nullptr ? client->getUiProxies() : nullptr;
@@ -64,7 +65,9 @@ bool playCampaignIntro(ClientData* client)
         return false;
     }
     UiProxyVideo& video = proxies->video();
-    video.playIntro();
+    if (!video.playIntro()) {
+        return false;
+    }
     const auto& entries = video.entries();
     const bool queued = std::any_of(entries.begin(), entries.end(),
                                     [](const UiVideoEntry& entry) { return entry.kind == UiProxyVideo::kIntro; });
@@ -73,7 +76,7 @@ bool playCampaignIntro(ClientData* client)
             music->fadeOut(kMusicFadeSeconds);
         }
     }
-    return queued;
+    return true;
 }
 
 } // namespace

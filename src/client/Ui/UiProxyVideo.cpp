@@ -938,17 +938,17 @@ bool UiProxyVideo::frontEndVideo(std::int32_t kind, const char* name, const char
     return appendEntry(std::move(entry));
 }
 
-void UiProxyVideo::playIntro()
+bool UiProxyVideo::playIntro()
 {
     if (!inMainState(StateMgr::kFrontEndMask)) {
-        return;
+        return false;
     }
     const ClientConfig* config = m_client->getClientConfig();
     Sound* sound = m_client->getSound();
     const SoundDataMgr* sounds = sound != nullptr ? sound->soundData() : nullptr;
     if (frontEndVideo(kIntro, config != nullptr ? nonEmpty(config->data.introVideo) : nullptr,
                       sounds != nullptr ? sounds->intro : nullptr)) {
-        return; // the game starts when the intro ends
+        return true; // the game starts when the intro ends
     }
     // No intro, or its window was refused: the prepared game starts at once rather than wait
     // for an end that never comes. The refused entry never showed; it goes without a trace.
@@ -959,6 +959,7 @@ void UiProxyVideo::playIntro()
     if (UiProxySet* proxies = m_client->getUiProxies()) {
         proxies->game().startGame();
     }
+    return true;
 }
 
 void UiProxyVideo::playCredits()

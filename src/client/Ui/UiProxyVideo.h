@@ -180,8 +180,9 @@ public:
     void playRivalWarning(Database::Town* town, std::uint32_t amount, std::int32_t warning);
     void playTutorial(std::int32_t tutorial);
     void playMissionTutorial();
-    // The prepared game starts when the intro ends, or at once when the intro cannot show.
-    void playIntro();
+    // The prepared game starts when the intro ends, or at once when the intro cannot show; true
+    // when either is now under way, false outside the front end (where nothing is done).
+    bool playIntro();
     void playCredits();
     bool playBootVideo();
     bool missionDialogTexts(std::int32_t context, Core::WideString& first, Core::WideString& second,
