@@ -114,41 +114,50 @@ private:
 
     bool isRow() const { return m_input.productionGood < UiPlacementInput::kNoGood; }
 
-    // The steps of an update; each attempt leaves its box in `box` and sets the result.
+    // The steps of an update. Each attempt reads the box it starts from, leaves the box it found
+    // in `out` and sets the result; what a failed attempt left behind is forgotten before the next.
+    void forgetAttempt();
+    void placeOrdinary(const Context& context, bool row);
+    void placeSquare(const Context& context);
+    void placeTower(const Context& context);
     void gatherNearby(const Context& context, float margin);
     bool isPlotClear(const Context& context, const Database::CollisionBox& box);
-    bool snapToLot(const Context& context, Database::CollisionBox& box);
-    bool snapToStreet(const Context& context, Database::CollisionBox& box, bool row);
-    bool snapToNeighbour(const Context& context, Database::CollisionBox& box);
-    bool snapToRowNeighbour(const Context& context, Database::CollisionBox& box);
-    bool attachSquare(const Context& context, Database::CollisionBox& box);
-    bool validateFree(const Context& context, Database::CollisionBox& box, bool row, bool withRoad);
-    bool validateTower(const Context& context, Database::CollisionBox& box);
-    bool snapTowerToWall(const Context& context, Database::CollisionBox& box);
-    void placeTower(const Context& context);
+    bool snapToLot(const Context& context, Database::CollisionBox& out);
+    bool snapToStreet(const Context& context, const Database::CollisionBox& from, Database::CollisionBox& out,
+                      bool row);
+    bool streetBoxFits(const Context& context, const Database::CollisionBox& box, bool row);
+    bool snapToNeighbour(const Context& context, const Database::CollisionBox& from, Database::CollisionBox& out);
+    bool snapToRowNeighbour(const Context& context, const Database::CollisionBox& from, Database::CollisionBox& out);
+    bool attachSquare(const Context& context, const Database::CollisionBox& from, Database::CollisionBox& out);
+    bool validateFree(const Context& context, Database::CollisionBox& out, bool row, bool withRoad);
+    bool validateTower(const Context& context, Database::CollisionBox& out);
+    bool snapTowerToWall(const Context& context, std::uint32_t wallType, Database::CollisionBox& out);
+    bool plotRoadLink(const Context& context, const Database::CollisionBox& box);
 
-    bool findNeighbours(const Database::CollisionBox& box, bool row);
+    void findNeighbours(const Database::CollisionBox& box, bool row);
     bool neighboursOk(const Context& context, bool row) const;
     bool isSameKind(const Context& context, const Database::Building& building) const;
-    const Database::Building* findSnapTarget(const Context& context, std::uint8_t& side) const;
+    Database::Building* findSnapTarget(const Context& context, const Database::CollisionBox& from,
+                                       std::uint8_t& side) const;
     bool attachOnSide(const Context& context, const Database::Building& target, std::uint8_t side,
-                      Database::CollisionBox& box);
-    bool attachToSide(const Context& context, const Database::Building& target, std::uint8_t side,
-                      std::uint8_t flip, Database::CollisionBox& box);
-    bool slideOnSide(const Context& context, const Database::Building& target, std::uint8_t side,
-                     std::uint8_t flip, Database::CollisionBox& box);
-    bool slideOnSideRow(const Context& context, const Database::Building& target, std::uint8_t side,
-                        std::uint8_t flip, Database::CollisionBox& box);
-    bool sideRoadLink(const Context& context, const Database::Building& target, std::uint8_t side,
+                      Database::CollisionBox& out);
+    bool attachToSide(const Context& context, Database::Building& target, std::uint8_t side, std::uint8_t flip,
+                      Database::CollisionBox& out);
+    bool slideOnSide(const Context& context, Database::Building& target, std::uint8_t side, std::uint8_t flip,
+                     const Database::CollisionBox& box, Database::CollisionBox& out);
+    bool slideOnSideRow(const Context& context, Database::Building& target, std::uint8_t side, std::uint8_t flip,
+                        Database::CollisionBox box, Database::CollisionBox& out);
+    bool sideRoadLink(const Database::Building& target, std::uint8_t side, std::uint8_t flip,
                       const Database::CollisionBox& box);
-    void holdTarget(const Database::Building* target, std::uint8_t side, std::uint8_t flip);
-    void targetChanged(const Database::Building* before);
+    void holdTarget(Database::Building& target, std::uint8_t side, std::uint8_t flip);
+    void afterTargetChange(const Database::Building* before);
 
     UiPlacementInput m_input;
 
     // The placement state, in the order the construction proxy keeps it.
     Database::CollisionBox m_footprint;
     Database::CollisionBox m_lastGood;
+    bool m_hasLastGood = false;
     Core::RefPtr<Database::Building> m_snapTarget;
     std::uint8_t m_flip = kNone;
     std::uint8_t m_targetSide = kNone;
@@ -159,6 +168,7 @@ private:
     std::uint8_t m_roadNeeded = 0;
     std::array<NeighbourSlot, 3> m_slots{};
     std::vector<Core::RefPtr<Database::Building>> m_nearby;
+    Database::CollisionBox m_gathered; // the area the nearby buildings were gathered from
     std::int32_t m_result = kImpossible;
 };
 
