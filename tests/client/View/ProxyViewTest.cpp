@@ -10,6 +10,7 @@
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Fleet/Ship.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/WorldOwner.h"
@@ -258,13 +259,14 @@ TEST_F(ProxyViewTest, ThePlacementFollowsTheGroundUnderTheCursor)
 
 TEST_F(ProxyViewTest, ThePlacementIsValidWhereThePlayerCanPayAndTheTownAcceptsIt)
 {
-    constexpr std::uint8_t kFarm = 3; // needs no street
+    // The small fountain needs no street, which this town has none of.
+    constexpr std::uint8_t kFountain = Database::BuildingType::kTownFountainSmall;
     Database::WorldOwner world = TestSupport::TestWorld().town({.market = true}).trader({.home = 0, .player = true}).build();
     Database::Town& town = *world->towns()[0];
     Database::Trader& player = *world->traders()[0];
     client.simulation = harness.client->getSimulation();
     ASSERT_NE(client.simulation->rules(), nullptr);
-    const std::int32_t cost = Shared::DbAccess::buildingCost(*client.simulation->rules(), kFarm, town);
+    const std::int32_t cost = Shared::DbAccess::buildingCost(*client.simulation->rules(), kFountain, town);
     ASSERT_GE(cost, 0);
     client.state.observation().observeTown(&town);
     client.state.observation().setLocalPlayer(&player);
@@ -272,7 +274,7 @@ TEST_F(ProxyViewTest, ThePlacementIsValidWhereThePlayerCanPayAndTheTownAcceptsIt
 
     Client::UiProxyConstruction& construction = client.proxies.construction();
     player.addMoney(cost - player.money(), 0);
-    construction.selectType(kFarm);
+    construction.selectType(kFountain);
     construction.startBuild();
     ASSERT_TRUE(construction.placing());
     struct Case {
@@ -291,7 +293,7 @@ TEST_F(ProxyViewTest, ThePlacementIsValidWhereThePlayerCanPayAndTheTownAcceptsIt
         client.proxies.townInfo().cursorInfo().x = c.cursorX;
         client.proxies.townInfo().cursorInfo().y = 100.0f;
         construction.update();
-        EXPECT_EQ(construction.isValid(), c.valid) << c.name;
+        EXPECT_EQ(construction.isValid(), c.valid) << c.name << ", build status " << construction.buildStatus();
     }
     client.state.observation().clear();
 }
