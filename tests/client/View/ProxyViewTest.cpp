@@ -257,7 +257,8 @@ TEST_F(ProxyViewTest, ThePlacementFollowsTheGroundUnderTheCursor)
     client.state.observation().clear();
 }
 
-TEST_F(ProxyViewTest, ThePlacementIsValidWhereThePlayerCanPayAndTheTownAcceptsIt)
+// A town without streets accepts no building: the status says why, the money first.
+TEST_F(ProxyViewTest, TheBuildStatusFollowsTheMoneyAndTheTownMap)
 {
     // The small fountain needs no street, which this town has none of.
     constexpr std::uint8_t kFountain = Database::BuildingType::kTownFountainSmall;
@@ -281,19 +282,20 @@ TEST_F(ProxyViewTest, ThePlacementIsValidWhereThePlayerCanPayAndTheTownAcceptsIt
         const char* name;
         float cursorX; // the ground point is (2 x, -2 y)
         std::int32_t money;
-        bool valid;
+        std::int32_t status;
     };
     const Case cases[] = {
-        {"paid for, on free ground", 250.0f, cost, true},
-        {"a coin short", 250.0f, cost - 1, false},
-        {"past the town map's edge", 390.0f, cost, false},
+        {"paid for, on free ground without a street", 250.0f, cost, 1},
+        {"a coin short", 250.0f, cost - 1, Client::UiProxyConstruction::kTooExpensive},
+        {"past the town map's edge", 390.0f, cost, 3},
     };
     for (const Case& c : cases) {
         player.addMoney(c.money - player.money(), 0);
         client.proxies.townInfo().cursorInfo().x = c.cursorX;
         client.proxies.townInfo().cursorInfo().y = 100.0f;
         construction.update();
-        EXPECT_EQ(construction.isValid(), c.valid) << c.name << ", build status " << construction.buildStatus();
+        EXPECT_EQ(construction.buildStatus(), c.status) << c.name;
+        EXPECT_FALSE(construction.isValid()) << c.name;
     }
     client.state.observation().clear();
 }
