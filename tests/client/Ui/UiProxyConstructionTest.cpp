@@ -15,6 +15,8 @@
 #include "database/World/WorldOwner.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"
+#include "shared/DbAction/Town/DbActionTownCreateTown.h"
+#include "support/DataSetTownMaps.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -413,6 +415,47 @@ TEST_F(ConstructionProxyTest, TheShutdownForgetsTheClientAndTheUpgrade)
 }
 
 // --- the wall planner ---
+
+// The town of the data set's first town map: its wall guides and wall roads are the data set's.
+TEST_F(ConstructionProxyTest, WallPlanningOpensTheHudAndMultipliesTheWallsCostByItsPieces)
+{
+    TestSupport::readDataSetTownMaps(*rules);
+    Shared::DbActionTownCreateTown::setUpTownMap(*home, rules->townMaps);
+    Shared::CostRecord& wall = *costOf(Type::kDefenseWall);
+    wall.goods[0] = 2;
+    wall.amounts[0] = 5;
+    open();
+    const Client::UiBuildCost single = proxy().buildCost(Type::kDefenseWall);
+    proxy().selectType(Type::kDefenseWall);
+    proxy().startWallPlanning();
+    ASSERT_TRUE(proxy().wallPlanning());
+    EXPECT_EQ(state().windowRequests(), (std::vector<StateMgr::WindowRequest>{{UiProxyConstruction::kMenuWindow, false},
+                                                                              {UiProxyConstruction::kHudWindow, true}}));
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{kConstruction, 0, -1, 0}, {kConstruction, 1, -1, 1}}));
+    EXPECT_EQ(proxy().wallPlanner().guides.size(), UiWallPlanner::kHandles);
+
+    // Three planned segments: the inner handles alone, no wall road counted.
+    UiWallPlanner& planner = proxy().wallPlanner();
+    planner.handleStates = {UiWallPlanner::kFixed, UiWallPlanner::kPlanned, UiWallPlanner::kPlanned,
+                            UiWallPlanner::kPlanned, UiWallPlanner::kFixed};
+    planner.wallRoadUsed.fill(false);
+    ASSERT_EQ(proxy().wallPieceCount(), 3);
+    const Client::UiBuildCost tripled = proxy().buildCost(Type::kDefenseWall);
+    EXPECT_EQ(tripled.total, 3 * single.total);
+    EXPECT_EQ(tripled.moneyCost, 3 * single.moneyCost);
+    ASSERT_EQ(single.materials.size(), 1u);
+    EXPECT_EQ(tripled.materials, (std::vector<Client::UiBuildCost::Material>{{2, 15}}));
+
+    planner.handleStates[2] = UiWallPlanner::kFixed;
+    proxy().selectHandle(2);
+    EXPECT_EQ(planner.selectedHandle, UiWallPlanner::kNoHandle) << "a fixed handle cannot be picked";
+    proxy().selectHandle(1);
+    EXPECT_EQ(planner.selectedHandle, 1);
+
+    proxy().cancelWallPlanning();
+    EXPECT_FALSE(proxy().wallPlanning());
+    EXPECT_EQ(proxy().wallPlanner().guides.size(), 0u);
+}
 
 class WallPlannerTest : public ConstructionProxyTest {
 protected:
