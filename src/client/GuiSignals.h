@@ -64,6 +64,7 @@ enum class GuiSignalId : std::uint32_t {
     BattleShip = 52,         // a: what changed of battle ship b (BattleShipSignal)
     BattleShipHovered = 53,  // a: the ship under the mouse before, b: the one now (-1 none)
     TowerFlag = 54,          // b: the wall or tower piece whose tower flag went up
+    BuildStatus = 55,        // a: why the building being placed cannot be built (the HUD's status)
     GatePreview = 56,        // the gate preview follows the selected gate
     GameSpeed = 61,
     SaveList = 62,           // a new list of the user's saves arrived
@@ -84,6 +85,7 @@ enum class GuiSignalId : std::uint32_t {
     NetworkPlayers = 83,     // b: the slot whose player changed, -1 for the whole list
     PanelB = 79,             // the game proxy's second panel flag changed
     PanelA = 80,             // its first panel flag changed
+    Construction = 81,       // a: 0 the construction menu, 1 its HUD; c: 1 shown, 0 hidden
     Chat = 84,               // a chat line arrived
     NetworkOverlay = 85,     // the network game's overlay: the wait for the server ended
     TownDefence = 88,        // the observed town's defence and cart queue

@@ -75,6 +75,7 @@ constexpr bool catalogued(GuiSignalId id)
     case BattleShip:
     case BattleShipHovered:
     case TowerFlag:
+    case BuildStatus:
     case GatePreview:
     case GameSpeed:
     case SaveList:
@@ -95,6 +96,7 @@ constexpr bool catalogued(GuiSignalId id)
     case NetworkPlayers:
     case PanelB:
     case PanelA:
+    case Construction:
     case Chat:
     case NetworkOverlay:
     case TownDefence:

@@ -2,6 +2,9 @@
 
 #include "client/Interim/CallLog.h"
 #include "client/Interim/RecordText.h"
+#include "client/ClientData.h"
+#include "client/State/StateMgr.h"
+#include "database/Towns/Town.h"
 #include "database/Fleet/Trek.h"
 
 #include <string>
@@ -35,5 +38,22 @@ void UiProxyTrekList::reset()
 
 // Answers to dialogs, ahead of their proxy.
 void UiProxyTrekList::disbandSelected() { Interim::logCall("UiProxyTrekList::disbandSelected"); }
+
+// The selection stands for selecting with the camera's move and the list's signals; only the
+// state manager's selection is made.
+void UiProxyTrekList::selectTrek(Database::Trek* trek)
+{
+    Interim::logCall("UiProxyTrekList::selectTrek(" + Interim::idText(trek) + ")");
+    if (StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr) {
+        states->selectTrek(trek);
+    }
+}
+
+// What the town-info proxy's clicks ask of the list: a cart train sent to the town, the depot page.
+void UiProxyTrekList::sendTrekToTown(Database::Town* town)
+{
+    Interim::logCall("UiProxyTrekList::sendTrekToTown(" + Interim::idText(town) + ")");
+}
+void UiProxyTrekList::openDepotPage() { Interim::logCall("UiProxyTrekList::openDepotPage"); }
 
 } // namespace Client

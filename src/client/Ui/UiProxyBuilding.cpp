@@ -425,7 +425,7 @@ void UiProxyBuilding::accept(std::int32_t kind)
     case 18:
     case 19: proxies->game().setDialogPause(false); break;
     case 22: proxies->construction().upgradeAnswer(true); break;
-    case 23: proxies->construction().sendPlannedWall(); break;
+    case 23: proxies->construction().buildWall(); break;
     case 25: answerSell(); break;
     case 26: answerBuy(); break;
     case 30: answerDemolish(); break;
@@ -476,7 +476,7 @@ void UiProxyBuilding::refuse(std::int32_t kind)
     case 18: proxies->game().setDialogPause(false); break;
     case 22: proxies->construction().upgradeAnswer(false); break;
     case 23:
-    case 24: proxies->construction().endWallPlanning(); break;
+    case 24: proxies->construction().cancelWallPlanning(); break;
     case 40:
     case 41:
     case 42:

@@ -87,7 +87,7 @@ void UiProxySet::closeAll()
         m_guild.close(false);
     }
     if (m_construction.isOpen()) {
-        m_construction.close(false);
+        m_construction.setOpen(false);
     }
     if (m_university.isOpen()) {
         m_university.close(false);

@@ -7,7 +7,7 @@
 // through the client object's set. Main thread only.
 
 #include "client/Interim/UiProxyBuildingScreens.h"
-#include "client/Interim/UiProxyConstruction.h"
+#include "client/Ui/UiProxyConstruction.h"
 #include "client/Interim/UiProxyExpedition.h"
 #include "client/Interim/UiProxyLogbook.h"
 #include "client/Interim/UiProxyMessages.h"

@@ -189,7 +189,7 @@ void UiProxyTownInfo::wheel(std::int32_t steps)
 {
     UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
     if (proxies != nullptr && viewKind() == ViewMgr::kTown && proxies->construction().isOpen()) {
-        proxies->construction().turnBuilding(std::clamp(static_cast<float>(steps) / 10.0f, -1.0f, 1.0f));
+        proxies->construction().rotate(std::clamp(static_cast<float>(steps) / 10.0f, -1.0f, 1.0f));
         return;
     }
     ViewMgr* views = m_client != nullptr ? m_client->getViewMgr() : nullptr;
@@ -261,10 +261,10 @@ void UiProxyTownInfo::clickTownView(bool right)
     }
     UiProxyConstruction& construction = proxies->construction();
     if (construction.isOpen()) {
-        if (m_hoveredPlot != kNoPlot && m_hoveredPlot != construction.currentPlot()) {
-            construction.selectPlot(m_hoveredPlot);
+        if (m_hoveredPlot != kNoPlot && m_hoveredPlot != construction.wallPlanner().selectedHandle) {
+            construction.selectHandle(m_hoveredPlot);
         } else {
-            construction.click(!right);
+            construction.onTownClick(!right);
         }
         return;
     }

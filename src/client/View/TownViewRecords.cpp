@@ -1086,24 +1086,24 @@ void TownView::updateConstructionPreview()
         removeFreePlotOutlines();
     }
 
-    if (!construction.streetPoints.empty()) {
-        m_streetPreview = m_previewObjects->createTownLine(construction.streetPoints);
+    if (!placement.streetPoints.empty()) {
+        m_streetPreview = m_previewObjects->createTownLine(placement.streetPoints);
     }
 
-    if (construction.wallPlanning) {
+    if (placement.wallPlanning) {
         bool valid = true;
-        for (const bool flag : construction.validityA) {
+        for (const bool flag : construction.wallPlanner().handleFree) {
             valid = valid && flag;
         }
-        for (const bool flag : construction.validityB) {
+        for (const bool flag : construction.wallPlanner().wallRoadFree) {
             valid = valid && flag;
         }
         if (m_selectionColour) {
             m_selectionColour->setValue(valid ? kPreviewValid : kPreviewInvalid);
         }
-        for (std::size_t i = 0; i < construction.plannedWallSplines.size() && i < kPlans; ++i) {
-            if (construction.plannedWallSplines[i]) {
-                buildWallPieces(*this, construction.plannedWallSplines[i].get(), true);
+        for (std::size_t i = 0; i < construction.wallPlanner().wallRoads.size() && i < kPlans; ++i) {
+            if (construction.wallPlanner().wallRoads[i]) {
+                buildWallPieces(*this, construction.wallPlanner().wallRoads[i].get(), true);
             }
         }
         if (m_gatePreviews.empty()) {

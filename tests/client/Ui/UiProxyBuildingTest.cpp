@@ -149,9 +149,10 @@ const std::vector<KindCase>& kindCases()
         {19, "SeabattleHelpDialog", {}, {}},
         {20, "OfficeCreatedDialog", {}, {}},
         {21, "StaticBuildingCreatedDialog", {}, {}},
-        {22, "UpgradeBuildingDialog", {"UiProxyConstruction::upgradeAnswer(1)"}, {"UiProxyConstruction::upgradeAnswer(0)"}},
-        {23, "WallCreatedDialog", {"UiProxyConstruction::sendPlannedWall"}, {"UiProxyConstruction::endWallPlanning"}},
-        {24, "WallCreationImpossibleDialog", {}, {"UiProxyConstruction::endWallPlanning"}},
+        // The construction proxy is built: its answers are tested with it.
+        {22, "UpgradeBuildingDialog", {}, {}},
+        {23, "WallCreatedDialog", {}, {}},
+        {24, "WallCreationImpossibleDialog", {}, {}},
         {25, "SellBuildingDialog", {}, {}},
         {26, "BuyBuildingDialog", {}, {}},
         {27, "BuyBuildingNotEnoughGoldDialog", {}, {}},

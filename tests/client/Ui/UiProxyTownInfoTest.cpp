@@ -503,11 +503,14 @@ TEST_F(TownInfoTest, TheWheelTurnsTheBuildingBeingPlacedElseZoomsTheCamera)
     inView(Client::ViewMgr::kTown);
     info().wheel(3);
     EXPECT_EQ(view->commands, (std::vector<std::pair<std::uint32_t, std::int32_t>>{{13, -3}}));
+    client.state.pushState(Client::StateMgr::kTown);
+    client.state.switchState();
     client.proxies.construction().setOpen(true);
+    ASSERT_TRUE(client.proxies.construction().isOpen());
     info().wheel(5);
+    EXPECT_FLOAT_EQ(client.proxies.construction().rotation(), 0.5f);
     info().wheel(-40);
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyConstruction::turnBuilding(0.500000)",
-                                       "UiProxyConstruction::turnBuilding(-1.000000)"}));
+    EXPECT_FLOAT_EQ(client.proxies.construction().rotation(), -0.5f) << "a turn of at most 1 each";
     EXPECT_EQ(view->commands.size(), 1u);
     client.proxies.construction().setOpen(false);
 }

@@ -10,6 +10,7 @@
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
 #include "database/Fleet/Ship.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/WorldOwner.h"
@@ -44,6 +45,12 @@ public:
             return false;
         }
         world = {x * 2.0f, 0.0f, -y * 2.0f, 1.0f};
+        return true;
+    }
+    // The view's world is the town map itself.
+    bool worldToMap(const Render::Vector4& world, Render::Vector4& map) override
+    {
+        map = world;
         return true;
     }
 
@@ -214,68 +221,81 @@ TEST_F(ProxyViewTest, TheBattleCameraFollowsTheAimedShipAndMovesToChosenShipsAnd
 
 TEST_F(ProxyViewTest, ThePlacementFollowsTheGroundUnderTheCursor)
 {
+    constexpr std::uint8_t kFarm = 3;
+    Database::WorldOwner world = TestSupport::TestWorld().town({.market = true}).trader({.home = 0, .player = true}).build();
+    client.simulation = harness.client->getSimulation();
+    client.state.observation().observeTown(world->towns()[0].get());
+    client.state.observation().setLocalPlayer(world->traders()[0].get());
     Client::UiProxyConstruction& construction = client.proxies.construction();
-    Client::UiProxyConstruction::Placement& placement = construction.placement();
     views.enterTownView();
     client.proxies.townInfo().cursorInfo().x = 100.0f;
     client.proxies.townInfo().cursorInfo().y = 50.0f;
 
     construction.update();
-    EXPECT_EQ(placement.x, 0.0f) << "nothing while no placement is active";
+    EXPECT_FALSE(construction.placement().active) << "nothing while nothing is placed";
+    EXPECT_EQ(construction.placer().input().cursor, (Database::Vector2{0.0f, 0.0f}));
 
-    placement.active = true;
-    placement.hasBuildingType = true;
-    placement.buildingType = 3;
-    construction.setValid(true);
+    construction.selectType(kFarm);
+    construction.startBuild();
+    ASSERT_TRUE(construction.placing());
     construction.update();
-    EXPECT_EQ(placement.x, 200.0f);
-    EXPECT_EQ(placement.z, -100.0f);
-    EXPECT_FALSE(construction.isValid()) << "no town observed, no player";
+    EXPECT_EQ(construction.placer().input().cursor, (Database::Vector2{200.0f, -100.0f}));
+    const Client::UiProxyConstruction::Placement& placement = construction.placement();
+    EXPECT_TRUE(placement.active);
+    EXPECT_EQ(placement.buildingType, kFarm);
+    EXPECT_EQ(placement.x, construction.placer().position().x) << "the view shows the footprint's pose";
+    EXPECT_EQ(placement.z, construction.placer().position().y);
+    EXPECT_EQ(placement.valid, construction.buildStatus() == Client::UiProxyConstruction::kBuildable);
 
     client.proxies.townInfo().cursorInfo().x = 10.0f;
     current().ground = false;
-    construction.setValid(true);
     construction.update();
-    EXPECT_EQ(placement.x, 200.0f) << "past the ground the placement stays";
-    EXPECT_FALSE(construction.isValid());
+    EXPECT_EQ(construction.placer().input().cursor, (Database::Vector2{200.0f, -100.0f}))
+        << "past the ground the cursor's point stays";
+    construction.cancelPlacement();
+    EXPECT_FALSE(construction.placement().active);
+    client.state.observation().clear();
 }
 
-TEST_F(ProxyViewTest, ThePlacementIsValidWhereThePlayerCanPayAndTheTownAcceptsIt)
+// A town without streets accepts no building: the status says why, the money first.
+TEST_F(ProxyViewTest, TheBuildStatusFollowsTheMoneyAndTheTownMap)
 {
-    constexpr std::uint8_t kFarm = 3; // needs no street
+    // The small fountain needs no street, which this town has none of.
+    constexpr std::uint8_t kFountain = Database::BuildingType::kTownFountainSmall;
     Database::WorldOwner world = TestSupport::TestWorld().town({.market = true}).trader({.home = 0, .player = true}).build();
     Database::Town& town = *world->towns()[0];
     Database::Trader& player = *world->traders()[0];
     client.simulation = harness.client->getSimulation();
     ASSERT_NE(client.simulation->rules(), nullptr);
-    const std::int32_t cost = Shared::DbAccess::buildingCost(*client.simulation->rules(), kFarm, town);
+    const std::int32_t cost = Shared::DbAccess::buildingCost(*client.simulation->rules(), kFountain, town);
     ASSERT_GE(cost, 0);
     client.state.observation().observeTown(&town);
     client.state.observation().setLocalPlayer(&player);
     views.enterTownView();
 
     Client::UiProxyConstruction& construction = client.proxies.construction();
-    Client::UiProxyConstruction::Placement& placement = construction.placement();
-    placement.active = true;
-    placement.hasBuildingType = true;
-    placement.buildingType = kFarm;
+    player.addMoney(cost - player.money(), 0);
+    construction.selectType(kFountain);
+    construction.startBuild();
+    ASSERT_TRUE(construction.placing());
     struct Case {
         const char* name;
         float cursorX; // the ground point is (2 x, -2 y)
         std::int32_t money;
-        bool valid;
+        std::int32_t status;
     };
     const Case cases[] = {
-        {"paid for, on free ground", 250.0f, cost, true},
-        {"a coin short", 250.0f, cost - 1, false},
-        {"past the town map's edge", 390.0f, cost, false},
+        {"paid for, on free ground without a street", 250.0f, cost, 1},
+        {"a coin short", 250.0f, cost - 1, Client::UiProxyConstruction::kTooExpensive},
+        {"past the town map's edge", 390.0f, cost, 3},
     };
     for (const Case& c : cases) {
         player.addMoney(c.money - player.money(), 0);
         client.proxies.townInfo().cursorInfo().x = c.cursorX;
         client.proxies.townInfo().cursorInfo().y = 100.0f;
         construction.update();
-        EXPECT_EQ(construction.isValid(), c.valid) << c.name;
+        EXPECT_EQ(construction.buildStatus(), c.status) << c.name;
+        EXPECT_FALSE(construction.isValid()) << c.name;
     }
     client.state.observation().clear();
 }

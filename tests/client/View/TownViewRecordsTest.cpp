@@ -260,10 +260,10 @@ TEST_F(TownViewRecordsTest, ThePlannedWallIsRedUntilEveryCheckPassesAndItsPieces
     view->enter();
     UiProxyConstruction& construction = parts->proxies.construction();
     construction.placement().active = true;
-    construction.wallPlanning = true;
-    construction.validityA.fill(true);
-    construction.validityB = {true, true, false, true};
-    construction.plannedWallSplines = {Core::RefPtr<Database::RoadSpline>(wallSpline(0))};
+    construction.placement().wallPlanning = true;
+    construction.wallPlanner().handleFree.fill(true);
+    construction.wallPlanner().wallRoadFree = {true, true, false, true};
+    construction.wallPlanner().wallRoads = {Core::RefPtr<Database::RoadSpline>(wallSpline(0))};
 
     frame(1.0f);
     EXPECT_EQ(rgba(view->selectionColour()->getValue()), (std::vector<float>{1.0f, 0.0f, 0.0f, 1.0f}));
@@ -273,12 +273,12 @@ TEST_F(TownViewRecordsTest, ThePlannedWallIsRedUntilEveryCheckPassesAndItsPieces
     const std::size_t shown = view->previewObjects()->size();
     EXPECT_EQ(shown, pieces + 5);
 
-    construction.validityB[2] = true;
+    construction.wallPlanner().wallRoadFree[2] = true;
     frame(2.0f);
     EXPECT_EQ(rgba(view->selectionColour()->getValue()), (std::vector<float>{0.0f, 1.0f, 0.0f, 1.0f}));
     EXPECT_EQ(view->previewObjects()->size(), shown) << "reused, not made again";
 
-    construction.plannedWallSplines.emplace_back(wallSpline(0, 9));
+    construction.wallPlanner().wallRoads.emplace_back(wallSpline(0, 9));
     frame(3.0f);
     const std::size_t mixed = view->previewObjects()->size();
     frame(4.0f);
@@ -293,7 +293,7 @@ TEST_F(TownViewRecordsTest, ThePlannedWallIsRedUntilEveryCheckPassesAndItsPieces
 
     town->setFlagsB(0x80);
     construction.placement().active = true;
-    construction.plannedWallSplines.clear();
+    construction.wallPlanner().wallRoads.clear();
     frame(7.0f);
     EXPECT_EQ(view->gatePreviews().size(), 4u);
     view->leave();
@@ -330,7 +330,7 @@ TEST_F(TownViewRecordsTest, TheBuildingCursorShowsTheFreePlotsWhileItStands)
     frame(5.0f);
     EXPECT_NE(outline(), nullptr);
 
-    construction.streetPoints = {{10.0f, -10.0f}, {50.0f, -10.0f}};
+    construction.placement().streetPoints = {{10.0f, -10.0f}, {50.0f, -10.0f}};
     frame(6.0f);
     EXPECT_NE(view->streetPreview(), nullptr);
     frame(7.0f);
@@ -687,7 +687,7 @@ TEST_F(TownViewRecordsTest, ThePickHandsTheHoveredBuildingToTheTownInfo)
     // While building, a hovered gate preview hands over its gate.
     UiProxyConstruction& construction = parts->proxies.construction();
     construction.placement().active = true;
-    construction.wallPlanning = true;
+    construction.placement().wallPlanning = true;
     frame(2.0f);
     ASSERT_EQ(view->gatePreviews().size(), 5u);
     const anim::Vector4 gate = view->gatePreviews()[0]->transform().translation();

@@ -12,7 +12,7 @@ namespace Client {
 
 namespace {
 
-const UiProxyConstruction* constructionOf(ClientData* client)
+UiProxyConstruction* constructionOf(ClientData* client)
 {
     UiProxySet* proxies = client != nullptr ? client->getUiProxies() : nullptr;
     return proxies != nullptr ? &proxies->construction() : nullptr;
@@ -34,20 +34,23 @@ void GatePreviewComponent::getSubscriptions(std::vector<std::uint32_t>& ids)
 
 void GatePreviewComponent::place()
 {
-    const UiProxyConstruction* construction = constructionOf(m_client);
-    if (construction == nullptr || owner() == nullptr || m_gate >= construction->gates.size()) {
+    UiProxyConstruction* construction = constructionOf(m_client);
+    if (construction == nullptr || owner() == nullptr || m_gate >= UiWallPlanner::kHandles) {
         return;
     }
-    const UiProxyConstruction::GatePlacement& gate = construction->gates[m_gate];
-    ComponentSupport::setPose(owner(), ComponentSupport::mapToWorld(m_client, {gate.x, 0.0f, gate.z, 0.0f}),
-                              ComponentSupport::aboutVertical(gate.angle));
+    // While planning the selected end point follows the cursor first.
+    construction->handlePreview(m_gate);
+    const Database::Vector2 gate = construction->wallPlanner().handlePoints[m_gate];
+    const float heading = construction->wallPlanner().handleBoxes[m_gate].heading();
+    ComponentSupport::setPose(owner(), ComponentSupport::mapToWorld(m_client, {gate.x, 0.0f, gate.y, 0.0f}),
+                              ComponentSupport::aboutVertical(heading));
 }
 
 void GatePreviewComponent::onMessage(const Core::Message& message)
 {
     const UiProxyConstruction* construction = constructionOf(m_client);
     if (message.id() != Components::MsgTimer::kId || construction == nullptr || owner() == nullptr ||
-        construction->selectedGate != m_gate) {
+        construction->wallPlanner().selectedHandle != m_gate) {
         return;
     }
     place();

@@ -95,7 +95,7 @@ protected:
         placement().z = z;
         placement().mode = 30;
         placement().snap = 1;
-        parts->proxies.construction().setValid(valid);
+        placement().valid = valid;
     }
     void frame()
     {

@@ -449,9 +449,14 @@ TEST_F(SiegeTest, AShotWhoseTargetIsGoneIsDoneWithoutHitting)
 TEST_F(SiegeTest, TheGatePreviewStandsAtItsGateAndFollowsItWhileSelected)
 {
     Client::UiProxyConstruction& construction = parts->proxies.construction();
-    construction.gates[1] = {10.0f, -20.0f, 0.5f};
-    construction.gates[2] = {30.0f, -40.0f, 1.0f};
-    construction.selectedGate = 2;
+    Client::UiWallPlanner& planner = construction.wallPlanner();
+    const auto gate = [&planner](std::size_t i, float x, float y, float heading) {
+        planner.handlePoints[i] = {x, y};
+        planner.handleBoxes[i].setFromPoseDefault({x, y, heading});
+    };
+    gate(1, 10.0f, -20.0f, 0.5f);
+    gate(2, 30.0f, -40.0f, 1.0f);
+    planner.selectedHandle = 2;
     Object* first = static_cast<Components::Container&>(*objects).create(900);
     Object* second = static_cast<Components::Container&>(*objects).create(901);
     const auto one = Core::makeRef<Client::GatePreviewComponent>(1, &client);
@@ -473,8 +478,8 @@ TEST_F(SiegeTest, TheGatePreviewStandsAtItsGateAndFollowsItWhileSelected)
     } counter{&followed};
     const auto heard =
         gui->connect(Client::GuiSignal::messageId(Client::GuiSignalId::GatePreview), &counter, &Counter::onSignal);
-    construction.gates[1] = {11.0f, -21.0f, 0.5f};
-    construction.gates[2] = {31.0f, -41.0f, 1.0f};
+    gate(1, 11.0f, -21.0f, 0.5f);
+    gate(2, 31.0f, -41.0f, 1.0f);
     objects->Components::Container::update(1.0f);
     gui->dispatchAll();
     EXPECT_EQ(followed, 1) << "the selected gate's preview tells the GUI";
