@@ -455,6 +455,20 @@ TEST_F(MarketScreen, TheTownInformationCentresThreeProducedGoodsAndShowsElevenOf
     EXPECT_EQ(text(wealth), wealthText) << "an unknown wealth leaves the text as it was";
 }
 
+TEST_F(MarketScreen, AMarketWithoutAChosenPairIsDrawnAsTheOfficeAgainstTheTown)
+{
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    trade().setMarketState(true, UiProxyTrade::kNoPair);
+    screen->fillTradeList();
+    const std::string info = std::string(kDialog) + ".trade.";
+    EXPECT_FALSE(screen->averageMode());
+    EXPECT_EQ(text(info + "info_right.name"), "Office");
+    EXPECT_EQ(text(info + "info_left.name"), "Visby");
+    EXPECT_TRUE(visible(info + "waren_liste.list_item_2.button_set.mctext")) << "both prices shown";
+    EXPECT_FALSE(visible(info + "info_left.fass"));
+}
+
 // The bundled movie: every path the screen binds exists, and without one of them the screen
 // is not usable.
 std::string bundledMovie()
