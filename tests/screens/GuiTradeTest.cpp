@@ -317,6 +317,20 @@ TEST_F(MarketScreen, HoveringWithoutMovingOrBeyondTheGoldSendsNothing)
     trade().close();
 }
 
+TEST_F(MarketScreen, AnOverloadedConvoyHasNoRoomRatherThanAWrappedOne)
+{
+    player_->addMoney(1000000, 0);
+    convoy->cargo()->setGoods(5, 5200, 1.0f); // 200 above its capacity
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(text(std::string(kDialog) + ".trade.info_right.laderaum"), "5200/5000");
+    hover(*screen, kGood);
+    moveTo(*screen, 600.0);
+    EXPECT_EQ(trade().amount(), 0u) << "no free space: nothing can be bought";
+    leave(*screen, kGood);
+    EXPECT_TRUE(trades().empty());
+}
+
 TEST_F(MarketScreen, ARightReleaseClosesTheMarketALeftOneDoesNot)
 {
     GuiTrade* screen = open();
