@@ -341,6 +341,20 @@ TEST_F(MarketScreen, ARightReleaseClosesTheMarketALeftOneDoesNot)
     EXPECT_FALSE(trade().isOpen());
 }
 
+TEST_F(MarketScreen, EitherCloseKeyLeavesTheMarketThroughTheExitButton)
+{
+    for (const std::int32_t key : {GuiTrade::kCloseKey, GuiTrade::kExitKey}) {
+        GuiTrade* screen = open();
+        ASSERT_NE(screen, nullptr);
+        screen->onKeyPress(key);
+        const movie::Value code(4.0); // the button's release frame reports the action
+        m_movie->Callback((std::string(kDialog) + ".bg.button_exit").c_str(), &code, 1);
+        dispatch();
+        EXPECT_FALSE(trade().isOpen()) << std::hex << key;
+        state().processWindowRequests();
+    }
+}
+
 TEST_F(MarketScreen, TheTabKeyCyclesOfficesBackwardsWithShiftAndNotWhileTheOverlayIsOpen)
 {
     // Two offices of the player in two other towns.
