@@ -331,6 +331,24 @@ TEST_F(MarketScreen, AnOverloadedConvoyHasNoRoomRatherThanAWrappedOne)
     EXPECT_TRUE(trades().empty());
 }
 
+TEST_F(MarketScreen, TheCargoSignalRewritesTheRowsAndTheLoadInPlace)
+{
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const NGFxGUI::GuiListItem* before = screen->tradeList()->itemAt(kGood);
+    convoy->cargo()->setGoods(kGood, 150, 9.0f);
+    market->setGoods(kGood, 850, 0.0f);
+    player->messageQueue().post(*Core::makeRef<Client::GuiSignal>(Client::GuiSignalId::Cargo, 0, 0, 0));
+    dispatch();
+    const std::string third = std::string(kDialog) + ".trade.waren_liste.list_item_2.button_set.";
+    EXPECT_EQ(text(third + "menge_rechts"), "150");
+    EXPECT_EQ(text(third + "menge_links"), "850");
+    EXPECT_EQ(text(third + "durchschnitt_rechts"), "9") << "the convoy's average purchase price";
+    EXPECT_EQ(number(third + "menge_rechts.textfeld.textColor"), 0.0);
+    EXPECT_EQ(text(std::string(kDialog) + ".trade.info_right.laderaum"), "150/5000");
+    EXPECT_EQ(screen->tradeList()->itemAt(kGood), before) << "updated in place, not rebuilt";
+}
+
 TEST_F(MarketScreen, ARightReleaseClosesTheMarketALeftOneDoesNot)
 {
     GuiTrade* screen = open();
