@@ -7,6 +7,7 @@
 #include "client/State/WindowTable.h"
 
 #include "common/WriteFile.h"
+#include "TradeMovie.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -231,7 +232,8 @@ int main(int argc, char** argv)
     std::sort(locales.begin(), locales.end());
     bool written = true;
     for (const Movie& movie : movies()) {
-        written = ToolCommon::writeFileIfChanged(out / "ui" / (movie.name + ".swf"), movieText(movie)) && written;
+        const std::string text = movie.name == "GuiTrade" ? tradeMovie() : movieText(movie);
+        written = ToolCommon::writeFileIfChanged(out / "ui" / (movie.name + ".swf"), text) && written;
     }
     written = ToolCommon::writeFileIfChanged(out / "ui/glyph_lib_latin.swf", glyphLibrary("The fonts of Latin script.")) && written;
     for (const std::string& locale : locales) {

@@ -96,6 +96,9 @@ public:
     UiProxyCartDepot& cartDepot() { return m_cartDepot; }
     UiProxyTrekList& trekList() { return m_trekList; }
 
+    // Held while the screens' Shift key is down (the market's office cycling goes backwards).
+    bool shiftHeld = false;
+
 private:
     bool m_connected = false;
     UiProxyTownList m_townList;

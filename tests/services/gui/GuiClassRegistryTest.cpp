@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <map>
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -27,12 +28,14 @@ GuiElement* makeNone(const char*)
 TEST(GuiClassRegistryTest, TheScreensThenTheDialogsAreRegisteredOnceEach)
 {
     const auto& names = NGFxGUI::registeredClassNames();
-    ASSERT_EQ(names.size(), 158u);
+    ASSERT_EQ(names.size(), 157u);
     EXPECT_STREQ(names[0], "GuiMainMenu");
-    EXPECT_STREQ(names[71], "GuiTastaturbelegung");
-    EXPECT_STREQ(names[72], "GuiGenericDialog");
-    EXPECT_STREQ(names[157], "GuiConnectToServer");
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 158u);
+    EXPECT_STREQ(names[70], "GuiTastaturbelegung");
+    EXPECT_STREQ(names[71], "GuiGenericDialog");
+    EXPECT_STREQ(names[156], "GuiConnectToServer");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 157u);
+    // The market screen is built in the screens library, which registers it itself.
+    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("GuiTrade")), 0);
 
     const auto player = Core::makeRef<CGFxPlayer>();
     EXPECT_FALSE(player->hasScreenFactory("GuiMainMenu"));
@@ -50,11 +53,11 @@ TEST(GuiClassRegistryTest, AnInterimScreenIsAScreenOfItsClassThatLogsItsCreation
     NGFxGUI::registerGuiClasses(*player);
     Render::Interim::enableCallLog(true);
     Render::Interim::callLog().clear();
-    const auto screen = Core::RefPtr<GuiElement>::adopt(player->createByFactory("GuiTrade", "_level0.trade"));
+    const auto screen = Core::RefPtr<GuiElement>::adopt(player->createByFactory("GuiBuilding", "_level0.building"));
     ASSERT_TRUE(screen);
-    EXPECT_STREQ(screen->typeName(), "GuiTrade");
+    EXPECT_STREQ(screen->typeName(), "GuiBuilding");
     EXPECT_NE(screen->cast(NGFxGUI::GuiScreen::kTypeId), nullptr);
-    EXPECT_EQ(Render::Interim::callLog(), std::vector<std::string>{"GuiTrade(_level0.trade)"});
+    EXPECT_EQ(Render::Interim::callLog(), std::vector<std::string>{"GuiBuilding(_level0.building)"});
     Render::Interim::enableCallLog(false);
     Render::Interim::callLog().clear();
     // Dialog factories make unbound dialogs of their class; the second name of the hideout

@@ -1,0 +1,10 @@
+#include "screens/ScreenRegistry.h"
+
+#include "screens/GuiTrade.h"
+#include "services/gui/CGFxPlayer.h"
+
+namespace NGFxGUI {
+
+void registerScreens(CGFxPlayer& player) { player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create); }
+
+} // namespace NGFxGUI

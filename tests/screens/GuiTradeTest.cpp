@@ -1,0 +1,631 @@
+// The market window over its bundled movie, opened through the market proxy of a client whose
+// state manager, send queue and GUI player are real: the amount texts, the trade overlay's drag
+// curve, the trade sent when the mouse leaves a row, the party pairs' drawing, the tab and
+// close controls, and the movie's bindings and layout.
+#include "client/StateMgrFixture.h"
+#include "client/Action/Send/ActionTrade.h"
+#include "client/GuiSignal.h"
+#include "client/Simulation/Simulation.h"
+#include "database/TownMap/RowTable.h"
+#include "core/Messaging/MessageCentral.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Trade/LimitedContainer.h"
+#include "database/Trade/TradeContainer.h"
+#include "database/Traders/Office.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
+#include "l10n/L10nLib.h"
+#include "l10n/TableFixtures.h"
+#include "platform/movie/MovieReader.h"
+#include "platform/movie/MovieView.h"
+#include "screens/GuiTrade.h"
+#include "screens/ScreenRegistry.h"
+#include "screens/TradeAmount.h"
+#include "services/gui/Crc32.h"
+#include "services/gui/GuiMovieBase.h"
+#include "shared/Data/Files/DataMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Client::UiProxyTrade;
+using NGFxGUI::GuiTrade;
+
+std::string utf8(std::u16string_view text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+// The texts the market's figures are built from.
+class MarketTexts {
+public:
+    MarketTexts()
+    {
+        const std::vector<l10ntest::Text> texts = {
+            {"ID_GUI_KILO", u"%1k"},          {"ID_GUI_MILLION", u"%1M"},     {"ID_GUI_1_SLASH_2", u"%1/%2"},
+            {"ID_GUI_KONVOI", u"Convoy"},     {"ID_GUI_TRECK", u"Cart train"}, {"ID_GUI_KONTOR_SHORT", u"Office"},
+            {"ID_GUI_NUM_PLAYER_GOLD", u"%1"}, {"ID_GUI_TOWN_01", u"Visby"},
+            {"ID_GUI_MARKETHALL_TOWNINFO_TITLE", u"%1 %2"}, {"ID_TYPE_UNKNOWN", u"Unknown"},
+            {"ID_GUI_TOWN_TYPE_03", u"Town"}, {"ID_GUI_MARKETHALL_TOWNINFO_WEALTH_TMPL", u"%1 (%2)"},
+        };
+        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
+        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
+        EXPECT_NE(m_handle, nullptr);
+    }
+    ~MarketTexts()
+    {
+        if (m_handle != nullptr) {
+            NL10nIntern::CL10nLib::instance().unload(m_handle);
+        }
+    }
+    MarketTexts(const MarketTexts&) = delete;
+    MarketTexts& operator=(const MarketTexts&) = delete;
+
+private:
+    l10ntest::Bytes m_table;
+    NL10nIntern::TableHandle m_handle = nullptr;
+};
+
+TEST(TradeAmount, AmountsAreShortenedToThousandsAndMillionsCutTowardsZero)
+{
+    const MarketTexts texts;
+    struct Case {
+        std::uint32_t value;
+        const char* text;
+    };
+    const Case cases[] = {{0, "0"},          {99999, "99999"},        {100000, "100k"},
+                          {100999, "100k"},  {9999999, "9999k"},      {10000000, "10M"},
+                          {4294967295u, "4294M"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8(NGFxGUI::formatTradeAmount(c.value).view()), c.text) << c.value;
+    }
+    EXPECT_EQ(utf8(NGFxGUI::formatTradeAmountPair(1500, 250000).view()), "1500/250k");
+}
+
+TEST(TradeOverlay, TheDragGivesOneStepPerFivePixelsUpToFortyEitherWay)
+{
+    struct Case {
+        double dx;
+        std::int32_t position;
+    };
+    const Case cases[] = {{0, 0},     {4, 0},     {4.9, 0},   {5, 1},     {-4, 0},    {-5, -1},
+                          {50, 10},   {100, 20},  {150, 30},  {175, 35},  {200, 40},  {250, 40},
+                          {-250, -40}, {-199, -39}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(GuiTrade::positionForDrag(c.dx), c.position) << c.dx;
+    }
+}
+
+// The market of town 1 (listed as the town list's first town) with 1000 units of good 2 and a
+// convoy of the player lying there with 5000 units free.
+class MarketScreen : public ClientTest::StateMgrFixture {
+protected:
+    static constexpr std::int32_t kGood = 2;
+
+    MarketScreen()
+    {
+        NGFxGUI::registerScreens(*player);
+        client.proxies.connect(&client);
+        market->setCapacity(Database::GoodsContainer::kUnlimited);
+        market->setGoods(kGood, 1000, 0.0f);
+        town->setMarket(market.get());
+        town->index = 1;
+        observation().setLocalPlayer(player_.get());
+        observation().setLocalPlayerSlot(0);
+        auto cargo = Core::makeRef<Database::GoodsContainer>();
+        cargo->setCapacity(5000);
+        convoy->initialize(player_.get(), cargo.get(), 0);
+        convoy->setLocation(town.get());
+        rules->goodsPrices.standardPrices[kGood] = 10;
+        simulation.init(&client, *rules);
+        client.simulation = &simulation;
+    }
+    ~MarketScreen() override
+    {
+        if (trade().isOpen()) {
+            trade().close();
+        }
+        // The screens let go of the proxies while the client still stands.
+        player->closeAllMovies();
+        player->purgeClosedMovies();
+        simulation.reset();
+        client.simulation = nullptr;
+        observation().clear();
+        observation().destroy();
+        convoy->initialize(nullptr, nullptr, 0);
+        for (const auto& office : player_->offices) {
+            office->initialize(nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+
+    UiProxyTrade& trade() { return client.proxies.trade(); }
+
+    // Opens the market through the proxy and finds its screen.
+    GuiTrade* open()
+    {
+        goTo(Client::StateMgr::kTown);
+        observation().observeTown(town.get());
+        observation().observeConvoy(convoy.get());
+        client.proxies.townList().addTown(town.get());
+        simulation.setWorld(world.get());
+        trade().open(false);
+        state().processWindowRequests();
+        sendQueue.clear();
+        for (const auto& movie : player->movies()) {
+            if (auto* screen = NGFxGUI::guiCast<GuiTrade>(movie->findElement(NGFxGUI::crc32("_level0.trade")))) {
+                m_movie = movie.get();
+                return screen;
+            }
+        }
+        return nullptr;
+    }
+    void dispatch() const
+    {
+        m_movie->queue().dispatchAll();
+        player->messageQueue().dispatchAll();
+        m_movie->queue().dispatchAll();
+    }
+    NGFxGUI::TradeListElement* row(GuiTrade& screen, std::int32_t index) const
+    {
+        return NGFxGUI::guiCast<NGFxGUI::TradeListElement>(screen.tradeList()->rowElement(index));
+    }
+    // The mouse enters the row at x 500.
+    void hover(GuiTrade& screen, std::int32_t index)
+    {
+        screen.overlay()->setLastPosition(500.0, 20.0);
+        row(screen, index)->mask()->focus();
+        dispatch();
+    }
+    void moveTo(GuiTrade& screen, double x)
+    {
+        screen.overlay()->onMouseMove(x, 20.0, 0.0);
+        dispatch();
+    }
+    void leave(GuiTrade& screen, std::int32_t index)
+    {
+        row(screen, index)->mask()->unfocus();
+        dispatch();
+    }
+    std::vector<const Client::ActionTrade*> trades()
+    {
+        std::vector<const Client::ActionTrade*> found;
+        for (auto* request = sendQueue.head(); request != nullptr; request = request->next()) {
+            if (const auto* typed = dynamic_cast<const Client::ActionTrade*>(request)) {
+                found.push_back(typed);
+            }
+        }
+        return found;
+    }
+    std::string text(const std::string& path) const
+    {
+        return m_movie->instance()->getVariable((path + ".textfeld.text").c_str()).toUtf8();
+    }
+    double number(const std::string& path) const { return m_movie->instance()->getVariable(path.c_str()).toNumber(); }
+    bool visible(const std::string& path) const
+    {
+        return m_movie->instance()->getVariable((path + "._visible").c_str()).toBool();
+    }
+
+    static constexpr const char* kDialog = "_level0.trade.dialog";
+    static constexpr const char* kOverlay = "_level0.trade.dialog.trade.waren_liste.trade_overlay";
+
+    // Element ids come from the message centre.
+    Core::RefPtr<Core::MessageCentral> central = Core::makeRef<Core::MessageCentral>();
+    TestSupport::ReplacedInstance<Core::MessageCentral> installedCentral{central.get()};
+    MarketTexts texts;
+    Core::RefPtr<Database::Trader> player_ = Core::makeRef<Database::Trader>();
+    Core::RefPtr<Database::Town> town = Core::makeRef<Database::Town>();
+    Core::RefPtr<Database::TradeContainer> market = Core::makeRef<Database::TradeContainer>();
+    Core::RefPtr<Database::Convoy> convoy = Core::makeRef<Database::Convoy>();
+    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
+    Core::RefPtr<Database::World> world = Core::makeRef<Database::World>(); // a flat price curve
+    Client::Simulation simulation;
+    NGFxGUI::GuiMovieBase* m_movie = nullptr;
+};
+
+TEST_F(MarketScreen, TheMarketOpensOnTheTradeTabWithOneRowPerGood)
+{
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->currentTab(), 0);
+    EXPECT_TRUE(visible(std::string(kDialog) + ".trade"));
+    EXPECT_FALSE(visible(std::string(kDialog) + ".towninfo"));
+    EXPECT_FALSE(screen->overlayOpen());
+    EXPECT_EQ(screen->tradeList()->itemCount(), trade().tradeableGoodsCount());
+    EXPECT_EQ(text(std::string(kDialog) + ".trade.info_right.name"), "Convoy");
+    EXPECT_EQ(text(std::string(kDialog) + ".trade.info_left.name"), "Visby");
+    EXPECT_EQ(text(std::string(kDialog) + ".trade.info_right.laderaum"), "0/5000");
+    const std::string third = std::string(kDialog) + ".trade.waren_liste.list_item_2.button_set.";
+    EXPECT_EQ(text(third + "menge_links"), "1000");
+    EXPECT_EQ(text(third + "menge_rechts"), "0");
+    EXPECT_EQ(number(third + "menge_rechts.textfeld.textColor"), double(0x606060)) << "a zero amount is grey";
+    EXPECT_EQ(number(third + "menge_links.textfeld.textColor"), 0.0);
+    EXPECT_FALSE(visible(std::string(kOverlay)));
+    // Centred by the stored size (the dialog less its frame) on the 1920 x 1200 viewport.
+    EXPECT_EQ(number(std::string(kDialog) + "._x"), 460.0);
+    EXPECT_EQ(number(std::string(kDialog) + "._y"), 150.0);
+}
+
+TEST_F(MarketScreen, MovingOverARowSetsTheAmountByTheCurveAndLeavingSendsOneTrade)
+{
+    player_->addMoney(1000000, 0);
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    hover(*screen, kGood);
+    ASSERT_TRUE(screen->overlayOpen());
+    EXPECT_TRUE(visible(kOverlay));
+    EXPECT_EQ(trade().selection().good, kGood);
+    struct Case {
+        double dx;
+        std::int32_t position;
+        std::uint32_t amount;
+    };
+    const Case cases[] = {{4, 0, 0},      {5, 1, 5},       {50, 10, 50},    {100, 20, 150}, {150, 30, 400},
+                          {175, 35, 700}, {200, 40, 1000}, {250, 40, 1000}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        moveTo(*screen, 500.0 + c.dx);
+        EXPECT_EQ(trade().steps(), c.position) << c.dx;
+        EXPECT_EQ(trade().amount(), c.amount) << c.dx;
+        EXPECT_EQ(screen->slider()->value(), c.position) << c.dx;
+    }
+    moveTo(*screen, 600.0);
+    EXPECT_EQ(text(std::string(kOverlay) + ".button_set.slider.control_slider.button_set.mctext"), "150");
+    EXPECT_TRUE(visible(std::string(kOverlay) + ".button_set.arrow_right"));
+    EXPECT_FALSE(visible(std::string(kOverlay) + ".button_set.arrow_left"));
+    EXPECT_EQ(number(std::string(kOverlay) + ".button_set.slider.sliderbar_right._width"), 100.0);
+    EXPECT_TRUE(trades().empty()) << "nothing is sent while the mouse is over the row";
+
+    leave(*screen, kGood);
+    EXPECT_FALSE(screen->overlayOpen());
+    EXPECT_FALSE(visible(kOverlay));
+    const auto sent = trades();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->payload().amount, 150u);
+    EXPECT_FALSE(sent[0]->payload().sell);
+    EXPECT_EQ(sent[0]->payload().convoy.get(), convoy.get());
+}
+
+TEST_F(MarketScreen, HoveringWithoutMovingOrBeyondTheGoldSendsNothing)
+{
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    hover(*screen, kGood);
+    leave(*screen, kGood);
+    EXPECT_TRUE(trades().empty()) << "amount 0";
+
+    // The player has no gold: any purchase is beyond it.
+    hover(*screen, kGood);
+    moveTo(*screen, 600.0);
+    EXPECT_FALSE(trade().isValid());
+    EXPECT_EQ(number(std::string(kOverlay) + ".button_set.text_gold.mctext.textfeld.textColor"), double(0x990000));
+    leave(*screen, kGood);
+    EXPECT_TRUE(trades().empty());
+
+    // An empty row below the last good opens nothing.
+    trade().close();
+}
+
+TEST_F(MarketScreen, AnOverloadedConvoyHasNoRoomRatherThanAWrappedOne)
+{
+    player_->addMoney(1000000, 0);
+    convoy->cargo()->setGoods(5, 5200, 1.0f); // 200 above its capacity
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(text(std::string(kDialog) + ".trade.info_right.laderaum"), "5200/5000");
+    hover(*screen, kGood);
+    moveTo(*screen, 600.0);
+    EXPECT_EQ(trade().amount(), 0u) << "no free space: nothing can be bought";
+    leave(*screen, kGood);
+    EXPECT_TRUE(trades().empty());
+}
+
+TEST_F(MarketScreen, TheCargoSignalRewritesTheRowsAndTheLoadInPlace)
+{
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const NGFxGUI::GuiListItem* before = screen->tradeList()->itemAt(kGood);
+    convoy->cargo()->setGoods(kGood, 150, 9.0f);
+    market->setGoods(kGood, 850, 0.0f);
+    player->messageQueue().post(*Core::makeRef<Client::GuiSignal>(Client::GuiSignalId::Cargo, 0, 0, 0));
+    dispatch();
+    const std::string third = std::string(kDialog) + ".trade.waren_liste.list_item_2.button_set.";
+    EXPECT_EQ(text(third + "menge_rechts"), "150");
+    EXPECT_EQ(text(third + "menge_links"), "850");
+    EXPECT_EQ(text(third + "durchschnitt_rechts"), "9") << "the convoy's average purchase price";
+    EXPECT_EQ(number(third + "menge_rechts.textfeld.textColor"), 0.0);
+    EXPECT_EQ(text(std::string(kDialog) + ".trade.info_right.laderaum"), "150/5000");
+    EXPECT_EQ(screen->tradeList()->itemAt(kGood), before) << "updated in place, not rebuilt";
+}
+
+TEST_F(MarketScreen, ARightReleaseClosesTheMarketALeftOneDoesNot)
+{
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->onMouseUp(0, 100.0, 100.0);
+    EXPECT_TRUE(trade().isOpen());
+    screen->onMouseUp(2, 100.0, 100.0);
+    EXPECT_FALSE(trade().isOpen());
+}
+
+TEST_F(MarketScreen, EitherCloseKeyLeavesTheMarketThroughTheExitButton)
+{
+    for (const std::int32_t key : {GuiTrade::kCloseKey, GuiTrade::kExitKey}) {
+        GuiTrade* screen = open();
+        ASSERT_NE(screen, nullptr);
+        screen->onKeyPress(key);
+        const movie::Value code(4.0); // the button's release frame reports the action
+        m_movie->Callback((std::string(kDialog) + ".bg.button_exit").c_str(), &code, 1);
+        dispatch();
+        EXPECT_FALSE(trade().isOpen()) << std::hex << key;
+        state().processWindowRequests();
+    }
+}
+
+TEST_F(MarketScreen, TheTabKeyCyclesOfficesBackwardsWithShiftAndNotWhileTheOverlayIsOpen)
+{
+    // Two offices of the player in two other towns.
+    std::vector<Core::RefPtr<Database::Town>> towns;
+    for (int i = 0; i < 2; ++i) {
+        towns.push_back(Core::makeRef<Database::Town>());
+        auto office = Core::makeRef<Database::Office>();
+        office->initialize(player_.get(), towns.back().get(), Core::makeRef<Database::LimitedContainer>().get(),
+                           nullptr);
+        player_->offices.push_back(office.get());
+    }
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    // The key presses the button; its release frame reports the action back.
+    const std::string tabButton = std::string(kDialog) + ".button_tab";
+    const auto press = [&] {
+        screen->onKeyPress(GuiTrade::kTabKey);
+        const movie::Value code(4.0);
+        m_movie->Callback(tabButton.c_str(), &code, 1);
+        dispatch();
+    };
+    const auto shift = [&](bool down) {
+        if (down) {
+            screen->onKeyPress(GuiTrade::kShiftKey);
+        } else {
+            screen->onKeyRelease(GuiTrade::kShiftKey);
+        }
+        dispatch();
+    };
+    hover(*screen, kGood);
+    press();
+    EXPECT_EQ(trade().office(), nullptr) << "the overlay is open";
+    leave(*screen, kGood);
+
+    press();
+    EXPECT_EQ(trade().office(), player_->offices[0].get()) << "the next office";
+    press();
+    EXPECT_EQ(trade().office(), player_->offices[1].get());
+    shift(true);
+    EXPECT_TRUE(client.proxies.shiftHeld);
+    press();
+    EXPECT_EQ(trade().office(), player_->offices[0].get()) << "with Shift: back to the previous office";
+    shift(false);
+    EXPECT_FALSE(client.proxies.shiftHeld);
+}
+
+TEST_F(MarketScreen, AnOfficeOnTheLeftShowsAveragePricesAndNoMarketPrices)
+{
+    auto office = Core::makeRef<Database::Office>();
+    auto storage = Core::makeRef<Database::LimitedContainer>();
+    storage->setCapacity(2000);
+    storage->setGoods(kGood, 30, 12.0f);
+    office->initialize(player_.get(), town.get(), storage.get(), nullptr);
+    player_->offices.push_back(office.get());
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const std::string info = std::string(kDialog) + ".trade.";
+    const std::string third = info + "waren_liste.list_item_2.button_set.";
+    EXPECT_TRUE(visible(third + "mctext")) << "the town market's price";
+    EXPECT_FALSE(visible(info + "info_left.fass"));
+    // Switch until the office trades with the convoy (pair 2).
+    for (int i = 0; i < 5 && trade().pair() != UiProxyTrade::kConvoyOffice; ++i) {
+        trade().switchParties();
+        screen->fillTradeList();
+    }
+    ASSERT_EQ(trade().pair(), UiProxyTrade::kConvoyOffice);
+    EXPECT_TRUE(screen->averageMode());
+    EXPECT_TRUE(visible(info + "info_left.fass"));
+    EXPECT_EQ(text(info + "info_left.name"), "Office");
+    EXPECT_EQ(text(info + "info_right.name"), "Convoy");
+    EXPECT_EQ(text(info + "info_left.laderaum"), "30/2000");
+    EXPECT_FALSE(visible(third + "mctext"));
+    EXPECT_FALSE(visible(third + "icon_coin"));
+    EXPECT_TRUE(visible(third + "durchschnitt_links"));
+    EXPECT_FALSE(visible(third + "mengenanzeige_links"));
+    EXPECT_EQ(text(third + "durchschnitt_links"), "12");
+    hover(*screen, kGood);
+    EXPECT_FALSE(visible(std::string(kOverlay) + ".button_set.mctext"));
+    EXPECT_FALSE(visible(std::string(kOverlay) + ".button_set.icon_coin"));
+    leave(*screen, kGood);
+}
+
+TEST_F(MarketScreen, TheTownInformationCentresThreeProducedGoodsAndShowsElevenOfTwelveEvents)
+{
+    rules->towns.resize(2);
+    rules->towns[1].townType = 9; // no type of ours
+    Database::RowTable rows;
+    rows.rows.resize(2);
+    rows.rows[1].keys = {7, 2, 5, 20, 20}; // town 1 makes three goods
+    world->markerIndex().grow(rows, rows.rows.size());
+    world->markerIndex().setMarker(1, 0x87FF); // every event kind 0..11
+    town->setRankValue(3);
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const std::string info = std::string(kDialog) + ".towninfo.";
+    const std::string wealth = info + "elemente_status.text_wealth";
+    screen->showTab(2);
+    ASSERT_EQ(screen->currentTab(), 2);
+    EXPECT_TRUE(visible(std::string(kDialog) + ".towninfo"));
+    EXPECT_FALSE(visible(std::string(kDialog) + ".trade"));
+    EXPECT_EQ(text(info + "title_towninfo"), "Unknown Visby") << "a type outside 0..3";
+    const std::string wealthText = text(wealth);
+
+    // Three of five icons: centred in the area, the last two hidden.
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(visible(info + "goods.mat" + std::to_string(k)), k < 3) << k;
+    }
+    const double spacing = 60.0;
+    const double gap = spacing - 48.0;
+    EXPECT_EQ(number(info + "goods._x"), 520.0 + (460.0 - (3 * spacing - gap)) * 0.5);
+    // Twelve events: the eleven icons all show.
+    for (int i = 0; i < 11; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "event_%02d", i);
+        EXPECT_TRUE(visible(info + "event_icons." + name)) << name;
+    }
+    EXPECT_EQ(number(info + "event_icons._x"), 520.0) << "eleven or more: the area's own x";
+
+    // A new day on another tab changes nothing; wealth class 7 keeps the last wealth text.
+    screen->showTab(0);
+    town->setRankValue(7);
+    player->messageQueue().post(*Core::makeRef<Client::GuiSignal>(Client::GuiSignalId::NewDay, 0, 0, 0));
+    dispatch();
+    EXPECT_EQ(text(wealth), wealthText);
+    screen->showTab(2);
+    EXPECT_EQ(text(wealth), wealthText) << "an unknown wealth leaves the text as it was";
+}
+
+TEST_F(MarketScreen, AMarketWithoutAChosenPairIsDrawnAsTheOfficeAgainstTheTown)
+{
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    trade().setMarketState(true, UiProxyTrade::kNoPair);
+    screen->fillTradeList();
+    const std::string info = std::string(kDialog) + ".trade.";
+    EXPECT_FALSE(screen->averageMode());
+    EXPECT_EQ(text(info + "info_right.name"), "Office");
+    EXPECT_EQ(text(info + "info_left.name"), "Visby");
+    EXPECT_TRUE(visible(info + "waren_liste.list_item_2.button_set.mctext")) << "both prices shown";
+    EXPECT_FALSE(visible(info + "info_left.fass"));
+}
+
+// The bundled movie: every path the screen binds exists, and without one of them the screen
+// is not usable.
+std::string bundledMovie()
+{
+    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiTrade.swf", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool initOver(const std::string& text, Client::UiProxySet* owner)
+{
+    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
+    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
+    EXPECT_TRUE(result.movie) << result.error;
+    if (!result.movie) {
+        return false;
+    }
+    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
+    auto screen = Core::makeRef<GuiTrade>("_level0.trade");
+    movie->addElement(screen.get(), screen->key());
+    return screen->init();
+}
+
+TEST(TradeMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
+{
+    const std::string movie = bundledMovie();
+    ASSERT_FALSE(movie.empty());
+    Client::UiProxySet proxies;
+    EXPECT_TRUE(initOver(movie, &proxies));
+    for (const char* clip : {"name=\"button_exit\"", "name=\"trade_overlay\"", "name=\"laderaum\"",
+                             "name=\"event_10\"", "name=\"text_bg_utilization\"", "name=\"goodlist\""}) {
+        std::string broken = movie;
+        const std::size_t at = broken.find(clip);
+        ASSERT_NE(at, std::string::npos) << clip;
+        broken.replace(at, std::string(clip).size(), "name=\"missing\"");
+        EXPECT_FALSE(initOver(broken, &proxies)) << clip;
+    }
+}
+
+TEST(TradeMovie, TheTopButtonsLieOnTheStageAndDoNotOverlap)
+{
+    const std::string text = bundledMovie();
+    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
+    ASSERT_TRUE(result.movie) << result.error;
+    movie::MovieView view(result.movie);
+    struct Box {
+        std::string path;
+        double x, y, w, h;
+    };
+    const auto global = [&view](const std::string& path) {
+        double x = 0;
+        double y = 0;
+        std::string prefix;
+        std::size_t start = 0;
+        while (start != std::string::npos) {
+            const std::size_t dot = path.find('.', start);
+            prefix = path.substr(0, dot);
+            if (prefix != "_level0") {
+                x += view.getVariable((prefix + "._x").c_str()).toNumber();
+                y += view.getVariable((prefix + "._y").c_str()).toNumber();
+            }
+            start = dot == std::string::npos ? dot : dot + 1;
+        }
+        return Box{path, x, y, view.getVariable((path + "._width").c_str()).toNumber(),
+                   view.getVariable((path + "._height").c_str()).toNumber()};
+    };
+    const std::string d = "_level0.trade.dialog.";
+    std::vector<Box> buttons;
+    for (const char* path : {"bg.button_exit", "bg.button_info", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1",
+                             "bg.buttons_oben.button_2", "trade.button_switch"}) {
+        buttons.push_back(global(d + path));
+    }
+    for (const char* path : {"bg.headline", "trade.info_left.name", "trade.info_right.laderaum",
+                             "trade.waren_liste.list_item_9", "towninfo.event_icons.event_10",
+                             "waren.goodlist.list_item_10"}) {
+        buttons.push_back(global(d + path));
+    }
+    for (const Box& b : buttons) {
+        EXPECT_GE(b.x, 0.0) << b.path;
+        EXPECT_GE(b.y, 0.0) << b.path;
+        EXPECT_LE(b.x + b.w, 1920.0) << b.path;
+        EXPECT_LE(b.y + b.h, 1200.0) << b.path;
+        EXPECT_GT(b.w, 0.0) << b.path;
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        for (std::size_t j = i + 1; j < 6; ++j) {
+            const Box& a = buttons[i];
+            const Box& b = buttons[j];
+            const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+            EXPECT_TRUE(apart) << a.path << " and " << b.path;
+        }
+    }
+}
+
+TEST(TradeTexts, TheMarketsTextIdsStandInBothLocaleTables)
+{
+    const char* ids[] = {"ID_GUI_MARKETPLACE", "ID_GUI_TRADE", "ID_GUI_GOOD_LIST", "ID_GUI_TOWN_INFO",
+                         "ID_GUI_KONVOI", "ID_GUI_KONTOR_SHORT", "ID_GUI_TRECK", "ID_GUI_TOTAL",
+                         "ID_GUI_NUM_PLAYER_GOLD", "ID_GUI_KILO", "ID_GUI_MILLION", "ID_GUI_1_SLASH_2",
+                         "ID_GUI_STATE", "ID_GUI_MARKETHALL_TOWNINFO_SIZE",
+                         "ID_GUI_MARKETHALL_TOWNINFO_PRODUCTION", "ID_GUI_MARKETHALL_TOWNINFO_BUILDINGS",
+                         "ID_GUI_MARKETHALL_TOWNINFO_TITLE", "ID_GUI_TOWN_TYPE_00", "ID_GUI_TOWN_TYPE_03",
+                         "ID_GUI_MARKETHALL_TOWNINFO_WEALTH_TMPL", "ID_GUI_NUM_CITIZEN"};
+    for (const char* locale : {"enus", "dede"}) {
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
+        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(table.empty()) << locale;
+        for (const char* id : ids) {
+            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,331 @@
+#include "TradeMovie.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+// A clip tree written as XML, indented by depth.
+class Writer {
+public:
+    explicit Writer(std::string& out) : m_out(out) {}
+
+    // Opens a clip; close() ends it.
+    Writer& open(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
+    {
+        line("<clip name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+             std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"" + (extra.empty() ? "" : " ") +
+             extra + ">");
+        ++m_depth;
+        return *this;
+    }
+    Writer& close()
+    {
+        --m_depth;
+        line("</clip>");
+        return *this;
+    }
+    // A clip without children.
+    Writer& box(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
+    {
+        line("<clip name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+             std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"" + (extra.empty() ? "" : " ") +
+             extra + "/>");
+        return *this;
+    }
+    Writer& frames(std::initializer_list<const char*> labels)
+    {
+        std::string text;
+        for (const char* label : labels) {
+            text += std::string("<frame label=\"") + label + "\"/>";
+        }
+        line(text);
+        return *this;
+    }
+    // A text field: a clip holding the text element the screens write.
+    Writer& field(const std::string& name, int x, int y, int width, int height, int size = 16,
+                  const std::string& colour = "#F0E6D2")
+    {
+        open(name, x, y, width, height);
+        line("<text name=\"textfeld\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+             "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\"/>");
+        return close();
+    }
+    // A button: its state frames, its state clip with the caption.
+    Writer& button(const std::string& name, int x, int y, int width, int height, const std::string& colour,
+                   bool caption = false)
+    {
+        open(name, x, y, width, height, "color=\"" + colour + "\"");
+        stateFrames();
+        open("button_set", 0, 0, width, height);
+        stateFrames();
+        if (caption) {
+            field("mctext", 0, (height - 20) / 2, width, 20, 16, "#000000");
+        }
+        close();
+        return close();
+    }
+    Writer& stateFrames()
+    {
+        return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
+                       "Press", "Release"});
+    }
+    void line(const std::string& text) { m_out += std::string(static_cast<std::size_t>(2 * m_depth), ' ') + text + "\n"; }
+
+private:
+    std::string& m_out;
+    int m_depth = 1;
+};
+
+constexpr const char* kGoodLabels[] = {"holz",  "ziegel", "getreide", "hanf",    "wolle", "metalle", "honig",
+                                       "salz",  "mwaren", "met",      "tuch",    "bier",  "fisch",   "kleidung",
+                                       "kaese", "pech",   "felle",    "fleisch", "wein",  "gewuerze", "leer"};
+
+// The goods icon with its frames and the production mark.
+void goodIcon(Writer& w, const std::string& name, int x, int y)
+{
+    w.open(name, x, y, 48, 48);
+    w.open("button_set", 0, 0, 48, 48);
+    w.open("icon", 0, 0, 48, 48, "color=\"#8A6A3A\"");
+    std::string labels;
+    for (const char* label : kGoodLabels) {
+        labels += std::string("<frame label=\"") + label + "\"/>";
+    }
+    w.line(labels);
+    w.close();
+    w.box("prod", 36, 0, 12, 12, "color=\"#40A040\"");
+    w.close();
+    w.close();
+}
+
+// One trade row (and the overlay, which looks like one): the good, the left party's marker and
+// amount, the price with its coin, the right amount, the average prices and the hit mask.
+void tradeRowBody(Writer& w)
+{
+    w.open("button_set", 0, 0, 940, 56);
+    w.stateFrames();
+    goodIcon(w, "waren", 4, 4);
+    w.open("mengenanzeige_links", 60, 8, 40, 40, "color=\"#6A8A4A\"");
+    w.frames({"null", "eins", "zwei", "drei", "vier"});
+    w.close();
+    w.field("menge_links", 110, 16, 140, 24, 16, "#000000");
+    w.field("durchschnitt_links", 260, 16, 120, 24, 16, "#000000");
+    w.field("mctext", 400, 16, 120, 24, 16, "#000000");
+    w.box("icon_coin", 530, 14, 28, 28, "color=\"#C89030\"");
+    w.field("menge_rechts", 620, 16, 140, 24, 16, "#000000");
+    w.field("durchschnitt_rechts", 780, 16, 120, 24, 16, "#000000");
+}
+
+void tradeRow(Writer& w, int index)
+{
+    w.open("list_item_" + std::to_string(index), 0, index * 60, 940, 56, "color=\"#E8D8B0\"");
+    w.stateFrames();
+    tradeRowBody(w);
+    w.button("button_mask", 0, 0, 940, 56, "#E8D8B0");
+    w.close();
+    w.close();
+}
+
+void scrollParts(Writer& w, int x, int height)
+{
+    w.button("control_scrollup", x, 0, 24, 24, "#7A4E24");
+    w.button("control_scrolldown", x, height - 24, 24, 24, "#7A4E24");
+    w.open("control_scrollbar", x, 24, 24, 100, "color=\"#7A4E24\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 24, 100);
+    w.stateFrames();
+    w.box("hitmask", 0, 0, 24, 40);
+    w.open("bar", 0, 0, 24, 100);
+    w.frames({"Normal"});
+    w.close();
+    w.close();
+    w.close();
+    w.button("control_wheel", 0, 0, x, height, "#E8D8B0");
+}
+
+void overlay(Writer& w)
+{
+    w.open("trade_overlay", 0, 0, 940, 56, "color=\"#F4E8C8\"");
+    w.stateFrames();
+    tradeRowBody(w);
+    w.box("arrow_right", 580, 18, 20, 20, "color=\"#40A040\"");
+    w.box("arrow_left", 90, 18, 20, 20, "color=\"#A04040\"");
+    w.field("text_gesamt", 400, 60, 120, 20, 14, "#000000");
+    w.open("text_gold", 520, 60, 200, 20);
+    w.field("mctext", 0, 0, 200, 20, 14, "#000000");
+    w.close();
+    w.open("slider", 110, 84, 720, 40, "color=\"#5A4A3A\"");
+    w.button("button_sub", 0, 8, 24, 24, "#7A4E24");
+    w.button("button_add", 696, 8, 24, 24, "#7A4E24");
+    w.button("control_wheel", 28, 8, 664, 24, "#8A7A6A");
+    w.box("sliderbar_right", 360, 14, 0, 12, "color=\"#40A040\"");
+    w.box("sliderbar_left", 360, 14, 0, 12, "color=\"#A04040\"");
+    w.open("control_slider", 321, 4, 77, 32, "color=\"#C89030\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 77, 32);
+    w.stateFrames();
+    w.field("mctext", 0, 6, 77, 20, 14, "#000000");
+    w.close();
+    w.close();
+    w.close();
+    w.close();
+    w.close();
+}
+
+void tradePanel(Writer& w)
+{
+    w.open("trade", 0, 110, 1000, 800);
+    w.button("button_switch", 470, 10, 60, 40, "#7A4E24");
+    for (const char* side : {"info_left", "info_right"}) {
+        const bool left = side[5] == 'l';
+        w.open(side, left ? 20 : 550, 0, 430, 60, "color=\"#3A2A1A\"");
+        w.frames({"stadt", "lager", "konvoi", "treck"});
+        w.field("name", 60, 4, 360, 24, 18);
+        w.field("laderaum", 60, 32, 360, 24, 16);
+        if (left) {
+            w.box("fass", 410, 36, 16, 20, "color=\"#8A6A3A\"");
+        }
+        w.close();
+    }
+    w.open("icon_left", 24, 8, 44, 44);
+    w.open("icon", 0, 0, 44, 44, "color=\"#8A6A3A\"");
+    w.frames({"stock", "average"});
+    w.close();
+    w.close();
+    w.box("icon_right", 554, 8, 44, 44, "color=\"#8A6A3A\"");
+    w.open("waren_liste", 20, 80, 980, 700);
+    for (int i = 0; i < 10; ++i) {
+        tradeRow(w, i);
+    }
+    scrollParts(w, 950, 600);
+    overlay(w);
+    w.close();
+    w.close();
+}
+
+void goodsPanel(Writer& w)
+{
+    w.open("waren", 0, 110, 1000, 800);
+    w.field("text_info", 20, 0, 960, 30, 18);
+    w.open("goodlist", 20, 40, 980, 720);
+    w.box("icon_barrels", 300, 0, 32, 32, "color=\"#8A6A3A\"");
+    w.box("icon_barrel_minus", 500, 0, 32, 32, "color=\"#A04040\"");
+    w.box("icon_barrel_plus", 700, 0, 32, 32, "color=\"#40A040\"");
+    for (int i = 0; i < 11; ++i) {
+        w.open("list_item_" + std::to_string(i), 0, 40 + i * 60, 940, 56, "color=\"#E8D8B0\"");
+        w.stateFrames();
+        w.open("button_set", 0, 0, 940, 56);
+        w.stateFrames();
+        w.field("mctext", 60, 16, 200, 24, 16, "#000000");
+        w.close();
+        w.close();
+    }
+    scrollParts(w, 950, 700);
+    w.close();
+    w.close();
+}
+
+void townPanel(Writer& w)
+{
+    w.open("towninfo", 0, 110, 1000, 800);
+    w.field("title_towninfo", 20, 0, 960, 30, 20);
+    w.open("ansehen", 20, 40, 300, 40);
+    w.open("icon_reputation", 0, 0, 40, 40);
+    w.box("icon_positiv", 0, 0, 40, 40, "color=\"#40A040\"");
+    w.box("icon_negativ", 0, 0, 40, 40, "color=\"#A04040\" visible=\"0\"");
+    w.close();
+    w.field("mctext", 50, 8, 240, 24);
+    w.close();
+    w.field("title_status", 20, 90, 460, 30, 18);
+    w.open("elemente_status", 20, 130, 460, 40);
+    w.field("text_wealth", 0, 8, 300, 24);
+    w.open("tendency", 310, 4, 32, 32);
+    w.open("icon", 0, 0, 32, 32, "color=\"#8A6A3A\"");
+    w.frames({"norm", "up", "down"});
+    w.close();
+    w.close();
+    w.button("btn_wealth_info", 360, 4, 32, 32, "#7A4E24");
+    w.close();
+    w.field("title_size", 20, 180, 460, 30, 18);
+    const char* icons[] = {"icon_people", "icon_worker", "icon_housegroup", "icon_house_utilization",
+                           "icon_poor",   "icon_wealthy", "icon_rich"};
+    const char* texts[] = {"text_citizens", "text_factory", "text_housing", "text_house_utilization",
+                           "text_poor",     "text_wealthy", "text_rich"};
+    for (int i = 0; i < 7; ++i) {
+        w.box(icons[i], 20, 220 + i * 44, 36, 36, "color=\"#8A6A3A\"");
+        w.field(texts[i], 64, 226 + i * 44, 200, 24);
+    }
+    w.open("text_bg_utilization", 270, 352, 200, 36, "color=\"#C8B088\"");
+    w.frames({"normal", "yellow"});
+    w.close();
+    w.box("icon_beggars", 20, 530, 36, 36, "color=\"#8A6A3A\"");
+    w.field("text_beggars", 64, 536, 200, 24);
+    w.box("icon_beggars_change", 270, 530, 36, 36, "color=\"#8A6A3A\"");
+    w.field("text_beggars_change", 314, 536, 160, 24);
+    w.field("title_production", 520, 90, 460, 30, 18);
+    w.open("goods", 520, 130, 460, 60);
+    for (int i = 0; i < 5; ++i) {
+        goodIcon(w, "mat" + std::to_string(i), i * 60, 6);
+    }
+    w.close();
+    w.field("title_player_buildings", 520, 210, 460, 30, 18);
+    w.open("elemente", 520, 250, 460, 140);
+    const char* own[] = {"store", "factory", "housing"};
+    const char* ownIcons[] = {"icon_somewhat", "icon_workshop", "icon_housegroup"};
+    for (int i = 0; i < 3; ++i) {
+        w.box(ownIcons[i], 0, i * 44, 36, 36, "color=\"#8A6A3A\"");
+        w.field(std::string("text_player_") + own[i], 44, 6 + i * 44, 200, 24);
+    }
+    w.close();
+    w.field("text_player_office", 520, 390, 460, 24);
+    w.open("event_icons", 520, 440, 460, 48);
+    for (int i = 0; i < 11; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "event_%02d", i);
+        w.open(name, i * 42, 0, 40, 40);
+        w.open("icon", 0, 0, 40, 40, "color=\"#8A6A3A\"");
+        w.frames({"sea", "siege", "pest", "frozen", "hunger", "rats", "frost", "draught", "storm", "fire",
+                  "harbourfee"});
+        w.close();
+        w.close();
+    }
+    w.close();
+    w.close();
+}
+
+} // namespace
+
+std::string tradeMovie()
+{
+    std::string out = "<movie width=\"1920\" height=\"1200\">\n";
+    Writer w(out);
+    // The window's name, kept for the tools that tell the movies apart; never shown.
+    w.open("window", 0, 0, 1, 1, "visible=\"0\"");
+    w.line("<text name=\"title\" width=\"1\" height=\"1\" text=\"GuiTrade\"/>");
+    w.close();
+    w.open("trade", 0, 0, 1920, 1200, "class=\"GuiTrade\"");
+    w.frames({"Init"});
+    w.open("dialog", 454, 141, 1012, 918);
+    w.open("bg", 0, 0, 1012, 918, "color=\"#2B2118\"");
+    w.field("headline", 200, 12, 600, 36, 24, "#DBBF7E");
+    w.button("button_exit", 956, 12, 40, 40, "#7A4E24");
+    w.button("button_info", 906, 12, 40, 40, "#7A4E24");
+    w.open("buttons_oben", 20, 60, 700, 44);
+    for (int i = 0; i < 3; ++i) {
+        w.button("button_" + std::to_string(i), i * 230, 0, 220, 44, "#C8B088", true);
+    }
+    w.close();
+    w.box("buttons_unten", 20, 870, 970, 40);
+    w.box("over_6", 0, 0, 1012, 918);
+    w.close();
+    w.button("button_tab", 0, 0, 1, 1, "#2B2118");
+    w.button("button_shift", 1, 0, 1, 1, "#2B2118");
+    tradePanel(w);
+    goodsPanel(w);
+    townPanel(w);
+    w.close();
+    w.close();
+    out += "</movie>\n";
+    return out;
+}
