@@ -19,6 +19,7 @@
 #include "client/Ui/UiMapFocus.h"
 #include "client/Ui/UiProxyAutoTrade.h"
 #include "client/Ui/UiProxyBuilding.h"
+#include "client/Ui/UiProxyChronicle.h"
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxyGame.h"
 #include "client/Ui/UiProxyGuild.h"
