@@ -10,7 +10,7 @@
 #include "client/Interim/UiProxyConstruction.h"
 #include "client/Interim/UiProxyExpedition.h"
 #include "client/Interim/UiProxyLogbook.h"
-#include "client/Interim/UiProxyMessages.h"
+#include "client/Ui/UiProxyMessages.h"
 #include "client/Interim/UiProxyMission.h"
 #include "client/Interim/UiProxyOffice.h"
 #include "client/Interim/UiProxyTrekList.h"
