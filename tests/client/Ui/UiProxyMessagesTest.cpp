@@ -3,6 +3,8 @@
 // where each argument went, peer names escaped and cut, and the hints' signals.
 #include "../StateMgrFixture.h"
 #include "client/GuiSignals.h"
+#include "client/State/StateMgr.h"
+#include "client/Ui/UiProxyChronicle.h"
 #include "client/Ui/UiProxyMessages.h"
 #include "database/Fleet/Convoy.h"
 #include "l10n/L10nLib.h"
@@ -339,6 +341,21 @@ TEST_F(MessagesTest, HintTextsByTypeAndRemoval)
     EXPECT_FALSE(messages().hintText(2, text, icon));
     EXPECT_FALSE(messages().activateHint(2));
     EXPECT_TRUE(messages().activateHint(3));
+}
+
+TEST_F(MessagesTest, AChronicleHintOpensTheChronicleAndAnAdviceHintTheLogbook)
+{
+    goTo(Client::StateMgr::kTown);
+    messages().addHint(AdvisorHint::kChronicle, 0, 0);
+    messages().addHint(AdvisorHint::kConvoy, 0, 0);
+    const std::int32_t chronicleHint = messages().hints()[0].id;
+    const std::int32_t convoyHint = messages().hints()[1].id;
+    EXPECT_TRUE(messages().activateHint(chronicleHint));
+    EXPECT_TRUE(client.proxies.chronicle().isOpen());
+    EXPECT_TRUE(state().isWindowOpen(Client::UiProxyChronicle::kWindow));
+    EXPECT_FALSE(client.proxies.logbookWindow().isOpen());
+    EXPECT_TRUE(messages().activateHint(convoyHint));
+    EXPECT_TRUE(client.proxies.logbookWindow().isOpen());
 }
 
 } // namespace
