@@ -73,9 +73,11 @@ enum class GuiSignalId : std::uint32_t {
     Chronicle = 65,          // a: the index of the chronicle's new entry
     Advisor = 66,            // an advisor notice of an office or a convoy waits
     Pirates = 67,
+    UserMessage = 68,        // a: the kind of the user message released for show
     CameraMoved = 69,        // a view camera moved, or the sea-battle camera follows no object
     Hideouts = 70,           // a hideout was destroyed or changed hands, or a clan took a share
     TownSites = 71,          // the sites where towns may be founded
+    Hint = 72,               // a: 0 hint b was added, 1 it has aged
     VideoPanel = 73,         // a: 0 show entry b in a fresh panel, 2 show it next, 1 it has ended
     VideoReplay = 74,        // b: the current video entry was restarted
     View = 75,               // the main state, the current town or the minimap's mode

@@ -1,5 +1,6 @@
 // The client's database-update wrappers: each number applies the shared change to the client's
 // copy exactly as the server did, and reacts before or after it.
+#include "client/PostedMessages.h"
 #include "ReactionFixture.h"
 
 #include "client/Action/Receive/ActionDbUpdate.h"
@@ -339,8 +340,8 @@ TEST_F(DbUpdateReactionsTest, ChronicleLinesSpeakByTheirKind)
         run();
         ++lines;
         EXPECT_EQ(takeVideoRequests(), c.speeches) << "kind " << int(c.kind);
-        EXPECT_EQ(services.matching("UiProxyMessages::addNotice"),
-                  (std::vector<std::string>{"UiProxyMessages::addNotice(2, 0, 0)"}));
+        EXPECT_EQ(ClientTest::hintTypes(client.proxies.messages()).size(), lines) << "a chronicle hint each";
+        EXPECT_EQ(ClientTest::hintTypes(client.proxies.messages()).back(), Client::AdvisorHint::kChronicle);
         EXPECT_EQ(takeSignals(), (std::vector<Signal>{{65, static_cast<std::int32_t>(lines - 1), -1, 0}}));
         services.clear();
     }
@@ -576,7 +577,7 @@ TEST_F(DbUpdateReactionsTest, ConvoyPlacesOfThePlayerAreReported)
     push<Shared::DbActionPlayerConvoyToSlot>(local, nullptr, std::uint8_t{5});
     run();
     const std::string id = std::to_string(convoy->id());
-    EXPECT_EQ(services.matching("UiProxyMessages::"),
+    EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages()),
               (std::vector<std::string>{"UiProxyMessages::playSignal(42, " + id + ", 0, 4)",
                                         "UiProxyMessages::playSignal(43, " + id + ", 0, 4)"}))
         << "placed, then cleared; an empty place cleared says nothing";
@@ -637,7 +638,9 @@ TEST_F(DbUpdateReactionsTest, EveryNumberWithoutItsRecordsReactsWithoutThem)
                                           {83, 0, -1, 0},
                                           {82, 0, 0, 0},  {82, 1, -1, 0}};
     EXPECT_EQ(takeSignals(), expected);
-    EXPECT_EQ(services.matching("UiProxyMessages::addNotice").size(), 2u) << "the two chronicle numbers";
+    EXPECT_EQ(ClientTest::hintTypes(client.proxies.messages()),
+              (std::vector<std::int32_t>{Client::AdvisorHint::kChronicle, Client::AdvisorHint::kChronicle}))
+        << "the two chronicle numbers";
     EXPECT_TRUE(sameSaveForms()) << "nothing changed";
 }
 

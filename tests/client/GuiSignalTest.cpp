@@ -82,6 +82,8 @@ constexpr bool catalogued(GuiSignalId id)
     case Mission:
     case Statistics:
     case Chronicle:
+    case UserMessage:
+    case Hint:
     case Advisor:
     case Pirates:
     case CameraMoved:

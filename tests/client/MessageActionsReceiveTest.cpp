@@ -2,6 +2,7 @@
 // updates, user messages, videos and rivals' messages reach the local player's proxies only;
 // a failed selection the local slot; a scenario's end the progress file; a sea-map change the
 // land routes and the world's views.
+#include "client/PostedMessages.h"
 #include "ReactionFixture.h"
 
 #include "client/Action/Receive/ActionMessageBuildingUpgrade.h"
@@ -185,9 +186,9 @@ TEST_F(MessageActionsReceiveTest, UserMessagesUpToKind50ReachTheLocalPlayersMess
     pushMade(new Server::ServerActionMessageUserMessage(nullptr, 7, static_cast<UserMessage>(4), 3, 1234));
     pushMade(new Server::ServerActionMessageUserMessage(local, 9, static_cast<UserMessage>(0), 2, -250));
     run();
-    EXPECT_EQ(services.matching("UiProxyMessages::"),
+    EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages()),
               (Lines{"UiProxyMessages::playSignal(50, 1234, 7, 3)",
-                     "UiProxyMessages::playSignal(0, " + std::to_string(static_cast<std::uint32_t>(-250)) + ", 9, 2)"}))
+                     "UiProxyMessages::playSignal(0, -250, 9, 2)"}))
         << "kind, value, then the third and the second byte as they travel";
 }
 
@@ -250,7 +251,7 @@ TEST_F(MessageActionsReceiveTest, AFailedSelectionIsShownInTheLocalSlotOnly)
     pushMade(new Server::ServerActionMessageSelectionFailed(0, 6));
     pushMade(new Server::ServerActionMessageSelectionFailed(1, 6));
     run();
-    EXPECT_EQ(services.matching("UiProxyMessages::"), (Lines{"UiProxyMessages::playSignal(24, 0, 0, 6)"}));
+    EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages()), (Lines{"UiProxyMessages::playSignal(24, 0, 0, 6)"}));
 }
 
 TEST_F(MessageActionsReceiveTest, ASeaMapUpdateRebuildsTheLandRoutesAndTellsTheWorldsViews)

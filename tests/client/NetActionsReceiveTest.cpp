@@ -1,5 +1,6 @@
 // The client's network-session actions: the player list and the local slot, the chat lines,
 // the removal of players, and the session list of network games.
+#include "client/PostedMessages.h"
 #include "ReactionFixture.h"
 
 #include "shared/DbAction/Net/DbActionNetChat.h"
@@ -169,13 +170,14 @@ TEST_F(NetActionsReceiveTest, AnotherPlayerRemovedByTheHostIsAnnouncedWithHisNam
 
     push<Shared::DbActionNetKick>(kThirdGuid, std::uint8_t{0});
     run();
-    EXPECT_EQ(services.calls(), (std::vector<std::string>{"UiProxyMessages::playSignal(47, 0, 0, 0)"}));
+    EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages()),
+              (std::vector<std::string>{"UiProxyMessages::playSignal(47, 0, 0, 0)"}));
     EXPECT_EQ(std::u16string(net().kickName().view()), u"Wibke");
 
     clearOutputs();
     push<Shared::DbActionNetKick>(std::uint64_t{0x0404}, std::uint8_t{0});
     run();
-    EXPECT_TRUE(services.matching("UiProxyMessages::").empty()) << "a player the list does not hold";
+    EXPECT_TRUE(ClientTest::takePostedMessages(client.proxies.messages()).empty()) << "a player the list does not hold";
 
     clearOutputs();
     client.serverAccess = nullptr;

@@ -227,7 +227,7 @@ TEST_F(RtEventTest, ASoundEventEndsAfterItsDelayUnlessPausedAgain)
 
 TEST_F(RtEventTest, AMessageBlockEndsAtTheFirstRunAtOrAfterItsTime)
 {
-    messages().setMessageBlock(7, 3.0f);
+    messages().blockMessage(7, 3.0f);
     EXPECT_TRUE(messages().isBlocked(7));
     EXPECT_FALSE(messages().isBlocked(6));
     ASSERT_EQ(pending(), 1u);
@@ -236,7 +236,7 @@ TEST_F(RtEventTest, AMessageBlockEndsAtTheFirstRunAtOrAfterItsTime)
 
     harness.advance(1.0f);
     harness.frame();
-    messages().setMessageBlock(7, 10.0f);
+    messages().blockMessage(7, 10.0f);
     EXPECT_EQ(pending(), 1u) << "blocking a blocked kind again makes no second event";
     EXPECT_EQ(events().head()->dueTime(), due) << "and keeps its end";
 
@@ -248,7 +248,7 @@ TEST_F(RtEventTest, AMessageBlockEndsAtTheFirstRunAtOrAfterItsTime)
     EXPECT_FALSE(messages().isBlocked(7)) << "cleared at 3 s";
     EXPECT_EQ(pending(), 0u);
 
-    messages().setMessageBlock(7, 1.0f);
+    messages().blockMessage(7, 1.0f);
     EXPECT_TRUE(messages().isBlocked(7)) << "a cleared kind can be blocked again";
     EXPECT_EQ(pending(), 1u);
 }
@@ -271,16 +271,16 @@ TEST_F(RtEventTest, MessageBlocksOfOtherKindsAndTimes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         events().clear();
-        messages().setMessageBlock(c.kind, 0.0f);
-        messages().setMessageBlock(c.kind, c.seconds);
+        messages().blockMessage(c.kind, 0.0f);
+        messages().blockMessage(c.kind, c.seconds);
         EXPECT_EQ(messages().isBlocked(c.kind), c.blocked);
         EXPECT_EQ(pending(), c.events);
     }
 
     // A block ended early by a time of 0 leaves its event, which then ends nothing new.
     events().clear();
-    messages().setMessageBlock(3, 2.0f);
-    messages().setMessageBlock(3, 0.0f);
+    messages().blockMessage(3, 2.0f);
+    messages().blockMessage(3, 0.0f);
     EXPECT_FALSE(messages().isBlocked(3));
     EXPECT_EQ(pending(), 1u);
     harness.advance(2.0f);

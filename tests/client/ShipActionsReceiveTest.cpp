@@ -1,6 +1,7 @@
 // The client's ship trade, transfer and scrapping: the shipyard screen, the convoy list, the
 // ship views and the selection follow the ships of the local player; a convoy left with more
 // cargo than its ships carry is reported.
+#include "client/PostedMessages.h"
 #include "ReactionFixture.h"
 
 #include "client/Action/Receive/ActionSv2ClShipScrap.h"
@@ -100,7 +101,7 @@ TEST_F(ShipActionsReceiveTest, SellingTheSelectedShipInTheCurrentTownClearsItsSe
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xB09, 1, sold->id(), 0}}));
     EXPECT_EQ(observation().ship(), nullptr);
     EXPECT_EQ(observation().secondShip(), nullptr) << "no other ship of the player to sell there";
-    EXPECT_TRUE(services.matching("UiProxyMessages::playSignal").empty()) << "the convoy carries nothing";
+    EXPECT_TRUE(ClientTest::takePostedMessages(client.proxies.messages(), "UiProxyMessages::playSignal").empty()) << "the convoy carries nothing";
     EXPECT_TRUE(sameSaveForms());
 }
 
@@ -200,7 +201,7 @@ TEST_F(ShipActionsReceiveTest, AConvoyLeftWithMoreLoadThanItsShipsCarryIsReporte
         clearOutputs();
         pushMade(new TestSupport::ServerDbUpdate<Shared::DbActionShipTransfer>(fleet.ships()[0].get(), home));
         run();
-        EXPECT_EQ(services.matching("UiProxyMessages::playSignal"),
+        EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages(), "UiProxyMessages::playSignal"),
                   c.reported ? std::vector<std::string>{"UiProxyMessages::playSignal(17, 0, 0, 0)"}
                              : std::vector<std::string>{});
         EXPECT_TRUE(sameSaveForms());

@@ -2,6 +2,8 @@
 // travelling order, the server's values in the client's convoys, ships, cart trains, captains and
 // goods containers, their change bits as each field marks them, and what the selection, the
 // lists, the views and the user messages hear of it. A damaged stream applies nothing.
+#include "client/UserOptions.h"
+#include "client/PostedMessages.h"
 #include "ReactionFixture.h"
 
 #include "database/Fleet/Captain.h"
@@ -334,7 +336,10 @@ TEST_F(SyncReactionsFleetTest, ALocalConvoysModeTellsTheViewThatShowsIt)
 
 TEST_F(SyncReactionsFleetTest, ALocalConvoysFlagByteTurningOnIsAUserMessage)
 {
-    client.proxies.messages().setPendingMessageCounter(9);
+    Client::UserOptions options; // the advisor settings at their defaults: hints on
+    client.userOptions = &options;
+    client.proxies.messages().connect(&client);
+    client.proxies.messages().update(1.0f); // advice comes only once the clock is past its time
     struct Case {
         const char* what;
         Database::Convoy* convoy;
@@ -348,20 +353,18 @@ TEST_F(SyncReactionsFleetTest, ALocalConvoysFlagByteTurningOnIsAUserMessage)
         {"another player's from 0 to 1", c, 1, false},
     };
     for (const Case& row : cases) {
-        client.proxies.messages().setPendingMessageCounter(client.proxies.messages().pendingMessageCounter() + 1);
         row.convoy->setByteN(row.byte);
         sync(row.convoy);
         const Signals userMessages = takeSignals(66);
         EXPECT_EQ(userMessages.size(), row.announced ? 1u : 0u) << row.what;
-        EXPECT_EQ(services.matching("UiProxyMessages::takeValue").size(), row.announced ? 1u : 0u) << row.what;
         if (row.announced) {
             EXPECT_EQ(userMessages, (Signals{{66, 0, -1, 0}}));
-            EXPECT_EQ(services.matching("UiProxyMessages::"), (Calls{"UiProxyMessages::takeValue(2)"}));
-            EXPECT_EQ(client.proxies.messages().messageCounter(), 10u) << "the counter took its pending value";
         }
         clearOutputs();
     }
-    EXPECT_EQ(client.proxies.messages().messageCounter(), 10u);
+    EXPECT_EQ(ClientTest::hintTypes(client.proxies.messages()), (std::vector<std::int32_t>{Client::AdvisorHint::kConvoy}))
+        << "the convoy advice of the one that turned on";
+    client.userOptions = nullptr;
 }
 
 // ---- A convoy the batch creates ----

@@ -2,6 +2,8 @@
 // sea battles, their ships, value tables and the world's research as the client reads it: the
 // server's writer makes the stream from marked records, the client's receive queue reads it
 // through Client::ActionSync, and the client's copies take the server's values and react.
+#include "client/UserOptions.h"
+#include "client/PostedMessages.h"
 #include "ReactionFixture.h"
 
 #include "database/Battles/SeaBattle.h"
@@ -461,6 +463,10 @@ TEST_F(SyncReactionsTradersTest, OfficeSettingsTellTheGuardsToTheirOwnerAndEvery
 
 TEST_F(SyncReactionsTradersTest, TheLocalOfficesBalanceTellsTheMessagesAndTheObservedTown)
 {
+    Client::UserOptions options; // the advisor settings at their defaults: hints on
+    client.userOptions = &options;
+    client.proxies.messages().connect(&client);
+    client.proxies.messages().update(1.0f); // advice comes only once the clock is past its time
     Database::OfficeBalance* copy = mine(balance.get());
     Database::OfficeBalance::Category values = balance->category(3);
     values[Database::OfficeBalance::kTotalSum] = 77;
@@ -473,8 +479,10 @@ TEST_F(SyncReactionsTradersTest, TheLocalOfficesBalanceTellsTheMessagesAndTheObs
     EXPECT_EQ(copy->valueC(), 5u);
     EXPECT_EQ(copy->changeBits(), Database::OfficeBalance::kValueCChanged)
         << "categories carry no bit; value A stayed";
-    EXPECT_EQ(takeSignals(), (Signals{{66, 0, -1, 0}}));
-    EXPECT_EQ(services.matching("UiProxy"), (Lines{"UiProxyMessages::takeValue(5)"}));
+    EXPECT_EQ(takeSignals(), (Signals{{72, 0, 1, 0}, {66, 0, -1, 0}})) << "the town advice's hint, then the advisor notice";
+    EXPECT_EQ(ClientTest::hintTypes(client.proxies.messages()), (std::vector<std::int32_t>{Client::AdvisorHint::kTown}))
+        << "the town advice";
+    client.userOptions = nullptr;
     EXPECT_TRUE(takeMessages().empty());
 
     observeTown(towns[kForeign]);

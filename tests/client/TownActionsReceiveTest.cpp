@@ -1,6 +1,7 @@
 // The client's town, building, game-end, trade-route and sea-battle actions: the sea map, the
 // town list, the town view, the route screen, the battle screens and sounds and the network
 // screens follow what the server sends.
+#include "client/PostedMessages.h"
 #include "ReactionFixture.h"
 #include "RecordingViewMgr.h"
 
@@ -429,7 +430,7 @@ TEST_F(SeaBattleReceiveTest, AnOrderThatFiredNothingTellsOnlyThePlayerWhoGaveIt)
     clearOutputs();
     fire(ownShip, 1, false, false);
     run();
-    EXPECT_EQ(services.matching("UiProxyMessages::"),
+    EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages()),
               (std::vector<std::string>{"UiProxyMessages::playSignal(40, 0, 0, 0)"}));
     EXPECT_EQ(takeSounds(),
               (std::vector<std::string>{"vl/battle/atmo/negative_cannon (0, 0, 0)"}));
@@ -446,7 +447,7 @@ TEST_F(SeaBattleReceiveTest, AnOrderThatFiredNothingTellsOnlyThePlayerWhoGaveIt)
         clearOutputs();
         fire(ownShip, test.slot, false, false);
         run();
-        EXPECT_TRUE(services.matching("UiProxyMessages::").empty()) << test.name;
+        EXPECT_TRUE(ClientTest::takePostedMessages(client.proxies.messages()).empty()) << test.name;
         EXPECT_TRUE(takeSounds().empty()) << test.name;
     }
     EXPECT_TRUE(sameSaveForms());
@@ -481,7 +482,7 @@ TEST_F(SeaBattleReceiveTest, AFiredBroadsideStartsItsSidesAndSoundsWhereTheViewH
         EXPECT_EQ(takeSounds(),
                   (std::vector<std::string>{"vl/battle/atmo/torch_cannon (3, 0, 4)"}))
             << test.name;
-        EXPECT_TRUE(services.matching("UiProxyMessages::").empty()) << test.name;
+        EXPECT_TRUE(ClientTest::takePostedMessages(client.proxies.messages()).empty()) << test.name;
         const Database::ShipGuns& guns = mine(ownShip)->guns();
         EXPECT_EQ(guns.sideFiring[0], test.left ? 0 : Database::ShipGuns::kNotFiring) << test.name;
         EXPECT_EQ(guns.sideFiring[1], test.right ? 1 : Database::ShipGuns::kNotFiring) << test.name;

@@ -68,7 +68,6 @@ void ScreenProxy<Name>::close(bool open)
 
 using UiProxyTownGate = Interim::ScreenProxy<"UiProxyTownGate">;
 using UiProxyPub = Interim::ScreenProxy<"UiProxyPub">;
-using UiProxyChronicle = Interim::ScreenProxy<"UiProxyChronicle">;
 using UiProxyChurch = Interim::ScreenProxy<"UiProxyChurch">;
 using UiProxyUniversity = Interim::ScreenProxy<"UiProxyUniversity">;
 

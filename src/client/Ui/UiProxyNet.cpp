@@ -6,7 +6,7 @@
 #include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/UiProxyMessages.h"
+#include "client/Ui/UiProxyMessages.h"
 #include "client/Interim/UiProxyOffice.h"
 #include "client/MainApp.h"
 #include "client/MessageMatchmaking.h"

@@ -6,7 +6,7 @@
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/ConvoyDisplayName.h"
 #include "client/Ui/NameTexts.h"
-#include "client/Interim/UiProxyMessages.h"
+#include "client/Ui/UiProxyMessages.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"

@@ -122,9 +122,7 @@ void UiProxySet::closeAll()
     if (m_trade.isOpen()) {
         m_trade.close();
     }
-    if (m_chronicle.isOpen()) {
-        m_chronicle.close(false);
-    }
+    m_chronicle.setOpen(false);
     if (m_logbookWindow.isOpen()) {
         m_logbookWindow.close(3);
     }

@@ -7,7 +7,7 @@
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Interim/ConvoyDisplayName.h"
-#include "client/Interim/UiProxyMessages.h"
+#include "client/Ui/UiProxyMessages.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Sound/Sound.h"
 #include "client/State/StateMgr.h"

@@ -3,7 +3,7 @@
 #include "client/Action/Send/ActionTown.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
-#include "client/Interim/UiProxyMessages.h"
+#include "client/Ui/UiProxyMessages.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/NameTexts.h"

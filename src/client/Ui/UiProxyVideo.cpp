@@ -462,7 +462,7 @@ void UiProxyVideo::onVideoStarted(std::int32_t serial)
     if (entry->kind == kAdvisorNotification) {
         proxies->logbook().acknowledgeAdvisor();
     } else if (entry->kind == kAdvisorTip) {
-        proxies->messages().addNotice(3, 0, 0);
+        proxies->messages().addHint(3, 0, 0);
     }
 }
 

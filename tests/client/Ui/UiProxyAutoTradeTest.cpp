@@ -1,6 +1,7 @@
 // The trade-route proxy over a client whose send queue, state manager, dialog list and GUI
 // signals are real, with the core started over a folder of the test's own and its user folder
 // mounted: requests are read back from the send queue, route files from the disk.
+#include "client/PostedMessages.h"
 #include "client/Ui/UiProxyAutoTrade.h"
 
 #include "client/Action/Send/ActionAutoTrade.h"
@@ -428,7 +429,7 @@ TEST(AutoTradeEditor, AnOverloadedConvoyNeitherStartsNorStopsItsRoute)
     };
     const Case cases[] = {
         {kCapacity + 1,
-         {"UiProxyMessages::playSignal(17, 0, 0, 0)", "UiProxyMessages::playSignal(17, 0, 0, 0)"},
+         {"UiProxyMessages::playSignal(17, 0, 0, 0)"}, // one message of a kind waits at a time
          {}},
         {kCapacity, {}, {{UiProxyAutoTrade::kStartRoute, 0}, {UiProxyAutoTrade::kStopRoute, 0}}}, // a full hold is fine
     };
@@ -439,7 +440,7 @@ TEST(AutoTradeEditor, AnOverloadedConvoyNeitherStartsNorStopsItsRoute)
         session.proxy().setRouteActive(true);
         session.proxy().setRouteActive(false);
         EXPECT_EQ(session.changes(), c.sent) << c.units;
-        EXPECT_EQ(session.services.calls(), c.messages) << c.units;
+        EXPECT_EQ(ClientTest::takePostedMessages(session.client.proxies.messages()), c.messages) << c.units;
     }
 }
 
@@ -459,7 +460,7 @@ TEST(AutoTradeEditor, AStopTheCarrierCannotCallAtKeepsTheRouteFromStarting)
     session.cargo->setGoods(kGood, kCapacity + 1, 10.0f);
     session.proxy().setRouteActive(true);
     EXPECT_TRUE(session.changes().empty());
-    EXPECT_EQ(session.services.calls(), (Calls{"UiProxyMessages::playSignal(19, 0, 0, 0)"}))
+    EXPECT_EQ(ClientTest::takePostedMessages(session.client.proxies.messages()), (Calls{"UiProxyMessages::playSignal(19, 0, 0, 0)"}))
         << "the stops are judged before the cargo";
 
     // A cart train: a stop in another town needs a land route from the train's town.
@@ -477,7 +478,7 @@ TEST(AutoTradeEditor, AStopTheCarrierCannotCallAtKeepsTheRouteFromStarting)
     session.trekCargo->setGoods(kGood, kCapacity + 1, 10.0f);
     route->removeStop(1);
     session.proxy().setRouteActive(false);
-    EXPECT_EQ(session.services.calls(),
+    EXPECT_EQ(ClientTest::takePostedMessages(session.client.proxies.messages()),
               (Calls{"UiProxyMessages::playSignal(19, 1, 0, 0)", "UiProxyMessages::playSignal(17, 0, 0, 1)"}));
     session.trek->setLocation(nullptr);
 }
@@ -694,7 +695,7 @@ TEST(SavedRoutes, AFailedWriteLeavesTheListAndTellsThePlayer)
     session.proxy().askOverwriteRoute(-1, u"North run");
     EXPECT_TRUE(session.proxy().savedRoutes().empty());
     EXPECT_TRUE(session.takeSignals().empty());
-    EXPECT_EQ(session.services.calls(), (Calls{"UiProxyMessages::playSignal(20, 0, 0, 0)"}));
+    EXPECT_EQ(ClientTest::takePostedMessages(session.client.proxies.messages()), (Calls{"UiProxyMessages::playSignal(20, 0, 0, 0)"}));
 }
 
 TEST(SavedRoutes, NothingIsSavedWithoutARouteWithStops)

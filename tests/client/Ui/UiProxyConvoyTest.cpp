@@ -2,6 +2,7 @@
 // dialog list are real and whose simulation holds a small world: requests are read back from the
 // send queue, dialogs from the dialog list, signals from the GUI queue, user messages from the
 // messages proxy's log.
+#include "client/PostedMessages.h"
 #include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionConvoy.h"
 #include "client/Action/Send/ActionRequest.h"
@@ -104,7 +105,10 @@ protected:
         }
         return kinds;
     }
-    std::vector<std::string> userMessages() { return services.matching("UiProxyMessages::playSignal"); }
+    std::vector<std::string> userMessages()
+    {
+        return ClientTest::takePostedMessages(client.proxies.messages(), "UiProxyMessages::playSignal");
+    }
     static std::string message(std::uint32_t kind, std::uint32_t value)
     {
         return "UiProxyMessages::playSignal(" + std::to_string(kind) + ", " + std::to_string(value) + ", 0, 0)";

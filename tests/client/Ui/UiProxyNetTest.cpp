@@ -2,6 +2,7 @@
 // player are real, the game a double: join requests and answers, the own join and its download,
 // chat, the search and its history, the lobby account's results, avatars, kicks and the end of
 // the connection; and a sign-in at the lobby service on 127.0.0.1.
+#include "client/PostedMessages.h"
 #include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionPlayer.h"
@@ -491,14 +492,15 @@ TEST_F(NetProxyTest, APlayersFirstAvatarAnnouncesHimOnceExceptTheHost)
         SCOPED_TRACE(int(slot));
         net().clearGameLists();
         services.clear();
+        client.proxies.messages().connect(&client);
         net().onClientInfo(peer(kThirdGuid, u"Wibke"), slot, 4);
         net().onClientInfo(peer(kThirdGuid, u"Wibke", 3), slot, 4);
         net().onClientInfo(peer(kThirdGuid, u"Wibke", 5), slot, 4);
-        EXPECT_EQ(services.matching("UiProxyMessages::playSignal(48").size(), slot == 0 ? 0u : 1u);
+        EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages(), "UiProxyMessages::playSignal(48").size(), slot == 0 ? 0u : 1u);
         EXPECT_EQ(signalsOf(83).back(), (ClientTest::Signal{83, 0, slot, 0}));
 
         net().onClientInfo(Shared::ClientInfo{}, slot, 4);
-        EXPECT_EQ(services.matching("UiProxyMessages::playSignal(49, " + std::to_string(slot)).size(), 1u)
+        EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages(), "UiProxyMessages::playSignal(49, " + std::to_string(slot)).size(), 1u)
             << "the player left";
     }
     net().onClientInfo(peer(kThirdGuid, u"Wibke"), 2, 200);

@@ -1,6 +1,7 @@
 // The sea-battle proxy over a client whose state manager, send queue, dialog list and GUI signals
 // are real: requests are read back from the send queue, window requests from the state manager,
 // dialogs from the dialog list and signals from the GUI player's queue.
+#include "client/PostedMessages.h"
 #include "../StateMgrFixture.h"
 #include "NamedTexts.h"
 #include "client/Action/Send/ActionSeaBattle.h"
@@ -278,7 +279,7 @@ TEST_F(SeaBattleProxyTest, TheBattlesCourseEndsEscapesAndShowsTheResult)
     proxy().onBattleState();
     EXPECT_EQ(windows(), (std::vector<StateMgr::WindowRequest>{{52, false}}));
     EXPECT_EQ(states(), (std::vector<std::pair<std::uint32_t, bool>>{{8, true}})) << "the battle given up";
-    EXPECT_EQ(services.matching("UiProxyMessages::playSignal"),
+    EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages(), "UiProxyMessages::playSignal"),
               (std::vector<std::string>{"UiProxyMessages::playSignal(30, 0, 0, 0)"}));
     state().processWindowRequests();
     sendQueue.clear();
@@ -287,7 +288,7 @@ TEST_F(SeaBattleProxyTest, TheBattlesCourseEndsEscapesAndShowsTheResult)
     battle.setOutcome(UiProxySeaBattle::kEscapeFailed);
     proxy().onBattleState();
     EXPECT_EQ(states(), (std::vector<std::pair<std::uint32_t, bool>>{{5, false}})) << "decided by the rules";
-    EXPECT_EQ(services.matching("UiProxyMessages::playSignal"),
+    EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages(), "UiProxyMessages::playSignal"),
               (std::vector<std::string>{"UiProxyMessages::playSignal(31, 0, 0, 0)"}));
     sendQueue.clear();
 

@@ -52,8 +52,7 @@ TEST_F(ProxySetTest, ConnectingTwiceKeepsTheFirstClientAndAnswersTrueBothTimes)
             connects.push_back(call);
         }
     }
-    EXPECT_EQ(connects,
-              (Calls{"UiProxyMessages::connect"}));
+    EXPECT_TRUE(connects.empty());
     EXPECT_EQ(proxies.video().client(), &client) << "the video queue joined too";
     EXPECT_EQ(proxies.net().client(), &client);
     EXPECT_EQ(proxies.guild().client(), &client);

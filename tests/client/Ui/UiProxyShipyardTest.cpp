@@ -2,6 +2,7 @@
 // are real, in a town with a shipyard: requests are read back from the send queue, window
 // requests from the state manager, dialogs from the dialog list, the sound from the null device's
 // event list.
+#include "client/PostedMessages.h"
 #include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionConvoy.h"
 #include "client/Action/Send/ActionShip.h"
@@ -518,7 +519,7 @@ TEST_F(ShipyardProxyTest, SellingTheLastShipOfAConvoyWarnsOrAsksFirst)
         proxy().requestSell();
         EXPECT_TRUE(queued<Client::ActionShipRequestSell>().empty()) << test.name;
         EXPECT_EQ(dialogs(), test.dialogs) << test.name;
-        EXPECT_EQ(services.matching("UiProxyMessages::playSignal(18").size(), test.warned ? 1u : 0u) << test.name;
+        EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages(), "UiProxyMessages::playSignal(18").size(), test.warned ? 1u : 0u) << test.name;
         if (!test.dialogs.empty()) {
             accept();
             const auto sold = queued<Client::ActionShipRequestSell>();

@@ -1,6 +1,7 @@
 // The market proxy, the game proxy's controls and the town list over a client whose state
 // manager, send queue and GUI signals are real: requests are read back from the send queue,
 // window requests from the state manager.
+#include "client/PostedMessages.h"
 #include "../StateMgrFixture.h"
 #include "../VideoOnShow.h"
 #include "client/Action/Send/ActionGame.h"
@@ -678,7 +679,7 @@ TEST_F(TownListTest, EnteringATownNeedsAPresenceAndQueuesTheTransitionOfTheFront
 
     goTo(StateMgr::kSeaMap);
     towns.enterTown(0);
-    EXPECT_EQ(services.matching("UiProxyMessages::playSignal"),
+    EXPECT_EQ(ClientTest::takePostedMessages(client.proxies.messages(), "UiProxyMessages::playSignal"),
               (std::vector<std::string>{"UiProxyMessages::playSignal(14, 0, 0, 0)"}));
     EXPECT_TRUE(state().stateQueue().empty()) << "the state stays";
 

@@ -54,7 +54,7 @@ void chronicleAdded(const Reaction& reaction, const Database::World* world)
         reaction.signal(GuiSignalId::Chronicle, static_cast<std::int32_t>(world->chronicle().entries.size() - 1), -1, 0);
     }
     if (UiProxySet* proxies = reaction.proxies()) {
-        proxies->messages().addNotice(kChronicleNotice, 0, 0);
+        proxies->messages().addHint(kChronicleNotice, 0, 0);
     }
 }
 

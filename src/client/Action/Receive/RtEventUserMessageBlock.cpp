@@ -7,7 +7,7 @@ namespace Client {
 float RtEventUserMessageBlock::run(ClientData& client, float)
 {
     if (UiProxySet* proxies = client.getUiProxies()) {
-        proxies->messages().setMessageBlock(m_kind, 0.0f);
+        proxies->messages().blockMessage(m_kind, 0.0f);
     }
     return 0.0f;
 }

@@ -111,8 +111,7 @@ void SyncReaction<Database::Convoy>::react(ClientData& client, Database::Convoy&
     const bool stateFlagChanged = ((convoy.flagWord() ^ before.flagWord) & Convoy::kStateFlag) != 0;
     if (has(received, Convoy::kChangeByteN) && local && before.byteN == 0 && convoy.byteN() != 0) {
         if (UiProxySet* proxies = reaction.proxies()) {
-            proxies->messages().takeValue(convoy.byteN());
-            proxies->messages().takePendingMessageCounter();
+            proxies->messages().convoyAdvice();
         }
         reaction.signal(GuiSignalId::Advisor, 0, -1, 0);
     }

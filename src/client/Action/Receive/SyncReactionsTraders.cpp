@@ -343,8 +343,7 @@ void SyncReaction<Database::OfficeBalance>::react(ClientData& client, Database::
     }
     if (has(received, OfficeBalance::kValueCChanged) && office->town) {
         if (UiProxySet* proxies = reaction.proxies()) {
-            proxies->messages().takeValue(balance.valueC());
-            proxies->messages().takePendingMessageCounter();
+            proxies->messages().townAdvice(office->town->index);
         }
         reaction.signal(GuiSignalId::Advisor, 0, -1, 0);
     }
