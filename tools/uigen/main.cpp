@@ -99,6 +99,44 @@ std::string dialogText(const char* clip, bool progress)
            "    </clip>\n  </clip>\n</movie>\n";
 }
 
+// A tooltip clip of the main overlay: its background and the text clip "mctext" over it.
+std::string tooltipClip(const char* name, const char* textAttributes)
+{
+    return std::string("    <clip name=\"") + name +
+           "\" visible=\"0\">\n"
+           "      <clip name=\"background\" width=\"200\" height=\"40\" color=\"#1E1A14\" alpha=\"85\"/>\n"
+           "      <clip name=\"mctext\" " +
+           textAttributes + "/></clip>\n    </clip>\n";
+}
+
+// The main overlay's screen clip with the mouse tooltip and the info tooltip.
+std::string overlayClips(const std::string& name)
+{
+    if (name != "GuiMainOverlay") {
+        return "";
+    }
+    return "  <clip name=\"overlay\" width=\"1920\" height=\"1200\" class=\"GuiMainOverlay\">\n" +
+           tooltipClip("tooltipp", "x=\"5\" y=\"3\" width=\"800\" height=\"800\"><text size=\"16\" width=\"800\" "
+                                   "height=\"800\" multiline=\"1\" color=\"#C5D9F1\"") +
+           tooltipClip("tooltipp_info", "y=\"4\" width=\"1200\" height=\"60\"><text size=\"20\" width=\"1200\" "
+                                        "height=\"60\" multiline=\"1\" align=\"center\" color=\"#C5D9F1\"") +
+           "  </clip>\n";
+}
+
+// The video clip of the movies that play videos, inside the window's "player" clip (the
+// stream lives in the player clip).
+std::string videoClip(const std::string& name)
+{
+    if (name != "GuiVideoOverlay" && name != "GuiVideoTutorial" && name != "GuiCampaign" && name != "GuiCredits") {
+        return "";
+    }
+    const bool wide = name == "GuiCredits";
+    return std::string("    <clip name=\"player\" ") +
+           (wide ? "y=\"48\" width=\"1920\" height=\"1080\"" : "x=\"40\" y=\"64\" width=\"720\" height=\"405\"") +
+           ">\n      <clip name=\"video\" " + (wide ? "width=\"1920\" height=\"1080\"" : "width=\"720\" height=\"405\"") +
+           "/>\n    </clip>\n";
+}
+
 std::string movieText(const Movie& movie)
 {
     if (movie.layout == Layout::Dialog) {
@@ -139,7 +177,8 @@ std::string movieText(const Movie& movie)
         break;
     }
     return "<movie width=\"1920\" height=\"1200\">\n  <clip name=\"" + clip + "\" " + box +
-           ">\n    <text name=\"title\" " + title + text + "  </clip>\n</movie>\n";
+           ">\n    <text name=\"title\" " + title + text + videoClip(movie.name) + "  </clip>\n" +
+           overlayClips(movie.name) + "</movie>\n";
 }
 
 // "ui/GuiTrade.swf" -> "GuiTrade".
