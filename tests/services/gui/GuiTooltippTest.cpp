@@ -4,6 +4,7 @@
 #include "GuiFixture.h"
 
 #include "platform/movie/MovieReader.h"
+#include "services/gui/Dialogs/GuiGenericDialog.h"
 #include "services/gui/Elements/GuiVideo.h"
 #include "services/gui/GuiTitledText.h"
 #include "services/gui/GuiTooltipp.h"
@@ -392,6 +393,19 @@ TEST_F(TooltipTest, TownInfoIconTooltips)
     icon->setTooltipData(2);
     NGFxGUI::showTownIconTooltip(icon.get());
     EXPECT_EQ(mouseText(), "ID_TOWN_ICON_2");
+}
+
+TEST_F(TooltipTest, AGenericDialogsEndHidesBothTooltips)
+{
+    GuiTooltipp::showAtMouse(mouse, Core::WideString(u"abcd"), -1);
+    GuiTooltipp::showInfo(Core::WideString(u"Info"), GuiTooltipp::kColour, true, 0, 2, -1);
+    videoMovie->attachView(dataView("ui/GuiGenericDialog.swf"));
+    videoMovie->addElement(Core::makeRef<NGFxGUI::GuiGenericDialog>("_level0.generic_dialog").get(),
+                           NGFxGUI::crc32("_level0.generic_dialog"));
+    EXPECT_TRUE(mouseVisible());
+    videoMovie->close();
+    EXPECT_FALSE(mouseVisible());
+    EXPECT_FALSE(infoVisible());
 }
 
 // ---- subtitles ------------------------------------------------------------------------------
