@@ -36,6 +36,7 @@ bool UiProxySet::connect(ClientData* client)
     m_expedition.setClient(client);
     m_cartDepot.setClient(client);
     m_trekList.setClient(client);
+    m_tooltipHost.setClient(client);
     // ...then those that connect themselves and subscribe their message handlers.
     m_game.connect(client);
     m_trade.connect(client);
@@ -133,6 +134,7 @@ void UiProxySet::closeAll()
 void UiProxySet::reset()
 {
     resetSession();
+    m_tooltipHost.setClient(nullptr);
     m_townList.reset();
     m_game.reset();
     m_mapFocus.setClient(nullptr);

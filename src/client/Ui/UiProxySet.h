@@ -21,6 +21,7 @@
 #include "client/Ui/UiProxyBuilding.h"
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxyGame.h"
+#include "client/Ui/UiTooltipHost.h"
 #include "client/Ui/UiProxyGuild.h"
 #include "client/Ui/UiProxyNet.h"
 #include "client/Ui/UiProxySeaBattle.h"
@@ -129,6 +130,7 @@ private:
     UiProxyNet m_net;
     UiProxyCartDepot m_cartDepot;
     UiProxyTrekList m_trekList;
+    UiTooltipHost m_tooltipHost;
 };
 
 } // namespace Client
