@@ -1,20 +1,26 @@
 // uigen [--out DIR] [--data SOURCES]: writes the GUI's data below DIR (default "data"), laid out
 // as the file tree sees it: a minimal movie for every window of the client's window table and
-// for the movies the client opens by name (a stage, a background clip and a title text), the
-// Latin glyph library "ui/glyph_lib_latin.swf", and for every locale folder of
-// SOURCES/ui/locale (default "data") its glyph library and font map. Files whose contents are
-// unchanged are not rewritten.
+// for the movies the client opens by name (a stage, a background clip and a title text; the
+// main overlay with its two tooltips, the video windows with their video clip), the Latin glyph
+// library "ui/glyph_lib_latin.swf", for every locale folder of SOURCES/ui/locale (default
+// "data") its glyph library and font map, and a video descriptor for every video that
+// SOURCES/ini/client.ini names in [Videos], long enough for its lines in
+// SOURCES/ini/subtitles.ini (the boot and intro videos are written by hand). Files whose
+// contents are unchanged are not rewritten.
 #include "client/State/WindowTable.h"
 
 #include "common/WriteFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -226,6 +232,98 @@ std::string glyphLibrary(const char* comment)
 // The locale's titles are set in the bold font.
 std::string fontMap() { return "[FontMap]\nFont1 = $TitleFont, $BoldFont\n"; }
 
+// The "key = value" lines of one section of an ini text, in file order.
+std::vector<std::pair<std::string, std::string>> iniSection(const fs::path& file, const std::string& section)
+{
+    std::ifstream in(file);
+    std::vector<std::pair<std::string, std::string>> keys;
+    std::string line;
+    bool inside = false;
+    const auto trim = [](std::string text) {
+        const std::size_t first = text.find_first_not_of(" \t\r");
+        const std::size_t last = text.find_last_not_of(" \t\r");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == ';') {
+            continue;
+        }
+        if (line[0] == '[') {
+            inside = line == "[" + section + "]";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (inside && equals != std::string::npos) {
+            keys.emplace_back(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+        }
+    }
+    return keys;
+}
+
+// The subtitle section of a video file's name: "tutorial03" [Tutorial03], "rival2_greet"
+// [Rival02], "advisor" [AdvisorTip]; none for the others.
+std::string subtitleSection(const std::string& name)
+{
+    if (name.rfind("tutorial", 0) == 0) {
+        return "Tutorial" + name.substr(8);
+    }
+    if (name.rfind("rival", 0) == 0 && name.size() > 5) {
+        return std::string("Rival0") + name[5];
+    }
+    return name == "advisor" ? "AdvisorTip" : "";
+}
+
+// The end of the section's last line in whole seconds (start, end, text id), 0 without lines.
+int subtitlesEnd(const fs::path& subtitles, const std::string& section)
+{
+    double end = 0.0;
+    for (const auto& [key, value] : iniSection(subtitles, section)) {
+        const std::size_t first = value.find(',');
+        const std::size_t second = first == std::string::npos ? first : value.find(',', first + 1);
+        if (second != std::string::npos) {
+            end = std::max(end, std::atof(value.substr(first + 1, second - first - 1).c_str()));
+        }
+    }
+    return static_cast<int>(std::ceil(end));
+}
+
+std::string videoDescriptor(const std::string& name, const fs::path& subtitles)
+{
+    const std::string section = subtitleSection(name);
+    const int spoken = section.empty() ? 0 : subtitlesEnd(subtitles, section);
+    const int duration = spoken > 0 ? spoken + 1 : name == "credits" ? 60 : 10;
+    std::string text = "<!-- The video \"" + name + "\", written by scripts/uigen";
+    text += spoken > 0 ? ": its subtitles ([" + section + "] of ini/subtitles.ini) end at " + std::to_string(spoken) +
+                             " seconds. -->\n"
+                       : ". -->\n";
+    text += "<video duration=\"" + std::to_string(duration) + "\" width=\"1280\" height=\"720\" subtitles=\"" +
+            (spoken > 0 ? "1" : "0") + "\">\n";
+    if (spoken > 0) {
+        text += "  <audio name=\"Speech\"/>\n";
+    }
+    text += "  <audio name=\"Music\"/>\n</video>\n";
+    return text;
+}
+
+// The descriptors of the [Videos] names, but for the hand-written boot and intro videos.
+bool writeVideos(const fs::path& out, const fs::path& sources)
+{
+    bool written = true;
+    for (const auto& [key, value] : iniSection(sources / "ini/client.ini", "Videos")) {
+        if (value.rfind("video/", 0) != 0 || value.size() < 10 || value.substr(value.size() - 4) != ".vid") {
+            continue;
+        }
+        const std::string name = value.substr(6, value.size() - 10);
+        if (name == "boot" || name == "intro") {
+            continue;
+        }
+        written = ToolCommon::writeFileIfChanged(out / value, videoDescriptor(name, sources / "ini/subtitles.ini")) &&
+                  written;
+    }
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -265,6 +363,7 @@ int main(int argc, char** argv)
                   written;
         written = ToolCommon::writeFileIfChanged(out / "ui/locale" / locale / "fontmap.fontmap", fontMap()) && written;
     }
+    written = writeVideos(out, sources) && written;
     if (!written) {
         std::fprintf(stderr, "uigen: could not write below %s\n", out.c_str());
         return 1;

@@ -147,7 +147,7 @@ std::optional<Built> build(std::int32_t kind, const GuiFocusElement& element)
         }
         const auto& s = *skills;
         return Built{
-            withArgs("ID_GUI_TTD_CAPTAIN_SKILLS", {decimal(s[0]), decimal(s[2]), decimal(s[1]), decimal(s[3])})};
+            withArgs("ID_GUI_TTD_CAPTAIN_SKILLS", {decimal(s[0]), decimal(s[1]), decimal(s[2]), decimal(s[3])})};
     }
     case GuiTooltipp::kNetworkPlayer: return Built{escapePeerText(game.networkPlayerName(data))};
     default: return fieldText(GuiTooltipp::kQuickDelay);

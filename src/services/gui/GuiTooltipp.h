@@ -56,8 +56,8 @@ public:
     virtual std::u16string siteName(std::int32_t) { return {}; }
     // The two parties of the sea battle of the data id (a party may be a player).
     virtual std::pair<std::u16string, std::u16string> battleNames(std::int32_t) { return {}; }
-    // The four skill values of the captain of the data id, in the record's order; none when
-    // there is no record.
+    // The four skill values of the captain record of the data id, in the record's order (first,
+    // third, second, fourth skill); none when there is no record.
     virtual std::optional<std::array<std::int32_t, 4>> captainSkills(std::int32_t) { return std::nullopt; }
     // The name of the network player of the index; empty out of range.
     virtual std::u16string networkPlayerName(std::int32_t) { return {}; }

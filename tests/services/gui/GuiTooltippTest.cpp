@@ -327,7 +327,7 @@ TEST_F(TooltipTest, AttachedKindsBuildTheirTexts)
         {8, 1, 0, "Trade in Visby", 1},
         {13, 0, 0, "ID_GUI_TTD_FLOTSAM_UNKNOWN", 1},
         {14, 0, 0, "A&amp;B vs &lt;i&gt;Eve&lt;/i&gt;", 1},
-        {15, 1, 0, "1 3 2 4", 1},
+        {15, 1, 0, "1 2 3 4", 1},
         {15, 2, 0, nullptr, 0},
         {16, 0, 0, "&lt;b&gt;Mallory&lt;/b&gt;", 1},
         {16, 7, 0, "", 1},
