@@ -130,7 +130,7 @@ private:
     UiProxyNet m_net;
     UiProxyCartDepot m_cartDepot;
     UiProxyTrekList m_trekList;
-    UiTooltipHost m_tooltipHost;
+    UiTooltipHost m_tooltipHost{*this};
 };
 
 } // namespace Client
