@@ -143,6 +143,18 @@ std::string videoClip(const std::string& name)
            "/>\n    </clip>\n";
 }
 
+// The guild hall's statistics chart: a light box of the chart's size in the panel, under the
+// screen's clip "gilde", that the chart functions draw into.
+std::string guildHallChart()
+{
+    return "  <clip name=\"gilde\" x=\"560\" y=\"300\" width=\"800\" height=\"600\">\n"
+           "    <clip name=\"dialog\" width=\"800\" height=\"600\">\n"
+           "      <clip name=\"statistik\" width=\"800\" height=\"600\">\n"
+           "        <clip name=\"statistik\" x=\"40\" y=\"120\" width=\"467\" height=\"403\">\n"
+           "          <clip name=\"statistik\" width=\"467\" height=\"403\" color=\"#E8D8B0\"/>\n"
+           "        </clip>\n      </clip>\n    </clip>\n  </clip>\n";
+}
+
 std::string movieText(const Movie& movie)
 {
     if (movie.layout == Layout::Dialog) {
@@ -182,9 +194,10 @@ std::string movieText(const Movie& movie)
     case Layout::Connect:
         break;
     }
+    const std::string extra = movie.name == "GuiGuildHall" ? guildHallChart() : std::string();
     return "<movie width=\"1920\" height=\"1200\">\n  <clip name=\"" + clip + "\" " + box +
            ">\n    <text name=\"title\" " + title + text + videoClip(movie.name) + "  </clip>\n" +
-           overlayClips(movie.name) + "</movie>\n";
+           overlayClips(movie.name) + extra + "</movie>\n";
 }
 
 // "ui/GuiTrade.swf" -> "GuiTrade".

@@ -23,4 +23,14 @@ void MissionText::fillDialog(const Database::Mission*, Core::WideString&, Core::
     Interim::logCall("MissionText::fillDialog");
 }
 
+void MissionText::fillDialogEntries(const Database::Mission*, std::vector<Core::WideString>&)
+{
+    Interim::logCall("MissionText::fillDialogEntries");
+}
+
+void MissionText::fillChoiceList(const Database::Mission*, std::vector<MissionChoiceRow>&)
+{
+    Interim::logCall("MissionText::fillChoiceList");
+}
+
 } // namespace Client

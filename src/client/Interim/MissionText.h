@@ -5,6 +5,7 @@
 #include "core/ReferencedObject.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Core {
 class WideString;
@@ -18,6 +19,11 @@ namespace Client {
 
 class ClientData;
 
+// One row of a mission's choice list: the value it stands for.
+struct MissionChoiceRow {
+    std::int32_t value = 0;
+};
+
 // The words of one kind of mission. Each operation writes into the given text.
 class MissionText : public Core::ReferencedObjectUnchecked {
 public:
@@ -29,6 +35,11 @@ public:
     virtual std::uint32_t detailText(ClientData* client, const Database::Mission* mission, Core::WideString& out);
     // The content of the mission's dialog.
     virtual void fillDialog(const Database::Mission* mission, Core::WideString& title, Core::WideString& text);
+    // The entries of the mission's dialog: the campaign dialog shows their texts in its panels.
+    virtual void fillDialogEntries(const Database::Mission* mission, std::vector<Core::WideString>& entries);
+    // The rows of the mission's choice list; for a campaign dialog the first row's value is the
+    // tutorial its tutorial button plays.
+    virtual void fillChoiceList(const Database::Mission* mission, std::vector<MissionChoiceRow>& rows);
 };
 
 } // namespace Client

@@ -436,6 +436,8 @@ bool StateMgr::enterNextMainState(std::uint32_t next)
         }
         if (proxies != nullptr) {
             proxies->resetTownProxy();
+            // Only on the way out of the boot state: the boot video plays over the menu.
+            proxies->video().playBootVideo();
         }
         if (m_stateMovies.empty()) {
             openStateMovie(kMainMenuMovie, 3, 0, kMainMenu);

@@ -7,6 +7,7 @@
 #include "client/Simulation/Simulation.h"
 #include "client/Sound/Sound.h"
 #include "client/State/StateMgr.h"
+#include "client/Ui/NameTexts.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxySet.h"
@@ -14,7 +15,9 @@
 #include "database/Events/EventWorldEldermanEvent.h"
 #include "database/TownMap/TownMarkerIndex.h"
 #include "database/Towns/Town.h"
+#include "database/Trade/TradeContainer.h"
 #include "database/Traders/Guild.h"
+#include "database/Traders/Office.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
@@ -23,6 +26,8 @@
 #include "shared/DbAccess/GuildTerms.h"
 #include "shared/DbAccess/RecordQueries.h"
 #include "shared/DbAccess/WorldQueries.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Sync/Translation.h"
 #include "sound/EventSystem/Event.h"
 
 #include <algorithm>
@@ -72,6 +77,13 @@ bool taskIsOpen(const Database::EventWorldEldermanEvent& task)
     const std::uint32_t stage = task.stage % 32;
     return stage != kTaskDone && stage != kTaskCancelled;
 }
+
+// The world's election of the alderman.
+constexpr std::uint32_t kElectionEventKind = 8;
+// The region the merchants list gives the players.
+constexpr std::int32_t kPlayerRegion = 8;
+// The workplaces of a business in the goods table.
+constexpr std::uint32_t kWorkplacesPerBusiness = 25;
 
 // The answers' text keys by answer value.
 constexpr const char* kAnswerKeys[] = {
@@ -271,6 +283,46 @@ bool UiProxyGuild::privileges(std::array<UiGuildPrivilege, 4>& entries)
     return true;
 }
 
+bool UiProxyGuild::merchants(UiGuildMerchants& list)
+{
+    m_page = kPageMerchants;
+    list = UiGuildMerchants{};
+    const Database::Trader* trader = player();
+    const Database::World* current = world();
+    if (trader == nullptr || town() == nullptr || current == nullptr) {
+        return false;
+    }
+    for (const auto& each : current->traders()) {
+        if (!each || (each->kind != Database::Trader::kComputerMerchant && each->kind != Database::Trader::kHumanPlayer)) {
+            continue;
+        }
+        UiGuildMerchant entry;
+        traderFirstName(each.get(), entry.firstName);
+        traderLastName(each.get(), entry.lastName);
+        entry.region = each->kind == Database::Trader::kHumanPlayer ? kPlayerRegion
+                                                                    : static_cast<std::int32_t>(each->getHomeRegion());
+        entry.homeTown = each->homeTown ? static_cast<std::int32_t>(each->homeTown->index) : -1;
+        entry.rank = each->rank();
+        entry.standing = each->standing();
+        list.merchants.push_back(std::move(entry));
+    }
+    const auto* alderman = dynamic_cast<const Database::Trader*>(current->specialRecord());
+    if (alderman != nullptr) {
+        traderFirstName(alderman, list.aldermanFirstName);
+        traderLastName(alderman, list.aldermanLastName);
+    }
+    std::sort(list.merchants.begin(), list.merchants.end(),
+              [](const UiGuildMerchant& a, const UiGuildMerchant& b) { return a.standing > b.standing; });
+    list.playerIsAlderman = alderman != nullptr && alderman == trader ? 1 : 0;
+    for (const auto& event : current->worldEvents()) {
+        if (event && event->kind() == kElectionEventKind) {
+            list.electionDate = event->dueTime();
+            break;
+        }
+    }
+    return true;
+}
+
 bool UiProxyGuild::candidacy(UiGuildCandidacy& candidacy)
 {
     m_page = kPageCandidacy;
@@ -315,8 +367,9 @@ bool UiProxyGuild::openTasks(std::vector<std::int32_t>& ids)
     ids.clear();
     const Database::Trader* trader = player();
     const Database::World* current = world();
-    if (trader == nullptr || current == nullptr || !trader->playerData ||
-        (trader->playerData->byteC() & Database::PlayerData::kElderManStatus) == 0) {
+    // The world's record names the alderman: the status bit of his player data stays with a
+    // former alderman, whose answers the server no longer takes.
+    if (trader == nullptr || current == nullptr || current->specialRecord() != trader) {
         return false;
     }
     for (const auto& event : current->worldEvents()) {
@@ -380,6 +433,12 @@ bool UiProxyGuild::taskInfo(std::int32_t taskId, UiGuildTaskInfo& info)
     case 4: text = {"GUI_EVENTINFO_W22", Core::fromTextId(goodTextId(value)), {}}; break;
     case 5: text = {"GUI_EVENTINFO_W15", townText(value), {}}; break;
     case 7: text = {"GUI_EVENTINFO_W25", {}, {}}; break;
+    case 9: {
+        Core::WideString pirate;
+        pirateNameText(pirateNameByte(value), pirate);
+        text = {"GUI_EVENTINFO_W27", pirate, {}};
+        break;
+    }
     case 11: text = {"GUI_EVENTINFO_W29", townText(value), {}}; break;
     case 12: text = {"GUI_EVENTINFO_W40", townText(value), {}}; break;
     case 13: text = {"GUI_EVENTINFO_W41", {}, {}}; break;
@@ -393,7 +452,7 @@ bool UiProxyGuild::taskInfo(std::int32_t taskId, UiGuildTaskInfo& info)
     case 19: text = {"GUI_EVENTINFO_P12", sovereignText(value), Core::fromTextId(regionTextId(value))}; break;
     case 20: text = {"GUI_EVENTINFO_P15", sovereignText(value), Core::fromTextId(regionTextId(value))}; break;
     case 21: text = {"GUI_EVENTINFO_P20", sovereignText(value), {}}; break;
-    default: return false; // 3, 6, 8, 9 (the pirate's name comes with the pirate texts), 10 and above 21
+    default: return false; // 3, 6, 8, 10 and above 21
     }
     info.textKey = text.key;
     info.text = Core::fromTextId(text.key);
@@ -404,6 +463,14 @@ bool UiProxyGuild::taskInfo(std::int32_t taskId, UiGuildTaskInfo& info)
                                 answer < std::size(kAnswerKeys) ? kAnswerKeys[answer] : ""});
     }
     return true;
+}
+
+std::uint8_t UiProxyGuild::pirateNameByte(std::uint32_t networkId) const
+{
+    const Shared::Translation* translation = m_client != nullptr ? m_client->getTranslation() : nullptr;
+    const auto* pirate =
+        translation != nullptr && networkId != 0 ? dynamic_cast<const Database::Trader*>(translation->find(networkId)) : nullptr;
+    return pirate != nullptr ? pirate->nameBytes.familyName : 0;
 }
 
 void UiProxyGuild::answerTask(std::int32_t taskId, std::int32_t answer)
@@ -425,6 +492,87 @@ void UiProxyGuild::buyPrivilege(std::int32_t privilege)
         return;
     }
     queue->push(new ActionPlayerGuildPrivilege(trader, current->guild.get(), privilege));
+}
+
+bool UiProxyGuild::playerFlag() const
+{
+    const Database::Trader* trader = player();
+    return trader != nullptr && trader->playerData && trader->playerData->isElderManCandidate();
+}
+
+void UiProxyGuild::townTable(bool byInhabitants, UiGuildTownTable& table)
+{
+    m_page = kPageTownTable;
+    table = UiGuildTownTable{};
+    const Database::World* current = world();
+    if (current == nullptr) {
+        return;
+    }
+    for (const auto& each : current->towns()) {
+        if (!each || each->market() == nullptr) {
+            continue;
+        }
+        UiGuildTownRow row;
+        row.name = townText(each->index);
+        row.inhabitants = each->market()->countValue();
+        row.size = each->wealth();
+        row.sizeText = townWealthTextId(row.size);
+        table.totalInhabitants += row.inhabitants;
+        table.rows.push_back(std::move(row));
+    }
+    table.count = static_cast<std::int32_t>(table.rows.size());
+    std::sort(table.rows.begin(), table.rows.end(), [byInhabitants](const UiGuildTownRow& a, const UiGuildTownRow& b) {
+        return byInhabitants ? a.inhabitants > b.inhabitants : a.size > b.size;
+    });
+}
+
+void UiProxyGuild::goodsTable(std::int32_t good, UiGuildGoodsTable& table)
+{
+    m_page = kPageGoodsTable;
+    table = UiGuildGoodsTable{};
+    const Database::World* current = world();
+    const Shared::DataMgr* data = rules();
+    if (current == nullptr || data == nullptr || good < 0 || static_cast<std::uint32_t>(good) >= Database::kGoodCount) {
+        return;
+    }
+    const auto g = static_cast<std::size_t>(good);
+    const std::uint64_t perWorker = data->tradeSystem.productionPerWorker[g];
+    const std::uint64_t barrel = data->tradeSystem.barrelSize;
+    const auto& keys = current->markerIndex().townKeys();
+    for (const auto& each : current->towns()) {
+        if (!each || each->market() == nullptr || each->index >= keys.rows.size()) {
+            continue;
+        }
+        for (const std::uint32_t key : keys.rows[each->index].keys) {
+            if (key != static_cast<std::uint32_t>(good)) {
+                continue;
+            }
+            UiGuildGoodsRow row;
+            row.name = townText(each->index);
+            row.inhabitants = each->market()->countValue();
+            for (const auto& office : each->offices) {
+                if (!office) {
+                    continue;
+                }
+                const Database::OfficeSettings& settings = office->settings;
+                for (std::size_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
+                    if (settings.slotGood[slot] != good) {
+                        continue;
+                    }
+                    const std::uint32_t workplaces = settings.workerMax[slot];
+                    row.businesses += static_cast<std::int32_t>(workplaces / kWorkplacesPerBusiness);
+                    // A rule table without a barrel size prices nothing rather than dividing by zero.
+                    if (barrel != 0) {
+                        row.output += static_cast<std::int32_t>(workplaces * perWorker / barrel);
+                    }
+                }
+            }
+            table.rows.push_back(std::move(row));
+        }
+    }
+    table.count = static_cast<std::int32_t>(table.rows.size());
+    std::sort(table.rows.begin(), table.rows.end(),
+              [](const UiGuildGoodsRow& a, const UiGuildGoodsRow& b) { return a.output > b.output; });
 }
 
 bool UiProxyGuild::townChart(UiStatistic& chart)
@@ -450,9 +598,10 @@ bool UiProxyGuild::townChart(UiStatistic& chart)
             continue;
         }
         if (choice != kWholeWorld) {
-            const auto& towns = proxies->townList().towns();
-            const Database::Town* chosen =
-                choice >= 0 && static_cast<std::size_t>(choice) < towns.size() ? towns[choice].get() : nullptr;
+            const auto* towns = proxies != nullptr ? &proxies->townList().towns() : nullptr;
+            const Database::Town* chosen = towns != nullptr && choice >= 0 && static_cast<std::size_t>(choice) < towns->size()
+                                               ? (*towns)[static_cast<std::size_t>(choice)].get()
+                                               : nullptr;
             period = hasPeriod(chosen, statistics) ? static_cast<std::size_t>(chosen->index) : 0;
         }
         const auto& samples = statistics.periods[period].samples;
@@ -486,10 +635,12 @@ bool UiProxyGuild::goodsChart(UiStatistic& chart)
     }
     std::size_t period = statistics.periods.size() - 1;
     if (m_goodsChartTown != kWholeWorld) {
-        const auto& towns = m_client->getUiProxies()->townList().towns();
-        const Database::Town* chosen = m_goodsChartTown >= 0 && static_cast<std::size_t>(m_goodsChartTown) < towns.size()
-                                           ? towns[m_goodsChartTown].get()
-                                           : nullptr;
+        UiProxySet* proxies = m_client->getUiProxies();
+        const auto* towns = proxies != nullptr ? &proxies->townList().towns() : nullptr;
+        const Database::Town* chosen =
+            towns != nullptr && m_goodsChartTown >= 0 && static_cast<std::size_t>(m_goodsChartTown) < towns->size()
+                ? (*towns)[static_cast<std::size_t>(m_goodsChartTown)].get()
+                : nullptr;
         if (!hasPeriod(chosen, statistics)) {
             chart.finish();
             return true; // no series for a town outside the list
@@ -524,8 +675,7 @@ UiProxyGuild::GoodChoice UiProxyGuild::chartSeriesGood(std::int32_t series) cons
     const Database::Town* current = town();
     const Database::World* data = world();
     if (series < 0 || series >= static_cast<std::int32_t>(m_chartGoods.size()) || current == nullptr ||
-        data == nullptr ||
-        static_cast<std::size_t>(current->index) >= data->markerIndex().townKeys().rows.size()) {
+        data == nullptr || rules() == nullptr || static_cast<std::size_t>(current->index) >= rules()->towns.size()) {
         return {};
     }
     const std::int32_t good = m_chartGoods[static_cast<std::size_t>(series)];

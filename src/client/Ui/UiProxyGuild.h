@@ -65,6 +65,53 @@ struct UiGuildCandidacy {
     std::int32_t last = 0;
 };
 
+// A merchant of the world as the guild hall lists him.
+struct UiGuildMerchant {
+    Core::WideString firstName;
+    Core::WideString lastName;
+    // 8 for the players, else the home town's region (3 without a home town).
+    std::int32_t region = 0;
+    std::int32_t homeTown = -1; // the home town's index
+    std::int32_t unused = 0;
+    std::int32_t rank = 0;
+    float standing = 0.0f; // 0..1
+};
+
+// The merchants by standing, highest first, with the world's alderman and his next election.
+struct UiGuildMerchants {
+    std::vector<UiGuildMerchant> merchants;
+    Core::WideString aldermanFirstName;
+    Core::WideString aldermanLastName;
+    std::uint8_t playerIsAlderman = 0;
+    // The step of the world's election event; 0 without one.
+    std::uint32_t electionDate = 0;
+};
+
+// The towns by inhabitants or size.
+struct UiGuildTownRow {
+    Core::WideString name;
+    std::uint32_t inhabitants = 0;
+    std::uint32_t size = 0; // the town's wealth level
+    const char* sizeText = "";
+};
+struct UiGuildTownTable {
+    std::vector<UiGuildTownRow> rows;
+    std::uint32_t totalInhabitants = 0;
+    std::int32_t count = 0;
+};
+
+// The towns that produce a good, by their output, highest first.
+struct UiGuildGoodsRow {
+    Core::WideString name;
+    std::uint32_t inhabitants = 0;
+    std::int32_t businesses = 0; // the workplaces of the good's slots in 25s
+    std::int32_t output = 0;     // what those workplaces make, in barrels
+};
+struct UiGuildGoodsTable {
+    std::vector<UiGuildGoodsRow> rows;
+    std::int32_t count = 0;
+};
+
 // An alderman's task with its text and the answers he may give.
 struct UiGuildTaskInfo {
     struct Answer {
@@ -129,6 +176,7 @@ public:
     Core::WideString guildName() const;
     bool joinInfo(UiGuildJoinInfo& info);
     bool privileges(std::array<UiGuildPrivilege, 4>& entries);
+    bool merchants(UiGuildMerchants& list);
     bool candidacy(UiGuildCandidacy& candidacy);
     void applyCandidacy();
     bool openTasks(std::vector<std::int32_t>& ids);
@@ -136,10 +184,14 @@ public:
     bool taskInfo(std::int32_t taskId, UiGuildTaskInfo& info);
     void answerTask(std::int32_t taskId, std::int32_t answer);
     void buyPrivilege(std::int32_t privilege);
+    // The player stands as a candidate for the alderman's office; false without player data.
+    bool playerFlag() const;
     // The charts of the statistics page.
     bool townChart(UiStatistic& chart);
     bool goodsChart(UiStatistic& chart);
-    // The table pages, as far as their refresh goes.
+    // The table pages, which the hall refreshes every four seconds while shown.
+    void townTable(bool byInhabitants, UiGuildTownTable& table);
+    void goodsTable(std::int32_t good, UiGuildGoodsTable& table);
     void showTownTable() { m_page = kPageTownTable; }
     void showGoodsTable() { m_page = kPageGoodsTable; }
 
@@ -180,6 +232,8 @@ private:
     const Shared::DataMgr* rules() const;
     void sendRequest(std::uint8_t kind) const;
     Database::EventWorldEldermanEvent* openTask(std::int32_t taskId) const;
+    // The name byte of the pirate with the network id; 0 without one.
+    std::uint8_t pirateNameByte(std::uint32_t networkId) const;
     TownChoice townChoice(std::int32_t index, bool withEmpty) const;
 
     ClientData* m_client = nullptr;

@@ -9,6 +9,8 @@
 #include "client/ClientContext.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
+#include "client/Interim/MissionTextRegistry.h"
+#include "client/MissionTextLookup.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/SoundDataMgr.h"
@@ -29,6 +31,7 @@
 #include "database/World/World.h"
 #include "l10n/L10n.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/MissionData.h"
 #include "shared/Sync/Translation.h"
 #include "sound/EventMsg.h"
 #include "sound/EventSystem/ChannelGroup.h"
@@ -250,11 +253,10 @@ void UiProxyVideo::signal(std::uint32_t id, std::int32_t value, std::int32_t ser
     }
 }
 
-void UiProxyVideo::requestWindow(std::uint32_t window, bool open) const
+bool UiProxyVideo::requestWindow(std::uint32_t window, bool open) const
 {
-    if (StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr) {
-        states->requestWindow(window, open);
-    }
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    return states != nullptr && states->requestWindow(window, open);
 }
 
 bool UiProxyVideo::inMainState(std::uint32_t mask) const
@@ -282,7 +284,7 @@ bool UiProxyVideo::canShowNow() const
     if (proxies != nullptr) {
         if (proxies->building().openWindow() != UiProxyBuilding::kNoWindow || proxies->construction().isOpen() ||
             proxies->trade().town() != nullptr || proxies->guild().isOpen() || proxies->townhall().isOpen() ||
-            proxies->townGate().isOpen()) {
+            proxies->townGate().isOpen() || proxies->convoy().organiseMode() < UiProxyConvoy::kOrganiseClosed) {
             return false;
         }
     }
@@ -290,12 +292,13 @@ bool UiProxyVideo::canShowNow() const
     return states == nullptr || !states->isWindowOpen(kLoadingWindow);
 }
 
-void UiProxyVideo::showEntry(std::int32_t serial, bool fresh)
+bool UiProxyVideo::showEntry(std::int32_t serial, bool fresh)
 {
     UiVideoEntry* entry = find(serial);
     if (entry == nullptr) {
-        return;
+        return false;
     }
+    bool screenAsked = true;
     UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
     UiProxyGame* game = proxies != nullptr ? &proxies->game() : nullptr;
     const std::int32_t panelValue = fresh ? kPanelFresh : kPanelNext;
@@ -309,7 +312,7 @@ void UiProxyVideo::showEntry(std::int32_t serial, bool fresh)
         break;
     case kMissionDialog:
         if (!canShowNow()) {
-            return; // waits for a window to close
+            return false; // waits for a window to close
         }
         if (!entry->shown) {
             signal(kVideoPanelSignal, panelValue, serial);
@@ -329,7 +332,7 @@ void UiProxyVideo::showEntry(std::int32_t serial, bool fresh)
     case kCredits:
     case kIntro:
     case kBoot:
-        requestWindow(kCreditsWindow, true);
+        screenAsked = requestWindow(kCreditsWindow, true);
         break;
     default:
         signal(kVideoPanelSignal, panelValue, serial);
@@ -337,12 +340,15 @@ void UiProxyVideo::showEntry(std::int32_t serial, bool fresh)
     }
     entry->shown = true;
     m_currentSerial = serial;
-    if (game != nullptr) {
+    // The front end's videos run while no game does: no game's speed to change.
+    const bool frontEnd = entry->kind == kCredits || entry->kind == kIntro || entry->kind == kBoot;
+    if (game != nullptr && !frontEnd) {
         game->sendFastForward(false);
     }
+    return screenAsked;
 }
 
-void UiProxyVideo::appendEntry(UiVideoEntry entry, bool front)
+bool UiProxyVideo::appendEntry(UiVideoEntry entry, bool front)
 {
     entry.serial = m_nextSerial;
     const std::int32_t serial = entry.serial;
@@ -352,10 +358,12 @@ void UiProxyVideo::appendEntry(UiVideoEntry entry, bool front)
     } else {
         m_entries.push_back(std::move(entry));
     }
+    bool screenAsked = false;
     if (m_entries.size() == 1 && (m_active || ownScreen)) {
-        showEntry(serial, true);
+        screenAsked = showEntry(serial, true);
     }
     ++m_nextSerial;
+    return screenAsked;
 }
 
 bool UiProxyVideo::endEntry(std::int32_t serial, bool keepOpen)
@@ -845,16 +853,57 @@ void UiProxyVideo::playTutorial(std::int32_t tutorial)
     showEntry(serial, true);
 }
 
-void UiProxyVideo::playMissionTutorial()
+MissionText* UiProxyVideo::missionText(const Database::Mission* dialogMission) const
 {
-    // The mission text classes list no tutorials yet, so a mission dialog starts none.
+    const Simulation* simulation = m_client != nullptr ? m_client->getSimulation() : nullptr;
+    const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
+    const MissionTextRegistry* registry = m_client != nullptr ? m_client->getMissionTexts() : nullptr;
+    if (dialogMission == nullptr || registry == nullptr) {
+        return nullptr;
+    }
+    const Shared::MissionData* kind = rules != nullptr ? rules->missionByHash(dialogMission->kindKey()) : nullptr;
+    return &findMissionText(rules, *registry, kind != nullptr ? kind->name : nullptr);
 }
 
-bool UiProxyVideo::missionDialogTexts(std::int32_t, Core::WideString&, Core::WideString&, Core::WideString&,
-                                      Core::WideString&)
+Database::Mission* UiProxyVideo::currentMission() const
 {
-    // The mission text classes write no end dialog yet: a current mission dialog has no texts.
-    return false;
+    const UiVideoEntry* current = m_currentSerial != 0 ? find(m_currentSerial) : nullptr;
+    return current != nullptr && current->kind == kMissionDialog ? mission(current->a) : nullptr;
+}
+
+void UiProxyVideo::playMissionTutorial()
+{
+    Database::Mission* dialogMission = currentMission();
+    MissionText* text = missionText(dialogMission);
+    if (text == nullptr) {
+        return;
+    }
+    std::vector<MissionChoiceRow> tutorials;
+    text->fillChoiceList(dialogMission, tutorials);
+    if (!tutorials.empty()) {
+        playTutorial(tutorials.front().value);
+    }
+}
+
+bool UiProxyVideo::missionDialogTexts(std::int32_t, Core::WideString& first, Core::WideString& second,
+                                      Core::WideString& third, Core::WideString& fourth)
+{
+    Database::Mission* dialogMission = currentMission();
+    MissionText* text = missionText(dialogMission);
+    if (text == nullptr) {
+        return false;
+    }
+    std::vector<Core::WideString> entries;
+    text->fillDialogEntries(dialogMission, entries);
+    if (entries.size() > 2) {
+        first = entries[0];
+        second = entries[1];
+        third = entries[2];
+        if (entries.size() > 3) {
+            fourth = entries[3];
+        }
+    }
+    return true;
 }
 
 void UiProxyVideo::answerMission()
@@ -886,8 +935,7 @@ bool UiProxyVideo::frontEndVideo(std::int32_t kind, const char* name, const char
     entry.b = 0;
     entry.video = name;
     entry.speech = getSpeechEvent(speechPath);
-    appendEntry(std::move(entry));
-    return true;
+    return appendEntry(std::move(entry));
 }
 
 void UiProxyVideo::playIntro()
@@ -898,8 +946,19 @@ void UiProxyVideo::playIntro()
     const ClientConfig* config = m_client->getClientConfig();
     Sound* sound = m_client->getSound();
     const SoundDataMgr* sounds = sound != nullptr ? sound->soundData() : nullptr;
-    frontEndVideo(kIntro, config != nullptr ? nonEmpty(config->data.introVideo) : nullptr,
-                  sounds != nullptr ? sounds->intro : nullptr);
+    if (frontEndVideo(kIntro, config != nullptr ? nonEmpty(config->data.introVideo) : nullptr,
+                      sounds != nullptr ? sounds->intro : nullptr)) {
+        return; // the game starts when the intro ends
+    }
+    // No intro, or its window was refused: the prepared game starts at once rather than wait
+    // for an end that never comes. The refused entry never showed; it goes without a trace.
+    if (!m_entries.empty() && m_entries.front().kind == kIntro) {
+        m_currentSerial = 0;
+        m_entries.clear();
+    }
+    if (UiProxySet* proxies = m_client->getUiProxies()) {
+        proxies->game().startGame();
+    }
 }
 
 void UiProxyVideo::playCredits()

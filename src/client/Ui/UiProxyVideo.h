@@ -33,6 +33,7 @@ class Mission;
 namespace Client {
 
 class ClientData;
+class MissionText;
 
 // Stands for a speech event while the sound front end is not active: it only keeps its path and
 // a paused flag (paused at creation).
@@ -179,6 +180,7 @@ public:
     void playRivalWarning(Database::Town* town, std::uint32_t amount, std::int32_t warning);
     void playTutorial(std::int32_t tutorial);
     void playMissionTutorial();
+    // The prepared game starts when the intro ends, or at once when the intro cannot show.
     void playIntro();
     void playCredits();
     bool playBootVideo();
@@ -199,20 +201,29 @@ private:
     const UiVideoEntry* find(std::int32_t serial) const;
     void removeEntry(std::int32_t serial);
     bool canShowNow() const;
-    void showEntry(std::int32_t serial, bool fresh);
-    void appendEntry(UiVideoEntry entry, bool front = false);
+    // False when the entry waits, or its window was refused.
+    bool showEntry(std::int32_t serial, bool fresh);
+    // Whether the entry was shown at once.
+    bool appendEntry(UiVideoEntry entry, bool front = false);
     void onEventFinished(const Core::Message& message);
     void onWindowClosed(const Core::Message& message);
     Core::RefPtr<::Sound::EventBase> getSpeechEvent(const char* path) const;
     void startSpeech(::Sound::EventBase* speech);
     void stopSpeech(::Sound::EventBase* speech);
     void signal(std::uint32_t id, std::int32_t value, std::int32_t serial) const;
-    void requestWindow(std::uint32_t window, bool open) const;
+    // The state manager's answer; false without one.
+    bool requestWindow(std::uint32_t window, bool open) const;
     bool inMainState(std::uint32_t mask) const;
+    // Whether the video's screen was asked for.
     bool frontEndVideo(std::int32_t kind, const char* name, const char* speechPath);
     bool soundActive() const;
     Database::Trader* localPlayer() const;
     Database::Mission* mission(std::int32_t networkId) const;
+    // The mission of the current entry when it is a mission dialog; none otherwise.
+    Database::Mission* currentMission() const;
+    // The text object of the mission's kind (the error text for a kind the client does not
+    // know); none without a mission or a registry.
+    MissionText* missionText(const Database::Mission* dialogMission) const;
 
     ClientData* m_client = nullptr;
     std::int32_t m_nextSerial = 0;

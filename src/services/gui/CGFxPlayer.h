@@ -47,6 +47,7 @@ class CGFxCustomLog;
 class CGFxEventHandler;
 class CGFxLokaTool;
 class DialogHost;
+class MissionHost;
 class CMySysAlloc;
 class FileOpener;
 class GuiCursorManagerBase;
@@ -155,6 +156,9 @@ public:
     // Where the generic dialogs take their values from and send their answers (the client's
     // dialog list); none: the dialogs show neutral values and their answers go nowhere.
     DialogHost* dialogHost = nullptr;
+    // What the mission panels list and where their choices go (the client's mission proxy); none:
+    // the panels list nothing.
+    MissionHost* missionHost = nullptr;
 
 private:
     // The texture of an address of the image loader, counted once for the renderer; none

@@ -293,6 +293,8 @@ void setRouteOrderIcon(GuiTextFieldUtility* field, std::uint32_t orderType, Core
     field->gotoAndStopChild("_parent.icon", icon);
 }
 
+void resetPirateRow(PirateRow& row) { row = PirateRow{}; }
+
 Core::WideString formatInteger(std::int32_t value) { return Core::WideString(ascii(std::to_string(value))); }
 
 Core::WideString formatColoredText(std::uint32_t colour, const Core::WideString& text)

@@ -51,6 +51,21 @@ void applyTextShadowPreset(GuiTextField* field, std::uint32_t preset);
 void setRouteOrderIcon(GuiTextFieldUtility* field, std::uint32_t orderType, Core::WideString& name,
                        const Core::WideString& otherName, bool hasValue, double value, std::int32_t townIndex);
 
+// A row of the tavern's list of pirates: four leading values, three texts and whether the
+// pirate is active.
+struct PirateRow {
+    std::int32_t id = 0;
+    std::int32_t date = 0;
+    std::int32_t link = 0;
+    std::int32_t bounty = 0;
+    Core::WideString name;
+    Core::WideString seaArea;
+    Core::WideString hideoutArea;
+    bool active = false;
+};
+// Clears the row before it is filled again.
+void resetPirateRow(PirateRow& row);
+
 Core::WideString formatInteger(std::int32_t value);
 // "ID_GUI_TEXT_COLOR" with the colour in lower-case hexadecimal and the text.
 Core::WideString formatColoredText(std::uint32_t colour, const Core::WideString& text);

@@ -844,3 +844,48 @@ TEST_F(ConvoyProxyTest, TheHoverTooltipNamesTheConvoyAndMarksARepairOnlyWhileThe
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConvoyProxyTest, TheLaidUpShipsRunByTheirTownsCitizensThenByTypeAndCapacityNewestFirstAmongEquals)
+{
+    home->market()->setCountValue(3000);
+    away->market()->setCountValue(5000);
+    struct Laid {
+        Database::Town* town;
+        std::uint8_t type;
+        std::uint16_t capacity;
+    };
+    // In the order the towns hold them; the last two of the home town are alike.
+    const Laid plan[] = {{home, 2, 100}, {home, 3, 50}, {away, 1, 10}, {home, 3, 80}, {home, 3, 80}};
+    std::vector<Core::RefPtr<Database::Ship>> ships;
+    for (const Laid& laid : plan) {
+        auto ship = Core::makeRef<Database::Ship>();
+        ship->setOwner(player);
+        ship->setType(laid.type);
+        ship->setCapacity(laid.capacity);
+        ship->setLayUpLocation(laid.town);
+        laid.town->dataPart->laidUpShips.push_back(ship);
+        client.translation.getId(*ship);
+        ships.push_back(ship);
+    }
+    proxy().showFleetList(true);
+    std::vector<std::int32_t> order;
+    for (const UiProxyConvoy::LaidUpShip& laid : proxy().laidUpShips()) {
+        order.push_back(laid.row.id);
+    }
+    EXPECT_EQ(order, (std::vector<std::int32_t>{id(ships[2].get()), id(ships[4].get()), id(ships[3].get()),
+                                                id(ships[1].get()), id(ships[0].get())}))
+        << "the larger town first; then type and capacity, the later of two alike ships before the earlier";
+    ASSERT_FALSE(proxy().laidUpShips().empty());
+    EXPECT_EQ(proxy().laidUpShips()[0].townIndex, away->index);
+
+    proxy().showFleetList(false);
+    for (const auto& ship : ships) {
+        ship->setLayUpLocation(nullptr);
+    }
+    home->dataPart->laidUpShips.clear();
+    away->dataPart->laidUpShips.clear();
+}
+
+} // namespace

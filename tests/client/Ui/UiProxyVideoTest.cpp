@@ -291,3 +291,51 @@ TEST(UiProxyVideoSoundTest, TheKitsSpeechEndEndsTheEntryOnceTheSoundHasBecomeAct
     EXPECT_TRUE(video.entries().empty()) << "the speech's end reached the queue";
     video.reset();
 }
+
+TEST(UiProxyVideoSoundTest, AfterATutorialsReplayTheEndOfTheOldSpeechOnlyMarksItShown)
+{
+    constexpr const char* kSpeech = "vl/speech/tutorial/t00";
+    SoundVideoClient client;
+    auto queue = Core::makeRef<Core::MessageQueue>();
+    auto guiQueue = Core::makeRef<Core::MessageQueue>();
+    Client::GuiSignalDispatcher signals;
+    signals.subscribe(*guiQueue);
+    Client::ClientConfig config;
+    config.data.tutorialVideos = {"Tutorial00"};
+    client.messageQueue = queue.get();
+    client.guiSignals = &signals;
+    client.clientConfig = &config;
+    UiProxyVideo& video = client.proxies.video();
+    ASSERT_TRUE(video.connect(&client));
+    ClientTest::ActiveSound sound(client.sound, client, {ClientTest::EventDefinition{kSpeech, 1000, false}},
+                                  ClientTest::ActiveSound::kSoundOn);
+    Client::SoundDataMgr* data = client.sound.soundData();
+    ASSERT_NE(data, nullptr);
+    Core::StringDatabase* strings = Core::StringDatabase::instance();
+    data->tutorialSpeech = {strings != nullptr ? strings->intern(kSpeech) : kSpeech};
+
+    video.playTutorial(0);
+    const std::int32_t tutorial = video.currentSerial();
+    ASSERT_NE(tutorial, 0);
+    ASSERT_TRUE(video.entries().front().speech) << "with the sound on a tutorial speaks";
+    video.onVideoStarted(tutorial);
+    sound.advanceKit(100);
+    client.sound.update(0.0f, false);
+    video.replay(tutorial);
+    ASSERT_FALSE(video.entries().front().shown);
+    for (int step = 0; step < 30 && !video.entries().front().shown; ++step) {
+        sound.advanceKit(100);
+        client.sound.update(0.0f, false);
+        queue->dispatchAll();
+    }
+    ASSERT_EQ(video.entries().size(), 1u);
+    EXPECT_TRUE(video.entries().front().shown) << "the old speech's end";
+    EXPECT_EQ(video.currentSerial(), tutorial) << "a tutorial's speech never ends it";
+    for (int step = 0; step < 30; ++step) {
+        sound.advanceKit(100);
+        client.sound.update(0.0f, false);
+        queue->dispatchAll();
+    }
+    EXPECT_EQ(video.currentSerial(), tutorial) << "nor does the new one's";
+    video.reset();
+}

@@ -261,6 +261,16 @@ TEST_F(ScreenHelpersTest, SmallTextsFillTheirTemplates)
     EXPECT_EQ(NGFxGUI::buildIconTooltipText(entries, title).view(), u"[Hall|B3:T3,B7:T7]");
 }
 
+TEST(ScreenHelpers, APirateRowIsClearedWhole)
+{
+    NGFxGUI::PirateRow row{4, 5, 6, 7, Core::WideString(u"Klaus"), Core::WideString(u"North Sea"),
+                           Core::WideString(u"Baltic"), true};
+    NGFxGUI::resetPirateRow(row);
+    EXPECT_EQ(std::vector<std::int32_t>({row.id, row.date, row.link, row.bounty}), std::vector<std::int32_t>(4, 0));
+    EXPECT_TRUE(row.name.view().empty() && row.seaArea.view().empty() && row.hideoutArea.view().empty());
+    EXPECT_FALSE(row.active);
+}
+
 TEST_F(ScreenHelpersTest, TheChartDrawsTheGridAndOneLineBetweenEachPairOfValuesInTheSeriesColour)
 {
     const char* path = "_level0.screen.chart";

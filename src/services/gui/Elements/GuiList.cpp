@@ -31,6 +31,13 @@ GuiListElement::GuiListElement(const char* path, std::int32_t elementId) : GuiBu
     setKind(kKindListRow);
 }
 
+GuiListElement::GuiListElement(const char* path, std::int32_t elementId, std::int32_t tooltipId,
+                               const char* clickSound)
+    : GuiButton(path, elementId, tooltipId, clickSound)
+{
+    setKind(kKindListRow);
+}
+
 GuiListItem::GuiListItem(std::int32_t id, std::int32_t colour, const char16_t* text, std::int32_t alignment)
     : id(id), colour(colour), alignment(alignment), text(text != nullptr ? text : u"")
 {

@@ -23,6 +23,7 @@ class GuiListElement : public GuiButton {
 
 public:
     GuiListElement(const char* path, std::int32_t elementId);
+    GuiListElement(const char* path, std::int32_t elementId, std::int32_t tooltipId, const char* clickSound);
 };
 static_assert(GuiListElement::kTypeId == 0xE4EAC1CBu);
 
@@ -98,6 +99,8 @@ public:
     bool onKeyDown(std::int32_t key) override;
 
     virtual void setRowFactory(GuiRowFactory factory);
+    // The scroll track's length, after binding (binding sets the standard one).
+    void setTrackLength(double length) { m_trackLength = length; }
     virtual void fillRows();
 
     // Nothing at 999 records. The first record appended as text becomes current.
