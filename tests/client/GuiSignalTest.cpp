@@ -97,6 +97,7 @@ constexpr bool catalogued(GuiSignalId id)
     case PanelA:
     case Chat:
     case NetworkOverlay:
+    case VideoPause:
     case TownDefence:
     case UserName:
     case AvatarChoice:

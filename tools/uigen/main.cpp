@@ -133,14 +133,26 @@ std::string overlayClips(const std::string& name)
 // stream lives in the player clip).
 std::string videoClip(const std::string& name)
 {
-    if (name != "GuiVideoOverlay" && name != "GuiVideoTutorial" && name != "GuiCampaign" && name != "GuiCredits") {
+    if (name != "GuiVideoOverlay" && name != "GuiVideoTutorial" && name != "GuiCampaign") {
         return "";
     }
-    const bool wide = name == "GuiCredits";
-    return std::string("    <clip name=\"player\" ") +
-           (wide ? "y=\"48\" width=\"1920\" height=\"1080\"" : "x=\"40\" y=\"64\" width=\"720\" height=\"405\"") +
-           ">\n      <clip name=\"video\" " + (wide ? "width=\"1920\" height=\"1080\"" : "width=\"720\" height=\"405\"") +
-           "/>\n    </clip>\n";
+    return "    <clip name=\"player\" x=\"40\" y=\"64\" width=\"720\" height=\"405\">\n"
+           "      <clip name=\"video\" width=\"720\" height=\"405\"/>\n    </clip>\n";
+}
+
+// The credits screen over the whole stage: a black background and the video in its group (the
+// stream lives in the group clip), which the screen fits to the display.
+std::string creditsClips(const std::string& name)
+{
+    if (name != "GuiCredits") {
+        return "";
+    }
+    return "  <clip name=\"credits\" width=\"1920\" height=\"1200\" class=\"GuiCredits\">\n"
+           "    <clip name=\"dialog\" width=\"1920\" height=\"1200\">\n"
+           "      <clip name=\"bg\" width=\"1920\" height=\"1200\" color=\"#000000\"/>\n"
+           "      <clip name=\"group_video\" width=\"1920\" height=\"1200\">\n"
+           "        <clip name=\"video\" y=\"60\" width=\"1920\" height=\"1080\"/>\n"
+           "      </clip>\n    </clip>\n  </clip>\n";
 }
 
 // The guild hall's statistics chart: a light box of the chart's size in the panel, under the
@@ -197,7 +209,7 @@ std::string movieText(const Movie& movie)
     const std::string extra = movie.name == "GuiGuildHall" ? guildHallChart() : std::string();
     return "<movie width=\"1920\" height=\"1200\">\n  <clip name=\"" + clip + "\" " + box +
            ">\n    <text name=\"title\" " + title + text + videoClip(movie.name) + "  </clip>\n" +
-           overlayClips(movie.name) + extra + "</movie>\n";
+           overlayClips(movie.name) + creditsClips(movie.name) + extra + "</movie>\n";
 }
 
 // "ui/GuiTrade.swf" -> "GuiTrade".

@@ -37,6 +37,7 @@ bool UiProxySet::connect(ClientData* client)
     m_cartDepot.setClient(client);
     m_trekList.setClient(client);
     m_tooltipHost.setClient(client);
+    m_videoHost.setClient(client);
     // ...then those that connect themselves and subscribe their message handlers.
     m_game.connect(client);
     m_trade.connect(client);
@@ -135,6 +136,7 @@ void UiProxySet::reset()
 {
     resetSession();
     m_tooltipHost.setClient(nullptr);
+    m_videoHost.setClient(nullptr);
     m_townList.reset();
     m_game.reset();
     m_mapFocus.setClient(nullptr);

@@ -22,6 +22,7 @@
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxyGame.h"
 #include "client/Ui/UiTooltipHost.h"
+#include "client/Ui/UiVideoHost.h"
 #include "client/Ui/UiProxyGuild.h"
 #include "client/Ui/UiProxyNet.h"
 #include "client/Ui/UiProxySeaBattle.h"
@@ -131,6 +132,7 @@ private:
     UiProxyCartDepot m_cartDepot;
     UiProxyTrekList m_trekList;
     UiTooltipHost m_tooltipHost{*this};
+    UiVideoHost m_videoHost{m_video};
 };
 
 } // namespace Client

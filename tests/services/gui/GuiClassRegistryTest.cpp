@@ -29,7 +29,8 @@ TEST(GuiClassRegistryTest, TheScreensThenTheDialogsAreRegisteredOnceEach)
     const auto& names = NGFxGUI::registeredClassNames();
     ASSERT_EQ(names.size(), 158u);
     EXPECT_STREQ(names[0], "GuiMainMenu");
-    EXPECT_STREQ(names[71], "GuiTastaturbelegung");
+    EXPECT_STREQ(names[70], "GuiTastaturbelegung");
+    EXPECT_STREQ(names[71], "GuiCredits") << "the screens built beside the framework follow the stand-ins";
     EXPECT_STREQ(names[72], "GuiGenericDialog");
     EXPECT_STREQ(names[157], "GuiConnectToServer");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 158u);
