@@ -18,6 +18,7 @@
 #include "services/gui/GuiCredits.h"
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiTooltipp.h"
+#include "services/gui/VideoHost.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,46 @@ TEST_F(CreditsScreenTest, TheCancelKeySkipsTheBootVideo)
     EXPECT_FALSE(windowOpen(UiProxyVideo::kCreditsWindow));
     EXPECT_TRUE(video().entries().empty());
     EXPECT_EQ(state().currentState(), StateMgr::kMainMenu);
+}
+
+TEST_F(CreditsScreenTest, TheVideoHostTimesSubtitlesByDurationAndReadsThePauseSignal)
+{
+    goTo(StateMgr::kMainMenu);
+    runUntilTheCreditsClose(); // the boot video's
+    video().playIntro();
+    NGFxGUI::VideoHost* host = player->videoHost;
+    ASSERT_NE(host, nullptr) << "the connected aggregate installs it";
+    const std::int32_t intro = host->fullScreenVideo();
+    EXPECT_EQ(intro, video().entries().front().serial);
+    NGFxGUI::VideoPlayInfo info;
+    ASSERT_TRUE(host->videoInfo(intro, info));
+    EXPECT_EQ(info.video, "video/intro.vid");
+    ASSERT_EQ(info.subtitles.size(), 2u);
+    EXPECT_EQ(info.subtitles[0].start, 0.5f);
+    EXPECT_EQ(info.subtitles[0].duration, 2.0f) << "from 0.5 to 2.5";
+    EXPECT_EQ(info.subtitles[1].duration, 1.0f);
+    EXPECT_EQ(info.subtitles[1].textId, "ID_SUB_INTRO_01");
+    EXPECT_FALSE(host->videoInfo(intro + 1, info));
+
+    const struct {
+        Client::GuiSignalId signal;
+        std::int32_t a;
+        bool read;
+        bool paused;
+    } cases[] = {{Client::GuiSignalId::VideoPause, 1, true, true},
+                 {Client::GuiSignalId::VideoPause, 0, true, false},
+                 {Client::GuiSignalId::VideoPanel, 1, false, false}};
+    for (const auto& c : cases) {
+        const auto signal = Core::makeRef<Client::GuiSignal>(c.signal, c.a, 0, 0);
+        bool paused = !c.paused;
+        EXPECT_EQ(host->readPauseSignal(*signal, paused), c.read) << static_cast<int>(c.signal) << " " << c.a;
+        if (c.read) {
+            EXPECT_EQ(paused, c.paused);
+        }
+    }
+
+    client.proxies.reset();
+    EXPECT_EQ(player->videoHost, nullptr) << "the reset takes it out";
 }
 
 } // namespace
