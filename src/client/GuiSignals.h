@@ -90,6 +90,7 @@ enum class GuiSignalId : std::uint32_t {
     Construction = 81,       // a: 0 the construction menu, 1 its HUD; c: 1 shown, 0 hidden
     Chat = 84,               // a chat line arrived
     NetworkOverlay = 85,     // the network game's overlay: the wait for the server ended
+    VideoPause = 86,         // a: 1 pauses the full-screen video, 0 lets it play on
     TownDefence = 88,        // the observed town's defence and cart queue
     UserName = 89,           // a: the outcome of a name change
     AvatarChoice = 90,       // the avatar chosen in the avatar window changed

@@ -101,6 +101,7 @@ constexpr bool catalogued(GuiSignalId id)
     case Construction:
     case Chat:
     case NetworkOverlay:
+    case VideoPause:
     case TownDefence:
     case UserName:
     case AvatarChoice:

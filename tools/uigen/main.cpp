@@ -1,21 +1,27 @@
 // uigen [--out DIR] [--data SOURCES]: writes the GUI's data below DIR (default "data"), laid out
 // as the file tree sees it: a minimal movie for every window of the client's window table and
-// for the movies the client opens by name (a stage, a background clip and a title text), the
-// Latin glyph library "ui/glyph_lib_latin.swf", and for every locale folder of
-// SOURCES/ui/locale (default "data") its glyph library and font map. Files whose contents are
-// unchanged are not rewritten.
+// for the movies the client opens by name (a stage, a background clip and a title text; the
+// main overlay with its two tooltips, the video windows with their video clip), the Latin glyph
+// library "ui/glyph_lib_latin.swf", for every locale folder of SOURCES/ui/locale (default
+// "data") its glyph library and font map, and a video descriptor for every video that
+// SOURCES/ini/client.ini names in [Videos], long enough for its lines in
+// SOURCES/ini/subtitles.ini (the boot and intro videos are written by hand). Files whose
+// contents are unchanged are not rewritten.
 #include "client/State/WindowTable.h"
 
 #include "common/WriteFile.h"
 #include "TradeMovie.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -100,6 +106,56 @@ std::string dialogText(const char* clip, bool progress)
            "    </clip>\n  </clip>\n</movie>\n";
 }
 
+// A tooltip clip of the main overlay: its background and the text clip "mctext" over it.
+std::string tooltipClip(const char* name, const char* textAttributes)
+{
+    return std::string("    <clip name=\"") + name +
+           "\" visible=\"0\">\n"
+           "      <clip name=\"background\" width=\"200\" height=\"40\" color=\"#1E1A14\" alpha=\"85\"/>\n"
+           "      <clip name=\"mctext\" " +
+           textAttributes + "/></clip>\n    </clip>\n";
+}
+
+// The main overlay's screen clip with the mouse tooltip and the info tooltip.
+std::string overlayClips(const std::string& name)
+{
+    if (name != "GuiMainOverlay") {
+        return "";
+    }
+    return "  <clip name=\"overlay\" width=\"1920\" height=\"1200\" class=\"GuiMainOverlay\">\n" +
+           tooltipClip("tooltipp", "x=\"5\" y=\"3\" width=\"800\" height=\"800\"><text size=\"16\" width=\"800\" "
+                                   "height=\"800\" multiline=\"1\" color=\"#C5D9F1\"") +
+           tooltipClip("tooltipp_info", "y=\"4\" width=\"1200\" height=\"60\"><text size=\"20\" width=\"1200\" "
+                                        "height=\"60\" multiline=\"1\" align=\"center\" color=\"#C5D9F1\"") +
+           "  </clip>\n";
+}
+
+// The video clip of the movies that play videos, inside the window's "player" clip (the
+// stream lives in the player clip).
+std::string videoClip(const std::string& name)
+{
+    if (name != "GuiVideoOverlay" && name != "GuiVideoTutorial" && name != "GuiCampaign") {
+        return "";
+    }
+    return "    <clip name=\"player\" x=\"40\" y=\"64\" width=\"720\" height=\"405\">\n"
+           "      <clip name=\"video\" width=\"720\" height=\"405\"/>\n    </clip>\n";
+}
+
+// The credits screen over the whole stage: a black background and the video in its group (the
+// stream lives in the group clip), which the screen fits to the display.
+std::string creditsClips(const std::string& name)
+{
+    if (name != "GuiCredits") {
+        return "";
+    }
+    return "  <clip name=\"credits\" width=\"1920\" height=\"1200\" class=\"GuiCredits\">\n"
+           "    <clip name=\"dialog\" width=\"1920\" height=\"1200\">\n"
+           "      <clip name=\"bg\" width=\"1920\" height=\"1200\" color=\"#000000\"/>\n"
+           "      <clip name=\"group_video\" width=\"1920\" height=\"1200\">\n"
+           "        <clip name=\"video\" y=\"60\" width=\"1920\" height=\"1080\"/>\n"
+           "      </clip>\n    </clip>\n  </clip>\n";
+}
+
 // The guild hall's statistics chart: a light box of the chart's size in the panel, under the
 // screen's clip "gilde", that the chart functions draw into.
 std::string guildHallChart()
@@ -153,7 +209,8 @@ std::string movieText(const Movie& movie)
     }
     const std::string extra = movie.name == "GuiGuildHall" ? guildHallChart() : std::string();
     return "<movie width=\"1920\" height=\"1200\">\n  <clip name=\"" + clip + "\" " + box +
-           ">\n    <text name=\"title\" " + title + text + "  </clip>\n" + extra + "</movie>\n";
+           ">\n    <text name=\"title\" " + title + text + videoClip(movie.name) + "  </clip>\n" +
+           overlayClips(movie.name) + creditsClips(movie.name) + extra + "</movie>\n";
 }
 
 // "ui/GuiTrade.swf" -> "GuiTrade".
@@ -201,6 +258,98 @@ std::string glyphLibrary(const char* comment)
 // The locale's titles are set in the bold font.
 std::string fontMap() { return "[FontMap]\nFont1 = $TitleFont, $BoldFont\n"; }
 
+// The "key = value" lines of one section of an ini text, in file order.
+std::vector<std::pair<std::string, std::string>> iniSection(const fs::path& file, const std::string& section)
+{
+    std::ifstream in(file);
+    std::vector<std::pair<std::string, std::string>> keys;
+    std::string line;
+    bool inside = false;
+    const auto trim = [](std::string text) {
+        const std::size_t first = text.find_first_not_of(" \t\r");
+        const std::size_t last = text.find_last_not_of(" \t\r");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    while (std::getline(in, line)) {
+        line = trim(line);
+        if (line.empty() || line[0] == ';') {
+            continue;
+        }
+        if (line[0] == '[') {
+            inside = line == "[" + section + "]";
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (inside && equals != std::string::npos) {
+            keys.emplace_back(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+        }
+    }
+    return keys;
+}
+
+// The subtitle section of a video file's name: "tutorial03" [Tutorial03], "rival2_greet"
+// [Rival02], "advisor" [AdvisorTip]; none for the others.
+std::string subtitleSection(const std::string& name)
+{
+    if (name.rfind("tutorial", 0) == 0) {
+        return "Tutorial" + name.substr(8);
+    }
+    if (name.rfind("rival", 0) == 0 && name.size() > 5) {
+        return std::string("Rival0") + name[5];
+    }
+    return name == "advisor" ? "AdvisorTip" : "";
+}
+
+// The end of the section's last line in whole seconds (start, end, text id), 0 without lines.
+int subtitlesEnd(const fs::path& subtitles, const std::string& section)
+{
+    double end = 0.0;
+    for (const auto& [key, value] : iniSection(subtitles, section)) {
+        const std::size_t first = value.find(',');
+        const std::size_t second = first == std::string::npos ? first : value.find(',', first + 1);
+        if (second != std::string::npos) {
+            end = std::max(end, std::atof(value.substr(first + 1, second - first - 1).c_str()));
+        }
+    }
+    return static_cast<int>(std::ceil(end));
+}
+
+std::string videoDescriptor(const std::string& name, const fs::path& subtitles)
+{
+    const std::string section = subtitleSection(name);
+    const int spoken = section.empty() ? 0 : subtitlesEnd(subtitles, section);
+    const int duration = spoken > 0 ? spoken + 1 : name == "credits" ? 60 : 10;
+    std::string text = "<!-- The video \"" + name + "\", written by scripts/uigen";
+    text += spoken > 0 ? ": its subtitles ([" + section + "] of ini/subtitles.ini) end at " + std::to_string(spoken) +
+                             " seconds. -->\n"
+                       : ". -->\n";
+    text += "<video duration=\"" + std::to_string(duration) + "\" width=\"1280\" height=\"720\" subtitles=\"" +
+            (spoken > 0 ? "1" : "0") + "\">\n";
+    if (spoken > 0) {
+        text += "  <audio name=\"Speech\"/>\n";
+    }
+    text += "  <audio name=\"Music\"/>\n</video>\n";
+    return text;
+}
+
+// The descriptors of the [Videos] names, but for the hand-written boot and intro videos.
+bool writeVideos(const fs::path& out, const fs::path& sources)
+{
+    bool written = true;
+    for (const auto& [key, value] : iniSection(sources / "ini/client.ini", "Videos")) {
+        if (value.rfind("video/", 0) != 0 || value.size() < 10 || value.substr(value.size() - 4) != ".vid") {
+            continue;
+        }
+        const std::string name = value.substr(6, value.size() - 10);
+        if (name == "boot" || name == "intro") {
+            continue;
+        }
+        written = ToolCommon::writeFileIfChanged(out / value, videoDescriptor(name, sources / "ini/subtitles.ini")) &&
+                  written;
+    }
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -241,6 +390,7 @@ int main(int argc, char** argv)
                   written;
         written = ToolCommon::writeFileIfChanged(out / "ui/locale" / locale / "fontmap.fontmap", fontMap()) && written;
     }
+    written = writeVideos(out, sources) && written;
     if (!written) {
         std::fprintf(stderr, "uigen: could not write below %s\n", out.c_str());
         return 1;

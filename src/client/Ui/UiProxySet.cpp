@@ -36,6 +36,8 @@ bool UiProxySet::connect(ClientData* client)
     m_expedition.setClient(client);
     m_cartDepot.setClient(client);
     m_trekList.setClient(client);
+    m_tooltipHost.setClient(client);
+    m_videoHost.setClient(client);
     // ...then those that connect themselves and subscribe their message handlers.
     m_game.connect(client);
     m_trade.connect(client);
@@ -131,6 +133,8 @@ void UiProxySet::closeAll()
 void UiProxySet::reset()
 {
     resetSession();
+    m_tooltipHost.setClient(nullptr);
+    m_videoHost.setClient(nullptr);
     m_townList.reset();
     m_game.reset();
     m_mapFocus.setClient(nullptr);

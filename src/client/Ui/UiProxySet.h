@@ -22,6 +22,8 @@
 #include "client/Ui/UiProxyChronicle.h"
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxyGame.h"
+#include "client/Ui/UiTooltipHost.h"
+#include "client/Ui/UiVideoHost.h"
 #include "client/Ui/UiProxyGuild.h"
 #include "client/Ui/UiProxyNet.h"
 #include "client/Ui/UiProxySeaBattle.h"
@@ -133,6 +135,8 @@ private:
     UiProxyNet m_net;
     UiProxyCartDepot m_cartDepot;
     UiProxyTrekList m_trekList;
+    UiTooltipHost m_tooltipHost{*this};
+    UiVideoHost m_videoHost{m_video};
 };
 
 } // namespace Client

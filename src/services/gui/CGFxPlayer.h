@@ -48,6 +48,7 @@ class CGFxEventHandler;
 class CGFxLokaTool;
 class DialogHost;
 class MissionHost;
+class VideoHost;
 class CMySysAlloc;
 class FileOpener;
 class GuiCursorManagerBase;
@@ -159,6 +160,12 @@ public:
     // What the mission panels list and where their choices go (the client's mission proxy); none:
     // the panels list nothing.
     MissionHost* missionHost = nullptr;
+    // What the full-screen video screen plays and where it reports (the client's video queue);
+    // none: it plays nothing.
+    VideoHost* videoHost = nullptr;
+    // The client's GUI state hook: told the GUI's state number (3 while the credits screen is
+    // open, 0 when it closes); none: nobody is told.
+    std::function<void(std::int32_t state)> stateHook;
 
 private:
     // The texture of an address of the image loader, counted once for the renderer; none

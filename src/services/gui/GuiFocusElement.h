@@ -72,6 +72,9 @@ public:
     std::int32_t elementId() const { return m_elementId; }
     void setElementId(std::int32_t id) { m_elementId = id; }
     void setTooltipId(std::int32_t id) { m_tooltipId = id; }
+    // The value a tooltip's builder reads (GuiTooltipp::attach stores it).
+    std::int32_t tooltipData() const { return m_tooltipData; }
+    void setTooltipData(std::int32_t data) { m_tooltipData = data; }
     bool isPressed() const { return m_pressed; }
     bool isPressPending() const { return m_pressPending; }
     bool isEnabled() const { return m_enabled; }
@@ -99,6 +102,7 @@ private:
     bool m_pressed = false;
     bool m_pressPending = false;
     std::int32_t m_tooltipId = 0;
+    std::int32_t m_tooltipData = 0;
     std::int32_t m_elementId = 0;
     std::int32_t m_lastKey = 0;
     bool m_enabled = true;

@@ -12,6 +12,7 @@
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiScreen.h"
+#include "services/gui/GuiTooltipp.h"
 
 namespace NGFxGUI {
 
@@ -162,6 +163,23 @@ GuiPullDownMenu* GuiGroupElement::createPullDownMenu(const char* path, std::int3
     }
     const auto menu = Core::makeRef<GuiPullDownMenu>(elementId, tooltipId, path, rows, withTextInput);
     return owner->addElement(menu.get(), crc32(path)) == menu.get() ? menu.get() : nullptr;
+}
+
+GuiFocusElement* GuiGroupElement::createTooltipElement(const char* path, GuiScreen* screen, std::int32_t dataId,
+                                                       std::int32_t kind, std::int32_t tooltipId,
+                                                       std::int32_t elementId)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr || path == nullptr) {
+        return nullptr;
+    }
+    const auto element = Core::makeRef<GuiFocusElement>(path, tooltipId, elementId);
+    if (owner->addElement(element.get(), crc32(path)) != element.get()) {
+        return nullptr;
+    }
+    element->addMouseHandler(kStandardMouseMask);
+    GuiTooltipp::attach(dataId, element.get(), screen, kind);
+    return element.get();
 }
 
 GuiVideo* GuiGroupElement::createVideo(const char* path, std::int32_t elementId)

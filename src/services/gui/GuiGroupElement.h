@@ -15,6 +15,7 @@ class GuiList;
 class GuiListElement;
 class GuiListHorizontal;
 class GuiPullDownMenu;
+class GuiScreen;
 class GuiScrollText;
 class GuiSlider;
 class GuiTextField;
@@ -53,6 +54,10 @@ public:
     GuiPullDownMenu* createPullDownMenu(const char* path, std::int32_t tooltipId, std::int32_t elementId,
                                         std::int32_t rows, bool withTextInput);
     GuiVideo* createVideo(const char* path, std::int32_t elementId);
+    // A plain focus element with the standard mouse handler and the tooltip kind attached
+    // (GuiTooltipp::attach with the data id); none, and nothing attached, when it cannot be made.
+    GuiFocusElement* createTooltipElement(const char* path, GuiScreen* screen, std::int32_t dataId, std::int32_t kind,
+                                          std::int32_t tooltipId, std::int32_t elementId);
 };
 
 } // namespace NGFxGUI

@@ -1,5 +1,7 @@
 #include "services/gui/GuiScreen.h"
 
+#include "services/gui/GuiTooltipp.h"
+
 #include "platform/movie/MovieView.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Elements/GuiList.h"
@@ -189,6 +191,14 @@ bool GuiScreen::onMouseWheel(double delta)
         return input != nullptr && input == m_focused && input->onMouseWheel(delta);
     }
     return m_focused != nullptr && m_focused->onMouseWheel(delta);
+}
+
+void GuiScreen::connectTooltip(std::int32_t kind, std::int32_t elementId, GuiMovieBase* movie, GuiTooltipp* tooltip,
+                               void (GuiTooltipp::*method)(const Core::Message&))
+{
+    if (movie != nullptr && tooltip != nullptr && method != nullptr) {
+        movie->connections().push_back(movie->queue().connect(GuiMessage::messageId(elementId, kind), tooltip, method));
+    }
 }
 
 double GuiScreen::getMovieNumber(const char* path, double fallback) const

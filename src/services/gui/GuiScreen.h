@@ -16,6 +16,7 @@ namespace NGFxGUI {
 
 class GuiList;
 class GuiMovieBase;
+class GuiTooltipp;
 
 class GuiScreen : public GuiGroupElement {
     NGFXGUI_TYPE(GuiScreen, GuiGroupElement)
@@ -90,11 +91,10 @@ public:
     // A movie variable such as "_level0._xmouse" as a number; the default when it is none.
     double getMovieNumber(const char* path, double fallback) const;
 
-    // Subscribes the object's method to the GUI message of (element id, kind) on the movie's
+    // Subscribes the tooltip's method to the GUI message of (element id, kind) on the movie's
     // queue, keeping the connection with the movie.
-    template <class T>
-    void connectTooltip(std::int32_t kind, std::int32_t elementId, GuiMovieBase* movie, T* object,
-                        void (T::*method)(const Core::Message&));
+    static void connectTooltip(std::int32_t kind, std::int32_t elementId, GuiMovieBase* movie, GuiTooltipp* tooltip,
+                               void (GuiTooltipp::*method)(const Core::Message&));
 
     // Lists made with a drag flag take part in the screen's row drag and drop.
     void addDragList(GuiList* list) { m_dragLists.push_back(list); }
@@ -132,16 +132,3 @@ private:
 
 #include "services/gui/GuiMessage.h"
 #include "services/gui/GuiMovieBase.h"
-
-namespace NGFxGUI {
-
-template <class T>
-void GuiScreen::connectTooltip(std::int32_t kind, std::int32_t elementId, GuiMovieBase* movie, T* object,
-                               void (T::*method)(const Core::Message&))
-{
-    if (movie != nullptr && object != nullptr) {
-        movie->connections().push_back(movie->queue().connect(GuiMessage::messageId(elementId, kind), object, method));
-    }
-}
-
-} // namespace NGFxGUI

@@ -72,6 +72,10 @@ Core::WideString formatColoredText(std::uint32_t colour, const Core::WideString&
 Core::WideString formatPing(std::int32_t milliseconds);
 // The icon tooltip of building entries under a title; no entry gives the title.
 Core::WideString buildIconTooltipText(std::span<const std::int32_t> entries, const Core::WideString& title);
+// The mouse tooltips of the town-info icons, shown after one frame: the rare good of the
+// element's tooltip id, and the town icon text of its tooltip data id.
+void showRareGoodTooltip(const GuiFocusElement* element);
+void showTownIconTooltip(const GuiFocusElement* element);
 
 // The chart grid and one polyline per series; the series colours are fixed, from the 13th
 // series on grey. Nothing is drawn for a maximum not above the minimum or no months.

@@ -88,6 +88,26 @@ TEST(VideoDescriptorTest, TheGamesVideosAreDescribed)
     EXPECT_NE(ini.find("Intro = video/intro.vid"), std::string::npos);
 }
 
+// Every video the client configuration names has a descriptor that reads.
+TEST(VideoDescriptorTest, EveryConfiguredVideoHasADescriptor)
+{
+    const std::string ini = sourceFile("data/ini/client.ini");
+    const std::size_t section = ini.find("[Videos]");
+    ASSERT_NE(section, std::string::npos);
+    const std::size_t end = ini.find("\n[", section + 1);
+    std::size_t found = 0;
+    for (std::size_t at = ini.find("video/", section); at != std::string::npos && at < end;
+         at = ini.find("video/", at + 1)) {
+        const std::string name = ini.substr(at, ini.find('\n', at) - at);
+        const std::string bytes = sourceFile("data/" + name);
+        const movie::VideoReadResult result = movie::readVideoDescriptor(bytes.data(), bytes.size());
+        EXPECT_TRUE(result.ok) << name << ": " << result.error;
+        EXPECT_GT(result.video.duration, 0.0) << name;
+        ++found;
+    }
+    EXPECT_GT(found, 2u);
+}
+
 class NetStreamTest : public ::testing::Test {
 protected:
     NetStreamTest()

@@ -30,7 +30,8 @@ TEST(GuiClassRegistryTest, TheScreensThenTheDialogsAreRegisteredOnceEach)
     const auto& names = NGFxGUI::registeredClassNames();
     ASSERT_EQ(names.size(), 157u);
     EXPECT_STREQ(names[0], "GuiMainMenu");
-    EXPECT_STREQ(names[70], "GuiTastaturbelegung");
+    EXPECT_STREQ(names[69], "GuiTastaturbelegung");
+    EXPECT_STREQ(names[70], "GuiCredits") << "the screens built beside the framework follow the stand-ins";
     EXPECT_STREQ(names[71], "GuiGenericDialog");
     EXPECT_STREQ(names[156], "GuiConnectToServer");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 157u);

@@ -1,5 +1,7 @@
 #include "services/gui/Dialogs/GuiGenericDialog.h"
 
+#include "services/gui/GuiTooltipp.h"
+
 #include "core/TextPlaceholders.h"
 #include "core/WideString.h"
 #include "l10n/L10n.h"
@@ -280,8 +282,9 @@ bool GuiGenericDialog::onMouseUp(std::int32_t button, double x, double y)
 
 void GuiGenericDialog::releaseClip()
 {
-    // The mouse and info tooltips come with the tooltip service; until then only the
-    // element's own release.
+    // A dialog's end leaves no tooltip of what lay under it.
+    GuiTooltipp::hide(GuiTooltipp::mouseTooltip(), -1);
+    GuiTooltipp::hide(GuiTooltipp::infoTooltip(), -1);
     GuiScreen::releaseClip();
 }
 
