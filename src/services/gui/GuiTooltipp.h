@@ -183,7 +183,6 @@ private:
     double m_homeX = 0.0;
     double m_width = 0.0;
     double m_height = 0.0;
-    std::uint8_t m_reserved = 0;
     bool m_placedAtMouse = true;
     bool m_shown = false;
     double m_mouseOffset = kMouseOffset;
