@@ -1,5 +1,6 @@
-# The libraries stand in layers: nothing below the server includes a server header, and nothing
-# below the client includes a client header (the program itself, src/app, sees both). Run with
+# The libraries stand in layers: nothing below the server includes a server header, nothing
+# below the client includes a client header, and only the program includes the in-game screens,
+# which stand over the client (the program itself, src/app, sees all). Run with
 # -DSRC=<the src folder>; lists every include that crosses a layer and fails on any.
 file(GLOB_RECURSE sources RELATIVE "${SRC}" "${SRC}/*.h" "${SRC}/*.cpp")
 set(crossing "")
@@ -7,11 +8,13 @@ foreach(file IN LISTS sources)
   if(file MATCHES "^app/")
     continue()
   endif()
-  set(above "client|server")
+  set(above "client|server|screens")
   if(file MATCHES "^client/")
-    set(above "server")
+    set(above "server|screens")
   elseif(file MATCHES "^server/")
-    set(above "client")
+    set(above "client|screens")
+  elseif(file MATCHES "^screens/")
+    set(above "server")
   endif()
   file(STRINGS "${SRC}/${file}" lines REGEX "^#include \"(${above})/")
   foreach(line IN LISTS lines)

@@ -11,6 +11,8 @@
 #include "client/ConvertOptionsIniData.h"
 #include "client/CursorManager.h"
 #include "client/State/StateMgr.h"
+#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyVideo.h"
 #include "components/Effects/ConvertEffect.h"
 #include "core/Core.h"
 #include "core/Messaging/MessageQueue.h"
@@ -384,6 +386,10 @@ void App::takeSnapshot(Client::Client::Data& client)
     const Client::StateMgr* states = client.getStateMgr();
     if (states == nullptr || states->currentState() != Client::StateMgr::kMainMenu || !m_device ||
         m_device->d3dDevice() == nullptr) {
+        return;
+    }
+    // The main menu shows once the boot video in front of it has ended.
+    if (Client::UiProxySet* proxies = client.getUiProxies(); proxies != nullptr && !proxies->video().entries().empty()) {
         return;
     }
     const std::string path = *m_snapshot;

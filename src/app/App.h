@@ -107,8 +107,8 @@ private:
     static void setResourceBudget(std::uint32_t bytes);
     void registerTypesAndConverters();
     void queueInitRequests(const Shared::TimeInfo& time);
-    // Writes the back buffer to the snapshot file once the client shows the main menu, and asks
-    // the main loop to end.
+    // Writes the back buffer to the snapshot file once the client shows the main menu (after the boot
+    // video in front of it has ended), and asks the main loop to end.
     void takeSnapshot(Client::Client::Data& client);
 
     Core::RefPtr<Core::Core> m_core;

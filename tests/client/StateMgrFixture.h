@@ -6,6 +6,7 @@
 // tests read.
 #include "ActiveSound.h"
 #include "ClientDataDouble.h"
+#include "QueuedRequests.h"
 #include "client/ObserveRequests.h"
 #include "RecordingViewMgr.h"
 #include "client/GuiSignal.h"
@@ -156,6 +157,13 @@ protected:
         }
         m_soundContextsSeen = music->queue().size();
         return kinds;
+    }
+
+    // The requests of one type the observation and the proxies queued, in order.
+    template <class R>
+    std::vector<const R*> queued() const
+    {
+        return queuedRequests<R>(sendQueue);
     }
 
     std::vector<std::uint32_t> openWindowIds() const

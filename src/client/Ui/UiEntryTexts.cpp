@@ -45,19 +45,19 @@ Core::WideString rank(std::uint32_t number)
     return Core::fromTextId(number < kRankCount ? playerRankTextId(number) : "ID_TYPE_UNKNOWN");
 }
 
-Core::WideString pirate(std::uint8_t seed)
+Core::WideString pirate(const Shared::NameMgr* names, std::uint8_t seed)
 {
     Core::WideString text;
-    pirateNameText(seed, text);
+    pirateNameText(names, seed, text);
     return text;
 }
 
-Core::WideString traderName(const Database::Trader* trader)
+Core::WideString traderName(const Shared::NameMgr* names, const Database::Trader* trader)
 {
     Core::WideString first;
     Core::WideString last;
-    traderFirstName(trader, first);
-    traderLastName(trader, last);
+    traderFirstName(names, trader, first);
+    traderLastName(names, trader, last);
     Core::WideString text = Core::fromTextId("ID_FMT_TRADER_NAME");
     fill(text, {first, last});
     return text;

@@ -12,6 +12,10 @@ namespace Database {
 class Trader;
 }
 
+namespace Shared {
+class NameMgr;
+}
+
 namespace Client::EntryTexts {
 
 // The localised text of the id that the pattern forms with the number.
@@ -23,9 +27,9 @@ Core::WideString region(std::uint32_t number);
 Core::WideString good(std::uint32_t number);
 // "ID_TYPE_UNKNOWN" from rank 10 on.
 Core::WideString rank(std::uint32_t number);
-Core::WideString pirate(std::uint8_t seed);
+Core::WideString pirate(const Shared::NameMgr* names, std::uint8_t seed);
 // "ID_FMT_TRADER_NAME" with the trader's first and last names.
-Core::WideString traderName(const Database::Trader* trader);
+Core::WideString traderName(const Shared::NameMgr* names, const Database::Trader* trader);
 // The trader's own convoy name of the number, else "ID_GUI_KONVOI".
 Core::WideString ownConvoyName(const Database::Trader* trader, std::uint32_t number);
 Core::WideString goodsAmount(std::uint32_t amount);

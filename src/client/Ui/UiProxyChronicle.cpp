@@ -54,17 +54,17 @@ std::uint8_t staticRegion(const Shared::DataMgr* rules, std::uint32_t town)
     return rules != nullptr && town < rules->towns.size() ? rules->towns[town].region : kNoRegion;
 }
 
-Core::WideString firstOf(const Database::Trader* trader)
+Core::WideString firstOf(const Shared::NameMgr* names, const Database::Trader* trader)
 {
     Core::WideString text;
-    traderFirstName(trader, text);
+    traderFirstName(names, trader, text);
     return text;
 }
 
-Core::WideString lastOf(const Database::Trader* trader)
+Core::WideString lastOf(const Shared::NameMgr* names, const Database::Trader* trader)
 {
     Core::WideString text;
-    traderLastName(trader, text);
+    traderLastName(names, trader, text);
     return text;
 }
 
@@ -131,16 +131,17 @@ bool UiProxyChronicle::fill(const Database::ChronicleEntry& entry, Core::WideStr
     const std::uint8_t p = entry.extra;
     const Database::Trader* trader = traderOf(a);
     const Shared::DataMgr* data = rules();
+    const Shared::NameMgr* names = namesOf(m_client);
 
     switch (entry.kind) {
     case 0: case 1: case 2: case 3:
-        T::fill(text, {T::pirate(p)});
+        T::fill(text, {T::pirate(names, p)});
         return true;
     case 4: case 5: case 6: case 16: case 17: case 18: case 68:
         if (trader == nullptr) {
             return false;
         }
-        T::fill(text, {T::rank(v0), firstOf(trader), lastOf(trader), T::town(p), T::unsignedNumber(v1)});
+        T::fill(text, {T::rank(v0), firstOf(names, trader), lastOf(names, trader), T::town(p), T::unsignedNumber(v1)});
         return true;
     case 7: case 8: case 12: case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 37:
     case 60:
@@ -150,7 +151,7 @@ bool UiProxyChronicle::fill(const Database::ChronicleEntry& entry, Core::WideStr
         if (trader == nullptr) {
             return false;
         }
-        T::fill(text, {T::rank(v0), firstOf(trader), lastOf(trader)});
+        T::fill(text, {T::rank(v0), firstOf(names, trader), lastOf(names, trader)});
         return true;
     case 10: case 59:
         return true;
@@ -162,15 +163,15 @@ bool UiProxyChronicle::fill(const Database::ChronicleEntry& entry, Core::WideStr
         return true;
     case 27: {
         if (trader != nullptr) {
-            T::fill(text, {firstOf(trader), lastOf(trader), T::town(p)});
+            T::fill(text, {firstOf(names, trader), lastOf(names, trader), T::town(p)});
             return true;
         }
         // The trader is gone: the entry keeps the person's name bytes.
         const Shared::NameMgr::Seed seed{v1, v0, staticRegion(data, p)};
         Core::WideString first;
         Core::WideString last;
-        firstNameText(seed, first);
-        lastNameText(seed, last);
+        firstNameText(names, seed, first);
+        lastNameText(names, seed, last);
         T::fill(text, {first, last, T::town(p)});
         return true;
     }
@@ -178,22 +179,22 @@ bool UiProxyChronicle::fill(const Database::ChronicleEntry& entry, Core::WideStr
         if (trader == nullptr) {
             return false;
         }
-        T::fill(text, {firstOf(trader), lastOf(trader), T::town(p)});
+        T::fill(text, {firstOf(names, trader), lastOf(names, trader), T::town(p)});
         return true;
     case 29: case 32:
         if (trader == nullptr) {
             return false;
         }
-        T::fill(text, {T::pirate(p), convoyName(trader, v)});
+        T::fill(text, {T::pirate(names, p), convoyName(trader, v)});
         return true;
     case 30: case 33:
         if (trader == nullptr) {
             return false;
         }
-        T::fill(text, {T::pirate(p), firstOf(trader), lastOf(trader)});
+        T::fill(text, {T::pirate(names, p), firstOf(names, trader), lastOf(names, trader)});
         return true;
     case 31: case 34:
-        T::fill(text, {T::pirate(p), T::town(v)});
+        T::fill(text, {T::pirate(names, p), T::town(v)});
         return true;
     case 35: case 36:
         if (trader == nullptr || !trader->playerData) {
@@ -207,13 +208,13 @@ bool UiProxyChronicle::fill(const Database::ChronicleEntry& entry, Core::WideStr
         }
         return true;
     case 39: case 40: case 66:
-        T::fill(text, {firstOf(trader), lastOf(trader), T::town(p)});
+        T::fill(text, {firstOf(names, trader), lastOf(names, trader), T::town(p)});
         return true;
     case 41: case 42:
-        T::fill(text, {firstOf(trader), lastOf(trader), T::good(p)});
+        T::fill(text, {firstOf(names, trader), lastOf(names, trader), T::good(p)});
         return true;
     case 43:
-        T::fill(text, {firstOf(trader), lastOf(trader)});
+        T::fill(text, {firstOf(names, trader), lastOf(names, trader)});
         return true;
     case 44:
         T::fill(text, {T::town(p), T::goldReward(static_cast<std::int32_t>(a))});
@@ -240,7 +241,7 @@ bool UiProxyChronicle::fill(const Database::ChronicleEntry& entry, Core::WideStr
                 const std::uint8_t home =
                     candidate->homeTown ? staticRegion(data, candidate->homeTown->index) : kNoRegion;
                 if (home == p) {
-                    name = T::traderName(candidate.get());
+                    name = T::traderName(names, candidate.get());
                     break;
                 }
             }
@@ -267,10 +268,10 @@ bool UiProxyChronicle::fill(const Database::ChronicleEntry& entry, Core::WideStr
         if (trader == nullptr) {
             return false;
         }
-        T::fill(text, {T::traderName(trader), convoyName(trader, v), T::pirate(p)});
+        T::fill(text, {T::traderName(names, trader), convoyName(trader, v), T::pirate(names, p)});
         return true;
     case 64:
-        T::fill(text, {T::pirate(p), convoyName(trader, v)});
+        T::fill(text, {T::pirate(names, p), convoyName(trader, v)});
         return true;
     case 65:
         if (p == kWarningWithGoods) {
@@ -286,7 +287,7 @@ bool UiProxyChronicle::fill(const Database::ChronicleEntry& entry, Core::WideStr
             return false;
         }
         const auto& site = data->landRoutes.countryways[p];
-        T::fill(text, {T::rank(v0), firstOf(trader), lastOf(trader), T::town(site.townA), T::town(site.townB)});
+        T::fill(text, {T::rank(v0), firstOf(names, trader), lastOf(names, trader), T::town(site.townA), T::town(site.townB)});
         return true;
     }
     default:

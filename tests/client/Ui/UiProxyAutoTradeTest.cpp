@@ -30,6 +30,8 @@
 #include "support/Eventually.h"
 #include "support/StartedCore.h"
 
+#include "client/QueuedRequests.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -183,13 +185,7 @@ public:
     template <class R>
     std::vector<const R*> queued()
     {
-        std::vector<const R*> found;
-        for (auto* request = client.requests.head(); request != nullptr; request = request->next()) {
-            if (const auto* typed = dynamic_cast<const R*>(request)) {
-                found.push_back(typed);
-            }
-        }
-        return found;
+        return ClientTest::queuedRequests<R>(client.requests);
     }
     std::size_t queuedCount()
     {

@@ -86,6 +86,7 @@ protected:
             keys.insert(text.id);
         }
         names->init([keys](const char* key) { return keys.contains(key); });
+        client.names = names.get();
 
         rules->towns.resize(8);
         rules->towns[5].region = 2;
@@ -139,7 +140,8 @@ protected:
     static constexpr std::uint32_t kGoneId = 99;
 
     Core::RefPtr<Shared::NameMgr> names = Core::makeRef<Shared::NameMgr>();
-    TestSupport::ReplacedInstance<Shared::NameMgr> installedNames{names.get()};
+    // The process's name tables stay empty: the names come from the client's own.
+    TestSupport::ReplacedInstance<Shared::NameMgr> noInstalledNames{nullptr};
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
     Core::RefPtr<Database::Trader> player;

@@ -85,17 +85,6 @@ protected:
         sendQueue.clear();
         takeSignals();
     }
-    template <class R>
-    std::vector<const R*> queued()
-    {
-        std::vector<const R*> found;
-        for (auto* request = sendQueue.head(); request != nullptr; request = request->next()) {
-            if (const auto* typed = dynamic_cast<const R*>(request)) {
-                found.push_back(typed);
-            }
-        }
-        return found;
-    }
     std::vector<std::string> dialogs()
     {
         std::vector<std::string> names;

@@ -78,17 +78,6 @@ protected:
     }
     std::int32_t id(Database::Data* record) { return static_cast<std::int32_t>(client.translation.getId(*record)); }
 
-    template <class R>
-    std::vector<const R*> queued()
-    {
-        std::vector<const R*> found;
-        for (auto* request = sendQueue.head(); request != nullptr; request = request->next()) {
-            if (const auto* typed = dynamic_cast<const R*>(request)) {
-                found.push_back(typed);
-            }
-        }
-        return found;
-    }
     std::vector<std::uint8_t> infoKinds()
     {
         std::vector<std::uint8_t> kinds;

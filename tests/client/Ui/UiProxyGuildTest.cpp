@@ -61,17 +61,6 @@ protected:
         observation().observeTown(town.get());
         sendQueue.clear();
     }
-    template <class R>
-    std::vector<const R*> queued()
-    {
-        std::vector<const R*> found;
-        for (auto* request = sendQueue.head(); request != nullptr; request = request->next()) {
-            if (const auto* typed = dynamic_cast<const R*>(request)) {
-                found.push_back(typed);
-            }
-        }
-        return found;
-    }
     // The kinds of the information requests queued, in order.
     std::vector<int> requestKinds()
     {

@@ -112,17 +112,6 @@ protected:
         }
         return kept;
     }
-    template <class R>
-    std::vector<const R*> queued()
-    {
-        std::vector<const R*> found;
-        for (auto* request = sendQueue.head(); request != nullptr; request = request->next()) {
-            if (const auto* typed = dynamic_cast<const R*>(request)) {
-                found.push_back(typed);
-            }
-        }
-        return found;
-    }
     // The host in slot 0, this client in the slot, with avatars.
     void seatPlayers(std::uint8_t ownSlot, std::uint8_t hostAvatar = 2, std::uint8_t ownAvatar = 0)
     {

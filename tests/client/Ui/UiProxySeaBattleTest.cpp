@@ -104,17 +104,6 @@ protected:
     }
     std::int32_t idOf(const Database::Data& record) { return static_cast<std::int32_t>(client.translation.idOf(record)); }
 
-    template <class R>
-    std::vector<const R*> queued()
-    {
-        std::vector<const R*> found;
-        for (auto* request = sendQueue.head(); request != nullptr; request = request->next()) {
-            if (const auto* typed = dynamic_cast<const R*>(request)) {
-                found.push_back(typed);
-            }
-        }
-        return found;
-    }
     // The battle-state requests queued: state and flag.
     std::vector<std::pair<std::uint32_t, bool>> states()
     {

@@ -131,17 +131,6 @@ protected:
         takeSignals();
     }
 
-    template <class R>
-    std::vector<const R*> queued()
-    {
-        std::vector<const R*> found;
-        for (auto* request = sendQueue.head(); request != nullptr; request = request->next()) {
-            if (const auto* typed = dynamic_cast<const R*>(request)) {
-                found.push_back(typed);
-            }
-        }
-        return found;
-    }
     std::size_t requestCount()
     {
         std::size_t count = 0;

@@ -33,6 +33,8 @@
 #include "database/Traders/Trader.h"
 #include "support/ClientServices.h"
 
+#include "client/QueuedRequests.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,11 +145,7 @@ protected:
     template <class R>
     std::size_t queued()
     {
-        std::size_t count = 0;
-        for (auto* request = client.requests.head(); request != nullptr; request = request->next()) {
-            count += dynamic_cast<const R*>(request) != nullptr ? 1 : 0;
-        }
-        return count;
+        return ClientTest::queuedRequests<R>(client.requests).size();
     }
 
     TestSupport::ClientServices services;

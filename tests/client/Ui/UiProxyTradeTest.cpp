@@ -92,17 +92,6 @@ protected:
         }
         return towns;
     }
-    template <class R>
-    std::vector<const R*> queued()
-    {
-        std::vector<const R*> found;
-        for (auto* request = sendQueue.head(); request != nullptr; request = request->next()) {
-            if (const auto* typed = dynamic_cast<const R*>(request)) {
-                found.push_back(typed);
-            }
-        }
-        return found;
-    }
 
     Core::RefPtr<Database::Trader> player = Core::makeRef<Database::Trader>();
     Core::RefPtr<Database::Town> town = Core::makeRef<Database::Town>();

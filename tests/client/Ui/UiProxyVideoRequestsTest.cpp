@@ -36,6 +36,8 @@
 #include "support/RuleValuesDouble.h"
 #include "support/Singletons.h"
 
+#include "client/QueuedRequests.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -162,13 +164,7 @@ protected:
     template <class R>
     std::vector<const R*> sent() const
     {
-        std::vector<const R*> found;
-        for (const auto* request = client.requests.head(); request != nullptr; request = request->next()) {
-            if (const auto* typed = dynamic_cast<const R*>(request)) {
-                found.push_back(typed);
-            }
-        }
-        return found;
+        return ClientTest::queuedRequests<R>(client.requests);
     }
     // The requests for the videos' own windows since the last call.
     std::vector<StateMgr::WindowRequest> takeWindowRequests()
