@@ -7,6 +7,7 @@
 #include "services/gui/Elements/GuiTextField.h"
 #include "services/gui/GuiFocusElement.h"
 #include "services/gui/GuiScreen.h"
+#include "services/gui/GuiTooltipp.h"
 
 #include <cstdio>
 #include <cstring>
@@ -102,10 +103,12 @@ void setDialogBackgroundHeight(double height, GuiScreen* screen)
     screen->setVariableNumber("dialog.bg.bottom._y", height - 24.0);
 }
 
-void attachCloseButtonTooltip(GuiFocusElement* closeButton)
+void attachCloseButtonTooltip(GuiFocusElement* closeButton, GuiScreen* screen)
 {
     if (closeButton != nullptr) {
         closeButton->setTooltipId(kCloseButtonTooltip);
+        // The field text's tooltip 20 frames after the pointer enters, hidden at once as it leaves.
+        GuiTooltipp::attach(kCloseButtonTooltip, closeButton, screen, GuiTooltipp::kFieldTextSlow);
     }
 }
 
@@ -125,7 +128,7 @@ void layoutDialogBackground(bool showInfoButton, double height, GuiScreen* scree
     if (!showInfoButton) {
         setHidden(*screen, "dialog.bg.button_info._visible");
     }
-    attachCloseButtonTooltip(closeButton);
+    attachCloseButtonTooltip(closeButton, screen);
 }
 
 void layoutDialogButtonBars(GuiScreen* screen, std::int32_t type, bool showInfoButton, bool illustrated,
@@ -171,7 +174,7 @@ void layoutDialogButtonBars(GuiScreen* screen, std::int32_t type, bool showInfoB
     if (!showInfoButton) {
         setHidden(*screen, "dialog.bg.button_info._visible");
     }
-    attachCloseButtonTooltip(closeButton);
+    attachCloseButtonTooltip(closeButton, screen);
     if (illustrated) {
         const double y = type > 3 ? screen->getVariableNumber("dialog.bg.over_6._y", 0.0) -
                                         screen->getVariableNumber("dialog.bg.over_3._y", 0.0)

@@ -33,8 +33,8 @@ void layoutDialogBackground(bool showInfoButton, double height, GuiScreen* scree
 // how many of the upper bar's buttons stay.
 void layoutDialogButtonBars(GuiScreen* screen, std::int32_t type, bool showInfoButton, bool illustrated,
                             GuiFocusElement* closeButton);
-// The close button's tooltip data id.
-void attachCloseButtonTooltip(GuiFocusElement* closeButton);
+// The close button's tooltip: data id 67 and the field text's tooltip while the pointer is on it.
+void attachCloseButtonTooltip(GuiFocusElement* closeButton, GuiScreen* screen);
 
 // Shows or hides "dialog.empty" (or an element's "_parent.empty") with the text; y 0 puts the
 // text's lower edge at 670.

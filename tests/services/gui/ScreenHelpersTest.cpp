@@ -92,9 +92,12 @@ TEST_F(ScreenHelpersTest, TheDialogBackgroundFollowsTheContentHeightUpToTheLonge
         EXPECT_TRUE(shown("dialog.bg.button_info"));
     }
     auto close = Core::makeRef<NGFxGUI::GuiButton>("_level0.screen.close", 3, 0, nullptr);
+    const std::size_t connected = movie->connections().size();
     NGFxGUI::layoutDialogBackground(false, 400.0, screen, close.get());
     EXPECT_FALSE(shown("dialog.bg.button_info"));
     EXPECT_EQ(close->getTooltipId(), NGFxGUI::kCloseButtonTooltip);
+    EXPECT_EQ(close->tooltipData(), NGFxGUI::kCloseButtonTooltip);
+    EXPECT_EQ(movie->connections().size(), connected + 2) << "the tooltip follows the close button's focus and its loss";
 
     NGFxGUI::setDialogBackgroundHeight(100.0, nullptr); // no screen: nothing to do
     NGFxGUI::layoutDialogBackground(false, 100.0, nullptr, close.get());
