@@ -17,7 +17,6 @@
 #include "l10n/Singleton.h"
 #include "platform/kit/SingletonList.h"
 #include "platform/os/Clock.h"
-#include "screens/ScreenRegistry.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -62,11 +61,6 @@ CoreSession::CoreSession(const CommandLine& commandLine, std::string_view langua
     if (!m_started) {
         return;
     }
-    // The built screens take their names in the player's registry beside the GUI's own classes.
-    if (NGFxGUI::CGFxPlayer* player = NGFxGUI::CGFxPlayer::instance()) {
-        NGFxGUI::registerScreens(*player);
-    }
-
     m_userFolder = Core::FsUserFolder::mount(m_core);
 
     Core::L10n* pending = Core::L10n::instance();

@@ -1,18 +1,21 @@
 #include "app/Game.h"
 
+
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/Client.h"
-#include "client/Ui/Observation.h"
 #include "client/State/StateMgr.h"
+#include "client/Ui/Observation.h"
 #include "core/Core.h"
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "core/Report.h"
 #include "platform/os/Clock.h"
+#include "screens/ScreenRegistry.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
 #include "server/Players/GameRequests.h"
+#include "services/gui/CGFxPlayer.h"
 #include "services/integration/Voice/Voice_Win32.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionMessage.h"
@@ -70,6 +73,10 @@ bool Game::init(const Shared::TimeInfo& time, Render::Device* device, Client::Cu
     m_server->initialize(time);
     if (!m_client->create(time, device, cursors, this, login, window)) {
         return false;
+    }
+    // The built screens take their names in the client's GUI player beside the GUI's own classes.
+    if (NGFxGUI::CGFxPlayer* player = m_client->getGuiPlayer()) {
+        NGFxGUI::registerScreens(*player);
     }
     if (m_subscriptions.empty()) {
         m_subscriptions.push_back(m_clientQueue->connect(ActionMessage::kServerActionsId, this, &Game::onServerActions));

@@ -403,9 +403,6 @@ void drawMinimapShips(GuiScreen* hud, std::span<const MinimapShip> ships)
 
 ScreenPoint viewToScreen(float x, float y, const CGFxPlayer* player)
 {
-    if (player == nullptr) {
-        player = CGFxPlayer::instance();
-    }
     std::int32_t width = CGFxPlayer::kViewportWidth;
     std::int32_t height = CGFxPlayer::kViewportHeight;
     if (player != nullptr && player->uiScale > 0.0) {

@@ -107,8 +107,8 @@ struct ScreenPoint {
     std::int32_t y = 0;
 };
 // View coordinates -1..1 (y up) to pixels of the player's logical display (display size over
-// its scale); the running player when none is given.
-ScreenPoint viewToScreen(float x, float y, const CGFxPlayer* player = nullptr);
+// its scale); the stage's size without a player.
+ScreenPoint viewToScreen(float x, float y, const CGFxPlayer* player);
 
 struct LocalPoint {
     float x = 0.0f;
