@@ -575,21 +575,39 @@ void UiProxyGuild::goodsTable(std::int32_t good, UiGuildGoodsTable& table)
               [](const UiGuildGoodsRow& a, const UiGuildGoodsRow& b) { return a.output > b.output; });
 }
 
-bool UiProxyGuild::townChart(UiStatistic& chart)
+const Database::Statistics* UiProxyGuild::openChart(UiStatistic& chart)
 {
     m_page = kPageCharts;
     chart.clear();
     const Database::World* current = world();
     if (current == nullptr) {
-        return false;
+        return nullptr;
     }
     const Database::Statistics& statistics = current->statistics();
-    const std::int64_t recorded = statistics.monthsElapsed;
     if (statistics.periods.empty() ||
-        !chart.setWindow(statistics.startStep, recorded, current->worldTime(), m_allMonths)) {
+        !chart.setWindow(statistics.startStep, statistics.monthsElapsed, current->worldTime(), m_allMonths)) {
+        return nullptr;
+    }
+    return &statistics;
+}
+
+const Database::Town* UiProxyGuild::listedTown(std::int32_t index) const
+{
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    const auto* towns = proxies != nullptr ? &proxies->townList().towns() : nullptr;
+    return towns != nullptr && index >= 0 && static_cast<std::size_t>(index) < towns->size()
+               ? (*towns)[static_cast<std::size_t>(index)].get()
+               : nullptr;
+}
+
+bool UiProxyGuild::townChart(UiStatistic& chart)
+{
+    const Database::Statistics* opened = openChart(chart);
+    if (opened == nullptr) {
         return false;
     }
-    UiProxySet* proxies = m_client->getUiProxies();
+    const Database::Statistics& statistics = *opened;
+    const std::int64_t recorded = statistics.monthsElapsed;
     const bool percent = m_percentChart;
     for (const std::int32_t choice : m_chartTowns) {
         std::size_t period = statistics.periods.size() - 1;
@@ -598,10 +616,7 @@ bool UiProxyGuild::townChart(UiStatistic& chart)
             continue;
         }
         if (choice != kWholeWorld) {
-            const auto* towns = proxies != nullptr ? &proxies->townList().towns() : nullptr;
-            const Database::Town* chosen = towns != nullptr && choice >= 0 && static_cast<std::size_t>(choice) < towns->size()
-                                               ? (*towns)[static_cast<std::size_t>(choice)].get()
-                                               : nullptr;
+            const Database::Town* chosen = listedTown(choice);
             period = hasPeriod(chosen, statistics) ? static_cast<std::size_t>(chosen->index) : 0;
         }
         const auto& samples = statistics.periods[period].samples;
@@ -621,26 +636,15 @@ bool UiProxyGuild::townChart(UiStatistic& chart)
 
 bool UiProxyGuild::goodsChart(UiStatistic& chart)
 {
-    m_page = kPageCharts;
-    chart.clear();
-    const Database::World* current = world();
-    if (current == nullptr) {
+    const Database::Statistics* opened = openChart(chart);
+    if (opened == nullptr) {
         return false;
     }
-    const Database::Statistics& statistics = current->statistics();
+    const Database::Statistics& statistics = *opened;
     const std::int64_t recorded = statistics.monthsElapsed;
-    if (statistics.periods.empty() ||
-        !chart.setWindow(statistics.startStep, recorded, current->worldTime(), m_allMonths)) {
-        return false;
-    }
     std::size_t period = statistics.periods.size() - 1;
     if (m_goodsChartTown != kWholeWorld) {
-        UiProxySet* proxies = m_client->getUiProxies();
-        const auto* towns = proxies != nullptr ? &proxies->townList().towns() : nullptr;
-        const Database::Town* chosen =
-            towns != nullptr && m_goodsChartTown >= 0 && static_cast<std::size_t>(m_goodsChartTown) < towns->size()
-                ? (*towns)[static_cast<std::size_t>(m_goodsChartTown)].get()
-                : nullptr;
+        const Database::Town* chosen = listedTown(m_goodsChartTown);
         if (!hasPeriod(chosen, statistics)) {
             chart.finish();
             return true; // no series for a town outside the list
@@ -690,12 +694,11 @@ UiProxyGuild::TownChoice UiProxyGuild::townChoice(std::int32_t index, bool withE
     if (index < 0) {
         return {Core::fromTextId("ID_GUI_GUILDHALL_STATISTICS_ZAZER"), kWholeWorld};
     }
-    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
-    const auto* towns = proxies != nullptr ? &proxies->townList().towns() : nullptr;
-    if (towns == nullptr || static_cast<std::size_t>(index) >= towns->size() || !(*towns)[static_cast<std::size_t>(index)]) {
+    const Database::Town* listed = listedTown(index);
+    if (listed == nullptr) {
         return {Core::WideString(), index};
     }
-    return {townText(static_cast<std::uint32_t>((*towns)[static_cast<std::size_t>(index)]->index)), index};
+    return {townText(static_cast<std::uint32_t>(listed->index)), index};
 }
 
 UiProxyGuild::TownChoice UiProxyGuild::chartTownName(std::int32_t series) const

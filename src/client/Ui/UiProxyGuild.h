@@ -18,6 +18,7 @@
 namespace Database {
 class EventWorldEldermanEvent;
 class Guild;
+struct Statistics;
 class Town;
 class Trader;
 class World;
@@ -226,6 +227,10 @@ public:
     ::Sound::Event* insideLoop() const { return m_insideLoop.get(); }
 
 private:
+    // The chart page with the chart cleared and its months set; none without a world or months.
+    const Database::Statistics* openChart(UiStatistic& chart);
+    // The town of the town list's index; none outside the list.
+    const Database::Town* listedTown(std::int32_t index) const;
     Database::Trader* player() const;
     Database::Town* town() const;
     Database::World* world() const;

@@ -370,18 +370,18 @@ TEST_F(GuildTest, TheMerchantsAreTheWorldsMerchantsAndPlayersByStandingWithTheAl
 
 TEST_F(GuildTest, TheTownTableRanksTownsWithAMarketByInhabitantsOrSize)
 {
-    struct TownSpec {
+    struct TownCase {
         std::uint8_t index;
         std::uint32_t inhabitants;
         std::uint32_t wealth;
     };
-    for (const TownSpec& spec : {TownSpec{3, 1500, 5}, TownSpec{4, 4000, 1}, TownSpec{5, 2500, 3}}) {
+    for (const TownCase& c : {TownCase{3, 1500, 5}, TownCase{4, 4000, 1}, TownCase{5, 2500, 3}}) {
         auto each = Core::makeRef<Database::Town>();
-        each->index = spec.index;
+        each->index = c.index;
         auto market = Core::makeRef<Database::TradeContainer>();
-        market->setCountValue(spec.inhabitants);
+        market->setCountValue(c.inhabitants);
         each->setMarket(market.get());
-        each->setWealth(spec.wealth);
+        each->setWealth(c.wealth);
         world->towns().push_back(each);
     }
     world->towns().push_back(town); // no market: not listed
@@ -416,26 +416,26 @@ TEST_F(GuildTest, TheGoodsTableSumsTheProducingTownsWorkplacesOfTheGood)
     rows.rows[4].keys = {2, kGood, 20, 20, 20};
     world->markerIndex().grow(rows, rows.rows.size());
     // Each town: its index, then per office the (good, workplaces) of its slots.
-    struct SlotSpec {
+    struct SlotCase {
         std::uint8_t good;
         std::uint16_t workplaces;
     };
-    struct TownSpec {
+    struct TownCase {
         std::uint8_t index;
-        std::vector<std::vector<SlotSpec>> offices;
+        std::vector<std::vector<SlotCase>> offices;
     };
-    const std::vector<TownSpec> specs = {
+    const std::vector<TownCase> cases = {
         {3, {{{kGood, 60}, {1, 500}}, {{kGood, 40}}}}, // 2 + 1 businesses, 3 + 2 barrels
         {4, {{{kGood, 24}, {kGood, 24}, {kGood, 500}}}}, // 0 + 0 + 20 businesses, 1 + 1 + 25 barrels
         {5, {{{kGood, 900}}}},                          // the good is not among its productions
     };
-    for (const TownSpec& spec : specs) {
+    for (const TownCase& c : cases) {
         auto each = Core::makeRef<Database::Town>();
-        each->index = spec.index;
+        each->index = c.index;
         auto market = Core::makeRef<Database::TradeContainer>();
-        market->setCountValue(1000u * spec.index);
+        market->setCountValue(1000u * c.index);
         each->setMarket(market.get());
-        for (const auto& slots : spec.offices) {
+        for (const auto& slots : c.offices) {
             auto office = Core::makeRef<Database::Office>();
             for (std::size_t i = 0; i < slots.size(); ++i) {
                 office->settings.slotGood[i] = slots[i].good;
