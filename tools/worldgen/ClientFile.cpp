@@ -196,7 +196,7 @@ std::string clientIni()
         ini.key(format("Event%02d", event), format("video/event%02d.vid", event));
     }
     for (int event = 0; event < kSpecialEvents; ++event) {
-        ini.key(format("SpecialEvent%02d", event), format("video/special%02d.vid", event));
+        ini.key(format("SpecialEvent%02d", event), format("video/majorevent%02d.vid", event));
     }
     for (int campaign = 0; campaign < kCampaigns; ++campaign) {
         ini.key(format("Campaign%02d", campaign), format("video/campaign%02d.vid", campaign));
