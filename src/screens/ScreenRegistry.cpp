@@ -5,6 +5,10 @@
 
 namespace NGFxGUI {
 
-void registerScreens(CGFxPlayer& player) { player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create); }
+void registerScreens(CGFxPlayer& player)
+{
+    // One screen a line.
+    player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
+}
 
 } // namespace NGFxGUI

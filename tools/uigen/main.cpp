@@ -10,7 +10,7 @@
 #include "client/State/WindowTable.h"
 
 #include "common/WriteFile.h"
-#include "TradeMovie.h"
+#include "AuthoredMovies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -381,7 +381,10 @@ int main(int argc, char** argv)
     std::sort(locales.begin(), locales.end());
     bool written = true;
     for (const Movie& movie : movies()) {
-        const std::string text = movie.name == "GuiTrade" ? tradeMovie() : movieText(movie);
+        std::string text = authoredMovie(movie.name);
+        if (text.empty()) {
+            text = movieText(movie);
+        }
         written = ToolCommon::writeFileIfChanged(out / "ui" / (movie.name + ".swf"), text) && written;
     }
     written = ToolCommon::writeFileIfChanged(out / "ui/glyph_lib_latin.swf", glyphLibrary("The fonts of Latin script.")) && written;

@@ -1,0 +1,30 @@
+#include "AuthoredMovies.h"
+
+#include "TradeMovie.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+struct Authored {
+    const char* name;
+    std::string (*write)();
+};
+
+// One authored movie a line.
+constexpr Authored kAuthored[] = {
+    {"GuiTrade", &tradeMovie},
+};
+
+} // namespace
+
+std::string authoredMovie(const std::string& name)
+{
+    for (const Authored& movie : kAuthored) {
+        if (name == movie.name) {
+            return movie.write();
+        }
+    }
+    return {};
+}
