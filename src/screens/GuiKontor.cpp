@@ -787,6 +787,15 @@ void GuiKontor::refreshAdministratorPage()
         list->fillRows();
         list->refresh(false, false, true);
     }
+    // Each cell of the picker names its good in its tooltip.
+    for (std::int32_t cell = 0; cell < kPickerRows * kPickerColumns; ++cell) {
+        const GuiListItem* item = m_picker->itemAt(m_picker->firstVisibleIndex() + cell);
+        const auto* good = item != nullptr ? static_cast<const TradeGoodListItem*>(item->cast(TradeGoodListItem::kTypeId))
+                                           : nullptr;
+        if (GuiListElement* element = m_picker->rowElement(cell); element != nullptr && good != nullptr) {
+            element->setTooltipId(good->good);
+        }
+    }
 }
 
 void GuiKontor::fillAdministratorLists()

@@ -132,7 +132,13 @@ void scrollParts(Writer& w, int x, int height)
     w.close();
     w.close();
     w.close();
-    w.button("control_wheel", 0, 0, x, height, kPanel);
+    // The wheel's hit area lies over the rows: it draws nothing.
+    w.open("control_wheel", 0, 0, x, height);
+    w.stateFrames();
+    w.open("button_set", 0, 0, x, height);
+    w.stateFrames();
+    w.close();
+    w.close();
 }
 
 // A number control: minus and plus, the typed number and the hit area.
