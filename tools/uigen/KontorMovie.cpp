@@ -190,6 +190,7 @@ void picturePanels(Writer& w)
 void privatePage(Writer& w)
 {
     w.open("privat", 235, 150, 542, 700);
+    w.box("panel", -10, -10, 562, 720, std::string("color=\"") + kPanel + "\"");
     w.field("text_info", 0, 0, 542, 40);
     w.open("titel", 0, 50, 542, 60);
     w.field("headline", 0, 0, 542, 28, 18, "#DACFBB");
@@ -252,6 +253,7 @@ void storePage(Writer& w)
 {
     w.open("store", 20, 380, 972, 470);
     w.open("lagerraum", 0, 0, 972, 300);
+    w.box("panel", 0, 32, 972, 244, std::string("color=\"") + kPanel + "\"");
     w.field("headline", 0, 0, 972, 28, 18, "#DACFBB");
     for (int i = 1; i <= 6; ++i) {
         char name[16];
@@ -267,6 +269,7 @@ void storePage(Writer& w)
     }
     w.close();
     w.open("wachpersonal", 0, 300, 972, 170);
+    w.box("panel", 0, 28, 972, 130, std::string("color=\"") + kPanel + "\"");
     w.field("headline", 0, 0, 972, 28, 18, "#DACFBB");
     for (int i = 1; i <= 3; ++i) {
         w.field("text_desc_0" + std::to_string(i), 10, 36 + (i - 1) * 44, 600, 24);
@@ -274,7 +277,7 @@ void storePage(Writer& w)
     // The guard count between its arrows: the left arrow adds a guard, so it stands on the right.
     w.open("listfield", 700, 30, 200, 40);
     w.button("control_scrollright", 0, 4, 32, 32, kWood);
-    w.button("control_listitem", 40, 0, 120, 40, "#F4E8C8", true);
+    w.button("control_listitem", 40, 0, 120, 40, "#5A4A3A", true);
     w.button("control_scrollleft", 168, 4, 32, 32, kWood);
     w.close();
     w.alignedField("text_value_02", 700, 80, 200, 24);
@@ -287,6 +290,7 @@ void goodsPage(Writer& w)
 {
     w.open("goods", 20, 120, 972, 730);
     w.open("info", 0, 0, 972, 70);
+    w.box("panel", 0, 30, 972, 38, std::string("color=\"") + kPanel + "\"");
     w.field("headline", 0, 0, 972, 28, 18, "#DACFBB");
     w.field("text_info", 0, 32, 972, 34);
     w.close();
@@ -334,6 +338,7 @@ void administratorPage(Writer& w)
 {
     w.open("verwalter", 20, 0, 972, 740);
     w.open("info", 0, 130, 972, 110);
+    w.box("panel", 0, 30, 972, 70, std::string("color=\"") + kPanel + "\"");
     w.field("headline", 0, 0, 972, 28, 18, "#DACFBB");
     w.field("text_info", 40, 34, 892, 60);
     w.button("button_info", 940, 0, 28, 28, kWood);
