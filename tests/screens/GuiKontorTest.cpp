@@ -666,3 +666,20 @@ TEST(KontorControls, EveryKeyTheScreenMapsIsBoundByTheControlsFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KontorAdminRows, ThePriceControlRunsFromNineTenthsToTwiceTheBasePrice)
+{
+    struct Case {
+        std::int32_t base;
+        std::int32_t lowest;
+        std::int32_t highest;
+    };
+    for (const Case& c : {Case{15, 13, 30}, Case{10, 9, 20}, Case{100, 90, 200}, Case{1, 0, 2}, Case{19, 17, 38}}) {
+        EXPECT_EQ(NGFxGUI::KontorAdminListItem::lowestPrice(c.base), c.lowest) << c.base;
+        EXPECT_EQ(NGFxGUI::KontorAdminListItem::highestPrice(c.base), c.highest) << c.base;
+    }
+}
+
+} // namespace
