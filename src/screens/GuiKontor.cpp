@@ -15,6 +15,7 @@
 #include "services/gui/Elements/TradeGoodListItem.h"
 #include "services/gui/GuiMessage.h"
 #include "services/gui/GuiMovieBase.h"
+#include "services/gui/GuiTooltipp.h"
 #include "services/gui/ScreenHelpers.h"
 
 #include <algorithm>
@@ -391,7 +392,6 @@ bool GuiKontor::init()
                         &GuiKontor::onRowGoodPressed);
         }
         if (element->lockButton() != nullptr) {
-            element->lockButton()->setTooltipId(tooltipKindOf("ID_GUI_TTB_STOREKEEEPER_SAVE"));
             connectPart(own, element->lockButton()->elementId(), GuiMessage::kPressed, this,
                         &GuiKontor::onRowLockPressed);
         }
@@ -407,8 +407,26 @@ bool GuiKontor::init()
     for (std::int32_t cell = 0; cell < kPickerRows * kPickerColumns; ++cell) {
         if (GuiListElement* element = m_picker->rowElement(cell)) {
             connectPart(own, element->elementId(), GuiMessage::kPressed, this, &GuiKontor::onPickerPressed);
+            GuiTooltipp::attach(0, element, this, GuiTooltipp::kGood);
         }
     }
+    // The tooltips: field texts by their kind, the information buttons by theirs.
+    const auto fieldText = [this](GuiFocusElement* element, const char* id) {
+        GuiTooltipp::attach(tooltipKindOf(id), element, this, GuiTooltipp::kFieldText);
+    };
+    fieldText(m_exit.get(), "ID_GUI_TTB_CLOSE");
+    fieldText(m_copy.get(), "ID_GUI_TTB_OFFICE_ADMIN_COPY");
+    fieldText(m_paste.get(), "ID_GUI_TTB_OFFICE_ADMIN_PASTE");
+    const char* iconTexts[] = {"ID_GUI_TTD_CALENDAR_30", "ID_GUI_TTD_CALENDAR_10", "ID_GUI_TTD_BARRELS_OFFICE",
+                               "ID_GUI_TTD_BARREL_OFFICE_MINUS", "ID_GUI_TTD_BARREL_OFFICE_PLUS"};
+    for (std::size_t i = 0; i < m_tooltips.size(); ++i) {
+        fieldText(m_tooltips[i].get(), iconTexts[i]);
+    }
+    fieldText(m_barrelsIcon.get(), "ID_GUI_TTD_BARREL_OFFICE_STOREKEEPER_SELL");
+    fieldText(m_costIcon.get(), "ID_GUI_TTD_GOLD_OFFICE_STOREKEEPER_SELL");
+    GuiTooltipp::attach(infoKindOf("ID_GUI_INFO_OFFICE"), m_info.get(), this, GuiTooltipp::kScreenInfo);
+    GuiTooltipp::attach(infoKindOf("ID_GUI_INFO_OFFICE_FAMILY"), m_familyInfo.get(), this, GuiTooltipp::kScreenInfo);
+    GuiTooltipp::attach(infoKindOf("ID_GUI_INFO_OFFICE_ADMIN_SELL"), m_adminInfo.get(), this, GuiTooltipp::kScreenInfo);
     if (CGFxPlayer* gui = player()) {
         Core::MessageQueue& queue = gui->messageQueue();
         using Client::GuiSignal;
@@ -727,11 +745,11 @@ void GuiKontor::showAdministratorHeader(std::int32_t mode)
           kAlignCentre, kTitleColour);
     m_modeAction = buy ? kSellMode : kBuyMode;
     m_adminInfo->setShown(true);
-    m_adminInfo->setTooltipId(infoKindOf(buy ? "ID_GUI_INFO_OFFICE_ADMIN_BUY" : "ID_GUI_INFO_OFFICE_ADMIN_SELL"));
+    m_adminInfo->setTooltipData(infoKindOf(buy ? "ID_GUI_INFO_OFFICE_ADMIN_BUY" : "ID_GUI_INFO_OFFICE_ADMIN_SELL"));
     write(m_minMax.get(), text(buy ? "ID_GUI_ACTIVATE_ROUTE_MAX" : "ID_GUI_ACTIVATE_ROUTE_MIN"), kAlignCentre, kBlack);
-    m_barrelsIcon->setTooltipId(tooltipKindOf(buy ? "ID_GUI_TTD_BARREL_OFFICE_STOREKEEPER_BUY"
-                                                  : "ID_GUI_TTD_BARREL_OFFICE_STOREKEEPER_SELL"));
-    m_costIcon->setTooltipId(
+    m_barrelsIcon->setTooltipData(tooltipKindOf(buy ? "ID_GUI_TTD_BARREL_OFFICE_STOREKEEPER_BUY"
+                                                    : "ID_GUI_TTD_BARREL_OFFICE_STOREKEEPER_SELL"));
+    m_costIcon->setTooltipData(
         tooltipKindOf(buy ? "ID_GUI_TTD_GOLD_OFFICE_STOREKEEPER_BUY" : "ID_GUI_TTD_GOLD_OFFICE_STOREKEEPER_SELL"));
     write(m_adminText.get(), Core::WideString(u" "), kAlignCentre, kBlack);
     if (m_mode_->ensureTextChild()) {

@@ -5,6 +5,7 @@
 #include "services/gui/Crc32.h"
 #include "services/gui/Elements/GuiControlParts.h"
 #include "services/gui/GuiMessage.h"
+#include "services/gui/GuiTooltipp.h"
 #include "services/gui/GuiMovieBase.h"
 
 #include <algorithm>
@@ -101,6 +102,7 @@ void KontorGoodsListElement::bindClip()
     const std::string warePath = base + "ware";
     m_ware = Core::makeRef<GuiFocusElement>(warePath.c_str(), 0, ControlParts::freshElementId());
     owner->addElementByPath(warePath.c_str(), m_ware.get(), true, KontorAdminListElement::kChildMouseMask);
+    GuiTooltipp::attach(0, m_ware.get(), nullptr, GuiTooltipp::kGood);
     const std::string consumption = base + "text_consumption";
     m_consumption = Core::makeRef<GuiTextField>(consumption.c_str());
     owner->addElementByPath(consumption.c_str(), m_consumption.get(), false, 0);
@@ -141,8 +143,8 @@ void KontorAdminListItem::fillRow(GuiListElement* row, bool force)
     row->setVariableBool("button_set.ware.button_set.prod._visible", isGood && producer);
     row->setVariableBool("button_set.ware.button_set.icon_add._visible", !isGood);
     if (GuiButton* button = element->goodButton()) {
-        // A good shows its name and base price; the "add" row asks for a good.
-        button->setTooltipId(isGood ? good : tooltipKindOf("ID_GUI_TTD_ADD_GOOD"));
+        // A good shows its name and base price; the "add" row (good 20) its field text.
+        button->setTooltipId(good);
     }
     if (GuiValueControl* amountControl = element->amountControl()) {
         amountControl->setRange(0, amountLimit);
@@ -201,7 +203,8 @@ void KontorAdminListElement::bindClip()
     };
     m_good = button("ware");
     m_lock = button("button_lock");
-    m_lock->setTooltipId(tooltipKindOf("ID_GUI_TTB_STOREKEEEPER_SAVE"));
+    GuiTooltipp::attach(tooltipKindOf("ID_GUI_TTD_ADD_GOOD"), m_good.get(), nullptr, GuiTooltipp::kGoodWithBasePrice);
+    GuiTooltipp::attach(tooltipKindOf("ID_GUI_TTB_STOREKEEEPER_SAVE"), m_lock.get(), nullptr, GuiTooltipp::kFieldText);
 }
 
 void KontorAdminListElement::onChildWheel(const Core::Message&) { post(GuiMessage::kMouseWheel); }
