@@ -914,9 +914,8 @@ void GuiConvoiList::showExpeditionPage()
     if (GuiTextField* title = field("expedition.handel.text_handel")) {
         title->setTextFormatted(trade.view(), kAlignCentre, kTitleColour, false);
     }
-    const auto day = info.sentOn / Database::GameDate::kStepsPerDay;
-    const Database::GameDate sent(static_cast<std::uint16_t>(day / Database::GameDate::kDaysPerYear),
-                                  static_cast<std::uint8_t>(0), static_cast<std::uint8_t>(day % 31 + 1));
+    Database::GameDate sent;
+    sent.fromStep(info.sentOn);
     write("expedition.text_datum", formatHudDate(sent));
     write("expedition.text_tage", numberText(info.arrived ? "ID_GUI_EXPEDITION_FMT_TA" : "ID_GUI_EXPEDITION_FMT_ETA",
                                              info.days));
