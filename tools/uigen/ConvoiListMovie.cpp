@@ -114,6 +114,8 @@ void rowBody(Writer& w, int width, int kind)
 {
     w.open("button_set", 0, 0, width, kRowHeight);
     w.stateFrames();
+    // The hit mask lies under the row's parts, which take the mouse first.
+    w.button("button_mask", 0, 0, width, kRowHeight, "#E8D8B0");
     w.open("button_convoy", 4, 4, 52, 52);
     w.open("button_set", 0, 0, 52, 52);
     rowIcon(w, "icon", 0, 0, 44);
@@ -122,12 +124,12 @@ void rowBody(Writer& w, int width, int kind)
     w.close();
     w.close();
     w.close();
-    w.field("mctext", 64, 4, 220, 24, 16);
-    w.open("aufgabe", 64, 32, 220, 24);
+    w.field("mctext", 104, 4, 190, 24, 16);
+    w.open("aufgabe", 104, 32, 190, 24);
     w.open("icon", 0, 0, 24, 24, "color=\"#6A5A3A\"");
     w.frames({"reise", "weg", "anker", "stadt", "route", "werft", "kampf", "schutz", "pirat"});
     w.close();
-    w.field("mctext", 28, 0, 192, 24, 14);
+    w.field("mctext", 28, 0, 162, 24, 14);
     w.close();
     // The counters of the kind: convoys, ships, cart trains, free carts.
     const std::vector<std::pair<const char*, const char*>> counters[] = {
@@ -142,7 +144,6 @@ void rowBody(Writer& w, int width, int kind)
         w.field(text, x + 30, 18, 48, 24, 14);
         x += 82;
     }
-    w.button("button_mask", 0, 0, width, kRowHeight, "#E8D8B0");
     w.close();
 }
 
@@ -160,7 +161,6 @@ void scrollParts(Writer& w, int x, int height)
     w.close();
     w.close();
     w.close();
-    w.button("control_wheel", 0, 40, x, height - 40, "#E8D8B0");
 }
 
 void sortButton(Writer& w, const char* name, int x, int width)
@@ -184,6 +184,8 @@ void fleetList(Writer& w, const char* name, int kind)
         sortButton(w, "button_barrelsort", 300, 150);
         sortButton(w, "button_goldsort", 460, 150);
     }
+    // The wheel area lies under the rows.
+    w.button("control_wheel", 0, 40, 650, 8 * kRowStep, "#3A2A1A");
     for (int i = 0; i < 8; ++i) {
         w.open("list_item_" + std::to_string(i), 0, 40 + i * kRowStep, kRowWidth, kRowHeight, "color=\"#E8D8B0\"");
         w.stateFrames();
