@@ -2,6 +2,7 @@
 
 #include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownList.h"
+#include "core/TextPlaceholders.h"
 #include "l10n/L10n.h"
 #include "services/gui/Elements/GuiControlParts.h"
 #include "services/gui/GuiMessage.h"
@@ -123,6 +124,21 @@ void TreckListItem::fillRow(GuiListElement* row, bool force)
     Core::WideString town = fleetTownText(row, townIndex);
     const Core::WideString target = fleetTownText(row, targetTownIndex);
     setRouteOrderIcon(orderOf(row), static_cast<std::uint32_t>(orderKind), town, target, true, days, townIndex);
+}
+
+Core::RefPtr<BaseListItem> makeFreeCartsItem(std::int32_t townId, std::int32_t townIndex, std::int32_t carts,
+                                             std::int32_t cartCapacity)
+{
+    Core::WideString text = Core::fromTextId(carts == 1 ? "ID_GUI_CART_FREE" : "ID_GUI_CARTS_FREE");
+    if (carts != 1) {
+        Core::textReplaceArg(text, number(carts).view());
+    }
+    auto item = Core::makeRef<BaseListItem>(townId, text.data());
+    item->iconType = kCartIcon;
+    item->orderKind = 11;
+    item->townIndex = townIndex;
+    item->goods = cartCapacity;
+    return item;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -102,6 +102,11 @@ public:
     float days = 0.0f;
 };
 
+// The row of a town where the player keeps free carts: the town's id, the cart icon, "in the
+// town" at the town's list position, and the capacity of one cart as its goods.
+Core::RefPtr<BaseListItem> makeFreeCartsItem(std::int32_t townId, std::int32_t townIndex, std::int32_t carts,
+                                             std::int32_t cartCapacity);
+
 // A row of a fleet list: the goods icon, the hit mask, the order display and the goods text.
 class BaseListElement : public GuiListElement {
     NGFXGUI_TYPE(BaseListElement, GuiListElement)

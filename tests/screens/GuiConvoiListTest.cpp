@@ -331,6 +331,24 @@ TEST_F(FleetScreen, EachListsRecordFillsItsOwnCounters)
     EXPECT_TRUE(NGFxGUI::guiCast<NGFxGUI::ShipsListElement>(screen->list(3)->rowElement(0)) == nullptr);
 }
 
+TEST_F(FleetScreen, AFreeCartRowCountsOneCartOrSeveral)
+{
+    struct Case {
+        std::int32_t carts;
+        const char* text;
+    };
+    const Case cases[] = {{1, "1 free cart"}, {3, "3 free carts"}, {12, "12 free carts"}};
+    for (const Case& c : cases) {
+        const Core::RefPtr<NGFxGUI::BaseListItem> item = NGFxGUI::makeFreeCartsItem(77, 1, c.carts, 100);
+        EXPECT_EQ(narrow(item->text), c.text);
+        EXPECT_EQ(item->id, 77);
+        EXPECT_EQ(item->iconType, NGFxGUI::kCartIcon);
+        EXPECT_EQ(item->orderKind, 11);
+        EXPECT_EQ(item->townIndex, 1);
+        EXPECT_EQ(item->goods, 100);
+    }
+}
+
 TEST_F(FleetScreen, ARowWithoutATownShowsItsOrderWithAnEmptyTown)
 {
     GuiConvoiList* screen = open();
