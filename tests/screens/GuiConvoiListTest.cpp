@@ -548,6 +548,10 @@ TEST_F(FleetScreen, ARouteWithALossShowsItInRedAndADashWithoutAMaximumLoadTown)
     EXPECT_EQ(text("handelsroute.details.text_menge_verkauf"), "200 gold");
     EXPECT_EQ(colour("handelsroute.details.text_menge_verkauf"), 0.0);
     EXPECT_EQ(screen->field("handelsroute.details.text_menge_hoch")->text(), u"\u2013");
+    // The summary button selects its convoy.
+    EXPECT_NE(convoys().selectedConvoyId(), id(second));
+    press(screen->summary());
+    EXPECT_EQ(convoys().selectedConvoyId(), id(second));
 }
 
 TEST_F(FleetScreen, AnExpeditionAtALossSaysSoAndTheSelectedExpeditionStaysWhenTheListKeepsItsLength)
