@@ -306,7 +306,10 @@ bool GuiConvoiList::init()
     m_dialog.height = getVariableNumber("dialog._height", 0.0) - 18.0;
     layoutDialogButtonBars(this, 3, false, false, m_exit.get());
     for (const auto& fleet : m_lists) {
-        fleet->setVariableNumber("list_item_0._width", kRowWidth);
+        for (std::int32_t row = 0; row < kListRows; ++row) {
+            const std::string member = GuiList::kRowPrefix + std::to_string(row) + "._width";
+            fleet->setVariableNumber(member.c_str(), kRowWidth);
+        }
     }
     const std::string exitPath = at("bg.button_exit");
     mapKeyDown(kCloseKey, exitPath.c_str());
@@ -543,6 +546,9 @@ void GuiConvoiList::fillConvoyList()
     set->trekList().setShowsCarts(false);
     drawSortArrows(0, set->convoy().sortKind());
     const std::vector<Client::UiConvoyRow>& rows = set->convoy().fleetRows();
+    Client::ClientData* client = set->convoy().client();
+    const Shared::DataMgr* rules =
+        client != nullptr && client->getSimulation() != nullptr ? client->getSimulation()->rules() : nullptr;
     if (static_cast<std::int32_t>(rows.size()) != fleet.itemCount()) {
         fleet.clear();
         for (const Client::UiConvoyRow& row : rows) {
@@ -555,7 +561,12 @@ void GuiConvoiList::fillConvoyList()
             auto* item = static_cast<ConvoiListItem*>(fleet.itemAt(static_cast<std::int32_t>(i))->cast(ConvoiListItem::kTypeId));
             if (item != nullptr) {
                 fillConvoyItem(*item, rows[i]);
+                // The days and the condition come from the convoy itself, as it stands now.
                 item->condition = set->convoy().conditionFactor(rows[i].id);
+                const Database::Convoy* convoy = set->convoy().convoyById(rows[i].id);
+                if (rules != nullptr && convoy != nullptr && item->orderKind == 0) {
+                    item->days = Shared::DbAccess::convoyArrivalDays(*rules, *convoy);
+                }
             }
         }
     }
