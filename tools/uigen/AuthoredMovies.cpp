@@ -1,6 +1,7 @@
 #include "AuthoredMovies.h"
 
 #include "KontorMovie.h"
+#include "ConvoiListMovie.h"
 #include "TradeMovie.h"
 
 #include <string>
@@ -17,6 +18,7 @@ struct Authored {
 constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
     {"GuiKontor", &kontorMovie},
+    {"GuiConvoiList", &convoiListMovie},
 };
 
 } // namespace

@@ -36,9 +36,10 @@ TEST(GuiClassRegistryTest, TheScreensThenTheDialogsAreRegisteredOnceEach)
     EXPECT_STREQ(names[kScreenClassCount], "GuiGenericDialog");
     EXPECT_STREQ(names.back(), "GuiConnectToServer");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-    // The market screen is built in the screens library, which registers it itself.
-    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("GuiTrade")), 0);
-    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("GuiKontor")), 0);
+    // The screens built in the screens library, which registers them itself.
+    for (const char* built : {"GuiTrade", "GuiKontor", "GuiConvoiList"}) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::string(built)), 0) << built;
+    }
 
     const auto player = Core::makeRef<CGFxPlayer>();
     EXPECT_FALSE(player->hasScreenFactory("GuiMainMenu"));
