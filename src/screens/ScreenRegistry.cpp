@@ -1,5 +1,7 @@
 #include "screens/ScreenRegistry.h"
 
+#include "screens/GuiSeabattleDialogs.h"
+#include "screens/GuiSeabattleResultDefaultDialog.h"
 #include "screens/GuiSeabattleTransfer.h"
 #include "screens/GuiTrade.h"
 #include "services/gui/CGFxPlayer.h"
@@ -10,6 +12,11 @@ void registerScreens(CGFxPlayer& player)
 {
     // One screen a line.
     player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
+    player.registerScreenFactory(GuiSeabattleAttackDialog::kTypeName, &GuiSeabattleAttackDialog::create);
+    player.registerScreenFactory(GuiSeabattleSiegeDialog::kTypeName, &GuiSeabattleSiegeDialog::create);
+    player.registerScreenFactory(GuiSeabattleDefendDialog::kTypeName, &GuiSeabattleDefendDialog::create);
+    player.registerScreenFactory(GuiSeabattleEscapeDialog::kTypeName, &GuiSeabattleEscapeDialog::create);
+    player.registerScreenFactory(GuiSeabattleResultDefaultDialog::kTypeName, &GuiSeabattleResultDefaultDialog::create);
     player.registerScreenFactory(GuiSeabattleTransfer::kTypeName, &GuiSeabattleTransfer::create);
 }
 

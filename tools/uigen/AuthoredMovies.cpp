@@ -1,5 +1,6 @@
 #include "AuthoredMovies.h"
 
+#include "SeaBattleDialogMovies.h"
 #include "SeaBattleTransferMovie.h"
 #include "TradeMovie.h"
 
@@ -16,6 +17,11 @@ struct Authored {
 // One authored movie a line.
 constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
+    {"GuiSeabattleAttackDialog", &seaBattleAttackMovie},
+    {"GuiSeabattleDefendDialog", &seaBattleDefendMovie},
+    {"GuiSeabattleEscapeDialog", &seaBattleEscapeMovie},
+    {"GuiSeabattleSiegeDialog", &seaBattleSiegeMovie},
+    {"GuiSeabattleResultDefaultDialog", &seaBattleResultMovie},
     {"GuiSeabattleTransfer", &seaBattleTransferMovie},
 };
 

@@ -335,6 +335,8 @@ void UiProxySeaBattle::sendManual()
     sendBattleState(kRequestManual, false);
 }
 
+void UiProxySeaBattle::sendAutomatic() { sendBattleState(kRequestAutomatic, false); }
+
 void UiProxySeaBattle::sendEscapeFailed() { sendBattleState(kRequestAutomatic, false); }
 
 void UiProxySeaBattle::sendGiveUp()

@@ -176,6 +176,7 @@ public:
     // The battle dialogs' choices.
     void sendState();
     void sendManual();
+    void sendAutomatic();
     void sendEscapeFailed();
     void sendGiveUp();
     void askAbort();
