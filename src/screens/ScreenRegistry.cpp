@@ -1,5 +1,6 @@
 #include "screens/ScreenRegistry.h"
 
+#include "screens/GuiHudSeaBattle.h"
 #include "screens/GuiSeabattleDialogs.h"
 #include "screens/GuiSeabattleResultDefaultDialog.h"
 #include "screens/GuiSeabattleTransfer.h"
@@ -12,6 +13,7 @@ void registerScreens(CGFxPlayer& player)
 {
     // One screen a line.
     player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
+    player.registerScreenFactory(GuiHudSeaBattle::kTypeName, &GuiHudSeaBattle::create);
     player.registerScreenFactory(GuiSeabattleAttackDialog::kTypeName, &GuiSeabattleAttackDialog::create);
     player.registerScreenFactory(GuiSeabattleSiegeDialog::kTypeName, &GuiSeabattleSiegeDialog::create);
     player.registerScreenFactory(GuiSeabattleDefendDialog::kTypeName, &GuiSeabattleDefendDialog::create);

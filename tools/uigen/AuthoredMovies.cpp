@@ -1,6 +1,7 @@
 #include "AuthoredMovies.h"
 
 #include "SeaBattleDialogMovies.h"
+#include "SeaBattleHudMovie.h"
 #include "SeaBattleTransferMovie.h"
 #include "TradeMovie.h"
 
@@ -17,6 +18,7 @@ struct Authored {
 // One authored movie a line.
 constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
+    {"GuiHudSeaBattle", &seaBattleHudMovie},
     {"GuiSeabattleAttackDialog", &seaBattleAttackMovie},
     {"GuiSeabattleDefendDialog", &seaBattleDefendMovie},
     {"GuiSeabattleEscapeDialog", &seaBattleEscapeMovie},
