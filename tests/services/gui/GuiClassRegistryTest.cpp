@@ -28,15 +28,21 @@ GuiElement* makeNone(const char*)
 TEST(GuiClassRegistryTest, TheScreensThenTheDialogsAreRegisteredOnceEach)
 {
     const auto& names = NGFxGUI::registeredClassNames();
-    ASSERT_EQ(names.size(), 157u);
+    ASSERT_EQ(names.size(), 150u);
     EXPECT_STREQ(names[0], "GuiMainMenu");
-    EXPECT_STREQ(names[69], "GuiTastaturbelegung");
-    EXPECT_STREQ(names[70], "GuiCredits") << "the screens built beside the framework follow the stand-ins";
-    EXPECT_STREQ(names[71], "GuiGenericDialog");
-    EXPECT_STREQ(names[156], "GuiConnectToServer");
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 157u);
+    EXPECT_STREQ(names[62], "GuiTastaturbelegung");
+    EXPECT_STREQ(names[63], "GuiCredits") << "the screens built beside the framework follow the stand-ins";
+    EXPECT_STREQ(names[64], "GuiGenericDialog");
+    EXPECT_STREQ(names[149], "GuiConnectToServer");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 150u);
     // The market screen is built in the screens library, which registers it itself.
     EXPECT_EQ(std::count(names.begin(), names.end(), std::string("GuiTrade")), 0);
+    // So are the sea battle's windows.
+    for (const char* built : {"GuiHudSeaBattle", "GuiSeabattleAttackDialog", "GuiSeabattleSiegeDialog",
+                              "GuiSeabattleDefendDialog", "GuiSeabattleEscapeDialog",
+                              "GuiSeabattleResultDefaultDialog", "GuiSeabattleTransfer"}) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::string(built)), 0) << built;
+    }
 
     const auto player = Core::makeRef<CGFxPlayer>();
     EXPECT_FALSE(player->hasScreenFactory("GuiMainMenu"));
