@@ -276,6 +276,51 @@ TEST_F(SeaBattleHud, TheButtonsSendTheirOrdersForTheSelectedShip)
     EXPECT_EQ(ClientTest::queuedRequests<Client::ActionSeaBattleShipTactic>(sendQueue).size(), 1u);
 }
 
+TEST_F(SeaBattleHud, AnOverlayNearTheEdgesIsMovedInsideTheViewport)
+{
+    GuiHudSeaBattle* screen = open(1);
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        float mouseX, mouseY;
+        double x, y;
+    };
+    // The tactic overlay is 230 x 48: centred on the mouse unless that crosses an edge.
+    const Case cases[] = {{500.0f, 500.0f, 385.0, 476.0}, {1910.0f, 1195.0f, 1690.0, 1152.0}};
+    for (const Case& c : cases) {
+        m_movie->instance()->handleMouseEvent({movie::MouseEvent::kMove, c.mouseX, c.mouseY});
+        screen->openOverlay(true, 0);
+        EXPECT_EQ(hudNumber("tactic_overlay._x"), c.x) << c.mouseX;
+        EXPECT_EQ(hudNumber("tactic_overlay._y"), c.y) << c.mouseY;
+    }
+    EXPECT_TRUE(hudVisible("tactic_overlay"));
+    frames(181);
+    EXPECT_TRUE(hudVisible("tactic_overlay")) << "held 180 frames, then fading";
+    frames(31);
+    EXPECT_FALSE(hudVisible("tactic_overlay"));
+}
+
+TEST_F(SeaBattleHud, AFourthOwnShipGetsNoMinimapButtonButKeepsItsPanel)
+{
+    GuiHudSeaBattle* screen = open(4);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->panelCount(), 6);
+    proxy().updateArea();
+    frame();
+    for (const int button : {0, 1, 2, 3, 4}) {
+        EXPECT_TRUE(hudVisible("board_r.ships.button_schiff_" + std::to_string(button))) << button;
+    }
+    EXPECT_FALSE(hudVisible("board_r.ships.button_schiff_5"));
+    EXPECT_TRUE(hudVisible("ship_3")) << "the fourth own ship's panel";
+    // The buttons of other ships select nothing; an own ship's selects its ship.
+    sendQueue.clear();
+    screen->buttonAt("_level0.hud_sea.board_r.ships.button_schiff_3")->post(NGFxGUI::GuiMessage::kPressed);
+    dispatch();
+    EXPECT_TRUE(ClientTest::queuedRequests<Client::ActionSeaBattleShipSelection>(sendQueue).empty());
+    screen->buttonAt("_level0.hud_sea.board_r.ships.button_schiff_1")->post(NGFxGUI::GuiMessage::kPressed);
+    dispatch();
+    EXPECT_EQ(ClientTest::queuedRequests<Client::ActionSeaBattleShipSelection>(sendQueue).size(), 1u);
+}
+
 TEST(SeaBattleHudMovie, TheHudBindsItsBundledMovieAndFailsWithoutARequiredClip)
 {
     const std::string movie = bundledHud();
