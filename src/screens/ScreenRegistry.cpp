@@ -2,6 +2,10 @@
 
 #include "screens/GuiKontor.h"
 #include "screens/GuiConvoiList.h"
+#include "screens/GuiHudSeaBattle.h"
+#include "screens/GuiSeabattleDialogs.h"
+#include "screens/GuiSeabattleResultDefaultDialog.h"
+#include "screens/GuiSeabattleTransfer.h"
 #include "screens/GuiTrade.h"
 #include "services/gui/CGFxPlayer.h"
 
@@ -13,6 +17,13 @@ void registerScreens(CGFxPlayer& player)
     player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
     player.registerScreenFactory(GuiKontor::kTypeName, &GuiKontor::create);
     player.registerScreenFactory(GuiConvoiList::kTypeName, &GuiConvoiList::create);
+    player.registerScreenFactory(GuiHudSeaBattle::kTypeName, &GuiHudSeaBattle::create);
+    player.registerScreenFactory(GuiSeabattleAttackDialog::kTypeName, &GuiSeabattleAttackDialog::create);
+    player.registerScreenFactory(GuiSeabattleSiegeDialog::kTypeName, &GuiSeabattleSiegeDialog::create);
+    player.registerScreenFactory(GuiSeabattleDefendDialog::kTypeName, &GuiSeabattleDefendDialog::create);
+    player.registerScreenFactory(GuiSeabattleEscapeDialog::kTypeName, &GuiSeabattleEscapeDialog::create);
+    player.registerScreenFactory(GuiSeabattleResultDefaultDialog::kTypeName, &GuiSeabattleResultDefaultDialog::create);
+    player.registerScreenFactory(GuiSeabattleTransfer::kTypeName, &GuiSeabattleTransfer::create);
 }
 
 } // namespace NGFxGUI

@@ -2,6 +2,9 @@
 
 #include "KontorMovie.h"
 #include "ConvoiListMovie.h"
+#include "SeaBattleDialogMovies.h"
+#include "SeaBattleHudMovie.h"
+#include "SeaBattleTransferMovie.h"
 #include "TradeMovie.h"
 
 #include <string>
@@ -19,6 +22,13 @@ constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
     {"GuiKontor", &kontorMovie},
     {"GuiConvoiList", &convoiListMovie},
+    {"GuiHudSeaBattle", &seaBattleHudMovie},
+    {"GuiSeabattleAttackDialog", &seaBattleAttackMovie},
+    {"GuiSeabattleDefendDialog", &seaBattleDefendMovie},
+    {"GuiSeabattleEscapeDialog", &seaBattleEscapeMovie},
+    {"GuiSeabattleSiegeDialog", &seaBattleSiegeMovie},
+    {"GuiSeabattleResultDefaultDialog", &seaBattleResultMovie},
+    {"GuiSeabattleTransfer", &seaBattleTransferMovie},
 };
 
 } // namespace

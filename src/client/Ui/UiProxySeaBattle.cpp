@@ -73,6 +73,7 @@ void UiProxySeaBattle::connect(ClientData* client)
     m_savedState = -1;
     m_battleWindow = kNoWindow;
     m_aimMode = false;
+    m_cameraLocked = false;
     m_hoveredShip = kNoId;
     m_mapPoints.clear();
     m_area = Area{};
@@ -335,6 +336,8 @@ void UiProxySeaBattle::sendManual()
     sendBattleState(kRequestManual, false);
 }
 
+void UiProxySeaBattle::sendAutomatic() { sendBattleState(kRequestAutomatic, false); }
+
 void UiProxySeaBattle::sendEscapeFailed() { sendBattleState(kRequestAutomatic, false); }
 
 void UiProxySeaBattle::sendGiveUp()
@@ -466,6 +469,14 @@ void UiProxySeaBattle::setAimMode(bool on)
         view->followRecord(nullptr);
     }
     m_aimMode = on;
+}
+
+void UiProxySeaBattle::setCameraLock(bool locked)
+{
+    m_cameraLocked = locked;
+    if (View* view = battleView()) {
+        view->followRecord(locked ? m_currentShip.get() : nullptr);
+    }
 }
 
 void UiProxySeaBattle::setAmmo(std::int32_t shipId, std::uint8_t ammunition)

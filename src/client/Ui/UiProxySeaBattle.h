@@ -176,6 +176,7 @@ public:
     // The battle dialogs' choices.
     void sendState();
     void sendManual();
+    void sendAutomatic();
     void sendEscapeFailed();
     void sendGiveUp();
     void askAbort();
@@ -196,6 +197,9 @@ public:
     // Where the player aims while he drags a target, on the battle's minimap.
     void setAimPoint(const Render::Vector4& point) { m_aimPoint = point; }
     const Render::Vector4& aimPoint() const { return m_aimPoint; }
+    // Locks the battle camera on the player's active ship, or releases it.
+    void setCameraLock(bool locked);
+    bool cameraLocked() const { return m_cameraLocked; }
     void setAmmo(std::int32_t shipId, std::uint8_t ammunition);
     void setTactic(std::int32_t shipId, std::int32_t tactic);
     void hoverShip(Database::SeaBattleShip* ship);
@@ -275,6 +279,7 @@ private:
     std::int32_t m_savedState = -1;
     std::uint32_t m_battleWindow = kNoWindow;
     bool m_aimMode = false;
+    bool m_cameraLocked = false;
     Render::Vector4 m_aimPoint{};
     std::int32_t m_hoveredShip = -1;
     std::vector<MapPoint> m_mapPoints;

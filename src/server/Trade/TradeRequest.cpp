@@ -1,5 +1,6 @@
 #include "server/Trade/TradeRequest.h"
 
+#include "database/Battles/SeaBattle.h"
 #include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
@@ -8,6 +9,7 @@
 #include "database/Trade/LimitedContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
+#include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
 #include "server/Engine/ServerMessages.h"
@@ -55,7 +57,62 @@ void ServerActionTrade::execute(Shared::ActionContext& received)
             return;
         }
     }
+    if (moveBattleGoods(s, senderTrader(context))) {
+        return;
+    }
     moveOwnGoods(own);
+}
+
+bool ServerActionTrade::moveBattleGoods(ServerData& server, const Database::Trader* sender)
+{
+    Database::Convoy* from = m_payload.convoy.get();
+    Database::Convoy* to = m_payload.secondConvoy.get();
+    Database::World* world = server.simulation().world();
+    if (m_payload.town || m_payload.office || m_payload.trek || from == nullptr || to == nullptr ||
+        world == nullptr || sender == nullptr || !Database::isHumanPlayer(sender) || from->cargo() == nullptr ||
+        to->cargo() == nullptr) {
+        return false;
+    }
+    // One of the two is the sender's and the other another owner's: a move between two of his
+    // own convoys is the form below.
+    if ((from->owner() == sender) == (to->owner() == sender)) {
+        return false;
+    }
+    const auto fought = [&](const Database::SeaBattle& battle) {
+        const Database::Convoy* first = battle.firstParty();
+        const Database::Convoy* second = battle.secondParty();
+        return (first == from && second == to) || (first == to && second == from);
+    };
+    const Database::SeaBattle* won = nullptr;
+    for (const Core::RefPtr<Database::SeaBattle>& battle : world->seaBattles()) {
+        if (battle && fought(*battle)) {
+            won = battle.get();
+            break;
+        }
+    }
+    if (won == nullptr) {
+        return false;
+    }
+    // The battle names the winning side; the sender's convoy must be it.
+    const Database::Convoy* winner =
+        won->resultSide() == Database::SeaBattle::kSideA
+            ? won->firstParty()
+            : (won->resultSide() == Database::SeaBattle::kSideB ? won->secondParty() : nullptr);
+    const bool mayTake = won->outcome() == Database::SeaBattle::kPlayerWon && won->bootyTaken() &&
+                         winner != nullptr && winner->owner() == sender;
+    // The request is taken as the battle's in any case: a refused one moves nothing.
+    m_payload.amount = mayTake ? m_payload.amount : 0;
+    const std::uint32_t good = m_payload.good;
+    Database::Convoy& giver = m_payload.sell ? *from : *to;
+    Database::Convoy& taker = m_payload.sell ? *to : *from;
+    const Database::GoodsContainer& takerHold = *taker.cargo();
+    const std::uint32_t room = takerHold.capacity() > takerHold.total() ? takerHold.capacity() - takerHold.total() : 0;
+    if (m_payload.amount == 0 || m_payload.amount > giver.cargo()->amount(good) || m_payload.amount > room) {
+        m_payload.amount = 0;
+        return true;
+    }
+    m_payload.amount = DbAccess::moveConvoyToConvoy(m_payload.amount, giver, taker, good);
+    return true;
 }
 
 ServerActionTrade::Carriers ServerActionTrade::ownCarriers(const Database::Trader* sender) const

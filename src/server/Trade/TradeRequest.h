@@ -58,6 +58,10 @@ private:
     bool tradeByTrek(ServerData& server, Database::Town& town, Database::Trek* trek);
     bool tradeByOffice(ServerData& server, Database::Town& town, Database::Office* office);
     bool moveOwnGoods(const Carriers& carriers);
+    // The goods the winner of a boarding takes over from the beaten convoy (or gives back to it)
+    // before the battle ends: only between the two parties of a sea battle that the sender's
+    // convoy won with ship capture allowed, and only an amount both holds allow.
+    bool moveBattleGoods(ServerData& server, const Database::Trader* sender);
     // A trade of the owner's goods with the town's market: an office buys without a limit of
     // room, a captain learns from it, and with tellMoney the player hears a changed money.
     void tradeWithMarket(ServerData& server, Database::Trader& owner, Database::Town& town,

@@ -17,6 +17,8 @@
 #include "support/Bytes.h"
 #include "support/RequestFixture.h"
 
+#include "database/Battles/SeaBattle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -527,6 +529,78 @@ TEST_F(TradeRequestTest, ATraderWithoutAnEntryForTheTownHasPopularityZero)
         Database::Town unlisted;
         EXPECT_EQ(Server::popularityIn(peer, unlisted), 0.0f);
     });
+}
+
+} // namespace
+
+namespace {
+
+// After a boarding the winner moves goods between his convoy and the beaten one (the computer
+// merchant's, holding 100 of the cargo good): only while the battle stands won by his convoy
+// with capture allowed, and only amounts both holds allow.
+TEST_F(TradeRequestTest, GoodsMoveBetweenTheBattlesPartiesOnlyForTheWinnerOfABoarding)
+{
+    struct Battle {
+        std::uint32_t outcome = Database::SeaBattle::kPlayerWon;
+        std::uint8_t winner = Database::SeaBattle::kSideA; // the player's convoy
+        bool capture = true;
+    };
+    struct Case {
+        const char* what;
+        Battle battle;
+        Sender from;
+        bool taking; // from the beaten convoy to the player's
+        std::uint32_t amount;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"taking", {}, kFromHost, true, 40, true},
+        {"giving back", {}, kFromHost, false, 10, true},
+        {"more than the beaten convoy holds", {}, kFromHost, true, 101, false},
+        {"more than the own hold's room", {}, kFromHost, true, 1990, false},
+        {"after a lost battle", {.outcome = Database::SeaBattle::kPlayerLost}, kFromHost, true, 40, false},
+        {"the other side won", {.winner = Database::SeaBattle::kSideB}, kFromHost, true, 40, false},
+        {"without capture", {.capture = false}, kFromHost, true, 40, false},
+        {"from a player who did not fight", {}, kPeerGuid, true, 40, false},
+    };
+    std::uint32_t merchantId = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        merchantId = look([&](Server::ServerData& server, Database::World& w) {
+            const Records r = recordsOf(w);
+            r.merchantConvoy->cargo()->setCapacity(5000);
+            r.merchantConvoy->cargo()->setGoods(kCargoGood, 100, 9.0f);
+            auto battle = Core::makeRef<Database::SeaBattle>();
+            battle->initialize(&w, r.convoy, r.merchantConvoy, Database::SeaBattle::kKindAtSea, c.battle.outcome);
+            battle->setResultSide(c.battle.winner);
+            if (c.battle.capture) {
+                battle->setBootyTaken();
+            }
+            w.seaBattles().push_back(battle);
+            return server.translation().idOf(*r.merchantConvoy);
+        });
+        const Figures before = figures();
+        sendTrade(c.from, [&](const Records& r) {
+            return c.taking ? TradeRequest{.convoy = r.merchantConvoy, .secondConvoy = r.convoy, .good = kCargoGood,
+                                           .amount = c.amount, .sell = true}
+                            : TradeRequest{.convoy = r.convoy, .secondConvoy = r.merchantConvoy, .good = kCargoGood,
+                                           .amount = c.amount, .sell = true};
+        });
+        const Figures after = figures();
+        const auto signedAmount = static_cast<std::int64_t>(c.amount);
+        const Changes expected = !c.moves ? Changes{}
+                                 : c.taking ? Changes{{m_ids.convoy, signedAmount}, {merchantId, -signedAmount}}
+                                            : Changes{{m_ids.convoy, -signedAmount}, {merchantId, signedAmount}};
+        EXPECT_EQ(after.goodsChanges(before, kCargoGood), expected);
+        EXPECT_EQ(after.moneyChanges(before), Changes{});
+        look([](Server::ServerData&, Database::World& w) {
+            // The battle leaves the world's list as it is dissolved.
+            const Core::RefPtr<Database::SeaBattle> battle = w.seaBattles().back();
+            battle->dissolve();
+            return 0;
+        });
+    }
+    EXPECT_TRUE(trades().empty()) << "no market trade";
 }
 
 } // namespace

@@ -37,7 +37,10 @@ TEST(GuiClassRegistryTest, TheScreensThenTheDialogsAreRegisteredOnceEach)
     EXPECT_STREQ(names.back(), "GuiConnectToServer");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
     // The screens built in the screens library, which registers them itself.
-    for (const char* built : {"GuiTrade", "GuiKontor", "GuiConvoiList"}) {
+    for (const char* built :
+         {"GuiTrade", "GuiKontor", "GuiConvoiList", "GuiHudSeaBattle", "GuiSeabattleAttackDialog",
+          "GuiSeabattleSiegeDialog", "GuiSeabattleDefendDialog", "GuiSeabattleEscapeDialog",
+          "GuiSeabattleResultDefaultDialog", "GuiSeabattleTransfer"}) {
         EXPECT_EQ(std::count(names.begin(), names.end(), std::string(built)), 0) << built;
     }
 

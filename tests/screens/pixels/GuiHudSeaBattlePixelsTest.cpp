@@ -1,0 +1,62 @@
+// The sea-battle HUD drawn at the stage's size over the battle's dark background: the panel of
+// the player's first ship shows its hull as the red status bar, as long as the hull is whole.
+#include "ScreenPixelFixture.h"
+#include "../SeaBattleScreenFixture.h"
+#include "client/GuiSignal.h"
+#include "client/GuiSignalDispatcher.h"
+#include "platform/movie/MovieReader.h"
+#include "screens/GuiHudSeaBattle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr D3DCOLOR kRed = 0xFFC02020u; // the hull bar's colour in the HUD's movie
+
+class SeaBattleHudPixels : public ScreenTest::SeaBattleScreens {
+protected:
+    ScreenPixelTest::ScreenDevice screen;
+};
+
+TEST_F(SeaBattleHudPixels, TheHullBarOfShipZerosPanelIsRedAsFarAsTheHullReaches)
+{
+    ASSERT_TRUE(screen.ready());
+    Database::Convoy& own = convoyOf(*trader, 1, 0, 1000);
+    Database::Convoy& other = convoyOf(*pirate, 1, 0, 1000);
+    Database::SeaBattle& battle = battleOf(own, other);
+    observation().observeSeaBattle(&battle);
+    const std::string text = ScreenPixelTest::bundledBytes("GuiHudSeaBattle.swf");
+    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player);
+    movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
+    ASSERT_TRUE(read.movie) << read.error;
+    movie->attachView(std::make_unique<movie::MovieView>(read.movie));
+    m_movie = movie.get();
+    auto hud = Core::makeRef<NGFxGUI::GuiHudSeaBattle>("_level0.hud_sea");
+    movie->addElement(hud.get(), hud->key());
+    ASSERT_TRUE(hud->bindElements());
+    ASSERT_EQ(hud->shipAt(0), static_cast<std::int32_t>(client.translation.idOf(*battle.ships()[0])));
+    const auto showHull = [&] {
+        guiSignals.send(Client::GuiSignalId::BattleShip, 5, hud->shipAt(0), 0);
+        for (int i = 0; i < 4; ++i) {
+            hud->updateAnimations();
+            dispatch();
+        }
+    };
+    showHull();
+    // Ship 0's panel stands at the middle of the stage (no camera position yet); its bar, 93
+    // units for a whole hull, 180 units below.
+    const ScreenPixelTest::ScreenPicture whole = screen.draw({movie->instance()}, "hull-whole");
+    EXPECT_EQ(whole.at(964, 784), kRed);
+    EXPECT_EQ(whole.at(1049, 784), kRed);
+    EXPECT_NE(whole.at(1060, 784), kRed) << "the bar ends at 93 units";
+
+    own.ships()[0]->setHitPoints(kFullHull / 2);
+    showHull();
+    const ScreenPixelTest::ScreenPicture half = screen.draw({movie->instance()}, "hull-half");
+    EXPECT_EQ(half.at(964, 784), kRed);
+    EXPECT_NE(half.at(1030, 784), kRed) << "half a hull, half a bar";
+    hud.reset();
+    movie.reset();
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#include "SeaBattleHudMovie.h"
+
+#include "SeaBattleMovieWriter.h"
+
+namespace {
+
+using seabattle::Writer;
+
+// The three status bars (hull red, crew blue, sails white), each with its lost part.
+void statusBars(Writer& w, int x, int y)
+{
+    w.open("status", x, y, 100, 30);
+    const char* bars[] = {"mask_red", "mask_blue", "mask_white"};
+    const char* colours[] = {"#C02020", "#2040C0", "#F0F0F0"};
+    for (int i = 0; i < 3; ++i) {
+        w.box(bars[i], 0, i * 10, 93, 8, std::string("color=\"") + colours[i] + "\"");
+        w.box(std::string(bars[i]) + "_change", 93, i * 10, 0, 8, "color=\"#F0C040\"");
+    }
+    w.close();
+}
+
+// The tactic buttons 0-4 and the ammunition buttons 0-2 stacked in one place each.
+void orderButtons(Writer& w, int x, int y)
+{
+    for (int j = 0; j < 5; ++j) {
+        w.button("button_tactic_" + std::to_string(j), x, y, 32, 32, "#7A4E24");
+    }
+    for (int j = 0; j < 3; ++j) {
+        w.button("button_ammo_" + std::to_string(j), x + 40, y, 32, 32, "#6A5A3A");
+    }
+}
+
+void shipPanel(Writer& w, int k)
+{
+    w.open("ship_" + std::to_string(k), 200 + k * 150, 500, 120, 200);
+    w.open("top", 0, -180, 120, 60);
+    w.field("mctext", 0, 0, 30, 20, 14, "#FFFFFF");
+    w.open("tactic", 30, 0, 80, 32);
+    orderButtons(w, 0, 0);
+    w.close();
+    w.open("reload", 0, 24, 36, 36);
+    w.open("oben", 0, 0, 36, 18, "color=\"#D0B070\"");
+    w.box("maske1", 0, 0, 36, 18);
+    w.close();
+    w.open("unten", 0, 18, 36, 18, "color=\"#D0B070\"");
+    w.box("maske2", 0, 0, 36, 18);
+    w.close();
+    w.box("flash", 0, 0, 36, 36, "color=\"#FFFFFF\"");
+    w.close();
+    w.close();
+    w.open("bottom", 0, 140, 120, 60);
+    statusBars(w, 0, 0);
+    w.open("elemente", 0, 32, 120, 24);
+    w.field("text_kanonen", 0, 0, 50, 20, 14);
+    w.field("text_knoten", 60, 0, 60, 20, 14);
+    w.close();
+    w.close();
+    w.close();
+}
+
+void scroll(Writer& w, int n)
+{
+    w.open("scroll_" + std::to_string(n), 1920, 269 + (n - 1) * 204, 260, 200);
+    w.box("scroll_t", -260, 0, 260, 22, "color=\"#C8B088\"");
+    w.box("scroll_m", -260, 22, 260, 138, "color=\"#E8D8B0\"");
+    w.box("scroll_b", -260, 160, 260, 22, "color=\"#C8B088\"");
+    w.box("maske", -260, 8, 260, 152);
+    w.open("elemente", -250, 24, 240, 134);
+    w.open("button_schiff", 0, 0, 80, 60, "color=\"#8A6A3A\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 80, 60);
+    w.stateFrames();
+    w.open("icon", 0, 0, 80, 44, "color=\"#6A4A2A\"");
+    w.frames({"schnigge", "kraier", "kogge", "holk", "hansekogge", "flusskogge", "kraveel", "karren"});
+    w.close();
+    w.open("sterne", 0, 46, 80, 14, "color=\"#D0B070\"");
+    w.frames({"null", "eins", "zwei", "drei", "vier", "fuenf", "sechs", "sieben", "acht", "neun"});
+    w.close();
+    w.close();
+    w.close();
+    w.open("normal", 90, 0, 150, 40);
+    orderButtons(w, 0, 0);
+    w.close();
+    w.open("sel", 90, 0, 150, 60);
+    const char* icons[] = {"icon_heart", "icon_crew", "icon_sails"};
+    const char* texts[] = {"text_health", "text_manschaft", "text_segel"};
+    for (int i = 0; i < 3; ++i) {
+        w.box(icons[i], 0, i * 20, 18, 18, "color=\"#8A6A3A\"");
+        w.field(texts[i], 22, i * 20, 60, 18, 12);
+    }
+    w.close();
+    w.box("icon_cannon", 0, 70, 18, 18, "color=\"#8A6A3A\"");
+    w.field("text_kanonen", 22, 70, 50, 18, 12);
+    w.box("icon_knot", 0, 92, 18, 18, "color=\"#8A6A3A\"");
+    w.field("text_knoten", 22, 92, 90, 18, 12);
+    statusBars(w, 130, 70);
+    w.close();
+    w.close();
+}
+
+void minimap(Writer& w)
+{
+    w.open("board_r", 1920, 0, 300, 1200);
+    w.button("button_surrender", -290, 1140, 48, 48, "#7A4E24");
+    w.button("button_seamap", -290, 1140, 48, 48, "#4A6A7A");
+    w.button("button_lock", -236, 1140, 48, 48, "#7A4E24");
+    w.button("button_help", -182, 1140, 48, 48, "#7A4E24");
+    w.box("minimap_bg", -268, 940, 248, 186, "color=\"#1A2A3A\"");
+    w.button("minimap", -268, 940, 248, 186, "#1A2A3A");
+    w.box("minimap_frame", -268, 940, 248, 186);
+    w.open("ships", -268, 940, 248, 186);
+    for (int i = 0; i <= 6; ++i) {
+        const std::string name = i < 6 ? "button_schiff_" + std::to_string(i) : "button_schiff_sel";
+        w.open(name, 0, 0, 12, 12, i < 3 || i == 6 ? "color=\"#40C040\"" : "color=\"#C04040\"");
+        w.stateFrames();
+        w.open("button_set", 0, 0, 12, 12);
+        w.stateFrames();
+        w.box("icon", 0, 0, 12, 12);
+        w.open("bg", 0, 0, 12, 12);
+        w.frames({"normal", "sel"});
+        w.close();
+        w.close();
+        w.close();
+    }
+    w.close();
+    w.close();
+}
+
+} // namespace
+
+std::string seaBattleHudMovie()
+{
+    std::string out = seabattle::movieStart("GuiHudSeaBattle");
+    Writer w(out);
+    w.open("hud_sea", 0, 0, 1920, 1200, "class=\"GuiHudSeaBattle\"");
+    w.frames({"Init"});
+    w.open("board_l", 0, 1130, 300, 70, "color=\"#2B2118\"");
+    w.button("button_minus", 10, 14, 40, 40, "#7A4E24");
+    w.field("zeit", 56, 22, 180, 24, 16, "#DBBF7E");
+    w.button("button_plus", 242, 14, 40, 40, "#7A4E24");
+    w.close();
+    w.open("top_a", 960, 10, 150, 48);
+    w.button("button_a", -75, 0, 44, 44, "#6A5A3A");
+    w.button("button_b", -22, 0, 44, 44, "#6A5A3A");
+    w.button("button_c", 31, 0, 44, 44, "#6A5A3A");
+    w.close();
+    w.open("top_b", 960, 64, 150, 40);
+    w.button("button_sub", -75, 0, 36, 36, "#7A4E24");
+    w.field("text_speed", -35, 8, 70, 22, 16, "#FFFFFF");
+    w.button("button_add", 39, 0, 36, 36, "#7A4E24");
+    w.close();
+    for (int k = 0; k < 6; ++k) {
+        shipPanel(w, k);
+    }
+    for (int n = 1; n <= 3; ++n) {
+        scroll(w, n);
+    }
+    minimap(w);
+    w.button("button_options", 1885, 1167, 30, 30, "#7A4E24");
+    w.open("ammo_overlay", 0, 0, 140, 48, "color=\"#3A2A1A\"");
+    for (int j = 0; j < 3; ++j) {
+        w.button("button_ammo_" + std::to_string(j), 4 + j * 46, 4, 40, 40, "#6A5A3A");
+    }
+    w.close();
+    w.open("tactic_overlay", 0, 0, 230, 48, "color=\"#3A2A1A\"");
+    for (int j = 0; j < 5; ++j) {
+        w.button("button_tactic_" + std::to_string(j), 4 + j * 45, 4, 40, 40, "#7A4E24");
+    }
+    w.close();
+    w.close();
+    out += seabattle::movieEnd();
+    return out;
+}
