@@ -122,7 +122,13 @@ void tradeRow(Writer& w, int index)
     w.open("list_item_" + std::to_string(index), 0, index * 60, 940, 56, "color=\"#E8D8B0\"");
     w.stateFrames();
     tradeRowBody(w);
-    w.button("button_mask", 0, 0, 940, 56, "#E8D8B0");
+    // The hit mask lies over the whole row; it has no colour, so the row shows through it.
+    w.open("button_mask", 0, 0, 940, 56);
+    w.stateFrames();
+    w.open("button_set", 0, 0, 940, 56);
+    w.stateFrames();
+    w.close();
+    w.close();
     w.close();
     w.close();
 }
@@ -209,15 +215,29 @@ void goodsPanel(Writer& w)
     w.open("waren", 0, 110, 1000, 800);
     w.field("text_info", 20, 0, 960, 30, 18);
     w.open("goodlist", 20, 40, 980, 720);
-    w.box("icon_barrels", 300, 0, 32, 32, "color=\"#8A6A3A\"");
-    w.box("icon_barrel_minus", 500, 0, 32, 32, "color=\"#A04040\"");
-    w.box("icon_barrel_plus", 700, 0, 32, 32, "color=\"#40A040\"");
+    w.box("icon_barrels", 304, 0, 32, 32, "color=\"#8A6A3A\"");
+    w.box("icon_barrel_minus", 504, 0, 32, 32, "color=\"#A04040\"");
+    w.box("icon_barrel_plus", 704, 0, 32, 32, "color=\"#40A040\"");
     for (int i = 0; i < 11; ++i) {
         w.open("list_item_" + std::to_string(i), 0, 40 + i * 60, 940, 56, "color=\"#E8D8B0\"");
         w.stateFrames();
         w.open("button_set", 0, 0, 940, 56);
         w.stateFrames();
-        w.field("mctext", 60, 16, 200, 24, 16, "#000000");
+        goodIcon(w, "ware", 4, 4);
+        w.open("stockmarker", 60, 8, 40, 40, "color=\"#6A8A4A\"");
+        w.frames({"null", "eins", "zwei", "drei", "vier"});
+        w.close();
+        w.field("mctext", 240, 16, 160, 24, 16, "#000000");
+        // Frame 4 of the consumption's frame marks a stock short of it, frame 3 of the
+        // production's a workshop working below its capacity.
+        w.open("frame_text_1", 430, 10, 180, 36, "color=\"#D8C8A0\"");
+        w.frames({"normal", "normal_2", "low", "short"});
+        w.close();
+        w.field("text_consumption", 440, 16, 160, 24, 16, "#000000");
+        w.open("frame_text_2", 630, 10, 180, 36, "color=\"#D8C8A0\"");
+        w.frames({"normal", "normal_2", "low", "short"});
+        w.close();
+        w.field("text_production", 640, 16, 160, 24, 16, "#000000");
         w.close();
         w.close();
     }
@@ -261,7 +281,11 @@ void townPanel(Writer& w)
     w.close();
     w.box("icon_beggars", 20, 530, 36, 36, "color=\"#8A6A3A\"");
     w.field("text_beggars", 64, 536, 200, 24);
-    w.box("icon_beggars_change", 270, 530, 36, 36, "color=\"#8A6A3A\"");
+    w.open("icon_beggars_change", 270, 530, 36, 36);
+    w.box("icon_normal", 0, 0, 36, 36, "color=\"#8A6A3A\"");
+    w.box("icon_increase", 0, 0, 36, 36, "color=\"#40A040\" visible=\"0\"");
+    w.box("icon_decrease", 0, 0, 36, 36, "color=\"#A04040\" visible=\"0\"");
+    w.close();
     w.field("text_beggars_change", 314, 536, 160, 24);
     w.field("title_production", 520, 90, 460, 30, 18);
     w.open("goods", 520, 130, 460, 60);
