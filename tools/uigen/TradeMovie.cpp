@@ -52,6 +52,16 @@ public:
              "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\"/>");
         return close();
     }
+    // A button without colour: it takes the mouse and lets what lies below show through.
+    Writer& hitArea(const std::string& name, int x, int y, int width, int height)
+    {
+        open(name, x, y, width, height);
+        stateFrames();
+        open("button_set", 0, 0, width, height);
+        stateFrames();
+        close();
+        return close();
+    }
     // A button: its state frames, its state clip with the caption.
     Writer& button(const std::string& name, int x, int y, int width, int height, const std::string& colour,
                    bool caption = false)
@@ -122,13 +132,8 @@ void tradeRow(Writer& w, int index)
     w.open("list_item_" + std::to_string(index), 0, index * 60, 940, 56, "color=\"#E8D8B0\"");
     w.stateFrames();
     tradeRowBody(w);
-    // The hit mask lies over the whole row; it has no colour, so the row shows through it.
-    w.open("button_mask", 0, 0, 940, 56);
-    w.stateFrames();
-    w.open("button_set", 0, 0, 940, 56);
-    w.stateFrames();
-    w.close();
-    w.close();
+    // The hit mask lies over the whole row, which shows through it.
+    w.hitArea("button_mask", 0, 0, 940, 56);
     w.close();
     w.close();
 }
@@ -147,7 +152,8 @@ void scrollParts(Writer& w, int x, int height)
     w.close();
     w.close();
     w.close();
-    w.button("control_wheel", 0, 0, x, height, "#E8D8B0");
+    // The wheel area lies over the rows, which show through it.
+    w.hitArea("control_wheel", 0, 0, x, height);
 }
 
 void overlay(Writer& w)
