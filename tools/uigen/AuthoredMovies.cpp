@@ -1,6 +1,7 @@
 #include "AuthoredMovies.h"
 
 #include "TradeMovie.h"
+#include "TradeRouteLoadSaveMovie.h"
 
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@ struct Authored {
 // One authored movie a line.
 constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
+    {"GuiTradeRouteLoadSave", &tradeRouteLoadSaveMovie},
 };
 
 } // namespace
