@@ -9,7 +9,7 @@ namespace NGFxGUI {
 
 class CGFxPlayer;
 
-inline constexpr std::size_t kScreenClassCount = 71;
+inline constexpr std::size_t kScreenClassCount = 70;
 inline constexpr std::size_t kDialogClassCount = 86;
 
 // The class names in registration order: the screens, then the dialogs.

@@ -28,15 +28,17 @@ GuiElement* makeNone(const char*)
 TEST(GuiClassRegistryTest, TheScreensThenTheDialogsAreRegisteredOnceEach)
 {
     const auto& names = NGFxGUI::registeredClassNames();
-    ASSERT_EQ(names.size(), 157u);
+    ASSERT_EQ(names.size(), 156u);
     EXPECT_STREQ(names[0], "GuiMainMenu");
-    EXPECT_STREQ(names[69], "GuiTastaturbelegung");
-    EXPECT_STREQ(names[70], "GuiCredits") << "the screens built beside the framework follow the stand-ins";
-    EXPECT_STREQ(names[71], "GuiGenericDialog");
-    EXPECT_STREQ(names[156], "GuiConnectToServer");
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 157u);
-    // The market screen is built in the screens library, which registers it itself.
-    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("GuiTrade")), 0);
+    EXPECT_STREQ(names[68], "GuiTastaturbelegung");
+    EXPECT_STREQ(names[69], "GuiCredits") << "the screens built beside the framework follow the stand-ins";
+    EXPECT_STREQ(names[70], "GuiGenericDialog");
+    EXPECT_STREQ(names[155], "GuiConnectToServer");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 156u);
+    // The market screens are built in the screens library, which registers them itself.
+    for (const char* built : {"GuiTrade", "GuiTradeRouteLoadSave"}) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::string(built)), 0) << built;
+    }
 
     const auto player = Core::makeRef<CGFxPlayer>();
     EXPECT_FALSE(player->hasScreenFactory("GuiMainMenu"));
