@@ -34,7 +34,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -229,6 +232,7 @@ public:
         return names;
     }
     std::string routeFolderFile(const std::string& name) const { return m_core.read(".user/autoroute/" + name); }
+    fs::path userFolder() const { return m_core.folder() / ".user"; }
     bool hasRouteFolderFile(const std::string& name) const
     {
         return fs::exists(m_core.folder() / ".user" / "autoroute" / name);
@@ -719,6 +723,40 @@ TEST(SavedRoutes, DeletingRemovesTheEntryAndTheFileByItsNameOnDisk)
         EXPECT_TRUE(session.proxy().savedRoutes().empty());
         EXPECT_EQ(session.takeSignals(), (std::vector<std::uint32_t>{44}));
         EXPECT_FALSE(session.hasRouteFolderFile(name)) << name;
+    }
+}
+
+TEST(SavedRoutes, TypedNamesThatLookLikePathsStayDisplayNamesAndEveryFileStaysInTheRouteFolder)
+{
+    RouteSession session;
+    ASSERT_TRUE(session.readList());
+    session.selectConvoyWithRoute(1);
+    const auto userFiles = [&session] {
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(session.userFolder())) {
+            if (entry.is_regular_file()) {
+                files.push_back(fs::relative(entry.path(), session.userFolder()).generic_string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> before = userFiles();
+    const std::u16string names[] = {u"../x", u"a/b", u"c:\\d", u"con"};
+    for (const std::u16string& name : names) {
+        session.proxy().askOverwriteRoute(-1, name);
+    }
+    ASSERT_EQ(session.proxy().savedRoutes().size(), std::size(names));
+    const std::vector<std::string> after = userFiles();
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    EXPECT_EQ(added, (std::vector<std::string>{"autoroute/vlr1.atr", "autoroute/vlr2.atr", "autoroute/vlr3.atr",
+                                               "autoroute/vlr4.atr"}))
+        << "the files are numbered, whatever was typed";
+    for (const std::u16string& name : names) {
+        const auto& saved = session.proxy().savedRoutes();
+        EXPECT_TRUE(std::any_of(saved.begin(), saved.end(),
+                                [&](const UiProxyAutoTrade::ProxyRoute& route) { return route.displayName == name; }));
     }
 }
 
