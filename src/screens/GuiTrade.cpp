@@ -279,8 +279,8 @@ bool GuiTrade::init()
     }
     m_tradeList = createList(at("trade.waren_liste").c_str(), ControlParts::freshElementId(), &TradeListElement::create,
                              kTradeRows, 1, kListFlags);
-    m_goodsList = createList(at("waren.goodlist").c_str(), ControlParts::freshElementId(), GuiList::defaultRowFactory(),
-                             kGoodsRows, 1, kListFlags);
+    m_goodsList = createList(at("waren.goodlist").c_str(), ControlParts::freshElementId(),
+                             &ConsumptionListElement::create, kGoodsRows, 1, kListFlags);
     m_slider = createSlider(0, ControlParts::freshElementId(), nullptr, 77.0, 489.0,
                             at("trade.waren_liste.trade_overlay.button_set.slider").c_str());
     m_sliderText = text("trade.waren_liste.trade_overlay.button_set.slider.control_slider.button_set.mctext");
@@ -380,6 +380,7 @@ bool GuiTrade::init()
         return false;
     }
     own->addElementByPath(overlayPath.c_str(), m_overlay.get(), true, kAllMouse);
+    m_slider->setStep(kSliderStep);
     m_slider->setRange(-kMaxSteps, kMaxSteps);
     for (GuiList* list : {m_tradeList.get(), m_goodsList.get()}) {
         list->setVariableBool("control_scrollup._visible", false);

@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace Client {
+struct UiTownGoods;
 class UiProxySet;
 class UiProxyTrade;
 struct UiTradeRow;
@@ -91,6 +92,69 @@ private:
     std::array<Core::RefPtr<GuiTextField>, 4> m_texts;
 };
 
+// One good of the town's goods list: the base record's text is the town's stock.
+class ConsumptionListItem : public GuiListItem {
+public:
+    static constexpr const char* kTypeName = "ConsumptionListItem";
+    static constexpr std::uint32_t kTypeId = typeIdOf(kTypeName);
+    static constexpr std::int32_t kShortFrame = 4;    // the stock does not cover the consumption
+    static constexpr std::int32_t kIdleFrame = 3;     // the workshops make less than 95 % of what they could
+    static constexpr std::uint32_t kAlignCentre = 2;
+
+    ConsumptionListItem(std::int32_t id, std::int32_t colour, const char16_t* text);
+
+    // The own fields from the town's figures of the good.
+    void setFigures(std::int32_t good, std::uint32_t marker, std::uint32_t stock, std::uint32_t consumed,
+                    std::uint32_t produced, std::uint32_t capacity, bool producesHere);
+
+    void fillRow(GuiListElement* row, bool force) override;
+    std::uint32_t typeId() const override { return kTypeId; }
+    const char* typeName() const override { return kTypeName; }
+    GuiListItem* cast(std::uint32_t id) override { return id == kTypeId ? this : GuiListItem::cast(id); }
+    const GuiListItem* cast(std::uint32_t id) const override
+    {
+        return id == kTypeId ? this : GuiListItem::cast(id);
+    }
+
+    std::int32_t stockMarker = 5;
+    std::int32_t stock = 0;
+    std::int32_t consumption = 0;
+    std::int32_t production = 0;
+    std::int32_t consumptionFrame = 0;
+    std::int32_t productionFrame = 0;
+    bool producedHere = false;
+    std::int32_t good = 20;
+};
+
+// A row of the goods list: the ware icon and the stock marker take the focus (the ware shows
+// the good's tooltip); the wheel over either scrolls the list.
+class ConsumptionListElement : public GuiListElement {
+    NGFXGUI_TYPE(ConsumptionListElement, GuiListElement)
+
+public:
+    static constexpr std::int32_t kElementKind = 7;
+
+    ConsumptionListElement(const char* path, std::int32_t elementId);
+    ~ConsumptionListElement() override;
+    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
+
+    void bindClip() override;
+
+    GuiFocusElement* ware() const { return m_ware.get(); }
+    GuiFocusElement* marker() const { return m_marker.get(); }
+    GuiTextField* consumptionText() const { return m_consumption.get(); }
+    GuiTextField* productionText() const { return m_production.get(); }
+
+private:
+    void release();
+    void onChildWheel(const Core::Message&);
+
+    Core::RefPtr<GuiMouseWheelFocusElement> m_ware;
+    Core::RefPtr<GuiMouseWheelFocusElement> m_marker;
+    Core::RefPtr<GuiTextField> m_consumption;
+    Core::RefPtr<GuiTextField> m_production;
+};
+
 class GuiTrade : public GuiScreen {
     NGFXGUI_TYPE(GuiTrade, GuiScreen)
 
@@ -109,6 +173,7 @@ public:
     // The overlay's drag: at most this far either way, one slider step per 5 pixels.
     static constexpr double kMaxDrag = 200.0;
     static constexpr std::int32_t kMaxSteps = 40;
+    static constexpr std::int32_t kSliderStep = 10;
     // The keys the screen maps.
     static constexpr std::int32_t kCloseKey = static_cast<std::int32_t>(0x8BD2A90Cu);
     static constexpr std::int32_t kExitKey = 0x53959B1F;
@@ -163,6 +228,8 @@ private:
     std::int32_t marketTownIndex() const;
     void drawParties(std::int32_t townIndex);
     void writeLoads();
+    // Rebuilds the goods list from the record, or updates its records in place.
+    void writeConsumptionList(const Client::UiTownGoods& goods, bool rebuild);
     void fillItem(TradeListItem& item, const Client::UiTradeRow& row, std::int32_t townIndex) const;
     void playEvent(const char* name) const;
     void showSystemCursor(bool show) const;

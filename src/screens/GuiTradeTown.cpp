@@ -6,6 +6,7 @@
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxySet.h"
+#include "client/Ui/ScreenTexts.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "l10n/L10n.h"
 
@@ -69,6 +70,15 @@ void GuiTrade::fillTownInfo()
         m_wealthInfo->setVariableNumber("_x", x - 15.0);
         m_tendency->setVariableNumber("_x", x + m_wealth->getVariableNumber("_width", 0.0) + 15.0);
     }
+    // The beggars are the market's pool of idle people; its last change shows as rising or falling.
+    setLocalizedNumberText("ID_GUI_NUM_SIMPLE", m_beggars.get(), details.sailors);
+    setLocalizedSignedNumberText("ID_GUI_NUM_SIMPLE", m_beggarsChange.get(), details.growth);
+    const bool rising = details.growth >= 0;
+    m_beggarsChangeIcon->setTooltipId(rising ? 129 : 130);
+    m_beggarsChangeIcon->setVariableBool("icon_normal._visible", false);
+    m_beggarsChangeIcon->setVariableBool("icon_increase._visible", rising);
+    m_beggarsChangeIcon->setVariableBool("icon_decrease._visible", !rising);
+
     if (details.trend == Client::UiTownDetails::kRising) {
         m_tendency->gotoAndStopChild("icon", "up");
     } else if (details.trend == Client::UiTownDetails::kFalling) {
@@ -116,16 +126,25 @@ void GuiTrade::fillTownInfo()
         setVariableNumber("dialog.towninfo.goods._x", m_goodsAreaX);
     }
 
+    GuiTextField* officeText = m_buildingTexts.size() > 3 ? m_buildingTexts[3].get() : nullptr;
+    const char* officeId = "ID_GUI_MARKETHALL_TOWNINFO_NOOFFICE";
+    bool show = false;
     if (details.officeBuilding != 0) {
-        const bool show = details.depots + details.ownBusinesses + details.ownHouses > 0;
-        setVariableBool("dialog.towninfo.elemente._visible", show);
-        setVariableBool("dialog.towninfo.text_player_office._visible", !show);
+        show = details.depots + details.ownBusinesses + details.ownHouses > 0;
+        officeId = "ID_GUI_MARKETHALL_TOWNINFO_OFFICE";
         if (show) {
             const std::int32_t counts[] = {details.depots, details.ownBusinesses, details.ownHouses};
             for (std::size_t i = 0; i < 3 && i < m_buildingTexts.size(); ++i) {
                 m_buildingTexts[i]->setTextFormatted(number(u"%d", counts[i]).view(), kCentre, kBlack, false);
+                m_buildingTexts[i]->autoSize();
             }
         }
+    }
+    setVariableBool("dialog.towninfo.elemente._visible", show);
+    setVariableBool("dialog.towninfo.text_player_office._visible", !show);
+    if (!show && officeText != nullptr) {
+        officeText->setTextFormatted(Core::fromTextId(officeId).view(), kCentre, kBlack, false);
+        officeText->autoSize();
     }
     fillTownEvents();
 }

@@ -7,6 +7,7 @@
 #include "screens/GuiSeabattleResultDefaultDialog.h"
 #include "screens/GuiSeabattleTransfer.h"
 #include "screens/GuiTrade.h"
+#include "screens/GuiTradeRouteLoadSave.h"
 #include "services/gui/CGFxPlayer.h"
 
 namespace NGFxGUI {
@@ -24,6 +25,7 @@ void registerScreens(CGFxPlayer& player)
     player.registerScreenFactory(GuiSeabattleEscapeDialog::kTypeName, &GuiSeabattleEscapeDialog::create);
     player.registerScreenFactory(GuiSeabattleResultDefaultDialog::kTypeName, &GuiSeabattleResultDefaultDialog::create);
     player.registerScreenFactory(GuiSeabattleTransfer::kTypeName, &GuiSeabattleTransfer::create);
+    player.registerScreenFactory(GuiTradeRouteLoadSave::kTypeName, &GuiTradeRouteLoadSave::create);
 }
 
 } // namespace NGFxGUI

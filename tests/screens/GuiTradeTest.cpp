@@ -3,6 +3,7 @@
 // curve, the trade sent when the mouse leaves a row, the party pairs' drawing, the tab and
 // close controls, and the movie's bindings and layout.
 #include "client/StateMgrFixture.h"
+#include "client/ControlConfig.h"
 #include "client/Action/Send/ActionTrade.h"
 #include "client/GuiSignal.h"
 #include "client/Simulation/Simulation.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -59,6 +61,9 @@ public:
             {"ID_GUI_NUM_PLAYER_GOLD", u"%1"}, {"ID_GUI_TOWN_01", u"Visby"},
             {"ID_GUI_MARKETHALL_TOWNINFO_TITLE", u"%1 %2"}, {"ID_TYPE_UNKNOWN", u"Unknown"},
             {"ID_GUI_TOWN_TYPE_03", u"Town"}, {"ID_GUI_MARKETHALL_TOWNINFO_WEALTH_TMPL", u"%1 (%2)"},
+            {"ID_GUI_MARKETHALL_CONSUMPTION_INFO", u"Goods of %1"}, {"ID_GUI_NUM_SIMPLE", u"%1"},
+            {"ID_GUI_MARKETHALL_TOWNINFO_OFFICE", u"No buildings"},
+            {"ID_GUI_MARKETHALL_TOWNINFO_NOOFFICE", u"No office building"},
         };
         m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
         m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
@@ -256,6 +261,7 @@ TEST_F(MarketScreen, TheMarketOpensOnTheTradeTabWithOneRowPerGood)
     // Centred by the stored size (the dialog less its frame) on the 1920 x 1200 viewport.
     EXPECT_EQ(number(std::string(kDialog) + "._x"), 460.0);
     EXPECT_EQ(number(std::string(kDialog) + "._y"), 150.0);
+    EXPECT_EQ(screen->slider()->step, GuiTrade::kSliderStep);
 }
 
 TEST_F(MarketScreen, MovingOverARowSetsTheAmountByTheCurveAndLeavingSendsOneTrade)
@@ -501,6 +507,134 @@ TEST_F(MarketScreen, TheTownInformationCentresThreeProducedGoodsAndShowsElevenOf
     EXPECT_EQ(text(wealth), wealthText) << "an unknown wealth leaves the text as it was";
 }
 
+TEST_F(MarketScreen, TheGoodsListMarksAShortStockAndAnIdleWorkshop)
+{
+    // 1000 citizens; goods 2 and 7 are the town's (its row), made by a merchant's workshops.
+    market->setCountValue(1000);
+    rules->tradeSystem.barrelSize = 10;
+    rules->tradeSystem.consumption[kGood] = 20; // 20 x 1000 / 10 / 10 = 200 barrels, below the stock
+    rules->tradeSystem.consumption[5] = 1;      // 10 barrels, and none in stock
+    rules->tradeSystem.productionPerWorker[kGood] = 10;
+    rules->tradeSystem.productionPerWorker[7] = 10;
+    Database::RowTable rows;
+    rows.rows.resize(2);
+    rows.rows[1].keys = {kGood, 7, 20, 20, 20};
+    world->markerIndex().grow(rows, rows.rows.size());
+    auto merchant = Core::makeRef<Database::Trader>();
+    merchant->kind = Database::Trader::kComputerMerchant;
+    auto workshop = Core::makeRef<Database::Office>();
+    workshop->initialize(merchant.get(), town.get(), nullptr, nullptr);
+    town->addOffice(workshop.get());
+    // The town and the office hold each other: undone when the test ends.
+    struct Unlink {
+        Database::Town& town;
+        Database::Office& office;
+        ~Unlink()
+        {
+            town.offices.clear();
+            office.initialize(nullptr, nullptr, nullptr, nullptr);
+        }
+    } unlink{*town, *workshop};
+    // Good 2 at 9 of 10 workers (below 95 %), good 7 at all 20.
+    workshop->settings.slotGood[0] = kGood;
+    workshop->settings.worker[0] = 9;
+    workshop->settings.workerMax[0] = 10;
+    workshop->settings.slotGood[1] = 7;
+    workshop->settings.worker[1] = 20;
+    workshop->settings.workerMax[1] = 20;
+    market->setGoods(7, 40, 0.0f);
+
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->showTab(1);
+    ASSERT_EQ(screen->currentTab(), 1);
+    EXPECT_TRUE(visible(std::string(kDialog) + ".waren"));
+    EXPECT_EQ(text(std::string(kDialog) + ".waren.text_info"), "Goods of Visby");
+    ASSERT_EQ(screen->goodsList()->itemCount(), trade().tradeableGoodsCount());
+
+    struct Case {
+        std::int32_t good;
+        const char* stock;
+        const char* consumption;
+        double consumptionFrame;
+        const char* production;
+        bool productionShown;
+        double productionFrame;
+    };
+    const Case cases[] = {
+        {kGood, "1000", "200", 1, "90", true, 3}, // 900 of a possible 1000: below 95 %
+        {5, "0", "10", 4, " ", false, 0},         // short of the consumption; not made here
+        {7, "40", "0", 1, "200", true, 1},        // every workplace taken
+        {3, "0", "0", 1, " ", false, 0},          // neither consumed nor made
+    };
+    for (const Case& c : cases) {
+        // The first eleven goods stand in the eleven rows.
+        const std::string row =
+            std::string(kDialog) + ".waren.goodlist.list_item_" + std::to_string(c.good) + ".button_set.";
+        EXPECT_EQ(text(row + "mctext"), c.stock) << c.good;
+        EXPECT_EQ(text(row + "text_consumption"), c.consumption) << c.good;
+        EXPECT_EQ(number(row + "frame_text_1._currentframe"), c.consumptionFrame) << c.good;
+        EXPECT_EQ(text(row + "text_production"), c.production) << c.good;
+        EXPECT_EQ(visible(row + "frame_text_2"), c.productionShown) << c.good;
+        if (c.productionShown) {
+            EXPECT_EQ(number(row + "frame_text_2._currentframe"), c.productionFrame) << c.good;
+        }
+        EXPECT_EQ(visible(row + "ware.button_set.prod"), c.productionShown) << c.good;
+        EXPECT_EQ(m_movie->instance()->labelOf(row + "ware.button_set.icon"), NGFxGUI::goodFrameLabel(c.good));
+    }
+}
+
+TEST_F(MarketScreen, TheGoodsListIsUpdatedInPlaceOnTheMarketSignal)
+{
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->showTab(1);
+    const NGFxGUI::GuiListItem* before = screen->goodsList()->findItemById(kGood);
+    ASSERT_NE(before, nullptr);
+    market->setGoods(kGood, 640, 0.0f);
+    player->messageQueue().post(*Core::makeRef<Client::GuiSignal>(Client::GuiSignalId::Market, 0, 0, 0));
+    dispatch();
+    EXPECT_EQ(screen->goodsList()->findItemById(kGood), before) << "the same record, updated";
+    EXPECT_EQ(text(std::string(kDialog) + ".waren.goodlist.list_item_2.button_set.mctext"), "640");
+    // Showing the tab again keeps the records too: the list holds one per good.
+    screen->showTab(2);
+    screen->showTab(1);
+    EXPECT_EQ(screen->goodsList()->findItemById(kGood), before);
+}
+
+TEST_F(MarketScreen, TheTownInformationShowsTheBeggarsAndTheirChange)
+{
+    rules->towns.resize(2);
+    market->setSailors(120);
+    struct Case {
+        std::int16_t change;
+        const char* text;
+        double colour;
+        std::int32_t tooltip;
+    };
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const std::string info = std::string(kDialog) + ".towninfo.";
+    for (const Case c : {Case{-5, "-5", double(0xD50023), 130}, Case{3, "3", 0.0, 129}, Case{0, "0", 0.0, 129}}) {
+        market->setSmallValue(static_cast<std::uint16_t>(c.change));
+        screen->showTab(2);
+        EXPECT_EQ(text(info + "text_beggars"), "120");
+        EXPECT_EQ(text(info + "text_beggars_change"), c.text);
+        EXPECT_EQ(number(info + "text_beggars_change.textfeld.textColor"), c.colour) << c.change;
+        EXPECT_FALSE(visible(info + "icon_beggars_change.icon_normal"));
+        EXPECT_EQ(visible(info + "icon_beggars_change.icon_increase"), c.change >= 0) << c.change;
+        EXPECT_EQ(visible(info + "icon_beggars_change.icon_decrease"), c.change < 0) << c.change;
+        auto* icon = NGFxGUI::guiCast<NGFxGUI::GuiFocusElement>(
+            m_movie->findElement(NGFxGUI::crc32((info + "icon_beggars_change").c_str())));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->getTooltipId(), c.tooltip) << c.change;
+    }
+    // No office building in the town: the player's buildings give way to the text saying so.
+    EXPECT_FALSE(visible(info + "elemente"));
+    EXPECT_TRUE(visible(info + "text_player_office"));
+    EXPECT_EQ(text(info + "text_player_office"), "No office building");
+}
+
 TEST_F(MarketScreen, AMarketWithoutAChosenPairIsDrawnAsTheOfficeAgainstTheTown)
 {
     GuiTrade* screen = open();
@@ -609,6 +743,23 @@ TEST(TradeMovie, TheTopButtonsLieOnTheStageAndDoNotOverlap)
     }
 }
 
+TEST(TradeControls, EveryControlTheMarketMapsIsBoundByTheControlsFile)
+{
+    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/controldefaults.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Client::ControlConfig controls;
+    ASSERT_TRUE(controls.applyXml(text.c_str()));
+    // The Shift key is mapped by its key code, not through a control.
+    for (const std::int32_t id : {GuiTrade::kCloseKey, GuiTrade::kExitKey, GuiTrade::kTabKey}) {
+        const auto& list = controls.controls();
+        const auto found = std::find_if(list.begin(), list.end(), [id](const Client::ControlBinding& control) {
+            return control.id == static_cast<std::uint32_t>(id);
+        });
+        ASSERT_NE(found, list.end()) << std::hex << id;
+        EXPECT_NE(found->key1, Client::ControlBinding::kNoKey) << std::hex << id;
+    }
+}
+
 TEST(TradeTexts, TheMarketsTextIdsStandInBothLocaleTables)
 {
     const char* ids[] = {"ID_GUI_MARKETPLACE", "ID_GUI_TRADE", "ID_GUI_GOOD_LIST", "ID_GUI_TOWN_INFO",
@@ -617,7 +768,9 @@ TEST(TradeTexts, TheMarketsTextIdsStandInBothLocaleTables)
                          "ID_GUI_STATE", "ID_GUI_MARKETHALL_TOWNINFO_SIZE",
                          "ID_GUI_MARKETHALL_TOWNINFO_PRODUCTION", "ID_GUI_MARKETHALL_TOWNINFO_BUILDINGS",
                          "ID_GUI_MARKETHALL_TOWNINFO_TITLE", "ID_GUI_TOWN_TYPE_00", "ID_GUI_TOWN_TYPE_03",
-                         "ID_GUI_MARKETHALL_TOWNINFO_WEALTH_TMPL", "ID_GUI_NUM_CITIZEN"};
+                         "ID_GUI_MARKETHALL_TOWNINFO_WEALTH_TMPL", "ID_GUI_NUM_CITIZEN",
+                         "ID_GUI_MARKETHALL_CONSUMPTION_INFO", "ID_GUI_NUM_SIMPLE",
+                         "ID_GUI_MARKETHALL_TOWNINFO_OFFICE", "ID_GUI_MARKETHALL_TOWNINFO_NOOFFICE"};
     for (const char* locale : {"enus", "dede"}) {
         std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
         const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

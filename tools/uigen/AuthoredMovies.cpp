@@ -6,6 +6,7 @@
 #include "SeaBattleHudMovie.h"
 #include "SeaBattleTransferMovie.h"
 #include "TradeMovie.h"
+#include "TradeRouteLoadSaveMovie.h"
 
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@ constexpr Authored kAuthored[] = {
     {"GuiSeabattleSiegeDialog", &seaBattleSiegeMovie},
     {"GuiSeabattleResultDefaultDialog", &seaBattleResultMovie},
     {"GuiSeabattleTransfer", &seaBattleTransferMovie},
+    {"GuiTradeRouteLoadSave", &tradeRouteLoadSaveMovie},
 };
 
 } // namespace

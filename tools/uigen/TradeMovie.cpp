@@ -1,82 +1,15 @@
 #include "TradeMovie.h"
 
+#include "TradeMovieWriter.h"
+
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 
 namespace {
 
-// A clip tree written as XML, indented by depth.
-class Writer {
-public:
-    explicit Writer(std::string& out) : m_out(out) {}
-
-    // Opens a clip; close() ends it.
-    Writer& open(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
-    {
-        line("<clip name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-             std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"" + (extra.empty() ? "" : " ") +
-             extra + ">");
-        ++m_depth;
-        return *this;
-    }
-    Writer& close()
-    {
-        --m_depth;
-        line("</clip>");
-        return *this;
-    }
-    // A clip without children.
-    Writer& box(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
-    {
-        line("<clip name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-             std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"" + (extra.empty() ? "" : " ") +
-             extra + "/>");
-        return *this;
-    }
-    Writer& frames(std::initializer_list<const char*> labels)
-    {
-        std::string text;
-        for (const char* label : labels) {
-            text += std::string("<frame label=\"") + label + "\"/>";
-        }
-        line(text);
-        return *this;
-    }
-    // A text field: a clip holding the text element the screens write.
-    Writer& field(const std::string& name, int x, int y, int width, int height, int size = 16,
-                  const std::string& colour = "#F0E6D2")
-    {
-        open(name, x, y, width, height);
-        line("<text name=\"textfeld\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-             "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\"/>");
-        return close();
-    }
-    // A button: its state frames, its state clip with the caption.
-    Writer& button(const std::string& name, int x, int y, int width, int height, const std::string& colour,
-                   bool caption = false)
-    {
-        open(name, x, y, width, height, "color=\"" + colour + "\"");
-        stateFrames();
-        open("button_set", 0, 0, width, height);
-        stateFrames();
-        if (caption) {
-            field("mctext", 0, (height - 20) / 2, width, 20, 16, "#000000");
-        }
-        close();
-        return close();
-    }
-    Writer& stateFrames()
-    {
-        return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
-                       "Press", "Release"});
-    }
-    void line(const std::string& text) { m_out += std::string(static_cast<std::size_t>(2 * m_depth), ' ') + text + "\n"; }
-
-private:
-    std::string& m_out;
-    int m_depth = 1;
-};
+using TradeMovieWriter::scrollParts;
+using TradeMovieWriter::Writer;
 
 constexpr const char* kGoodLabels[] = {"holz",  "ziegel", "getreide", "hanf",    "wolle", "metalle", "honig",
                                        "salz",  "mwaren", "met",      "tuch",    "bier",  "fisch",   "kleidung",
@@ -122,26 +55,10 @@ void tradeRow(Writer& w, int index)
     w.open("list_item_" + std::to_string(index), 0, index * 60, 940, 56, "color=\"#E8D8B0\"");
     w.stateFrames();
     tradeRowBody(w);
-    w.button("button_mask", 0, 0, 940, 56, "#E8D8B0");
+    // The hit mask lies over the whole row, which shows through it.
+    w.hitArea("button_mask", 0, 0, 940, 56);
     w.close();
     w.close();
-}
-
-void scrollParts(Writer& w, int x, int height)
-{
-    w.button("control_scrollup", x, 0, 24, 24, "#7A4E24");
-    w.button("control_scrolldown", x, height - 24, 24, 24, "#7A4E24");
-    w.open("control_scrollbar", x, 24, 24, 100, "color=\"#7A4E24\"");
-    w.stateFrames();
-    w.open("button_set", 0, 0, 24, 100);
-    w.stateFrames();
-    w.box("hitmask", 0, 0, 24, 40);
-    w.open("bar", 0, 0, 24, 100);
-    w.frames({"Normal"});
-    w.close();
-    w.close();
-    w.close();
-    w.button("control_wheel", 0, 0, x, height, "#E8D8B0");
 }
 
 void overlay(Writer& w)
@@ -209,15 +126,29 @@ void goodsPanel(Writer& w)
     w.open("waren", 0, 110, 1000, 800);
     w.field("text_info", 20, 0, 960, 30, 18);
     w.open("goodlist", 20, 40, 980, 720);
-    w.box("icon_barrels", 300, 0, 32, 32, "color=\"#8A6A3A\"");
-    w.box("icon_barrel_minus", 500, 0, 32, 32, "color=\"#A04040\"");
-    w.box("icon_barrel_plus", 700, 0, 32, 32, "color=\"#40A040\"");
+    w.box("icon_barrels", 304, 0, 32, 32, "color=\"#8A6A3A\"");
+    w.box("icon_barrel_minus", 504, 0, 32, 32, "color=\"#A04040\"");
+    w.box("icon_barrel_plus", 704, 0, 32, 32, "color=\"#40A040\"");
     for (int i = 0; i < 11; ++i) {
         w.open("list_item_" + std::to_string(i), 0, 40 + i * 60, 940, 56, "color=\"#E8D8B0\"");
         w.stateFrames();
         w.open("button_set", 0, 0, 940, 56);
         w.stateFrames();
-        w.field("mctext", 60, 16, 200, 24, 16, "#000000");
+        goodIcon(w, "ware", 4, 4);
+        w.open("stockmarker", 60, 8, 40, 40, "color=\"#6A8A4A\"");
+        w.frames({"null", "eins", "zwei", "drei", "vier"});
+        w.close();
+        w.field("mctext", 240, 16, 160, 24, 16, "#000000");
+        // Frame 4 of the consumption's frame marks a stock short of it, frame 3 of the
+        // production's a workshop working below its capacity.
+        w.open("frame_text_1", 430, 10, 180, 36, "color=\"#D8C8A0\"");
+        w.frames({"normal", "normal_2", "low", "short"});
+        w.close();
+        w.field("text_consumption", 440, 16, 160, 24, 16, "#000000");
+        w.open("frame_text_2", 630, 10, 180, 36, "color=\"#D8C8A0\"");
+        w.frames({"normal", "normal_2", "low", "short"});
+        w.close();
+        w.field("text_production", 640, 16, 160, 24, 16, "#000000");
         w.close();
         w.close();
     }
@@ -261,7 +192,11 @@ void townPanel(Writer& w)
     w.close();
     w.box("icon_beggars", 20, 530, 36, 36, "color=\"#8A6A3A\"");
     w.field("text_beggars", 64, 536, 200, 24);
-    w.box("icon_beggars_change", 270, 530, 36, 36, "color=\"#8A6A3A\"");
+    w.open("icon_beggars_change", 270, 530, 36, 36);
+    w.box("icon_normal", 0, 0, 36, 36, "color=\"#8A6A3A\"");
+    w.box("icon_increase", 0, 0, 36, 36, "color=\"#40A040\" visible=\"0\"");
+    w.box("icon_decrease", 0, 0, 36, 36, "color=\"#A04040\" visible=\"0\"");
+    w.close();
     w.field("text_beggars_change", 314, 536, 160, 24);
     w.field("title_production", 520, 90, 460, 30, 18);
     w.open("goods", 520, 130, 460, 60);

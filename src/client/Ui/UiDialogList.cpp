@@ -13,8 +13,10 @@
 #include "database/Traders/Office.h"
 #include "l10n/L10n.h"
 #include "shared/DbAccess/PlayerRank.h"
+#include "client/Ui/UiProxyAutoTrade.h"
 #include "client/Ui/UiProxySet.h"
 #include "services/gui/CGFxPlayer.h"
+#include "services/gui/Dialogs/GuiGenericDialog.h"
 #include "services/gui/GuiMovieBase.h"
 
 #include <algorithm>
@@ -164,6 +166,14 @@ NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
         if (UiProxySet* proxies = m_client->getUiProxies()) {
             facts.otherTownName = std::u16string(proxies->office().shownTownName().view());
             facts.amount = proxies->office().playerRank();
+        }
+    }
+    // The route questions name the saved route they are about, escaped for the dialog's markup.
+    if (className == "TradeRouteLoadDialog" || className == "TradeRouteDeleteDialog" ||
+        className == "TradeRouteOverwriteDialog") {
+        if (UiProxySet* routes = m_client->getUiProxies()) {
+            const UiProxyAutoTrade& autoTrade = routes->autoTrade();
+            facts.name = NGFxGUI::escapeHtml(autoTrade.savedRouteName(autoTrade.chosenRoute()));
         }
     }
     if (className == "DepartmentUpgradeTownDialog" && town == nullptr) {

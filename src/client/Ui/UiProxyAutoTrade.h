@@ -42,6 +42,11 @@ public:
     static constexpr std::uint32_t kDisplayNameMagic = 0xBADEAFFE;
     // Units of a display name read from a file, at most.
     static constexpr std::size_t kMaxDisplayName = 256;
+    // The most stops a route loaded from a file may have, and the highest mode of a good there.
+    static constexpr std::size_t kMaxLoadedStops = 18;
+    static constexpr std::uint32_t kHighestGoodMode = 2;
+    // The site code of the reports of a refused route file.
+    static constexpr std::uint32_t kRouteFileReportCode = 0x41545246;
     static constexpr std::size_t kRouteHeaderSize = 16;
     static constexpr std::uint32_t kNewestFileVersion = 4;
     static constexpr std::uint16_t kNoSavedRoute = 0xFFFF;
@@ -206,6 +211,10 @@ public:
     void selectRouteToLoad(std::int32_t index);
     void loadSelectedRoute();
     std::u16string savedRouteName(std::int32_t index) const;
+    // Whether the saved route reads whole with the towns of the town list: every stop's town is
+    // listed, at most kMaxLoadedStops stops, no good's mode above kHighestGoodMode. A refusal is
+    // reported and nothing is loaded.
+    bool isLoadable(const ProxyRoute& saved) const;
     const std::vector<ProxyRoute>& savedRoutes() const { return m_routes; }
     std::int32_t loadIndex() const { return m_loadIndex; }
     const std::u16string& typedName() const { return m_typedName; }

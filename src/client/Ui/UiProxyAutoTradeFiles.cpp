@@ -11,7 +11,9 @@
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyTownList.h"
 #include "core/Hash.h"
+#include "core/Report.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FileBytesResource.h"
 #include "core/Vfs/FsNode.h"
@@ -23,6 +25,9 @@
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/RouteTownList.h"
 #include "database/Trade/AutoTradeLogic.h"
+#include "database/Trade/AutoTradeRoute.h"
+#include "database/Trade/AutoTradeStop.h"
+#include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "platform/kit/ArrayStreamWriter.h"
@@ -96,6 +101,33 @@ void putUnit(std::vector<std::uint8_t>& bytes, char16_t unit)
 
 const Database::RecordArray<Database::Town> kNoTowns;
 const Database::RecordArray<Database::Office> kNoOffices;
+
+// The towns of the client's town list as a route file's stops name them.
+class ListedTowns final : public Database::RouteTowns {
+public:
+    ListedTowns(const UiProxyTownList& list, const Database::RecordArray<Database::Office>& offices)
+        : m_list(list), m_offices(offices)
+    {
+    }
+    Database::Town* townWithIndex(std::uint8_t index) const override
+    {
+        for (const auto& town : m_list.towns()) {
+            if (town && indexOf(*town) == index) {
+                return town.get();
+            }
+        }
+        return nullptr;
+    }
+    bool hasOfficeIn(const Database::Town& town) const override
+    {
+        return std::any_of(m_offices.begin(), m_offices.end(),
+                           [&town](const auto& office) { return office && office->town.get() == &town; });
+    }
+
+private:
+    const UiProxyTownList& m_list;
+    const Database::RecordArray<Database::Office>& m_offices;
+};
 
 // The route record in the route files' form.
 std::vector<std::uint8_t> routeRecord(const Database::AutoTradeLogic& route, const Database::Trader* owner)
@@ -387,10 +419,46 @@ void UiProxyAutoTrade::selectRouteToLoad(std::int32_t index)
 
 void UiProxyAutoTrade::loadSelectedRoute()
 {
-    if (m_selectedRoute < m_routes.size()) {
+    if (m_selectedRoute < m_routes.size() && isLoadable(m_routes[m_selectedRoute])) {
         pushRoute(target(), m_routes[m_selectedRoute].fileBytes);
     }
     m_selectedRoute = kNoSavedRoute;
+}
+
+bool UiProxyAutoTrade::isLoadable(const ProxyRoute& saved) const
+{
+    const auto refuse = [&saved](const char* why) {
+        CORE_REPORT(kRouteFileReportCode, "Client::UiProxyAutoTrade::isLoadable", "route file %s not loaded: %s",
+                    saved.diskName.c_str(), why);
+        return false;
+    };
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    if (proxies == nullptr) {
+        return refuse("no town list");
+    }
+    const Database::Trader* owner = player();
+    const ListedTowns towns(proxies->townList(), owner != nullptr ? owner->offices : kNoOffices);
+    kit::MemoryStreamReader stream(saved.fileBytes.data(), saved.fileBytes.size());
+    auto scratch = Core::makeRef<Database::AutoTradeRoute>();
+    const Database::RouteReadResult result = scratch->readFile(stream, &towns);
+    if (result != Database::RouteReadResult::Ok && !Database::dropsStopOnly(result)) {
+        return refuse(Database::describe(result));
+    }
+    if (saved.stopCount < 0 || scratch->stopCount() != static_cast<std::size_t>(saved.stopCount)) {
+        return refuse("a stop's town is not in the town list");
+    }
+    if (scratch->stopCount() > kMaxLoadedStops) {
+        return refuse("more stops than a route may have");
+    }
+    for (std::size_t index = 0; index < scratch->stopCount(); ++index) {
+        const Database::AutoTradeStop* stop = scratch->stop(index);
+        for (std::uint32_t good = 0; stop != nullptr && good < kGoodCount; ++good) {
+            if (stop->activity(good) > kHighestGoodMode) {
+                return refuse("a good's mode is out of range");
+            }
+        }
+    }
+    return true;
 }
 
 std::u16string UiProxyAutoTrade::savedRouteName(std::int32_t index) const

@@ -28,6 +28,7 @@
 #include "l10n/L10n.h"
 #include "render/Camera.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "shared/DbAccess/BuildingCostRules.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Sync/Translation.h"
 
@@ -540,6 +541,7 @@ bool UiProxyTownList::fillTownDetails(UiTownDetails& details) const
 void UiProxyTownList::fillTownGoods(UiTownGoods& goods) const
 {
     const Database::Town* shown = infoTown();
+    goods.town = shown != nullptr ? static_cast<std::int32_t>(shown->index) : -1;
     const Database::TradeContainer* market = shown != nullptr ? shown->market() : nullptr;
     if (market == nullptr) {
         return;
@@ -548,6 +550,13 @@ void UiProxyTownList::fillTownGoods(UiTownGoods& goods) const
         goods.amounts[good] = market->amount(good);
         goods.levels[good] = market->getStockClass(good, market->amount(good));
         goods.produced[good] = produces(shown, static_cast<std::int32_t>(good)) ? 1 : 0;
+    }
+    if (const Shared::DataMgr* rules = rulesOf(m_client)) {
+        const auto costs = Shared::DbAccess::buildingCostRules(*rules);
+        const Shared::DbAccess::TownGoodsList demand = Shared::DbAccess::townGoodsDemand(*rules, *shown, *costs);
+        const Shared::DbAccess::TownGoodsList supply = Shared::DbAccess::townGoodsSupply(*rules, *shown, *costs);
+        goods.consumption.assign(demand.begin(), demand.end());
+        goods.production.assign(supply.begin(), supply.end());
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/RefPtr.h"
 #include "core/WideString.h"
 #include "database/Towns/Town.h"
+#include "shared/DbAccess/TownRules.h"
 
 #include <array>
 #include <cstdint>
@@ -72,9 +73,15 @@ struct UiTownDetails {
 
 // The goods page of the market screen.
 struct UiTownGoods {
+    std::int32_t town = -1; // the number of the town shown, -1 for none
     std::array<std::uint32_t, 20> amounts = {};
     std::array<std::uint32_t, 20> levels = {}; // 0..4
     std::array<std::uint8_t, 20> produced = {};
+    // One entry per good in good order, in barrels: what the town consumes (now) and what its
+    // workshops make (now, and with every workplace taken: the capacity). Empty when the town
+    // or the rules are not known.
+    std::vector<Shared::DbAccess::TownGoodsFigure> consumption;
+    std::vector<Shared::DbAccess::TownGoodsFigure> production;
 };
 
 // Four values the town view publishes for a building, read by the HUD.

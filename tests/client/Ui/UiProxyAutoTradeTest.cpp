@@ -17,6 +17,7 @@
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
 #include "database/SeaMap/RouteTownList.h"
+#include "database/Trade/AutoTradeStop.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/GoodsContainer.h"
@@ -34,7 +35,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +127,7 @@ public:
         client.simulation.init(&client, *rules);
         client.proxies.connect(&client);
         town->index = 3;
+        client.proxies.townList().addTown(town.get());
         player->world = nullptr;
         observation().setLocalPlayer(player.get());
         cargo->setCapacity(kCapacity);
@@ -229,6 +234,7 @@ public:
         return names;
     }
     std::string routeFolderFile(const std::string& name) const { return m_core.read(".user/autoroute/" + name); }
+    fs::path userFolder() const { return m_core.folder() / ".user"; }
     bool hasRouteFolderFile(const std::string& name) const
     {
         return fs::exists(m_core.folder() / ".user" / "autoroute" / name);
@@ -722,11 +728,46 @@ TEST(SavedRoutes, DeletingRemovesTheEntryAndTheFileByItsNameOnDisk)
     }
 }
 
+TEST(SavedRoutes, TypedNamesThatLookLikePathsStayDisplayNamesAndEveryFileStaysInTheRouteFolder)
+{
+    RouteSession session;
+    ASSERT_TRUE(session.readList());
+    session.selectConvoyWithRoute(1);
+    const auto userFiles = [&session] {
+        std::vector<std::string> files;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(session.userFolder())) {
+            if (entry.is_regular_file()) {
+                files.push_back(fs::relative(entry.path(), session.userFolder()).generic_string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> before = userFiles();
+    const std::u16string names[] = {u"../x", u"a/b", u"c:\\d", u"con"};
+    for (const std::u16string& name : names) {
+        session.proxy().askOverwriteRoute(-1, name);
+    }
+    ASSERT_EQ(session.proxy().savedRoutes().size(), std::size(names));
+    const std::vector<std::string> after = userFiles();
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    EXPECT_EQ(added, (std::vector<std::string>{"autoroute/vlr1.atr", "autoroute/vlr2.atr", "autoroute/vlr3.atr",
+                                               "autoroute/vlr4.atr"}))
+        << "the files are numbered, whatever was typed";
+    for (const std::u16string& name : names) {
+        const auto& saved = session.proxy().savedRoutes();
+        EXPECT_TRUE(std::any_of(saved.begin(), saved.end(),
+                                [&](const UiProxyAutoTrade::ProxyRoute& route) { return route.displayName == name; }));
+    }
+}
+
 TEST(SavedRoutes, LoadingIntoACarrierWithARouteAsksFirst)
 {
     auto town = Core::makeRef<Database::Town>();
     const std::string file = routeFile({town.get()}, u"East");
     RouteSession session({{"vlr1.atr", file}});
+    session.client.proxies.townList().addTown(town.get());
     ASSERT_TRUE(session.readList());
     session.observation().observeConvoy(session.convoy.get());
     session.proxy().selectRouteToLoad(0);
@@ -744,6 +785,45 @@ TEST(SavedRoutes, LoadingIntoACarrierWithARouteAsksFirst)
     session.proxy().loadSelectedRoute();
     EXPECT_EQ(session.queued<Client::ActionAutoTradeRoute>().size(), 1u);
     EXPECT_EQ(session.proxy().chosenRoute(), -1);
+}
+
+TEST(SavedRoutes, AFileIsLoadedOnlyWithListedTownsFewStopsAndModesInRange)
+{
+    auto unlisted = Core::makeRef<Database::Town>();
+    unlisted->index = 9;
+    struct Case {
+        const char* what;
+        std::size_t stops;
+        bool listedTowns;
+        std::uint32_t mode; // of good 5 at the first stop
+        bool loads;
+    };
+    const Case cases[] = {
+        {"two stops", 2, true, Database::AutoTradeStop::kActive, true},
+        {"as many stops as a route may have", UiProxyAutoTrade::kMaxLoadedStops, true, 0, true},
+        {"one stop too many", UiProxyAutoTrade::kMaxLoadedStops + 1, true, 0, false},
+        {"a town outside the town list", 2, false, 0, false},
+        {"a mode out of range", 2, true, UiProxyAutoTrade::kHighestGoodMode + 1, false},
+    };
+    for (const Case& c : cases) {
+        RouteSession session;
+        auto route = Core::makeRef<Database::AutoTradeRoute>();
+        for (std::size_t i = 0; i < c.stops; ++i) {
+            route->addStop(i == 1 && !c.listedTowns ? unlisted.get() : session.town.get());
+        }
+        route->stop(0)->setActivity(5, c.mode);
+        const Database::RecordArray<Database::Town> towns;
+        const Database::RecordArray<Database::Office> offices;
+        std::vector<std::uint8_t> record;
+        kit::ArrayStreamWriter stream(record);
+        route->writeFile(stream, Database::RouteTownList(towns, offices));
+        session.proxy().loadRouteFile(record.data(), record.size());
+        ASSERT_EQ(session.proxy().savedRoutes().size(), 1u) << c.what;
+        session.observation().observeConvoy(session.convoy.get());
+        session.proxy().selectRouteToLoad(0);
+        EXPECT_EQ(session.queued<Client::ActionAutoTradeRoute>().size(), c.loads ? 1u : 0u) << c.what;
+        EXPECT_EQ(session.proxy().chosenRoute(), -1) << c.what;
+    }
 }
 
 TEST(SavedRoutes, ARouteSavedInOneRunIsListedInTheNextAndLoadsWhole)

@@ -39,6 +39,9 @@ public:
     // Ignored while the knob is held.
     void setRange(std::int32_t minimum, std::int32_t maximum);
     void setValue(std::int32_t value);
+    // The amount one step button, key or wheel notch moves the value, and the grid a dragged
+    // knob snaps to.
+    void setStep(std::int32_t stepSize) { step = stepSize; }
     void stepDown();
     void stepUp();
     void placeKnob(bool notify, double x);
