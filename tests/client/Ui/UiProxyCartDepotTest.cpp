@@ -62,6 +62,13 @@ TEST_F(CartDepotProxyTest, OpeningShowsTheTurningCartAndClosingLetsThePreviewGo)
     EXPECT_EQ(proxy().previewImage(), nullptr);
     EXPECT_TRUE(client.views.objectViews().empty());
     EXPECT_EQ(proxy().selection(), UiProxyCartDepot::kFreeCarts);
+
+    state().processWindowRequests();
+    proxy().setOpen(true);
+    state().processWindowRequests();
+    client.proxies.closeAll();
+    EXPECT_FALSE(proxy().isOpen()) << "leaving the town closes the depot too";
+    EXPECT_EQ(proxy().previewView(), nullptr);
 }
 
 TEST_F(CartDepotProxyTest, ACartOrderedNowFinishesAfterTheOrdersAhead)
