@@ -20,6 +20,7 @@
 #include "shared/DbAccess/BuildingState.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Client {
 
@@ -277,7 +278,9 @@ void UiProxyTower::upgrade(bool confirm, std::int32_t choice)
         manager->requestWindow(kUpgradeWindow, false);
     }
     SendActionQueue* queue = sendQueue();
-    if (confirm && m_building && queue != nullptr) {
+    // The request carries the stage in a byte: a choice beyond it would arrive as another stage.
+    const bool fits = choice >= 0 && choice <= std::numeric_limits<std::uint8_t>::max();
+    if (confirm && fits && m_building && queue != nullptr) {
         queue->push(new ActionUpgradeTower(m_building.get(), player(), static_cast<std::uint8_t>(choice)));
     }
     closeWindow();

@@ -175,6 +175,12 @@ TEST_F(TowerProxyTest, AnUnconfirmedUpgradeOnlyClosesBothWindows)
     EXPECT_EQ(requestCount(), 0u);
     EXPECT_EQ(proxy().building(), nullptr);
 
+    // A choice beyond the request's byte would arrive as another stage: it is not sent.
+    hold(held);
+    proxy().upgrade(true, 256 + 2);
+    EXPECT_EQ(requestCount(), 0u);
+    EXPECT_EQ(proxy().building(), nullptr);
+
     hold(held);
     proxy().upgrade(true, 2);
     const auto sent = queued<Client::ActionUpgradeTower>();
