@@ -14,6 +14,7 @@ constexpr const char* kPaletteMaterial = "/materials/palette.mat";
 constexpr const char* kOxen = "cart_trek_oxen";
 constexpr const char* kCart = "cart_trek";
 constexpr const char* kMapTrain = "cart_trek_siege";
+constexpr const char* kDepotCart = "waggonstatic";
 
 struct Part {
     const char* section;
@@ -113,6 +114,24 @@ MeshSource mapTrainMesh()
     return mesh;
 }
 
+// The cart depot's preview: the cart alone, standing on its wheels at the origin, under a plain
+// cover (the preview shows no owner).
+MeshSource depotCartMesh()
+{
+    std::vector<Part> parts = kCartBody;
+    for (Part& part : parts) {
+        part.centre[2] -= 1.5f;
+    }
+    MeshSource mesh;
+    mesh.name = kDepotCart;
+    MeshNode cart;
+    cart.name = "cart";
+    cart.geometries = geometriesOf(parts, 1.0f);
+    mesh.nodes = {std::move(cart)};
+    mesh.pickable = true;
+    return mesh;
+}
+
 std::string meshAsset(const std::string& name, const std::string& description,
                       const std::vector<std::pair<const char*, const char*>>& sections, const char* buckets)
 {
@@ -132,7 +151,7 @@ std::string meshAsset(const std::string& name, const std::string& description,
 
 } // namespace
 
-std::vector<MeshSource> trekMeshes() { return {teamMesh(), cartMesh(), mapTrainMesh()}; }
+std::vector<MeshSource> trekMeshes() { return {teamMesh(), cartMesh(), mapTrainMesh(), depotCartMesh()}; }
 
 std::vector<std::pair<std::string, std::string>> trekAssetSources()
 {
@@ -149,6 +168,9 @@ std::vector<std::pair<std::string, std::string>> trekAssetSources()
                    {{"ox", kFlatMaterial}, {"yoke", kFlatMaterial}, {"cart", kFlatMaterial}, {"wheel", kFlatMaterial},
                     {"cover", kPaletteMaterial}},
                    "4")},
+        {std::string("assets/") + kDepotCart + ".xml",
+         meshAsset(kDepotCart, "The cart depot's turning cart: a box cart on two wheels under a plain cover.",
+                   {{"cart", kFlatMaterial}, {"wheel", kFlatMaterial}, {"cover", kFlatMaterial}}, "0 4")},
     };
 }
 

@@ -84,7 +84,7 @@ Core::RefPtr<NGFxGUI::ImageInfo> CustomImageLoader_Dx9::loadGamePicture(const ch
         return make(proxies != nullptr ? proxies->game().loadingCaptureTexture() : nullptr, 100, 100);
     }
     if (startsWithNoCase(name, "cartdepot")) {
-        return make(proxies != nullptr ? proxies->cartDepot().previewTexture() : nullptr, 512, 512);
+        return make(proxies != nullptr ? proxies->cartDepot().previewImage() : nullptr, 512, 512);
     }
     return nullptr;
 }

@@ -428,7 +428,7 @@ void UiProxyBuilding::accept(std::int32_t kind)
     case 25: answerSell(); break;
     case 26: answerBuy(); break;
     case 30: answerDemolish(); break;
-    case 31: proxies->tower().demolishTower(); break;
+    case 31: proxies->tower().demolish(); break;
     case 35: proxies->shipyard().requestCancel(); break;
     case 37: proxies->shipyard().requestBuild(); break;
     case 39: proxies->convoy().openCreateConvoy(); break;

@@ -115,6 +115,9 @@ void UiProxySet::closeAll()
     if (m_pub.isOpen()) {
         m_pub.close(false);
     }
+    if (m_cartDepot.isOpen()) {
+        m_cartDepot.close(false);
+    }
     if (m_building.openWindow() != UiProxyBuilding::kNoWindow) {
         m_building.close(false);
     }

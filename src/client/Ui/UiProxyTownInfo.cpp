@@ -243,7 +243,7 @@ void UiProxyTownInfo::openBuilding(Database::Building& building)
         return;
     default:
         if (building.type >= Type::kFirstTower && building.type <= Type::kLastTower) {
-            proxies->tower().setBuilding(&building);
+            proxies->tower().openWindow(&building);
             return;
         }
         proxies->building().open(&building);

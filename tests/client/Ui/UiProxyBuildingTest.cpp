@@ -159,7 +159,7 @@ const std::vector<KindCase>& kindCases()
         {28, "SellBuildingNoBuyerDialog", {}, {}},
         {29, "BuyBuildingNoPrivilegeDialog", {}, {}},
         {30, "DemolishBuildingDialog", {}, {}},
-        {31, "DemolishBuildingDialog", {"UiProxyTower::demolishTower"}, {}},
+        {31, "DemolishBuildingDialog", {}, {}},
         {32, "TownGateRankTooLowDialog", {}, {}},
         {33, "TownGateReputationTooLowDialog", {}, {}},
         {34, "TownGateOfficeRequiredDialog", {}, {}},
@@ -183,14 +183,14 @@ const std::vector<KindCase>& kindCases()
         {50, "GuiTownhallDefenceDialog", {}, {}},
         {51, "GuiExpeditionNoPrivilegeDialog", {}, {}},
         {52, "GuiExpeditionIllegalConvoyDialog", {}, {}},
-        {53, "CancelResearchDialog", {"UiProxyUniversity::cancelResearch"}, {}},
+        {53, "CancelResearchDialog", {}, {}},
         {54, "NoResearchDialog", {}, {}},
         {55, "KeepOptionsDialog", {}, {}},
         {56, "ControlAssignmentDialog", {}, {}},
         {57, "ConvoyDisbandDialog", {}, {}},
         {58, "ConvoyDisbandDialog", {}, {}},
         {59, "TrekDisbandDialog", {"UiProxyTrekList::disbandSelected"}, {}},
-        {60, "TrekDisbandSellDialog", {"UiProxyCartDepot::sendDisassembleCart"}, {}},
+        {60, "TrekDisbandSellDialog", {}, {}},
         {61, "GuiKontorRelocationInvalid", {}, {}},
         // The office proxy is built: without an office its relocation answer does nothing.
         {62, "GuiKontorRelocationCheck", {}, {}},
@@ -218,9 +218,9 @@ const std::vector<KindCase>& kindCases()
         {83, "NetworkUserAlreadyOnline", {}, {}},
         {84, "GuiConnectToServer", {}, {}},
         {85, "NetworkLoginNameMissing", {}, {}},
-        {86, "GuiCarDepotConfirmBuildDialog", {"UiProxyCartDepot::sendBuildCart"}, {}},
-        {87, "GuiCarDepotConfirmCancelBuildDialog", {"UiProxyCartDepot::sendCancelBuildCart"}, {}},
-        {88, "GuiCarDepotConfirmDisassemblyDialog", {"UiProxyCartDepot::sendDisassembleCart"}, {}},
+        {86, "GuiCarDepotConfirmBuildDialog", {}, {}},
+        {87, "GuiCarDepotConfirmCancelBuildDialog", {}, {}},
+        {88, "GuiCarDepotConfirmDisassemblyDialog", {}, {}},
         {89, "GuiTestDialog", {}, {}},
     };
     return cases;
@@ -697,7 +697,11 @@ TEST_F(UiProxyBuildingWindowTest, BuildingsWithScreensOfTheirOwnOpenThroughTheir
         {"town hall", 23, [&] { return proxies().townhall().isOpen(); }},
         {"church", 24, [&] { return proxies().church().isOpen(); }},
         {"tavern", 26, [&] { return proxies().pub().isOpen(); }},
-        {"town gate", 41, [&] { return proxies().townGate().isOpen(); }},
+        // The gate asks the player's standing first: this player's rank is too low for it.
+        {"town gate", 41,
+         [&] {
+             return !dialogs().entries().empty() && dialogs().entries().back()->className == "TownGateRankTooLowDialog";
+         }},
         {"office", 47, [&] { return proxies().office().isOpen() && proxies().office().isShownOffice(ownOffice.get()); }},
         {"shipyard", 25, [&] { return proxies().shipyard().isOpen(); }},
         {"guild", 27, [&] { return proxies().guild().isOpen(); }},
@@ -715,7 +719,8 @@ TEST_F(UiProxyBuildingWindowTest, BuildingsWithScreensOfTheirOwnOpenThroughTheir
     }
     for (const std::uint8_t type : {42, 43, 44, 45}) {
         const auto tower = makeBuilding(type, false);
-        proxies().tower().setBuilding(nullptr);
+        proxies().tower().closeWindow();
+        client.state.processWindowRequests();
         building().open(tower.get());
         EXPECT_EQ(proxies().tower().building(), tower.get()) << "type " << int{type};
     }

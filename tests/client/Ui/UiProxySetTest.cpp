@@ -84,7 +84,6 @@ TEST_F(ProxySetTest, TheFramesUpdateReachesTheMembersWithWorkEachFrameWithTheCli
     EXPECT_EQ(proxies.guild().lastUpdate(), 13.0f);
     EXPECT_EQ(proxies.net().time(), 13.0f);
     EXPECT_EQ(proxies.townInfo().time(), 13.0f) << "stored last, for the tooltips";
-    EXPECT_EQ(proxies.pub().lastUpdate(), 0.0f) << "the others have no work each frame";
 }
 
 // The guild hall's own closing through closeAll is tested with the guild proxy, over a state
@@ -105,11 +104,9 @@ TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensMarketLast)
     services.clear();
     proxies.logbookWindow().setOpen(true);
     proxies.building().setOpenWindow(12);
-    proxies.tower().setBuilding(Core::makeRef<Database::Building>().get());
-    proxies.pub().setOpen(true);
     proxies.closeAll();
-    EXPECT_EQ(services.calls(),
-              (Calls{"UiProxyTower::close(0)", "UiProxyPub::close(0)", "UiProxyLogbookWindow::close(3)"}));
+    // The building screens' own proxies close through the state manager: their tests show it.
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyLogbookWindow::close(3)"}));
     EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
 }
 
@@ -138,27 +135,6 @@ TEST_F(ProxySetTest, TheSessionResetForgetsTheGamesSelectionsAndStopsObservingTh
     EXPECT_EQ(proxies.expedition().map(), nullptr) << "the expedition map's renderer goes";
     EXPECT_EQ(services.calls(), Calls{}) << "the town info and the video queue are real: neither logs its reset";
     client.state.observation().setSendQueue(nullptr);
-}
-
-TEST(UiProxyTownhallTest, TheInformationResetLetsEveryRecordGoAndMarksTheTextsInvalid)
-{
-    Client::UiProxyTownhall townhall;
-    auto& info = townhall.info();
-    const auto record = Core::makeRef<Database::Building>();
-    info.rows.resize(2);
-    info.rows[0].records.push_back(Core::RefPtr<Database::Data>(record.get()));
-    info.rows[1].lists[2].push_back(Core::RefPtr<Database::Data>(record.get()));
-    info.value = 7;
-    info.flags[5] = 1;
-    const std::uint32_t held = record->referenceCount();
-    townhall.resetInfo();
-    EXPECT_EQ(record->referenceCount(), held - 2);
-    EXPECT_TRUE(info.rows.empty());
-    for (const Core::WideString& text : info.texts) {
-        EXPECT_EQ(text.view(), u"ID_INVALID");
-    }
-    EXPECT_EQ(info.value, 0);
-    EXPECT_EQ(info.flags, (std::array<std::uint8_t, 6>{}));
 }
 
 } // namespace

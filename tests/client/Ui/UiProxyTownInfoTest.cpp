@@ -445,12 +445,19 @@ TEST_F(TownInfoTest, ALeftClickOnATownBuildingOpensItsScreen)
         std::function<bool()> opened;
     };
     auto& proxies = client.proxies;
-    // The shipyard's own proxy asks for its window first (ShipyardProxyTest); this client's state
-    // refuses every window, so it is not among these.
+    // The building proxies ask for their windows: the town lets them open. The shipyard's is
+    // shown with its own proxy (ShipyardProxyTest).
+    client.state.pushState(Client::StateMgr::kTown);
+    observation().observeTown(town.get());
+    const auto refused = [&](const char* dialog) {
+        const auto& entries = proxies.dialogList().entries();
+        return !entries.empty() && entries.back()->className == dialog;
+    };
     const Case cases[] = {
         {24, [&] { return proxies.church().isOpen(); }},
         {26, [&] { return proxies.pub().isOpen(); }},
-        {41, [&] { return proxies.townGate().isOpen(); }},
+        // The gate asks the player's standing first: this player's rank is too low for it.
+        {41, [&] { return refused("TownGateRankTooLowDialog"); }},
         {43, [&] { return proxies.tower().building() != nullptr; }},
         {33, [&] { return proxies.cartDepot().isOpen(); }},
     };
@@ -473,6 +480,7 @@ TEST_F(TownInfoTest, ALeftClickOnATownBuildingOpensItsScreen)
     info().click(0);
     EXPECT_TRUE(services.calls().empty());
     nothing->town = nullptr;
+    observation().observeTown(nullptr);
 }
 
 TEST_F(TownInfoTest, ARightClickOnAConvoyWithASelectedShipMovesTheShipThere)
