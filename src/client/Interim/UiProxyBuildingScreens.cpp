@@ -38,12 +38,6 @@ void UiProxyTower::close(bool open)
     Interim::logProxyCall("UiProxyTower", open ? "close(1)" : "close(0)");
 }
 
-void UiProxyLogbookWindow::close(std::int32_t page)
-{
-    Interim::logProxyCall("UiProxyLogbookWindow", "close(" + std::to_string(page) + ")");
-    m_open = false;
-}
-
 void UiProxyCartDepot::reset()
 {
     Interim::logProxyCall("UiProxyCartDepot", "reset");

@@ -130,24 +130,6 @@ private:
     Core::RefPtr<Database::Building> m_building;
 };
 
-// The logbook window, closed on a page.
-class UiProxyLogbookWindow {
-public:
-    ClientData* client() const { return m_client; }
-    void setClient(ClientData* client)
-    {
-        m_client = client;
-        m_open = false;
-    }
-    bool isOpen() const { return m_open; }
-    void setOpen(bool open) { m_open = open; }
-    void close(std::int32_t page);
-
-private:
-    ClientData* m_client = nullptr;
-    bool m_open = false;
-};
-
 // The cart depot's screen, with the texture of its cart preview (none without a preview; tests
 // set it).
 class UiProxyCartDepot {

@@ -103,13 +103,13 @@ TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensMarketLast)
     EXPECT_FALSE(proxies.trade().isOpen());
 
     services.clear();
-    proxies.logbookWindow().setOpen(true);
+    // The logbook window opens through the state manager: UiProxyLogbookTest closes it here.
     proxies.building().setOpenWindow(12);
     proxies.tower().setBuilding(Core::makeRef<Database::Building>().get());
     proxies.pub().setOpen(true);
     proxies.closeAll();
     EXPECT_EQ(services.calls(),
-              (Calls{"UiProxyTower::close(0)", "UiProxyPub::close(0)", "UiProxyLogbookWindow::close(3)"}));
+              (Calls{"UiProxyTower::close(0)", "UiProxyPub::close(0)"}));
     EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
 }
 
