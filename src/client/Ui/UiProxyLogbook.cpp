@@ -527,6 +527,15 @@ bool UiProxyLogbookWindow::infoEntry(std::int32_t index, std::int32_t& kind, Cor
     return false;
 }
 
+std::int32_t UiProxyLogbookWindow::entryCount() const
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    const Database::Trader* trader = states != nullptr ? states->observation().localPlayer() : nullptr;
+    return trader != nullptr && trader->playerData
+               ? static_cast<std::int32_t>(trader->playerData->logbook().entries.size())
+               : 0;
+}
+
 void UiProxyLogbookWindow::playInfoMovie(std::int32_t index) const
 {
     StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;

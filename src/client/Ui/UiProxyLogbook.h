@@ -114,6 +114,8 @@ public:
     // The texts of logbook entry index: false for a missing entry or an unknown kind.
     bool infoEntry(std::int32_t index, std::int32_t& kind, Core::WideString& title, Core::WideString& text,
                    std::uint32_t& value) const;
+    // How many entries the player's logbook holds.
+    std::int32_t entryCount() const;
     // Plays the campaign film of logbook entry index.
     void playInfoMovie(std::int32_t index) const;
 
