@@ -4,6 +4,7 @@
 #include "client/GuiSignalDispatcher.h"
 #include "client/ClientData.h"
 #include "client/Ui/ScreenTexts.h"
+#include "database/World/GameDate.h"
 #include "client/Ui/UiProxyLogbook.h"
 #include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyStatistics.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <span>
 #include <string>
 
 namespace NGFxGUI {
@@ -487,6 +489,8 @@ bool GuiLogbook::init()
         ControlParts::connectPart(own, tabButton->elementId(), GuiMessage::kUnfocus, this, &GuiLogbook::onTabUnfocus);
     }
     ControlParts::connectPart(own, m_switch->elementId(), GuiMessage::kPressed, this, &GuiLogbook::onSwitchPressed);
+    ControlParts::connectPart(own, m_graph->elementId(), GuiMessage::kMouseMove, this, &GuiLogbook::onGraphMove);
+    ControlParts::connectPart(own, m_graph->elementId(), GuiMessage::kUnfocus, this, &GuiLogbook::onGraphLeft);
     ControlParts::connectPart(own, m_advisorList->elementId(), GuiMessage::kChanged, this,
                               &GuiLogbook::onAdvisorSelected);
     ControlParts::connectPart(own, m_infoList->elementId(), GuiMessage::kChanged, this, &GuiLogbook::onInfoSelected);
@@ -947,5 +951,39 @@ void GuiLogbook::onNewDaySignal(const Core::Message&)
 }
 
 void GuiLogbook::onViewportChanged(const Core::Message&) { centerWindowBySizeAlt(*this, m_window); }
+
+// The value and the date under the mouse, from the graph clip's place on the stage.
+void GuiLogbook::onGraphMove(const Core::Message&)
+{
+    movie::MovieView* instance = view();
+    if (instance == nullptr) {
+        return;
+    }
+    const movie::Value clip = movie::Value::fromUtf8(kGraphClip);
+    movie::Value x;
+    movie::Value y;
+    instance->invoke("getGlobalXPos", std::span<const movie::Value>(&clip, 1), &x);
+    instance->invoke("getGlobalYPos", std::span<const movie::Value>(&clip, 1), &y);
+    const double fx = (instance->getVariable("_level0._xmouse").toNumber() - x.toNumber()) / kGraphWidth;
+    const double fromTop = instance->getVariable("_level0._ymouse").toNumber() - (y.toNumber() + kGraphTop);
+    const std::int32_t value = graphValueAt(fromTop);
+    const auto step = static_cast<std::int32_t>(std::trunc(m_firstStep + (m_lastStep - m_firstStep) * fx));
+    Database::GameDate date;
+    date.fromStep(static_cast<std::uint32_t>(std::max(step, 0)));
+    Core::WideString gold = text("ID_GUI_NUM_PLAYER_GOLD");
+    Core::textReplaceArg(gold, decimal(value).view());
+    Core::WideString words = text("ID_GUI_GUILDHALL_STATISTICS_TOOLTIPP");
+    Core::textReplaceArgs(words, {plain(gold), plain(formatHudDate(date))});
+    GuiTooltipp::showAtMouse(GuiTooltipp::mouseTooltip(), words, -1);
+    m_graphTooltip = true;
+}
+
+void GuiLogbook::onGraphLeft(const Core::Message&)
+{
+    if (m_graphTooltip) {
+        GuiTooltipp::hide(GuiTooltipp::mouseTooltip(), -1);
+        m_graphTooltip = false;
+    }
+}
 
 } // namespace NGFxGUI

@@ -211,6 +211,8 @@ private:
     void onAdvisorSignal(const Core::Message&);
     void onNewDaySignal(const Core::Message&);
     void onViewportChanged(const Core::Message&);
+    void onGraphMove(const Core::Message&);
+    void onGraphLeft(const Core::Message&);
     std::int32_t tabOf(const Core::Message& message) const;
 
     std::int32_t m_page = kNoPage;

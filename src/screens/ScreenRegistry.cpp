@@ -1,6 +1,8 @@
 #include "screens/ScreenRegistry.h"
 
 #include "screens/GuiLogbook.h"
+#include "screens/GuiKontor.h"
+#include "screens/GuiConvoiList.h"
 #include "screens/GuiTrade.h"
 #include "services/gui/CGFxPlayer.h"
 
@@ -11,6 +13,8 @@ void registerScreens(CGFxPlayer& player)
     // One screen a line.
     player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
     player.registerScreenFactory(GuiLogbook::kTypeName, &GuiLogbook::create);
+    player.registerScreenFactory(GuiKontor::kTypeName, &GuiKontor::create);
+    player.registerScreenFactory(GuiConvoiList::kTypeName, &GuiConvoiList::create);
 }
 
 } // namespace NGFxGUI

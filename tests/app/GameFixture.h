@@ -7,15 +7,25 @@
 //     harness.game->startServer(Client::ServerAccess::kServerLocal, info);
 //     harness.frame();                        // one frame of the core and of the game
 //
+// With WithGui::Yes the working folder also holds the bundled movies, glyph libraries and font
+// maps of data/ui, and the client gets a GUI player (player()), where the game's start registers
+// the built screens.
+//
 // The server thread's clock stands until the test moves it (advance). Its sleep never sleeps:
 // the thread only yields, or waits while the test holds it (hold / release), so a test sees the
 // state a pass left. The sleeps asked for are recorded. GameProbe reaches the game's queues and
 // single steps of its passes.
 #include "app/Game.h"
+#include "client/Action/Send/ActionGame.h"
+#include "client/Action/Send/SendActionQueue.h"
 #include "client/Client.h"
 #include "client/ConvertIniData.h"
 #include "client/ConvertOptionsIniData.h"
 #include "client/LoginData.h"
+#include "client/State/StateMgr.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxyGame.h"
+#include "client/Ui/UiProxySet.h"
 #include "core/CoreSingletons.h"
 #include "core/Registry.h"
 #include "core/RegistryPage.h"
@@ -29,6 +39,8 @@
 #include "render/DeviceSettings.h"
 #include "render/Device_Dx9.h"
 #include "server/Engine/ServerData.h"
+#include "server/Engine/Simulation.h"
+#include "services/gui/CGFxPlayer.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/SharedTypes.h"
@@ -36,6 +48,7 @@
 #include "support/ClientHarness.h"
 #include "support/DataSetTownMaps.h"
 #include "support/Eventually.h"
+#include "support/GuiFiles.h"
 #include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/StartedCore.h"
@@ -49,6 +62,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The tests' view of what the game keeps to itself.
@@ -75,6 +89,8 @@ public:
 };
 
 namespace AppTest {
+
+enum class WithGui { No, Yes };
 
 // The server thread's sleep: recorded, then a yield, or a wait while the test holds the thread.
 class ServerSleep {
@@ -143,8 +159,10 @@ public:
     // The rule tables are made once the core runs.
     using MakeRules = Core::RefPtr<Shared::DataMgr> (*)();
 
-    explicit GameHarness(MakeRules makeRules = &TestSupport::clientRules)
-        : m_core(TestSupport::ClientHarness::clientFiles(), &registerSingletons), ruleTables(makeRules()),
+    explicit GameHarness(MakeRules makeRules = &TestSupport::clientRules, WithGui gui = WithGui::No)
+        : m_core(TestSupport::ClientHarness::clientFiles(gui == WithGui::Yes ? TestSupport::bundledGuiFiles() : TestSupport::FolderFiles{}),
+                 gui == WithGui::Yes ? &registerSingletonsWithGui : &registerSingletons),
+          ruleTables(makeRules()),
           m_rules(ruleTables.get())
     {
         Core::FsConversionProvider* conversions = Core::FsRoot::instance()->conversionProvider();
@@ -208,15 +226,64 @@ public:
             },
             what);
     }
+    // Frames until the condition holds, the server thread's clock moving a twentieth of a second
+    // each: the server writes the changes of its records into the batch of its next step.
+    template <class Condition>
+    ::testing::AssertionResult framesWithServerSteps(Condition condition, std::string_view what)
+    {
+        return framesUntil(
+            [&] {
+                serverTicks += kFrequency / 20;
+                return condition();
+            },
+            what);
+    }
+    // From the started game to a game running on the server thread in the world the creator makes:
+    // the main menu, the sea map's own slot, the start request, the linked local player, and the
+    // loading screen taken away (the recording device draws no first picture to announce it).
+    ::testing::AssertionResult startGame(Server::Simulation::WorldCreator creator)
+    {
+        Client::StateMgr& states = *client().getStateMgr();
+        if (auto menu = framesUntil([&] { return states.currentState() == Client::StateMgr::kMainMenu; },
+                                    "the main menu");
+            !menu) {
+            return menu;
+        }
+        server().simulation().setWorldCreator(std::move(creator));
+        if (!states.requestState(Client::StateMgr::kSeaMap)) {
+            return ::testing::AssertionFailure() << "the sea map refused from the main menu";
+        }
+        if (auto slot = framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot");
+            !slot) {
+            return slot;
+        }
+        client().getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
+        if (auto linked = framesUntil(
+                [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
+                "the game with the linked player");
+            !linked) {
+            return linked;
+        }
+        client().getUiProxies()->game().onGameShown();
+        frame();
+        return ::testing::AssertionSuccess();
+    }
 
     Client::Client::Data& client() { return *game->getClient(); }
     Server::ServerData& server() { return *game->getServer(); }
+    // The client's GUI player (none without WithGui::Yes, or before the start).
+    NGFxGUI::CGFxPlayer* player() { return client().getGuiPlayer(); }
 
 private:
     static void registerSingletons()
     {
         Core::registerCoreSingletons();
         kit::SingletonList::pushOnce(Serialization::TypeLibrary::singletonRecord());
+    }
+    static void registerSingletonsWithGui()
+    {
+        registerSingletons();
+        kit::SingletonList::pushOnce(NGFxGUI::CGFxPlayer::singletonRecord());
     }
 
     TestSupport::StartedCore m_core;

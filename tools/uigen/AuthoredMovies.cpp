@@ -1,6 +1,8 @@
 #include "AuthoredMovies.h"
 
 #include "LogbookMovie.h"
+#include "KontorMovie.h"
+#include "ConvoiListMovie.h"
 #include "TradeMovie.h"
 
 #include <string>
@@ -17,6 +19,8 @@ struct Authored {
 constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
     {"GuiLogbook", &logbookMovie},
+    {"GuiKontor", &kontorMovie},
+    {"GuiConvoiList", &convoiListMovie},
 };
 
 } // namespace
