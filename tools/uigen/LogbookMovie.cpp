@@ -257,10 +257,11 @@ void statisticPanel(Writer& w)
     horizontalList(w, "info", 300, 0, 400);
     w.open("statistik", 0, 50, 1000, 660);
     w.button("button_switch_horiz", 880, 560, 100, 40, "#7A4E24");
+    // The graph area's mouse catcher lies under the graph it reports on.
+    w.button("button_statistik", 200, 93, 467, 337, "#2B2118");
     w.open("statistik", 200, 60, 467, 404);
     w.box("norm_line", 0, 200, 467, 2, "color=\"#FFFFFF\"");
     w.close();
-    w.button("button_statistik", 200, 93, 467, 337, "#2B2118");
     w.open("text_vert", 20, 100, 160, 300);
     w.field("mctext", 0, 0, 160, 300, 16, "#6E4330");
     w.close();
