@@ -1,5 +1,6 @@
 #include "screens/ScreenRegistry.h"
 
+#include "screens/GuiLogbook.h"
 #include "screens/GuiKontor.h"
 #include "screens/GuiConvoiList.h"
 #include "screens/GuiHudSeaBattle.h"
@@ -16,6 +17,7 @@ void registerScreens(CGFxPlayer& player)
 {
     // One screen a line.
     player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
+    player.registerScreenFactory(GuiLogbook::kTypeName, &GuiLogbook::create);
     player.registerScreenFactory(GuiKontor::kTypeName, &GuiKontor::create);
     player.registerScreenFactory(GuiConvoiList::kTypeName, &GuiConvoiList::create);
     player.registerScreenFactory(GuiHudSeaBattle::kTypeName, &GuiHudSeaBattle::create);

@@ -14,7 +14,7 @@
 #include "client/Action/Receive/ActionMessageUserMessage.h"
 #include "client/Action/Receive/ActionMessageVideo.h"
 #include "client/Action/Receive/ActionSv2ClMissionUpdate.h"
-#include "client/Interim/UiProxyMission.h"
+#include "client/Ui/UiProxyMission.h"
 #include "client/MissionProgress.h"
 #include "database/SeaMap/Route.h"
 #include "database/TownMap/Building.h"
@@ -146,22 +146,16 @@ TEST_F(MessageActionsReceiveTest, MissionDialogsQueueForTheLocalPlayerAndTheFirs
     pushMade(new Server::ServerActionMessageMissionDialog(nullptr, 0));
     run();
     const std::string mission = id(own.get());
-    EXPECT_EQ(services.matching("UiProxyMission::"),
-              (Lines{"UiProxyMission::queueDialog(" + mission + ", 1)",
-                     "UiProxyMission::showNextPending(" + mission + ", 1)",
-                     "UiProxyMission::queueDialog(" + mission + ", 0)",
-                     "UiProxyMission::queueDialog(" + mission + ", 4)",
-                     "UiProxyMission::queueDialog(" + mission + ", 3)"}))
-        << "only the first opens; another player's mission and none are not queued";
     EXPECT_EQ(takeVideoRequests(), (Lines{"UiProxyVideo::queueVideo(4, " + mission + ", 0)"}))
         << "dialog kind 2 is the mission's event video";
     std::vector<std::uint32_t> waiting;
-    for (const auto& dialog : client.proxies.mission().pendingDialogs()) {
+    for (const auto& dialog : client.proxies.mission().queuedDialogs()) {
         EXPECT_EQ(dialog.mission.get(), mine(own.get()));
         waiting.push_back(dialog.kind);
     }
-    EXPECT_EQ(waiting, (std::vector<std::uint32_t>{1, 0, 3})) << "kind 4 is ignored";
-    client.proxies.mission().clear();
+    EXPECT_EQ(waiting, (std::vector<std::uint32_t>{1, 0, 3}))
+        << "kind 4 is ignored; another player's mission and none are not queued";
+    client.proxies.mission().resetForState();
 }
 
 TEST_F(MessageActionsReceiveTest, AnyMissionsUpdateIsSignalled)

@@ -145,8 +145,6 @@ TEST_F(NetActionsReceiveTest, TheOwnRemovalShowsTheOutcomeOfItsReason)
             kinds.push_back(entry->kind);
         }
         EXPECT_EQ(kinds, test.dialogs);
-        const std::vector<std::string> calls = services.calls();
-        EXPECT_NE(std::find(calls.begin(), calls.end(), "UiProxyMission::setGameShown(0)"), calls.end());
     }
     EXPECT_EQ(std::u16string(net().kickName().view()), u"Hanna") << "the host's name, from reason 0";
 }

@@ -552,8 +552,8 @@ TEST_F(SyncReactionsTradersTest, PlayerDataTellsTheLocalPlayerWhatChanged)
          [](PlayerData& p, Database::Town*) { p.setElderManCandidate(1); }, {{20, 6, -1, 0}}, {}},
         {"candidacies", PlayerData::kCandidaciesChanged, [](PlayerData& p, Database::Town* town) { p.addTown(town); },
          {{20, 7, -1, 0}}, {}},
-        {"status byte", PlayerData::kByteCChanged, [](PlayerData& p, Database::Town*) { p.setByteC(0x2); }, {},
-         {"UiProxyLogbook::refresh"}},
+        // The logbook proxy's answer to the advisor level is tested with it (UiProxyLogbookTest).
+        {"status byte", PlayerData::kByteCChanged, [](PlayerData& p, Database::Town*) { p.setByteC(0x2); }, {}, {}},
         {"carts", PlayerData::kCartsChanged, [](PlayerData& p, Database::Town*) { p.setCartCount(3, 1); },
          {{24, 0, -1, 0}}, {}},
     };

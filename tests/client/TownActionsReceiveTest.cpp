@@ -274,12 +274,8 @@ TEST_F(TownActionsReceiveTest, TheGamesEndTellsThePlayerAndClosesTheNetworkScree
         std::vector<Signal> signals;
     };
     const Case cases[] = {
-        {"while the join waits", true, false, {"UiProxyMission::setGameShown(0)"}, {}},
-        {"in a running game",
-         false,
-         true,
-         {"UiProxyMission::setGameShown(0)"},
-         {{85, 0, -1, 0}}},
+        {"while the join waits", true, false, {}, {}},
+        {"in a running game", false, true, {}, {{85, 0, -1, 0}}},
     };
     start();
     TestSupport::ServerAccessDouble game;

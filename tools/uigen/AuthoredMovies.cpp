@@ -1,5 +1,6 @@
 #include "AuthoredMovies.h"
 
+#include "LogbookMovie.h"
 #include "KontorMovie.h"
 #include "ConvoiListMovie.h"
 #include "SeaBattleDialogMovies.h"
@@ -21,6 +22,7 @@ struct Authored {
 // One authored movie a line.
 constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
+    {"GuiLogbook", &logbookMovie},
     {"GuiKontor", &kontorMovie},
     {"GuiConvoiList", &convoiListMovie},
     {"GuiHudSeaBattle", &seaBattleHudMovie},

@@ -33,4 +33,10 @@ void MissionText::fillChoiceList(const Database::Mission*, std::vector<MissionCh
     Interim::logCall("MissionText::fillChoiceList");
 }
 
+bool MissionText::extra(const Database::Mission*, std::int32_t)
+{
+    Interim::logCall("MissionText::extra");
+    return false;
+}
+
 } // namespace Client

@@ -40,6 +40,8 @@ public:
     // The rows of the mission's choice list; for a campaign dialog the first row's value is the
     // tutorial its tutorial button plays.
     virtual void fillChoiceList(const Database::Mission* mission, std::vector<MissionChoiceRow>& rows);
+    // The extra part of the mission's end screen (its movie) for the value; true when it has one.
+    virtual bool extra(const Database::Mission* mission, std::int32_t value);
 };
 
 } // namespace Client

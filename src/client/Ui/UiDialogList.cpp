@@ -1,5 +1,7 @@
 #include "client/Ui/UiDialogList.h"
 
+#include "client/Interim/MissionText.h"
+
 #include "client/ClientData.h"
 #include "client/Sound/Sound.h"
 #include "client/State/StateMgr.h"
@@ -178,6 +180,14 @@ NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
     }
     if (className == "DepartmentUpgradeTownDialog" && town == nullptr) {
         facts.flag = true;
+    }
+    if (UiProxySet* asking = m_client->getUiProxies()) {
+        if (className == "CancelMissionDialog") {
+            // The held mission's name; a running one is aborted, any other deleted.
+            Core::WideString name;
+            facts.flag = asking->mission().cancelDialogText(name);
+            facts.name = std::u16string(name.view());
+        }
     }
     UiProxySet* proxies = m_client->getUiProxies();
     const Database::Building* building = observation.building();

@@ -436,8 +436,8 @@ void UiProxyBuilding::accept(std::int32_t kind)
     case 41:
     case 42:
     case 45: proxies->convoy().sendToPendingTarget(); break;
-    case 46: proxies->mission().sendMissionAnswer(true); break;
-    case 47: proxies->mission().abortOrDeleteMission(true); break;
+    case 46: proxies->mission().sendMissionAnswer(true, -1); break;
+    case 47: proxies->mission().answerCancelDialog(true); break;
     case 53: proxies->university().cancelResearch(); break;
     case 55: proxies->game().keepOptions(true); break;
     case 57: proxies->convoy().answerConvoyDisband(); break;
@@ -480,8 +480,8 @@ void UiProxyBuilding::refuse(std::int32_t kind)
     case 41:
     case 42:
     case 45: proxies->convoy().setPendingTarget(-1); break;
-    case 46: proxies->mission().sendMissionAnswer(false); break;
-    case 47: proxies->mission().abortOrDeleteMission(false); break;
+    case 46: proxies->mission().sendMissionAnswer(false, -1); break;
+    case 47: proxies->mission().answerCancelDialog(false); break;
     case 55: proxies->game().keepOptions(false); break;
     case 56: proxies->game().cancelControlAssignment(); break;
     case 64: proxies->net().answerJoinRequest(false); break;

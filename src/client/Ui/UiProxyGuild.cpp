@@ -39,8 +39,6 @@ namespace {
 
 constexpr float kLowVolume = 0.1f;
 constexpr float kFadeSeconds = 2.0f;
-// The mission proxy's user action on leaving the guild hall.
-constexpr std::int32_t kLeaveHallAction = 4;
 // An alderman's task that is over: done or cancelled.
 constexpr std::uint32_t kTaskDone = 7;
 constexpr std::uint32_t kTaskCancelled = 8;
@@ -174,7 +172,7 @@ void UiProxyGuild::setOpen(bool open)
     }
     m_open = false;
     if (UiProxySet* proxies = m_client->getUiProxies()) {
-        proxies->mission().sendUserAction(kLeaveHallAction);
+        proxies->mission().withdrawOffer();
     }
     m_page = kPageClosed;
     if (sound != nullptr) {

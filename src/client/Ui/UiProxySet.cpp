@@ -129,7 +129,7 @@ void UiProxySet::closeAll()
     }
     m_chronicle.setOpen(false);
     if (m_logbookWindow.isOpen()) {
-        m_logbookWindow.close(3);
+        m_logbookWindow.setOpen(false, UiProxyLogbookWindow::kPlainPage);
     }
 }
 

@@ -6,12 +6,9 @@
 // state manager's main-state changes, reset at shutdown. Proxies reach their siblings only
 // through the client object's set. Main thread only.
 
-#include "client/Interim/UiProxyBuildingScreens.h"
 #include "client/Ui/UiProxyConstruction.h"
 #include "client/Interim/UiProxyExpedition.h"
-#include "client/Interim/UiProxyLogbook.h"
 #include "client/Ui/UiProxyMessages.h"
-#include "client/Interim/UiProxyMission.h"
 #include "client/Interim/UiProxyTrekList.h"
 #include "client/Ui/UiProxyVideo.h"
 #include "client/Ui/UiDialogList.h"
@@ -31,6 +28,8 @@
 #include "client/Ui/UiTooltipHost.h"
 #include "client/Ui/UiVideoHost.h"
 #include "client/Ui/UiProxyGuild.h"
+#include "client/Ui/UiProxyLogbook.h"
+#include "client/Ui/UiProxyMission.h"
 #include "client/Ui/UiProxyNet.h"
 #include "client/Ui/UiProxyOffice.h"
 #include "client/Ui/UiProxySeaBattle.h"

@@ -460,7 +460,7 @@ void UiProxyVideo::onVideoStarted(std::int32_t serial)
         return;
     }
     if (entry->kind == kAdvisorNotification) {
-        proxies->logbook().acknowledgeAdvisor();
+        proxies->logbook().sendPlayerUpdate();
     } else if (entry->kind == kAdvisorTip) {
         proxies->messages().addHint(3, 0, 0);
     }

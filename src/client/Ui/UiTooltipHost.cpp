@@ -61,6 +61,14 @@ std::int32_t UiTooltipHost::townCount()
 
 bool UiTooltipHost::hasSelectedConvoy() { return m_proxies.convoy().hasSelectedConvoy(); }
 
+// The logbook's warning tooltip: the element's data is the row's record, its tooltip id the code.
+std::u16string UiTooltipHost::townStatusText(std::int32_t recordId, std::int32_t code)
+{
+    Core::WideString text;
+    m_proxies.logbook().townStatusText(code, recordId, text);
+    return std::u16string(text.view());
+}
+
 std::u16string UiTooltipHost::hideoutName(std::int32_t id)
 {
     UiMapMarker marker;

@@ -30,6 +30,7 @@ public:
     std::int32_t goodBasePrice(std::int32_t good) override;
     std::int32_t townCount() override;
     bool hasSelectedConvoy() override;
+    std::u16string townStatusText(std::int32_t recordId, std::int32_t code) override;
     std::u16string hideoutName(std::int32_t id) override;
     std::u16string siteName(std::int32_t id) override;
     std::pair<std::u16string, std::u16string> battleNames(std::int32_t key) override;

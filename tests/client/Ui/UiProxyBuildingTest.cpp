@@ -138,7 +138,7 @@ const std::vector<KindCase>& kindCases()
         {10, "GameDeleteDialog", {}, {}},
         {11, "GameOverwriteDialog", {}, {}},
         // The game proxy is built: its answers show as what it asks of the proxies still to come.
-        {12, "QuitGameDialog", {"UiProxyMission::setGameShown(0)"}, {}},
+        {12, "QuitGameDialog", {}, {}},
         {13, "BackToWindowsDialog", {}, {}},
         {14, "BackToWindowsMainMenuDialog", {}, {}},
         // The sea-battle proxy is built: without a battle its answers ask nothing of the others.
@@ -175,9 +175,9 @@ const std::vector<KindCase>& kindCases()
         {43, "HideoutMission2Dialog", {}, {}},
         {44, "VillageMissionDialog", {}, {}},
         {45, "AbortRepairDialog", {}, {}},
-        {46, "MissionDialog", {"UiProxyMission::sendMissionAnswer(1)"}, {"UiProxyMission::sendMissionAnswer(0)"}},
-        {47, "CancelMissionDialog", {"UiProxyMission::abortOrDeleteMission(1)"},
-         {"UiProxyMission::abortOrDeleteMission(0)"}},
+        // The mission proxy is built: its answers (46, 47) are tested with it.
+        {46, "MissionDialog", {}, {}},
+        {47, "CancelMissionDialog", {}, {}},
         {48, "DepartmentUpgradeTownDialog", {}, {}},
         {49, "DepartmentGuaranteeLimitDialog", {}, {}},
         {50, "GuiTownhallDefenceDialog", {}, {}},
@@ -337,9 +337,11 @@ TEST_F(UiProxyBuildingTest, TheDialogsButtonsReachTheProxyThroughTheirMoviesOwne
         movie->findElement(NGFxGUI::crc32(NGFxGUI::CGFxPlayer::kGenericDialogPath)));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(movie->owner(), &proxies());
+    proxies().mission().setGameShown(true);
     dialog->okButton()->press(true);
     player->update(0.01f);
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyMission::setGameShown(0)"}));
+    EXPECT_TRUE(services.calls().empty());
+    EXPECT_FALSE(proxies().mission().gameShown()) << "leaving the network game";
     EXPECT_TRUE(movie->isClosed());
     EXPECT_TRUE(dialogs().entries().empty());
 

@@ -100,7 +100,7 @@ TEST_F(GuildTest, OpeningAsksForTheTownStatisticsOnceAndPlaysTheHallClosingStops
     EXPECT_FALSE(guild().isOpen());
     EXPECT_EQ(guild().page(), UiProxyGuild::kPageClosed);
     EXPECT_EQ(guild().insideLoop(), nullptr);
-    EXPECT_EQ(services.calls(), (std::vector<std::string>{"UiProxyMission::sendUserAction(4)"}));
+    EXPECT_TRUE(services.calls().empty()) << "no offer was selected: none is withdrawn";
     sound.advanceKit(10);
     EXPECT_TRUE(sound.playingPaths().empty());
 }

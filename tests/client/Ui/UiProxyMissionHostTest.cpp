@@ -1,4 +1,4 @@
-// The mission proxy's stand-in as the GUI player's mission host: installed while it has a
+// The mission proxy as the GUI player's mission host: installed while it has a
 // client, the mission signal read from the client's GUI signals, and a mission panel asking its
 // questions through it.
 #include "client/ClientDataDouble.h"
@@ -98,20 +98,17 @@ TEST_F(UiProxyMissionHostTest, APanelAsksThroughTheProxyAndShowsNoMission)
 
     auto* panel = add(Core::makeRef<NGFxGUI::GuiMissions>("_level0.screen.missions"));
     ASSERT_TRUE(panel->init(NGFxGUI::GuiMissions::kTownHall, 1, 3, nullptr, true));
-    EXPECT_EQ(services.matching("UiProxyMission::listMissions"),
-              (Calls{"UiProxyMission::listMissions(1, 2)", "UiProxyMission::listMissions(1, 1)"}));
-    EXPECT_EQ(panel->list()->itemCount(), 0);
+    EXPECT_EQ(panel->list()->itemCount(), 0) << "no player: no missions";
     EXPECT_EQ(panel->selectedMission(), -1);
 
-    // The client's mission signal reaches the shown panel, which lists again.
+    // The client's mission signal reaches the shown panel, which lists again: still none.
     services.clear();
     const auto added = Core::makeRef<Client::GuiSignal>(Client::GuiSignalId::Mission,
                                                         Client::MissionSignal::kCreated, 5, 0);
     player->messageQueue().post(*added);
     player->messageQueue().dispatchAll();
-    EXPECT_EQ(services.matching("UiProxyMission::"),
-              (Calls{"UiProxyMission::missionInfo(5)", "UiProxyMission::listMissions(1, 2)",
-                     "UiProxyMission::listMissions(1, 1)"}));
+    EXPECT_EQ(panel->list()->itemCount(), 0);
+    EXPECT_EQ(panel->selectedMission(), -1);
 }
 
 } // namespace

@@ -102,11 +102,12 @@ TEST_F(ProxySetTest, CloseAllClosesOnlyTheOpenScreensMarketLast)
     EXPECT_FALSE(proxies.trade().isOpen());
 
     services.clear();
-    proxies.logbookWindow().setOpen(true);
+    // The logbook window opens through the state manager: UiProxyLogbookTest closes it here.
     proxies.building().setOpenWindow(12);
     proxies.closeAll();
-    // The building screens' own proxies close through the state manager: their tests show it.
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyLogbookWindow::close(3)"}));
+    // The building screens' and the logbook's own proxies close through the state manager: their
+    // tests show it; nothing is left that logs its closing.
+    EXPECT_TRUE(services.calls().empty());
     EXPECT_EQ(proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
 }
 

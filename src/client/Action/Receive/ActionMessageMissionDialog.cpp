@@ -14,7 +14,7 @@ void ActionMessageMissionDialog::execute(Shared::ActionContext&)
     if (m_dialog == kEventDialog) {
         proxies->video().queueVideo(UiProxyVideo::kMissionDialog, static_cast<std::int32_t>(m_mission->id()), 0);
     } else {
-        proxies->mission().queueDialog(m_mission.get(), m_dialog);
+        proxies->mission().queueMissionDialog(m_mission.get(), m_dialog);
     }
 }
 

@@ -112,6 +112,7 @@ void SyncReaction<Database::Convoy>::react(ClientData& client, Database::Convoy&
     if (has(received, Convoy::kChangeByteN) && local && before.byteN == 0 && convoy.byteN() != 0) {
         if (UiProxySet* proxies = reaction.proxies()) {
             proxies->messages().convoyAdvice();
+            proxies->logbook().onNewAdvisorFlag();
         }
         reaction.signal(GuiSignalId::Advisor, 0, -1, 0);
     }

@@ -344,6 +344,7 @@ void SyncReaction<Database::OfficeBalance>::react(ClientData& client, Database::
     if (has(received, OfficeBalance::kValueCChanged) && office->town) {
         if (UiProxySet* proxies = reaction.proxies()) {
             proxies->messages().townAdvice(office->town->index);
+            proxies->logbook().onNewAdvisorFlag();
         }
         reaction.signal(GuiSignalId::Advisor, 0, -1, 0);
     }
@@ -444,7 +445,7 @@ void SyncReaction<Database::PlayerData>::react(ClientData& client, Database::Pla
     }
     unchanged |= sameAs(PlayerData::kByteCChanged, before.byteC, after.byteC);
     if (has(received, PlayerData::kByteCChanged) && local && proxies != nullptr) {
-        proxies->logbook().refresh();
+        proxies->logbook().onAdvisorChange();
     }
     unchanged |= sameAs(PlayerData::kByteDChanged, before.byteD, after.byteD);
     unchanged |= sameAs(PlayerData::kTownFlagsChanged, before.townFlags, after.townFlags);

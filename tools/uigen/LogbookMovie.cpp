@@ -1,0 +1,363 @@
+#include "LogbookMovie.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// A clip tree written as XML, indented by depth.
+class Writer {
+public:
+    explicit Writer(std::string& out) : m_out(out) {}
+
+    // Opens a clip; close() ends it.
+    Writer& open(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
+    {
+        line("<clip name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+             std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"" + (extra.empty() ? "" : " ") +
+             extra + ">");
+        ++m_depth;
+        return *this;
+    }
+    Writer& close()
+    {
+        --m_depth;
+        line("</clip>");
+        return *this;
+    }
+    // A clip without children.
+    Writer& box(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
+    {
+        line("<clip name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+             std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"" + (extra.empty() ? "" : " ") +
+             extra + "/>");
+        return *this;
+    }
+    Writer& frames(std::initializer_list<const char*> labels)
+    {
+        std::string text;
+        for (const char* label : labels) {
+            text += std::string("<frame label=\"") + label + "\"/>";
+        }
+        line(text);
+        return *this;
+    }
+    // A text field: a clip holding the text element the screens write.
+    Writer& field(const std::string& name, int x, int y, int width, int height, int size = 16,
+                  const std::string& colour = "#F0E6D2")
+    {
+        open(name, x, y, width, height);
+        line("<text name=\"textfeld\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+             "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\"/>");
+        return close();
+    }
+    // A button: its state frames, its state clip with the caption.
+    Writer& button(const std::string& name, int x, int y, int width, int height, const std::string& colour,
+                   bool caption = false)
+    {
+        open(name, x, y, width, height, "color=\"" + colour + "\"");
+        stateFrames();
+        open("button_set", 0, 0, width, height);
+        stateFrames();
+        if (caption) {
+            field("mctext", 0, (height - 20) / 2, width, 20, 16, "#000000");
+        }
+        close();
+        return close();
+    }
+    Writer& stateFrames()
+    {
+        return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
+                       "Press", "Release"});
+    }
+    void line(const std::string& text) { m_out += std::string(static_cast<std::size_t>(2 * m_depth), ' ') + text + "\n"; }
+
+private:
+    std::string& m_out;
+    int m_depth = 1;
+};
+
+
+constexpr const char* kTownLabels[] = {
+    "edinborough", "scarborough", "boston",   "london",  "bruegge",   "haarlem",     "groningen", "koeln",
+    "bremen",      "hamburg",     "luebeck",  "rostock", "ripen",     "flensburg",   "aalborg",   "naevsted",
+    "bergen",      "stavanger",   "oslo",     "stockholm", "goeteborg", "malmoe",    "alhus",     "visby",
+    "stettin",     "danzig",      "thorn",    "koenigsberg", "riga",   "reval",       "helsinki",  "novgorod",
+    "nimwegen",    "minden",      "berlin",   "erfurt",  "posen",     "warschau",    "breslau",   "kaunas"};
+constexpr const char* kShipLabels[] = {"schnigge", "kraier", "kogge", "holk", "hansekogge", "flusskogge", "kraveel",
+                                       "karren"};
+constexpr const char* kEventLabels[] = {"sea",   "siege",  "pest",    "frozen",   "hunger", "rats",     "frost",
+                                        "draught", "storm", "fire",   "harbourfee", "ship", "goods",    "worker",
+                                        "depot", "prod",   "idle",    "shelter",  "poor",   "material", "health",
+                                        "route", "stop",   "church",  "treck",    "cart"};
+
+void labelled(Writer& w, const std::string& name, int x, int y, int size, const char* const* labels, std::size_t count)
+{
+    w.open(name, x, y, size, size);
+    w.open("icon", 0, 0, size, size, "color=\"#8A6A3A\"");
+    std::string frames;
+    for (std::size_t i = 0; i < count; ++i) {
+        frames += std::string("<frame label=\"") + labels[i] + "\"/>";
+    }
+    w.line(frames);
+    w.close();
+    w.close();
+}
+
+void scrollParts(Writer& w, int x, int height)
+{
+    w.button("control_scrollup", x, 0, 24, 24, "#7A4E24");
+    w.button("control_scrolldown", x, height - 24, 24, 24, "#7A4E24");
+    w.open("control_scrollbar", x, 24, 24, height - 48, "color=\"#7A4E24\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 24, height - 48);
+    w.stateFrames();
+    w.box("hitmask", 0, 0, 24, 40);
+    w.open("bar", 0, 0, 24, height - 48);
+    w.frames({"Normal"});
+    w.close();
+    w.close();
+    w.close();
+    w.button("control_wheel", 0, 0, x, height, "#E8D8B0");
+}
+
+// A plain list row: its state frames and the caption.
+void textRow(Writer& w, int index, int width, int height)
+{
+    w.open("list_item_" + std::to_string(index), 0, index * (height + 4), width, height, "color=\"#E8D8B0\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, width, height);
+    w.stateFrames();
+    w.field("mctext", 8, 4, width - 16, height - 8, 16, "#000000");
+    w.close();
+    w.close();
+}
+
+// A horizontal list: the arrows and the shown entry.
+void horizontalList(Writer& w, const std::string& name, int x, int y, int width)
+{
+    w.open(name, x, y, width, 36);
+    w.button("control_scrollleft", 0, 4, 28, 28, "#7A4E24");
+    w.button("control_listitem", 32, 0, width - 64, 36, "#C8B088", true);
+    w.button("control_scrollright", width - 28, 4, 28, 28, "#7A4E24");
+    w.close();
+}
+
+void advisorRow(Writer& w, int index)
+{
+    w.open("list_item_" + std::to_string(index), 0, index * 76, 524, 72, "color=\"#E8D8B0\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 524, 72);
+    w.stateFrames();
+    labelled(w, "icon_konvoi", 8, 8, 56, kShipLabels, std::size(kShipLabels));
+    labelled(w, "icon_town", 8, 8, 56, kTownLabels, std::size(kTownLabels));
+    w.field("mctext", 72, 6, 440, 28, 16, "#000000");
+    for (int i = 1; i <= 5; ++i) {
+        labelled(w, "icon_event_" + std::to_string(i), 72 + (i - 1) * 40, 36, 32, kEventLabels, std::size(kEventLabels));
+    }
+    w.button("button_mask", 0, 0, 524, 72, "#E8D8B0");
+    w.close();
+    w.close();
+}
+
+void achievementRow(Writer& w, int index)
+{
+    w.open("list_item_" + std::to_string(index), 0, index * 76, 558, 72, "color=\"#E8D8B0\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 558, 72);
+    w.stateFrames();
+    w.box("icon", 8, 8, 56, 56, "color=\"#8A6A3A\"");
+    w.field("text_date", 72, 6, 120, 24, 14, "#000000");
+    w.field("text_info", 200, 6, 250, 24, 14, "#000000");
+    w.field("text_points", 460, 6, 90, 24, 14, "#000000");
+    w.open("progress_bar", 72, 40, 400, 24, "color=\"#6A8A4A\"");
+    w.field("mctext", 0, 0, 400, 24, 14, "#000000");
+    w.close();
+    w.close();
+    w.close();
+}
+
+void missionPanel(Writer& w)
+{
+    w.open("auftraege", 20, 120, 1000, 720);
+    w.open("mission_details", 380, 0, 600, 500);
+    w.button("button_accept", 40, 440, 240, 44, "#C8B088", true);
+    w.button("button_cancel", 320, 440, 240, 44, "#C8B088", true);
+    w.open("scrolltext", 0, 0, 600, 420);
+    w.open("mctext", 0, 0, 600, 420);
+    w.line("<text width=\"600\" height=\"420\" size=\"16\" color=\"#F0E6D2\" multiline=\"1\"/>");
+    w.close();
+    w.close();
+    w.close();
+    w.open("list_missions", 0, 0, 360, 340);
+    for (int i = 0; i < 5; ++i) {
+        w.open("list_item_" + std::to_string(i), 0, i * 64, 330, 60, "color=\"#E8D8B0\"");
+        w.stateFrames();
+        w.open("button_set", 0, 0, 330, 60);
+        w.stateFrames();
+        w.field("mctext", 64, 16, 250, 28, 16, "#000000");
+        w.open("icon_avatar", 4, 4, 52, 52, "color=\"#8A6A3A\"");
+        w.frames({"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"});
+        w.close();
+        w.open("icon_status", 300, 20, 20, 20);
+        w.open("icon", 0, 0, 20, 20, "color=\"#40A040\"");
+        w.frames({"none", "ok", "fail"});
+        w.close();
+        w.close();
+        w.close();
+        w.close();
+    }
+    scrollParts(w, 334, 340);
+    w.close();
+    w.open("treasure_map", 380, 0, 600, 420, "visible=\"0\"");
+    w.box("map", 20, 20, 560, 380, "color=\"#C8B088\"");
+    w.box("icon_x", 0, 0, 20, 20, "color=\"#A04040\"");
+    w.box("masks", 20, 20, 560, 380);
+    for (int i = 1; i <= 9; ++i) {
+        w.box("part_" + std::to_string(i), 20 + ((i - 1) % 3) * 186, 20 + ((i - 1) / 3) * 126, 186, 126,
+              "color=\"#8A6A3A\"");
+    }
+    w.close();
+    w.close();
+}
+
+void resultPanel(Writer& w)
+{
+    w.open("bilanz", 20, 120, 1000, 720);
+    w.open("einnahmen_ausgaben", 0, 0, 1000, 470);
+    w.field("headline", 100, 0, 700, 32, 20, "#DACFBB");
+    w.button("button_info", 940, 0, 36, 36, "#7A4E24");
+    w.box("icon_30", 640, 40, 36, 36, "color=\"#8A6A3A\"");
+    w.box("icon_10", 820, 40, 36, 36, "color=\"#8A6A3A\"");
+    for (int i = 0; i < 10; ++i) {
+        w.open("chart_" + std::to_string(i), 0, 84 + i * 38, 1000, 36);
+        w.field("text_name", 0, 4, 560, 28, 16);
+        w.field("text_30", 580, 4, 160, 28, 16);
+        w.field("text_10", 760, 4, 160, 28, 16);
+        w.close();
+    }
+    w.close();
+    w.open("konvois", 0, 480, 1000, 240);
+    horizontalList(w, "list_mode", 300, 0, 400);
+    for (int i = 0; i < 6; ++i) {
+        w.open("chart_" + std::to_string(i), (i % 2) * 500, 44 + (i / 2) * 40, 490, 36);
+        w.field("text_name", 0, 4, 360, 28, 16);
+        w.field("text_value", 370, 4, 110, 28, 16);
+        w.close();
+    }
+    w.close();
+    w.close();
+}
+
+void statisticPanel(Writer& w)
+{
+    w.open("statistik", 20, 120, 1000, 720);
+    horizontalList(w, "info", 300, 0, 400);
+    w.open("statistik", 0, 50, 1000, 660);
+    w.button("button_switch_horiz", 880, 560, 100, 40, "#7A4E24");
+    // The graph area's mouse catcher lies under the graph it reports on.
+    w.button("button_statistik", 200, 93, 467, 337, "#2B2118");
+    w.open("statistik", 200, 60, 467, 404);
+    w.box("norm_line", 0, 200, 467, 2, "color=\"#FFFFFF\"");
+    w.close();
+    w.open("text_vert", 20, 100, 160, 300);
+    w.field("mctext", 0, 0, 160, 300, 16, "#6E4330");
+    w.close();
+    w.field("text_horiz", 200, 480, 467, 28, 16, "#6E4330");
+    const char* corners[] = {"text_top_left", "text_top_right", "text_bottom_left", "text_bottom_right"};
+    for (int i = 0; i < 4; ++i) {
+        w.open(corners[i], i % 2 == 0 ? 200 : 500, i < 2 ? 20 : 520, 300, 28);
+        w.field("mctext", 0, 0, 300, 28, 14);
+        w.close();
+    }
+    w.close();
+    w.close();
+}
+
+} // namespace
+
+std::string logbookMovie()
+{
+    std::string out = "<movie width=\"1920\" height=\"1200\">\n";
+    Writer w(out);
+    // The window's name, kept for the tools that tell the movies apart; never shown.
+    w.open("window", 0, 0, 1, 1, "visible=\"0\"");
+    w.line("<text name=\"title\" width=\"1\" height=\"1\" text=\"GuiLogbook\"/>");
+    w.close();
+    w.open("logbook", 0, 0, 1920, 1200, "class=\"GuiLogbook\"");
+    w.frames({"Init"});
+    w.open("dialog", 440, 120, 1040, 960);
+    w.open("bg", 0, 0, 1040, 960, "color=\"#2B2118\"");
+    w.field("headline", 200, 12, 640, 36, 24, "#DBBF7E");
+    w.button("button_exit", 984, 12, 40, 40, "#7A4E24");
+    w.button("button_info", 934, 12, 40, 40, "#7A4E24");
+    w.open("buttons_oben", 20, 60, 690, 44);
+    for (int i = 0; i < 3; ++i) {
+        w.button("button_" + std::to_string(i), i * 230, 0, 220, 44, "#C8B088", true);
+    }
+    w.close();
+    w.box("over_3", 480, 60, 220, 44);
+    w.open("buttons_unten", 20, 896, 1000, 44);
+    for (int i = 0; i < 3; ++i) {
+        w.button("button_" + std::to_string(i), i * 334, 0, 320, 44, "#C8B088", true);
+    }
+    w.close();
+    w.close();
+    w.open("berater", 20, 120, 1000, 720);
+    w.field("text_info", 0, 0, 1000, 60, 16);
+    w.open("list_berater", 200, 70, 560, 540);
+    for (int i = 0; i < 7; ++i) {
+        advisorRow(w, i);
+    }
+    scrollParts(w, 530, 540);
+    w.close();
+    w.close();
+    missionPanel(w);
+    w.open("infos", 20, 120, 1000, 720);
+    w.open("list_infos", 0, 0, 360, 360);
+    for (int i = 0; i < 5; ++i) {
+        textRow(w, i, 331, 64);
+    }
+    scrollParts(w, 334, 360);
+    w.close();
+    w.open("info_details", 380, 0, 620, 700);
+    w.open("scrolltext", 0, 0, 620, 700);
+    w.open("mctext", 0, 0, 590, 700);
+    w.line("<text width=\"590\" height=\"700\" size=\"16\" color=\"#F0E6D2\" multiline=\"1\"/>");
+    w.close();
+    w.button("control_scrollup", 594, 0, 24, 24, "#7A4E24");
+    w.button("control_scrolldown", 594, 676, 24, 24, "#7A4E24");
+    w.close();
+    w.close();
+    w.close();
+    resultPanel(w);
+    statisticPanel(w);
+    w.open("achievements", 20, 120, 1000, 720, "visible=\"0\"");
+    w.open("achievements_info", 0, 0, 1000, 100);
+    w.field("text_last", 0, 0, 300, 28, 16);
+    w.field("text_date", 0, 32, 300, 28, 16);
+    w.field("text_name", 320, 32, 400, 28, 16);
+    w.field("text_points", 740, 32, 120, 28, 16);
+    w.field("text_num", 880, 32, 100, 28, 16);
+    w.close();
+    w.open("list_achievements", 200, 110, 590, 540);
+    for (int i = 0; i < 7; ++i) {
+        achievementRow(w, i);
+    }
+    scrollParts(w, 562, 540);
+    w.close();
+    w.close();
+    w.open("empty", 20, 120, 1000, 720);
+    w.open("bg_pic", 0, 0, 1000, 720, "color=\"#3A2A1A\"");
+    w.box("mask", 0, 0, 1000, 650);
+    w.box("abdeckung", 0, 650, 1000, 20);
+    w.close();
+    w.field("text_info", 100, 600, 800, 50, 18);
+    w.close();
+    w.close();
+    w.close();
+    out += "</movie>\n";
+    return out;
+}
