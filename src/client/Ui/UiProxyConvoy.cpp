@@ -492,7 +492,7 @@ void UiProxyConvoy::showFleetList(bool open)
     UiProxySet* proxies = m_client->getUiProxies();
     if (open) {
         if (proxies != nullptr) {
-            proxies->trekList().rebuildRows();
+            proxies->trekList().rebuild();
         }
         rebuildFleetRows();
         rebuildLaidUpShips();
@@ -505,7 +505,7 @@ void UiProxyConvoy::showFleetList(bool open)
         return;
     }
     if (proxies != nullptr) {
-        proxies->trekList().clearRows();
+        proxies->trekList().clear();
     }
     clearFleetRows();
     clearLaidUpShips();

@@ -13,7 +13,7 @@
 #include "client/Ui/UiProxyMessages.h"
 #include "client/Interim/UiProxyMission.h"
 #include "client/Interim/UiProxyOffice.h"
-#include "client/Interim/UiProxyTrekList.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "client/Ui/UiProxyVideo.h"
 #include "client/Ui/UiDialogList.h"
 #include "client/Ui/UiMapFocus.h"

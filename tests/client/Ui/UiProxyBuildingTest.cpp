@@ -189,7 +189,7 @@ const std::vector<KindCase>& kindCases()
         {56, "ControlAssignmentDialog", {}, {}},
         {57, "ConvoyDisbandDialog", {}, {}},
         {58, "ConvoyDisbandDialog", {}, {}},
-        {59, "TrekDisbandDialog", {"UiProxyTrekList::disbandSelected"}, {}},
+        {59, "TrekDisbandDialog", {}, {}}, // the cart-train list's (UiProxyTrekListTest)
         {60, "TrekDisbandSellDialog", {"UiProxyCartDepot::sendDisassembleCart"}, {}},
         {61, "GuiKontorRelocationInvalid", {}, {}},
         {62, "GuiKontorRelocationCheck", {"UiProxyOffice::moveHomeOffice"}, {}},
