@@ -1,11 +1,15 @@
 // A cart train formed through the cart-train list, through the server thread and back: the player
 // has free carts in his home town, the town is chosen on the map, the create window opens and the
 // train is formed with a name; the server gets the request, and once its batch has come back the
-// player's new cart train is a row of the list under the name he gave it.
+// player's new cart train is a row of the list under the name he gave it, and the GUI has been
+// told to fill the list's rows again.
 #include "GameFixture.h"
 #include "RequestWatch.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/SendActionQueue.h"
+#include "client/GuiSignalDispatcher.h"
+#include "client/GuiSignal.h"
+#include "client/GuiSignals.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
@@ -81,6 +85,9 @@ TEST_F(CartTrainList, ACartTrainFormedThroughTheListComesBackAsItsRow)
     ASSERT_TRUE(list.canCreateTrek());
     ASSERT_TRUE(list.openCreate());
     harness.frame(); // the window opens
+    // The GUI signals the client sends from here on.
+    const auto signals = Core::makeRef<Core::MessageQueue>();
+    client.getGuiSignals()->subscribe(*signals);
     list.createTrek(Core::WideString(u"Salt Wagon"));
     ASSERT_FALSE(client.getSendQueue()->empty());
 
@@ -107,6 +114,14 @@ TEST_F(CartTrainList, ACartTrainFormedThroughTheListComesBackAsItsRow)
     EXPECT_EQ(player.playerData->getCartCount(0), kFreeCarts - 1) << "one free cart taken";
     ASSERT_EQ(player.treks.size(), 1u);
     EXPECT_EQ(row.id, static_cast<std::int32_t>(player.treks.front()->id()));
+    bool listChanged = false;
+    while (const auto message = signals->pop()) {
+        const auto* signal = dynamic_cast<const Client::GuiSignal*>(message.get());
+        listChanged = listChanged || (signal != nullptr && signal->signal() == Client::GuiSignalId::FleetList &&
+                                      signal->a() == 1 && signal->b() == -1 && signal->c() == 0);
+    }
+    EXPECT_TRUE(listChanged) << "the list's rows to be filled again (signal 17 for the cart trains)";
+    client.getGuiSignals()->unsubscribe(*signals);
 
     list.closeCreate();
     ASSERT_TRUE(states.requestState(StateMgr::kMainMenu));
