@@ -6,6 +6,8 @@
 #include "client/Action/Send/ActionTrek.h"
 #include "client/Simulation/ClientSeaMap.h"
 #include "client/Simulation/Simulation.h"
+#include "client/Ui/UiProxyBuilding.h"
+#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTrekList.h"
 #include "database/Fleet/Trek.h"
 #include "database/Trade/AutoTradeLogic.h"
@@ -442,6 +444,27 @@ TEST_F(TrekListTest, TheReorganiseWindowHoldsTheTownAndDisbandsThere)
 
     select(gamma);
     EXPECT_FALSE(list().openOrganize()) << "travelling";
+}
+
+TEST_F(TrekListTest, TheDisbandDialogsAnswerDisbandsTheTrainInTheHeldTown)
+{
+    towns[0]->status.flagWord |= UiProxyTrekList::kTownCartsChangeable;
+    Database::Trek& single = addTrek(towns[0], 5, 1, 100);
+    select(&single);
+    ASSERT_TRUE(list().openOrganize());
+    state().processWindowRequests();
+    list().changeCarts(-1);
+    ASSERT_EQ(dialogKinds(), (std::vector<std::int32_t>{59}));
+    const Core::RefPtr<NGFxGUI::GuiMovieBase> dialog = client.proxies.dialogList().entries().front()->dialog;
+    ASSERT_TRUE(dialog);
+    client.proxies.building().dispatchDialogAnswer(client.proxies.dialogList(), dialog.get());
+    const auto changes = queued<Client::ActionCl2SvTrekChangeCarts>();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0]->payload().train.get(), &single);
+    EXPECT_EQ(changes[0]->payload().change, -1);
+    EXPECT_FALSE(list().organizing()) << "the window closes";
+    ClientTest::StateMgrFixture::player->removeMovie(dialog.get());
+    ClientTest::StateMgrFixture::player->purgeClosedMovies();
 }
 
 TEST_F(TrekListTest, TheRouteRecordComesFromTheRunningTradeRoute)
