@@ -1,5 +1,7 @@
 #include "screens/ScreenRegistry.h"
 
+#include "screens/GuiKontor.h"
+#include "screens/GuiConvoiList.h"
 #include "screens/GuiTrade.h"
 #include "services/gui/CGFxPlayer.h"
 
@@ -9,6 +11,8 @@ void registerScreens(CGFxPlayer& player)
 {
     // One screen a line.
     player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
+    player.registerScreenFactory(GuiKontor::kTypeName, &GuiKontor::create);
+    player.registerScreenFactory(GuiConvoiList::kTypeName, &GuiConvoiList::create);
 }
 
 } // namespace NGFxGUI

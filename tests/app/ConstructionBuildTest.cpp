@@ -55,8 +55,7 @@ TEST_F(ConstructionBuild, AHousePlacedThroughTheMenuIsBuiltByTheServerWhereItWas
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    harness.server().simulation().setWorldCreator(
+    ASSERT_TRUE(harness.startGame(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             Database::WorldOwner world = TestSupport::RuleWorld::build(server.rules(), step, {});
             // The player's home town gets its streets and lots from the data set and a guild the
@@ -75,15 +74,7 @@ TEST_F(ConstructionBuild, AHousePlacedThroughTheMenuIsBuiltByTheServerWhereItWas
                 }
             }
             return world;
-        });
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-    client.getUiProxies()->game().onGameShown();
-    harness.frame();
+        }));
 
     // The player's home town, where its office stands.
     Database::Trader& player = *states.observation().localPlayer();
@@ -126,21 +117,10 @@ TEST_F(ConstructionBuild, AHousePlacedThroughTheMenuIsBuiltByTheServerWhereItWas
     construction.onTownClick(true);
     ASSERT_FALSE(client.getSendQueue()->empty()) << "the click sends the house";
 
-    const auto requested = [&] {
-        for (const std::uint8_t type : watch.firstTypes()) {
-            if (type == static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerBuildHouse)) {
-                return true;
-            }
-        }
-        return false;
-    };
-    ASSERT_TRUE(harness.framesUntil(requested, "the build request on the server"));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] {
-            harness.serverTicks += GameHarness::kFrequency / 20;
-            return housesOf(*town, player) > housesBefore;
-        },
-        "the server's batch with the new house"));
+    ASSERT_TRUE(harness.framesUntil([&] { return watch.saw(Shared::Cl2SvActionType::PlayerBuildHouse); },
+                                    "the build request on the server"));
+    ASSERT_TRUE(harness.framesWithServerSteps([&] { return housesOf(*town, player) > housesBefore; },
+                                              "the server's batch with the new house"));
     const Database::Building* house = nullptr;
     for (const auto& b : town->buildings) {
         if (b && b->type == TestSupport::RuleWorld::kTraderHousing && b->office && b->office->owner == &player &&

@@ -1,5 +1,7 @@
 #include "AuthoredMovies.h"
 
+#include "KontorMovie.h"
+#include "ConvoiListMovie.h"
 #include "TradeMovie.h"
 
 #include <string>
@@ -15,6 +17,8 @@ struct Authored {
 // One authored movie a line.
 constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
+    {"GuiKontor", &kontorMovie},
+    {"GuiConvoiList", &convoiListMovie},
 };
 
 } // namespace
