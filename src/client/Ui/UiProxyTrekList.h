@@ -4,6 +4,7 @@
 // player's choices turned into requests (create, rename, send, change carts and guards,
 // disband). Main thread only.
 
+#include "client/Ui/UiProxyConvoyPages.h"
 #include "core/RefPtr.h"
 #include "core/WideString.h"
 
@@ -47,31 +48,6 @@ struct UiFleetInfo {
     std::uint8_t ownInTown = 0;
     std::uint8_t onRoute = 0;
     std::uint8_t kind = 0; // 1 convoy, 2 cart train
-};
-
-// The trade-route figures of one convoy or cart train.
-struct UiRouteRecord {
-    Core::WideString name;
-    Core::WideString maxLoadTownName;
-    std::int32_t lastRunDays = 0;
-    std::int32_t stops = 0;
-    std::int32_t bought = 0;
-    std::int32_t sold = 0;
-    std::int32_t margin = 0;
-    std::int32_t intoStock = 0;
-    std::int32_t fromStock = 0;
-    std::int32_t stockBalance = 0;
-    std::int32_t repairs = 0;
-    std::int32_t wages = 0;
-    std::int32_t lastRunMargin = 0;
-    std::int32_t loaded = 0;
-    std::int32_t unloaded = 0;
-    std::int32_t averageLoad = 0;
-    std::int32_t maxLoad = 0;
-    std::int32_t activeDays = 0;
-    std::int32_t marginPerDay = 0;
-    std::uint16_t battlesA = 0;
-    std::uint16_t battlesB = 0;
 };
 
 // The reorganise window's figures of a cart train.
