@@ -1,6 +1,6 @@
 #include "client/SaveDescription.h"
 
-#include "client/Interim/DateText.h"
+#include "client/Ui/NameTexts.h"
 #include "core/TextPlaceholders.h"
 #include "database/World/World.h"
 #include "l10n/L10n.h"

@@ -2,7 +2,7 @@
 
 #include "client/ClientData.h"
 #include "client/GuiSignal.h"
-#include "client/Interim/UiProxyTrekList.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/ScreenTexts.h"
 #include "client/Ui/TextHelpers.h"

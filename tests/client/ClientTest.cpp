@@ -686,7 +686,7 @@ TEST(ClientShutdownTest, ShutdownStopsAndReleasesThePartsAndLetsTheDeviceGo)
     Data& client = *harness.client;
     harness.services.clear();
     client.shutdown();
-    EXPECT_TRUE(inOrder(harness.services.calls(), {"UiProxyTrekList::reset"}));
+    EXPECT_EQ(client.getUiProxies()->trekList().client(), nullptr) << "the cart-train list let the client go";
     EXPECT_EQ(client.getUiProxies()->net().client(), nullptr) << "the network proxy let the client go";
     EXPECT_EQ(client.getUiProxies()->game().client(), nullptr) << "the game proxy let the client go";
     EXPECT_EQ(client.getSimulation()->seaMap().model(), nullptr) << "the sea map is cleared";

@@ -164,6 +164,12 @@ protected:
     }
     // The video queue takes the town count of the simulation's rules, when it has them.
     void connectVideos() { client.proxies.video().connect(&client); }
+    // The cart-train list connected and its rows built, as the open fleet list has them.
+    void openTrekList()
+    {
+        client.proxies.trekList().connect(&client);
+        client.proxies.trekList().rebuild();
+    }
 
     // The stand-ins' calls into the UI proxies, then the videos queued.
     std::vector<std::string> takeProxyCalls()

@@ -158,6 +158,7 @@ TEST_F(ContentRepliesTest, CartTrainsTakeTheirTotalsInTheCartTrainList)
     const Core::RefPtr<Database::Trek> trek = push<Shared::DbActionTrekCreate>(local, home, std::uint16_t{2})->trek();
     run();
     trek->cargo()->addGoods(1, 25);
+    openTrekList();
     client.proxies.trekList().setWaitsForContent(true);
     clearOutputs();
     auto* reply = new Shared::DbActionReplyTrekContent(local);
@@ -166,8 +167,8 @@ TEST_F(ContentRepliesTest, CartTrainsTakeTheirTotalsInTheCartTrainList)
     run();
 
     EXPECT_EQ(mine(trek.get())->cargo()->synchronisedTotal(), 25u);
-    EXPECT_EQ(services.matching("UiProxyTrekList::refreshTrekRow"),
-              (std::vector<std::string>{"UiProxyTrekList::refreshTrekRow(" + std::to_string(trek->id()) + ")"}));
+    ASSERT_EQ(client.proxies.trekList().rows().size(), 1u);
+    EXPECT_EQ(client.proxies.trekList().rows().front().load, 25) << "the row filled again";
     EXPECT_FALSE(client.proxies.trekList().waitsForContent());
     EXPECT_EQ(takeSignals(17), (std::vector<Signal>{{17, 1, -1, 0}}));
 }

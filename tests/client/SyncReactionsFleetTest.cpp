@@ -545,6 +545,7 @@ TEST_F(SyncReactionsFleetTest, AShipOfTheShipyardsConvoyRefreshesItsOrders)
 TEST_F(SyncReactionsFleetTest, ACartTrainsFieldsArriveTheFirstFlagByteWithoutItsBit)
 {
     Database::Trek& copy = *mine(trek.get());
+    openTrekList();
     trek->setNoticeFlags(5);
     trek->setFlags(6);
     trek->setCounts(7, 8, 9);
@@ -555,9 +556,9 @@ TEST_F(SyncReactionsFleetTest, ACartTrainsFieldsArriveTheFirstFlagByteWithoutIts
     EXPECT_EQ(copy.guardCount(), 8u);
     EXPECT_EQ(copy.battleCount(), 9u);
     EXPECT_EQ(copy.changeBits(), 0x1Eu);
-    EXPECT_EQ(takeSignals(), (Signals{{22, -1, id(trek.get()), 0}}));
-    EXPECT_EQ(services.matching("UiProxyTrekList::"), (Calls{"UiProxyTrekList::refreshTrekRow(" +
-                                                             std::to_string(trek->id()) + ")"}));
+    EXPECT_EQ(takeSignals(), (Signals{{16, 1, id(trek.get()), 0}, {22, -1, id(trek.get()), 0}}))
+        << "the cart-train list's row filled again";
+    EXPECT_EQ(client.proxies.trekList().rows().front().count, 7);
 
     copy.clearChangeBits();
     observation().observeTrek(&copy);
@@ -565,7 +566,7 @@ TEST_F(SyncReactionsFleetTest, ACartTrainsFieldsArriveTheFirstFlagByteWithoutIts
     trek->markChanged(0x1F);
     sync(trek.get());
     EXPECT_EQ(copy.changeBits(), Database::Trek::kChangeFlags) << "the same values: only the second flag byte";
-    EXPECT_EQ(takeSignals(), (Signals{{32, 0, -1, 0}, {22, -1, id(trek.get()), 0}}));
+    EXPECT_EQ(takeSignals(), (Signals{{16, 1, id(trek.get()), 0}, {32, 0, -1, 0}, {22, -1, id(trek.get()), 0}}));
     EXPECT_TRUE(sameSaveForms());
 }
 

@@ -324,7 +324,8 @@ protected:
                                                  {"ID_GUI_LEVEL", u"Stufe %1"},
                                                  {"ID_GAME_AUTOSAVE_NAME", u"Autospeicherung"},
                                                  {"ID_FMT_NETGAME", u"%1 in %2 %3"},
-                                                 {"ID_GUI_TOWN_00", u"Aldby"}});
+                                                 {"ID_GUI_TOWN_00", u"Aldby"},
+                                                 {"ID_FMT_DATE", u"%1.%2.%3"}});
         EXPECT_NE(NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size()), nullptr);
     }
     ~SavedGameReceiveTest() override { NL10nIntern::shutdown(); }
@@ -409,9 +410,9 @@ TEST_F(SavedGameReceiveTest, TheDescriptionCarriesDatePlayTimeEmblemModeAndLevel
         std::uint32_t settings;
         const char16_t* description;
     } cases[] = {
-        {90061, 0, 0x0, u"#1 T. 1 Std. 1 Min.&C#Freies Spiel (Stufe 1)"},
-        {59, 1, 0x3, u"#0 T. 0 Std. 0 Min.&C#Kampagne (Stufe 2)"},
-        {3600 * 47 + 60 * 59 + 59, 3, 0x4, u"#1 T. 23 Std. 59 Min.&C#Szenario 5 (Stufe 3)"},
+        {90061, 0, 0x0, u"11.1.1#1 T. 1 Std. 1 Min.&C#Freies Spiel (Stufe 1)"},
+        {59, 1, 0x3, u"24.1.0#0 T. 0 Std. 0 Min.&C#Kampagne (Stufe 2)"},
+        {3600 * 47 + 60 * 59 + 59, 3, 0x4, u"30.11.1#1 T. 23 Std. 59 Min.&C#Szenario 5 (Stufe 3)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -420,8 +421,6 @@ TEST_F(SavedGameReceiveTest, TheDescriptionCarriesDatePlayTimeEmblemModeAndLevel
         myWorld().setWorldTime(6000 + c.seconds);
         services.clear();
         save(m_game, c.seconds, false);
-        EXPECT_EQ(services.matching("dateText("),
-                  (std::vector<std::string>{"dateText(" + std::to_string(6000 + c.seconds) + ")"}));
         finishSave();
         std::uint32_t gameBytes = 0;
         const auto written = header("vln13.vls", &gameBytes);
@@ -436,7 +435,7 @@ TEST_F(SavedGameReceiveTest, TheDescriptionCarriesDatePlayTimeEmblemModeAndLevel
     save(m_game, 0, false);
     finishSave();
     mine(local)->playerData = kept;
-    EXPECT_EQ(header("vln13.vls")->details.view(), u"#0 T. 0 Std. 0 Min.&A#Szenario 5 (Stufe 3)");
+    EXPECT_EQ(header("vln13.vls")->details.view(), u"30.11.1#0 T. 0 Std. 0 Min.&A#Szenario 5 (Stufe 3)");
 }
 
 TEST_F(SavedGameReceiveTest, TheGameProxyNamesTheFileNeverTheServer)

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -48,6 +50,15 @@ protected:
         clearOutputs();
     }
     std::int32_t id(const Database::Data* record) const { return static_cast<std::int32_t>(record->id()); }
+    // The ids of the cart-train list's rows, in their order.
+    std::vector<std::int32_t> listed()
+    {
+        std::vector<std::int32_t> ids;
+        for (const auto& row : client.proxies.trekList().rows()) {
+            ids.push_back(row.id);
+        }
+        return ids;
+    }
 
     Database::Town* home = nullptr;
     Database::Town* away = nullptr;
@@ -78,16 +89,17 @@ TEST_F(TrekActionsReceiveTest, ANewLocalTrainInTheObservedTownIsListedShownAndSe
     start();
     setLocalPlayer(local);
     observeTown(home);
+    openTrekList();
     const Core::RefPtr<Database::Trek> made = push<Shared::DbActionTrekCreate>(local, home, std::uint16_t{1})->trek();
     const Core::RefPtr<Database::Trek> theirs = push<Shared::DbActionTrekCreate>(other, home, std::uint16_t{1})->trek();
     const Core::RefPtr<Database::Trek> far = push<Shared::DbActionTrekCreate>(local, away, std::uint16_t{1})->trek();
     run();
-    EXPECT_EQ(services.matching("UiProxyTrekList::"),
-              (std::vector<std::string>{"UiProxyTrekList::addTrekRow(" + std::to_string(made->id()) + ")",
-                                        "UiProxyTrekList::addTrekRow(" + std::to_string(far->id()) + ")"}));
+    std::vector<std::int32_t> rows = listed();
+    std::ranges::sort(rows);
+    EXPECT_EQ(rows, (std::vector<std::int32_t>{id(made.get()), id(far.get())})) << "the local player's only";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xF09, 0, made->id(), 0}, {0xF09, 0, theirs->id(), 0}}));
     EXPECT_EQ(observation().trek(), mine(made.get()));
-    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{12, 0, -1, 0}}));
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{17, 1, -1, 0}, {12, 0, -1, 0}, {17, 1, -1, 0}}));
     EXPECT_TRUE(sameSaveForms());
 }
 
@@ -95,13 +107,13 @@ TEST_F(TrekActionsReceiveTest, ATrainSentWithinTheObservedTownIsShownTwice)
 {
     startWithTreks();
     observeTown(home);
+    openTrekList();
     push<Shared::DbActionTrekSend>(ownTrek.get(), home, -1);
     run();
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xF09, 0, ownTrek->id(), 0}, {0xF09, 0, ownTrek->id(), 0}}))
         << "before and after the change";
-    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{22, -1, id(ownTrek.get()), 0}}));
-    EXPECT_EQ(services.matching("UiProxyTrekList::"),
-              (std::vector<std::string>{"UiProxyTrekList::refreshTrekRow(" + std::to_string(ownTrek->id()) + ")"}));
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{16, 1, id(ownTrek.get()), 0}, {22, -1, id(ownTrek.get()), 0}}))
+        << "its row filled again in its place";
     EXPECT_TRUE(sameSaveForms());
 }
 
@@ -137,15 +149,14 @@ TEST_F(TrekActionsReceiveTest, DestroyingAnotherPlayersTrainOnlyRemovesIt)
     EXPECT_TRUE(sameSaveForms());
 
     observation().observeTrek(mine(ownTrek.get()));
+    openTrekList();
+    ASSERT_EQ(listed(), (std::vector<std::int32_t>{id(ownTrek.get())}));
     clearOutputs();
-    const std::uint32_t ownId = ownTrek->id();
     push<Shared::DbActionTrekDestroy>(ownTrek.get());
     run();
-    EXPECT_EQ(services.matching("UiProxyTrekList::"),
-              (std::vector<std::string>{"UiProxyTrekList::removeTrekRow(" + std::to_string(ownId) + ")"}))
-        << "by the id the action carried";
+    EXPECT_TRUE(listed().empty()) << "by the id the action carried";
     EXPECT_EQ(observation().trek(), nullptr);
-    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{12, 0, -1, 0}}));
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{17, 1, -1, 0}, {12, 0, -1, 0}}));
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xF09, 1, 0, 0}}));
     EXPECT_TRUE(sameSaveForms());
 }
@@ -155,10 +166,13 @@ TEST_F(TrekActionsReceiveTest, ArrivalsTargetsAndNames)
     startWithTreks();
     observeTown(away);
     observation().observeTrek(mine(ownTrek.get()));
+    openTrekList();
     clearOutputs();
     push<Shared::DbActionTrekArrive>(ownTrek.get(), away);
     run();
-    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{32, 0, -1, 0}, {22, -1, id(ownTrek.get()), 0}}));
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{32, 0, -1, 0}, {16, 1, id(ownTrek.get()), 0},
+                                                  {22, -1, id(ownTrek.get()), 0}}));
+    EXPECT_EQ(client.proxies.trekList().rows().front().orderKind, 11) << "in a town now";
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0x2409}})) << "the town view's notice of a local arrival";
     EXPECT_EQ(mine(ownTrek.get())->location(), mine(away));
 
@@ -169,8 +183,8 @@ TEST_F(TrekActionsReceiveTest, ArrivalsTargetsAndNames)
     push<Shared::DbActionTrekRename>(ownTrek.get(), Core::WideString(), std::uint16_t{3});
     push<Shared::DbActionTrekRename>(otherTrek.get(), Core::WideString(), std::uint16_t{4});
     run();
-    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{34, 0, -1, 0}}));
-    EXPECT_EQ(services.matching("UiProxyTrekList::refreshTrekRow").size(), 2u) << "arrival and renaming";
+    EXPECT_EQ(takeSignals(), (std::vector<Signal>{{34, 0, -1, 0}, {16, 1, id(ownTrek.get()), 0}}))
+        << "the local train's row filled again";
     EXPECT_TRUE(sameSaveForms());
 }
 

@@ -5,7 +5,7 @@
 // and texts.
 #include "client/StateMgrFixture.h"
 #include "client/GuiSignal.h"
-#include "client/Interim/UiProxyTrekList.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/TextIds.h"
 #include "core/Messaging/MessageCentral.h"

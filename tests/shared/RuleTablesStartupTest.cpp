@@ -430,7 +430,7 @@ TEST_F(RuleTablesStartupTest, TheBundledWorldLoads)
     ASSERT_EQ(data.chronicle.entries.size(), 9u);
     EXPECT_TRUE(std::is_sorted(data.chronicle.entries.begin(), data.chronicle.entries.end(),
                                [](const auto& a, const auto& b) { return a.date < b.date; }));
-    EXPECT_EQ(data.chronicle.entries[0].text, "ID_CHRONICLE_00");
+    EXPECT_EQ(data.chronicle.entries[0].text, "ID_HISTORY_00");
     for (const Shared::CameraView& view : data.cameraViews.views) {
         EXPECT_GT(view.fov, 0.0f);
         EXPECT_LT(view.minPos.x, view.maxPos.x);

@@ -51,7 +51,7 @@ std::string historyIni()
         const Event& event = kEvents[n];
         ini.section(format("entry%zu", n));
         ini.keyInts("Datum", {event.day, event.month, event.year});
-        ini.key("Text", format("ID_CHRONICLE_%02zu", n));
+        ini.key("Text", format("ID_HISTORY_%02zu", n));
         if (event.action >= 0) {
             ini.key("Aktion", event.action);
         }
@@ -67,7 +67,7 @@ std::vector<std::string> historyTexts(bool german)
 {
     std::vector<std::string> entries;
     for (std::size_t n = 0; n < kEvents.size(); ++n) {
-        entries.push_back(format("ID_CHRONICLE_%02zu = %s", n, german ? kEvents[n].german : kEvents[n].english));
+        entries.push_back(format("ID_HISTORY_%02zu = %s", n, german ? kEvents[n].german : kEvents[n].english));
     }
     return entries;
 }

@@ -112,14 +112,14 @@ std::u16string townNameText(const Database::Town* town)
 std::u16string firstNameOf(const Shared::NameMgr* names, const Database::Trader* trader)
 {
     Core::WideString text;
-    traderFirstName(names, trader, text);
+    traderFirstNameText(names, trader, text);
     return std::u16string(text.view());
 }
 
 std::u16string lastNameOf(const Shared::NameMgr* names, const Database::Trader* trader)
 {
     Core::WideString text;
-    traderLastName(names, trader, text);
+    traderLastNameText(names, trader, text);
     return std::u16string(text.view());
 }
 

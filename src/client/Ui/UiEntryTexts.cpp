@@ -4,8 +4,6 @@
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/TextIds.h"
 #include "core/TextPlaceholders.h"
-#include "database/Traders/PlayerData.h"
-#include "database/Traders/Trader.h"
 #include "l10n/L10n.h"
 
 #include <cstdio>
@@ -54,51 +52,44 @@ Core::WideString pirate(const Shared::NameMgr* names, std::uint8_t seed)
 
 Core::WideString traderName(const Shared::NameMgr* names, const Database::Trader* trader)
 {
-    Core::WideString first;
-    Core::WideString last;
-    traderFirstName(names, trader, first);
-    traderLastName(names, trader, last);
-    Core::WideString text = Core::fromTextId("ID_FMT_TRADER_NAME");
-    fill(text, {first, last});
+    Core::WideString text;
+    traderNameText(names, trader, false, text);
     return text;
 }
 
 Core::WideString ownConvoyName(const Database::Trader* trader, std::uint32_t number)
 {
-    const Core::WideString* own =
-        trader != nullptr && trader->playerData ? trader->playerData->customName(number) : nullptr;
-    return own != nullptr ? copyTextChars(*own) : Core::fromTextId("ID_GUI_KONVOI");
+    Core::WideString text;
+    Client::ownConvoyName(trader, number, text);
+    return text;
 }
 
 Core::WideString goodsAmount(std::uint32_t amount)
 {
-    Core::WideString text = Core::fromTextId("ID_FMT_GOODS_AMOUNT");
-    fill(text, {unsignedNumber(amount)});
+    Core::WideString text;
+    goodsAmountText(amount, text);
     return text;
 }
 
 Core::WideString goodsMessageAmount(std::uint32_t amount)
 {
-    Core::WideString text = Core::fromTextId("ID_FMT_GOODS_MESSAGEAMOUNT");
-    fill(text, {unsignedNumber(amount)});
+    Core::WideString text;
+    goodsMessageAmountText(amount, text);
     return text;
 }
 
 Core::WideString goldReward(std::int32_t amount)
 {
-    Core::WideString number = Core::fromTextId("ID_GUI_NUM_PLAYER_GOLD");
-    insertNumberFirst(number, amount);
-    Core::WideString text = Core::fromTextId("ID_FMT_GOLD_REWARD");
-    fill(text, {number});
+    Core::WideString text;
+    setGoldRewardText(amount, text);
     return text;
 }
 
 Core::WideString gold(std::int32_t amount)
 {
-    Core::WideString text = Core::fromTextId("ID_GUI_NUM_PLAYER_GOLD");
-    insertNumberFirst(text, amount);
-    const Core::WideString icon = Core::fromTextId("ID_ICON_GOLD_BIG");
-    return Core::WideString(std::u16string(text.view()) + std::u16string(icon.view()));
+    Core::WideString text;
+    goldText(amount, text);
+    return text;
 }
 
 void fill(Core::WideString& text, std::initializer_list<Core::WideString> args)

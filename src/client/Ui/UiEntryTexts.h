@@ -1,6 +1,6 @@
 #pragma once
 // Small text pieces the chronicle and the user messages put into their templates: towns,
-// sovereigns, regions, goods, ranks, traders' names and convoy names, goods amounts and gold.
+// sovereigns, regions, goods, ranks, and as values the name and amount texts of NameTexts.h.
 // Main thread only.
 
 #include "core/WideString.h"

@@ -442,7 +442,7 @@ void UiProxyBuilding::accept(std::int32_t kind)
     case 55: proxies->game().keepOptions(true); break;
     case 57: proxies->convoy().answerConvoyDisband(); break;
     case 58: proxies->shipyard().confirmSell(); break;
-    case 59: proxies->trekList().disbandSelected(); break;
+    case 59: proxies->trekList().confirmDisband(); break;
     case 60:
     case 88: proxies->cartDepot().sendDisassembleCart(); break;
     case 62: proxies->office().confirmRelocation(); break;

@@ -138,8 +138,8 @@ HouseFigures houseFigures(const Shared::DataMgr* rules, const Database::Building
 void ownerNames(const Shared::NameMgr* names, const Database::Building& building, Core::WideString& first, Core::WideString& last)
 {
     const Database::Trader* owner = building.office ? building.office->owner.get() : nullptr;
-    traderFirstName(names, owner, first);
-    traderLastName(names, owner, last);
+    traderFirstNameText(names, owner, first);
+    traderLastNameText(names, owner, last);
 }
 
 // Coverage of a town's citizens by b buildings (or counted places) as a percentage; 100 when
@@ -439,8 +439,8 @@ void UiProxyBuilding::buyerNames(Core::WideString& first, Core::WideString& last
     const Database::Building* building = observedWith(kNoWindow);
     const Database::Trader* buyer =
         building != nullptr ? Shared::DbAccess::townPrimaryTrader(building->town.get()) : nullptr;
-    traderFirstName(namesOf(m_client), buyer, first);
-    traderLastName(namesOf(m_client), buyer, last);
+    traderFirstNameText(namesOf(m_client), buyer, first);
+    traderLastNameText(namesOf(m_client), buyer, last);
 }
 
 bool UiProxyBuilding::superFactory() const

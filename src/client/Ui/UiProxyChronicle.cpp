@@ -57,14 +57,14 @@ std::uint8_t staticRegion(const Shared::DataMgr* rules, std::uint32_t town)
 Core::WideString firstOf(const Shared::NameMgr* names, const Database::Trader* trader)
 {
     Core::WideString text;
-    traderFirstName(names, trader, text);
+    traderFirstNameText(names, trader, text);
     return text;
 }
 
 Core::WideString lastOf(const Shared::NameMgr* names, const Database::Trader* trader)
 {
     Core::WideString text;
-    traderLastName(names, trader, text);
+    traderLastNameText(names, trader, text);
     return text;
 }
 

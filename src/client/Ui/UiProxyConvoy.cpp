@@ -4,7 +4,7 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/ConvoyDisplayName.h"
+#include "client/Ui/NameTexts.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
@@ -496,7 +496,7 @@ void UiProxyConvoy::showFleetList(bool open)
     UiProxySet* proxies = m_client->getUiProxies();
     if (open) {
         if (proxies != nullptr) {
-            proxies->trekList().rebuildRows();
+            proxies->trekList().rebuild();
         }
         rebuildFleetRows();
         rebuildLaidUpShips();
@@ -509,7 +509,7 @@ void UiProxyConvoy::showFleetList(bool open)
         return;
     }
     if (proxies != nullptr) {
-        proxies->trekList().clearRows();
+        proxies->trekList().clear();
     }
     clearFleetRows();
     clearLaidUpShips();

@@ -295,8 +295,8 @@ bool UiProxyGuild::merchants(UiGuildMerchants& list)
             continue;
         }
         UiGuildMerchant entry;
-        traderFirstName(namesOf(m_client), each.get(), entry.firstName);
-        traderLastName(namesOf(m_client), each.get(), entry.lastName);
+        traderFirstNameText(namesOf(m_client), each.get(), entry.firstName);
+        traderLastNameText(namesOf(m_client), each.get(), entry.lastName);
         entry.region = each->kind == Database::Trader::kHumanPlayer ? kPlayerRegion
                                                                     : static_cast<std::int32_t>(each->getHomeRegion());
         entry.homeTown = each->homeTown ? static_cast<std::int32_t>(each->homeTown->index) : -1;
@@ -306,8 +306,8 @@ bool UiProxyGuild::merchants(UiGuildMerchants& list)
     }
     const auto* alderman = dynamic_cast<const Database::Trader*>(current->specialRecord());
     if (alderman != nullptr) {
-        traderFirstName(namesOf(m_client), alderman, list.aldermanFirstName);
-        traderLastName(namesOf(m_client), alderman, list.aldermanLastName);
+        traderFirstNameText(namesOf(m_client), alderman, list.aldermanFirstName);
+        traderLastNameText(namesOf(m_client), alderman, list.aldermanLastName);
     }
     std::sort(list.merchants.begin(), list.merchants.end(),
               [](const UiGuildMerchant& a, const UiGuildMerchant& b) { return a.standing > b.standing; });

@@ -4,7 +4,7 @@
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/GuiSignals.h"
-#include "client/Interim/ConvoyDisplayName.h"
+#include "client/Ui/NameTexts.h"
 #include "client/Sound/Sound.h"
 #include "client/Sound/SoundDataMgr.h"
 #include "client/Ui/UiEntryTexts.h"
@@ -214,7 +214,7 @@ Core::WideString UiProxyMessages::convoyName(std::int32_t networkId, bool& known
         return Core::WideString();
     }
     Core::WideString name;
-    convoyDisplayName(*convoy, name);
+    convoyDisplayName(namesOf(m_client), *convoy, name);
     // Another player's convoy carries the name he typed.
     return peerText(name.view());
 }

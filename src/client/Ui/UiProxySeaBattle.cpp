@@ -4,7 +4,6 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/ConvoyDisplayName.h"
 #include "client/Ui/NameTexts.h"
 #include "client/Ui/UiProxyMessages.h"
 #include "client/Simulation/Simulation.h"

@@ -7,7 +7,6 @@
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/ConvoyDisplayName.h"
 #include "client/Ui/NameTexts.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
@@ -61,8 +60,8 @@ UiSeaBattleResult UiProxySeaBattle::resultInfo() const
         pirateNameText(namesOf(m_client), enemy->nameBytes.firstName, result.opponentName);
     } else {
         Core::WideString last;
-        traderFirstName(namesOf(m_client), enemy, result.opponentName);
-        traderLastName(namesOf(m_client), enemy, last);
+        traderFirstNameText(namesOf(m_client), enemy, result.opponentName);
+        traderLastNameText(namesOf(m_client), enemy, last);
         appendText(result.opponentName, Core::WideString(u" "));
         appendText(result.opponentName, last);
         result.raiderOpponent = enemy != nullptr && enemy->kind == Database::Trader::kTownTrader &&

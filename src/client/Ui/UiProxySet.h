@@ -9,7 +9,7 @@
 #include "client/Ui/UiProxyConstruction.h"
 #include "client/Interim/UiProxyExpedition.h"
 #include "client/Ui/UiProxyMessages.h"
-#include "client/Interim/UiProxyTrekList.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "client/Ui/UiProxyVideo.h"
 #include "client/Ui/UiDialogList.h"
 #include "client/Ui/UiMapFocus.h"

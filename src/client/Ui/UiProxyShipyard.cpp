@@ -6,12 +6,11 @@
 #include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/Interim/ConvoyDisplayName.h"
+#include "client/Ui/NameTexts.h"
 #include "client/Ui/UiProxyMessages.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Sound/Sound.h"
 #include "client/State/StateMgr.h"
-#include "client/Ui/NameTexts.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxySet.h"
@@ -465,8 +464,8 @@ void UiProxyShipyard::fillOrderList(std::vector<ShipyardOrderRow>& rows) const
         step += order->duration;
         const auto* owner = dynamic_cast<const Database::Trader*>(order->orderer.get());
         ShipyardOrderRow row;
-        traderFirstName(namesOf(m_client), owner, row.firstName);
-        traderLastName(namesOf(m_client), owner, row.lastName);
+        traderFirstNameText(namesOf(m_client), owner, row.firstName);
+        traderLastNameText(namesOf(m_client), owner, row.lastName);
         row.completionStep = step;
         row.date.fromStep(step);
         row.shipType = order->flag;
@@ -485,8 +484,8 @@ void UiProxyShipyard::fillOrderList(std::vector<ShipyardOrderRow>& rows) const
                 continue;
             }
             ShipyardOrderRow row;
-            traderFirstName(namesOf(m_client), ship->owner(), row.firstName);
-            traderLastName(namesOf(m_client), ship->owner(), row.lastName);
+            traderFirstNameText(namesOf(m_client), ship->owner(), row.firstName);
+            traderLastNameText(namesOf(m_client), ship->owner(), row.lastName);
             row.completionStep = ship->valueQ();
             row.date.fromStep(ship->valueQ());
             row.shipType = ship->type();

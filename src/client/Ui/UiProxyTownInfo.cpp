@@ -279,7 +279,7 @@ void UiProxyTownInfo::clickTownView(bool right)
         if (!right) {
             openBuilding(*building);
         } else if (building->type == Type::kCartStation) {
-            proxies->trekList().sendTrekToTown(building->town.get());
+            proxies->trekList().sendSelectedTrek(building->town.get());
         }
     } else if (building == nullptr && observation.building() != nullptr) {
         observation.observeBuilding(nullptr);
@@ -388,7 +388,7 @@ void UiProxyTownInfo::clickSeaMap(std::int32_t button, bool released)
     if (trek != nullptr && own != nullptr && trek->owner() == own) {
         if (town != nullptr && !released) {
             if (trek->location() != town) {
-                proxies->trekList().sendTrekToTown(town);
+                proxies->trekList().sendSelectedTrek(town);
             } else {
                 observation.observeTradeTown(town);
                 proxies->trade().open(false);

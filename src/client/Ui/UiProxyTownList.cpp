@@ -80,10 +80,10 @@ void residentText(ClientData* client, ResidentText which, Core::WideString& text
             text = Core::fromTextId(playerRankTextId(resident->rank()));
             break;
         case ResidentText::FirstName:
-            traderFirstName(names, resident, text);
+            traderFirstNameText(names, resident, text);
             break;
         case ResidentText::LastName:
-            traderLastName(names, resident, text);
+            traderLastNameText(names, resident, text);
             break;
         }
         return;

@@ -1100,8 +1100,8 @@ Core::WideString UiProxyVideo::composeText(std::int32_t kind, std::int32_t a, st
             }
             Core::WideString first;
             Core::WideString last;
-            traderFirstName(namesOf(m_client), trader, first);
-            traderLastName(namesOf(m_client), trader, last);
+            traderFirstNameText(namesOf(m_client), trader, first);
+            traderLastNameText(namesOf(m_client), trader, last);
             Core::WideString text = lookup("ID_VIDEO_EVENT_21_OPPONENT");
             return textReplaceArgs2(text, first, last);
         }
@@ -1122,7 +1122,7 @@ Core::WideString UiProxyVideo::composeText(std::int32_t kind, std::int32_t a, st
             Core::WideString first = nameOf(namesOf(m_client), seed, true);
             Core::WideString last = nameOf(namesOf(m_client), seed, false);
             if (player != nullptr) {
-                traderLastName(namesOf(m_client), player, last);
+                traderLastNameText(namesOf(m_client), player, last);
             }
             Core::WideString text = lookup("ID_VIDEO_EVENT_34");
             return textReplaceArgs2(text, first, last);
@@ -1151,8 +1151,8 @@ Core::WideString UiProxyVideo::composeText(std::int32_t kind, std::int32_t a, st
             }
             Core::WideString first;
             Core::WideString last;
-            traderFirstName(namesOf(m_client), trader.get(), first);
-            traderLastName(namesOf(m_client), trader.get(), last);
+            traderFirstNameText(namesOf(m_client), trader.get(), first);
+            traderLastNameText(namesOf(m_client), trader.get(), last);
             Core::WideString text = lookup("ID_VIDEO_RIVAL");
             return textReplaceArgs4(text, rankName(static_cast<std::int32_t>(trader->rank())), first, last,
                                     townName(trader->homeTown ? trader->homeTown->index : 0));

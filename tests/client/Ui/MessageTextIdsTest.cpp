@@ -1,5 +1,7 @@
-// Every text id the chronicle lines, the user messages and the advisor hints name is in both
-// locale tables.
+// Every text id the chronicle lines, the user messages, the advisor hints and the name, date and
+// amount texts name is in both locale tables, and the name families count names in every region.
+#include "shared/Names/NameMgr.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,7 +13,7 @@ namespace {
 
 const std::vector<std::string> kIds = {
     "ID_ADVISOR_HINT_CONVOY", "ID_ADVISOR_HINT_TOWN_00", "ID_ADVISOR_HINT_TOWN_01", "ID_CHRONICLE_01",
-    "ID_CHRONICLE_02", "ID_CHRONICLE_03", "ID_CHRONICLE_04", "ID_CHRONICLE_05", "ID_CHRONICLE_06", "ID_CHRONICLE_07",
+    "ID_CHRONICLE_02", "ID_CHRONICLE_03", "ID_CHRONICLE_04", "ID_CHRONICLE_05",
     "ID_CHRONICLE_08", "ID_CHRONICLE_09", "ID_CHRONICLE_10", "ID_CHRONICLE_11", "ID_CHRONICLE_21", "ID_CHRONICLE_35",
     "ID_CHRONICLE_36", "ID_CHRONICLE_37", "ID_CHRONICLE_38_1", "ID_CHRONICLE_38_2", "ID_CHRONICLE_38_3",
     "ID_CHRONICLE_39", "ID_CHRONICLE_40", "ID_CHRONICLE_41", "ID_CHRONICLE_47", "ID_CHRONICLE_48", "ID_CHRONICLE_49",
@@ -49,6 +51,25 @@ const std::vector<std::string> kIds = {
     "ID_VIDEO_WARNING_3A", "ID_VIDEO_WARNING_4",
 };
 
+// The name, date and amount texts; the portraits are numbered 1..8 and 1..16.
+std::vector<std::string> nameIds()
+{
+    std::vector<std::string> ids = {
+        "ID_NAME_CONVOY_BUNTE_KUH", "ID_NAME_AI_TRADER", "ID_FMT_PIRATE_NAME", "ID_FMT_PLAYER_PIRATE_NAME",
+        "ID_FMT_TOWN_PIRATE_NAME", "ID_NAME_PIRATE_UNKNOWN", "ID_FMT_TRADER_RANK_AND_NAME", "ID_FMT_TRADER_NAME",
+        "ID_FMT_DATE", "ID_FMT_GOODS_AMOUNT", "ID_FMT_GOODS_MESSAGEAMOUNT", "ID_FMT_GOLD_REWARD",
+        "ID_GUI_NUM_PLAYER_GOLD", "ID_ICON_GOLD_BIG", "ID_GUI_KONVOI", "ID_GUI_TREK", "ID_INVALID", "ID_TYPE_UNKNOWN",
+    };
+    for (int n = 1; n <= 16; ++n) {
+        const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+        if (n <= 8) {
+            ids.push_back("IG_GUI_PIC_HUSBAND_" + number);
+        }
+        ids.push_back("IG_GUI_PIC_WIFE_" + number);
+    }
+    return ids;
+}
+
 std::set<std::string> idsOf(const std::string& language)
 {
     std::ifstream file(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + language + "/global.txt");
@@ -71,6 +92,27 @@ TEST(MessageTextIds, BothLocaleTablesHoldEveryId)
         for (const std::string& id : kIds) {
             EXPECT_TRUE(ids.contains(id)) << language << ": " << id;
         }
+        for (const std::string& id : nameIds()) {
+            EXPECT_TRUE(ids.contains(id)) << language << ": " << id;
+        }
+    }
+}
+
+TEST(MessageTextIds, EveryRegionHasNamesInBothLocaleTables)
+{
+    for (const char* language : {"enus", "dede"}) {
+        SCOPED_TRACE(language);
+        const std::set<std::string> ids = idsOf(language);
+        Shared::NameMgr names;
+        names.init([&ids](const char* key) { return ids.contains(key); });
+        for (std::size_t region = 0; region < Shared::NameMgr::kRegions; ++region) {
+            EXPECT_GT(names.firstNameCount[region], 0u) << region;
+            EXPECT_GT(names.surnameCount[region], 0u) << region;
+            EXPECT_GT(names.convoyNameCount[region], 0u) << region;
+        }
+        EXPECT_GT(names.femaleFirstNameCount, 0u);
+        EXPECT_GT(names.professionCount, 0u);
+        EXPECT_GT(names.pirateNameCount, 0u);
     }
 }
 

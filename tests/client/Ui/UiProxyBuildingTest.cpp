@@ -189,7 +189,7 @@ const std::vector<KindCase>& kindCases()
         {56, "ControlAssignmentDialog", {}, {}},
         {57, "ConvoyDisbandDialog", {}, {}},
         {58, "ConvoyDisbandDialog", {}, {}},
-        {59, "TrekDisbandDialog", {"UiProxyTrekList::disbandSelected"}, {}},
+        {59, "TrekDisbandDialog", {}, {}}, // the cart-train list's (UiProxyTrekListTest)
         {60, "TrekDisbandSellDialog", {}, {}},
         {61, "GuiKontorRelocationInvalid", {}, {}},
         // The office proxy is built: without an office its relocation answer does nothing.

@@ -332,6 +332,7 @@ TEST_F(ConvoyProxyTest, TheOpenListFollowsCreatedChangedAndDestroyedConvoys)
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{17, 0, -1, 0}}));
 
     auto stranger = Core::makeRef<Database::Trader>();
+    stranger->kind = 7; // named by its convoys' numbers
     Database::Convoy& foreign = TestSupport::TestWorld::addConvoy(*stranger, home, {.ships = 1});
     proxy().onConvoyCreated(&foreign);
     EXPECT_EQ(proxy().fleetRows().size(), 1u) << "another trader's convoy has no row";
@@ -769,6 +770,7 @@ TEST_F(ConvoyProxyTest, TheHarbourSideTradesShipsWithTheTownAndTheWindowClosesWh
 TEST_F(ConvoyProxyTest, TheSeaMapListsTheSeaBattlesOfKindFiveInWhichThePlayerFights)
 {
     auto stranger = Core::makeRef<Database::Trader>();
+    stranger->kind = 7; // named by its convoys' numbers
     Database::Convoy& foreign = TestSupport::TestWorld::addConvoy(*stranger, nullptr, {.ships = 1});
     Database::Convoy& alsoForeign = TestSupport::TestWorld::addConvoy(*stranger, nullptr, {.ships = 1});
     struct Case {
@@ -825,8 +827,10 @@ TEST_F(ConvoyProxyTest, TheHoverTooltipNamesTheConvoyAndMarksARepairOnlyWhileThe
     EXPECT_TRUE(text.isEmpty());
 
     info.cursorInfo().hover = true;
+    convoy->setNameValue(2);
+    player->playerData->setCustomName(2, u"Seagull");
     EXPECT_EQ(proxy().hoveredConvoyTooltip(text), id(convoy));
-    EXPECT_EQ(text.view(), u"ID_GUI_KONVOI") << "the title alone";
+    EXPECT_EQ(text.view(), u"Seagull") << "the title alone";
     convoy->setMode(UiProxyConvoy::kStateRepairing);
     proxy().hoveredConvoyTooltip(text);
     EXPECT_TRUE(text.view().starts_with(u"ID_GUI_TT_ICON_TMPL")) << "with the repair's icon line";

@@ -7,6 +7,8 @@
 #include "client/Ui/UiProxyChronicle.h"
 #include "client/Ui/UiProxyMessages.h"
 #include "database/Fleet/Convoy.h"
+#include "database/Traders/PlayerData.h"
+#include "database/Traders/Trader.h"
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
 
@@ -288,10 +290,18 @@ TEST_F(MessagesTest, PeerNamesAreEscapedCutAndNotSubstitutedAgain)
 
 TEST_F(MessagesTest, AKnownConvoyIsNamed)
 {
+    // Another player's convoy: the name he gave it, escaped.
+    auto owner = Core::makeRef<Database::Trader>();
+    owner->kind = Database::Trader::kHumanPlayer;
+    owner->playerData = Core::makeRef<Database::PlayerData>();
+    owner->playerData->setCustomName(4, u"Gull & Co");
     auto convoy = Core::makeRef<Database::Convoy>();
+    convoy->initialize(owner.get(), nullptr, 4);
     convoy->setId(300);
     client.translation.add(300, *convoy);
-    EXPECT_EQ(textOf(42, 300, 0, 2).text, u"24|2|ID_GUI_KONVOI") << "the convoy's display name";
+    EXPECT_EQ(textOf(42, 300, 0, 2).text, u"24|2|Gull &amp; Co") << "the convoy's display name";
+    convoy->dissolve();
+    owner->destroyContents();
 }
 
 TEST_F(MessagesTest, AHintSignalsItsArrivalAndOnceItsAge)

@@ -600,7 +600,7 @@ TEST_F(TownInfoTest, TheCartStationSelectsItsTownWhereThePlayerHasCarts)
     info().click(0);
     EXPECT_EQ(observation().mapTown(), town.get());
     info().click(1);
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyTrekList::sendTrekToTown(" + std::to_string(town->id()) + ")"}));
+    EXPECT_TRUE(services.calls().empty()) << "no selected cart train to send there";
     station->town = nullptr;
     player->playerData = nullptr;
 }

@@ -581,7 +581,7 @@ TEST(NameTexts, GeneratedNamesTakeTheSeedModuloTheirFamilysCount)
     EXPECT_EQ(textOf(text), u"Mason");
     Client::pirateNameText(texts.names(), 3, text);
     EXPECT_EQ(textOf(text), u"Redbeard");
-    Client::traderFirstName(texts.names(), nullptr, text);
+    Client::traderFirstNameText(texts.names(), nullptr, text);
     EXPECT_EQ(textOf(text), u"");
 
     // Without name tables every generated name is empty.

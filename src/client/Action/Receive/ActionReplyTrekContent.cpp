@@ -23,7 +23,7 @@ bool ActionReplyTrekContent::apply(ClientData* client, const Shared::ContentList
         }
         ContentReply::setTotal(*trek->cargo(), entries.values[i]);
         if (proxies != nullptr) {
-            proxies->trekList().refreshTrekRow(trek);
+            proxies->trekList().onTrekChanged(trek);
         }
     }
     if (proxies != nullptr && proxies->trekList().waitsForContent()) {

@@ -21,7 +21,7 @@ void ActionSv2ClTrekArrive::execute(Shared::ActionContext& context)
         return;
     }
     if (UiProxySet* proxies = reaction.proxies()) {
-        proxies->trekList().refreshTrekRow(trek);
+        proxies->trekList().onTrekChanged(trek);
     }
     reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(trek), 0);
     if (reaction.isCurrentTown(town())) {

@@ -18,7 +18,7 @@ void ActionSv2ClTrekCreate::execute(Shared::ActionContext& context)
     const bool local = reaction.isLocal(trek);
     UiProxySet* proxies = reaction.proxies();
     if (local && proxies != nullptr) {
-        proxies->trekList().addTrekRow(trek);
+        proxies->trekList().onTrekCreated(trek);
     }
     if (reaction.isCurrentTown(trek->location())) {
         reaction.post<MessageTownTrekUpdate>(0, trek);

@@ -11,7 +11,7 @@ void ActionSv2ClTrekDestroy::execute(Shared::ActionContext& context)
     const Core::RefPtr<Database::Trek> trek = this->trek();
     if (client() != nullptr && reaction.isLocal(trek.get())) {
         if (UiProxySet* proxies = reaction.proxies()) {
-            proxies->trekList().removeTrekRow(carriedTrekId() != 0 ? carriedTrekId() : trek->id());
+            proxies->trekList().onTrekRemoved(carriedTrekId() != 0 ? carriedTrekId() : trek->id());
         }
         Observation* seen = reaction.observation();
         if (seen != nullptr && reaction.isSelectedTrek(trek.get())) {

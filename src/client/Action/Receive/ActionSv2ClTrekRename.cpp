@@ -19,7 +19,7 @@ void ActionSv2ClTrekRename::execute(Shared::ActionContext& context)
     }
     UiProxySet* proxies = reaction.proxies();
     if (proxies != nullptr && reaction.isLocal(trek)) {
-        proxies->trekList().refreshTrekRow(trek);
+        proxies->trekList().onTrekChanged(trek);
     }
 }
 

@@ -30,7 +30,7 @@ void ActionSv2ClTrekSend::execute(Shared::ActionContext& context)
     }
     UiProxySet* proxies = reaction.proxies();
     if (proxies != nullptr) {
-        proxies->trekList().refreshTrekRow(trek.get());
+        proxies->trekList().onTrekChanged(trek.get());
     }
     reaction.signal(GuiSignalId::Convoy, ConvoySignal::kOne, Reaction::idOf(trek.get()), 0);
     if (selected && proxies != nullptr) {

@@ -217,7 +217,7 @@ void SyncReaction<Database::Trek>::react(ClientData& client, Database::Trek& tre
         markOnChange(trek, Trek::kChangeCarts, before.changes, trek.cartCount() != before.carts);
         UiProxySet* proxies = reaction.proxies();
         if (local && proxies != nullptr) {
-            proxies->trekList().refreshTrekRow(&trek);
+            proxies->trekList().onTrekChanged(&trek);
         }
     }
     markOnChange(trek, Trek::kChangeGuards, before.changes, trek.guardCount() != before.guards);
