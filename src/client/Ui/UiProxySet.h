@@ -8,7 +8,7 @@
 
 #include "client/Interim/UiProxyBuildingScreens.h"
 #include "client/Ui/UiProxyConstruction.h"
-#include "client/Interim/UiProxyExpedition.h"
+#include "client/Ui/UiProxyExpedition.h"
 #include "client/Interim/UiProxyLogbook.h"
 #include "client/Ui/UiProxyMessages.h"
 #include "client/Interim/UiProxyMission.h"
