@@ -1,5 +1,6 @@
 #include "screens/ScreenRegistry.h"
 
+#include "screens/GuiExpedition.h"
 #include "screens/GuiTrade.h"
 #include "services/gui/CGFxPlayer.h"
 
@@ -9,6 +10,7 @@ void registerScreens(CGFxPlayer& player)
 {
     // One screen a line.
     player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
+    player.registerScreenFactory(GuiExpedition::kTypeName, &GuiExpedition::create);
 }
 
 } // namespace NGFxGUI

@@ -1,5 +1,6 @@
 #include "AuthoredMovies.h"
 
+#include "ExpeditionMovie.h"
 #include "TradeMovie.h"
 
 #include <string>
@@ -15,6 +16,7 @@ struct Authored {
 // One authored movie a line.
 constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
+    {"GuiExpedition", &expeditionMovie},
 };
 
 } // namespace

@@ -241,6 +241,15 @@ void UiProxyExpedition::ports(std::vector<UiExpeditionPort>& records, bool& open
     }
 }
 
+std::array<float, 2> UiProxyExpedition::mapSize() const
+{
+    const Shared::DataMgr* rules = rulesOf(m_client);
+    if (rules == nullptr) {
+        return {static_cast<float>(MediterraneanMap::kPictureWidth), static_cast<float>(MediterraneanMap::kPictureHeight)};
+    }
+    return {static_cast<float>(rules->regions.mapSizeX), static_cast<float>(rules->regions.mapSizeY)};
+}
+
 void UiProxyExpedition::mediterraneanArea(std::array<float, 4>& area) const
 {
     const Shared::DataMgr* rules = rulesOf(m_client);

@@ -72,6 +72,9 @@ public:
     // world-to-screen conversions (as copied without a view).
     void mediterraneanArea(std::array<float, 4>& area) const;
 
+    // The rules' expedition map size W and H (537 × 251 without rules).
+    std::array<float, 2> mapSize() const;
+
     // The check behind the window: 0 allowed, 1 no privilege, 5 a foreign convoy, 7 none,
     // else an unfit convoy.
     std::uint32_t checkSelectedConvoy() const;
