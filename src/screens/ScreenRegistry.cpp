@@ -1,5 +1,6 @@
 #include "screens/ScreenRegistry.h"
 
+#include "screens/GuiCreateConvoy.h"
 #include "screens/GuiExpedition.h"
 #include "screens/GuiTrade.h"
 #include "services/gui/CGFxPlayer.h"
@@ -11,6 +12,7 @@ void registerScreens(CGFxPlayer& player)
     // One screen a line.
     player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
     player.registerScreenFactory(GuiExpedition::kTypeName, &GuiExpedition::create);
+    player.registerScreenFactory(GuiCreateConvoy::kTypeName, &GuiCreateConvoy::create);
 }
 
 } // namespace NGFxGUI

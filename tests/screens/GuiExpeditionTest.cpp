@@ -304,6 +304,33 @@ TEST_F(ExpeditionScreen, WithNoTownToReturnToTheExpeditionNamesNone)
     EXPECT_EQ(requests[0]->payload().town.get(), nullptr);
 }
 
+TEST_F(ExpeditionScreen, InTheGuildHallsModeTheCoastTakesNoClicksAndNoHighlightFollows)
+{
+    port(0, 300, 120, false);
+    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiExpedition.swf", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
+    ASSERT_TRUE(result.movie) << result.error;
+    auto gui = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, &client.proxies, gui.get());
+    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
+    auto element = Core::makeRef<GuiExpeditionElement>(kMap);
+    movie->addElement(element.get(), element->key());
+    ASSERT_TRUE(element->init(0, nullptr, 33, "ID_GUI_EXPEDITION_TITLE_GUILD", "ID_GUI_EXPEDITION_TEXT_INFO_GUILD"));
+    EXPECT_TRUE(element->openCoast());
+    const auto shown = [&movie](const char* path) {
+        return movie->instance()->getVariable((std::string(kMap) + path + "._visible").c_str()).toBool();
+    };
+    EXPECT_FALSE(shown(".group_map.coastline")) << "no coastline outside the expedition window";
+    element->coast()->onMouseMove(800, 500, 0);
+    element->coast()->onMouseDown(1, 800, 500, false);
+    movie->queue().dispatchAll();
+    EXPECT_FALSE(shown(".icon_highlight"));
+    EXPECT_FALSE(shown(".icon_marker"));
+    EXPECT_EQ(element->chosenSpot(), -1);
+    movie->close();
+}
+
 TEST(ExpeditionSpots, PicturePixelsAndMapUnitsConvertBothWaysForAnyMapSize)
 {
     const struct {

@@ -1,5 +1,6 @@
 #include "AuthoredMovies.h"
 
+#include "CreateConvoyMovie.h"
 #include "ExpeditionMovie.h"
 #include "TradeMovie.h"
 
@@ -17,6 +18,7 @@ struct Authored {
 constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
     {"GuiExpedition", &expeditionMovie},
+    {"GuiCreateConvoy", &createConvoyMovie},
 };
 
 } // namespace
