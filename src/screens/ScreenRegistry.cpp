@@ -2,6 +2,7 @@
 
 #include "screens/GuiCreateConvoy.h"
 #include "screens/GuiExpedition.h"
+#include "screens/GuiOrganizeShips.h"
 #include "screens/GuiTrade.h"
 #include "services/gui/CGFxPlayer.h"
 
@@ -13,6 +14,7 @@ void registerScreens(CGFxPlayer& player)
     player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
     player.registerScreenFactory(GuiExpedition::kTypeName, &GuiExpedition::create);
     player.registerScreenFactory(GuiCreateConvoy::kTypeName, &GuiCreateConvoy::create);
+    player.registerScreenFactory(GuiOrganizeShips::kTypeName, &GuiOrganizeShips::create);
 }
 
 } // namespace NGFxGUI

@@ -2,6 +2,7 @@
 
 #include "CreateConvoyMovie.h"
 #include "ExpeditionMovie.h"
+#include "OrganizeShipsMovie.h"
 #include "TradeMovie.h"
 
 #include <string>
@@ -19,6 +20,7 @@ constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
     {"GuiExpedition", &expeditionMovie},
     {"GuiCreateConvoy", &createConvoyMovie},
+    {"GuiOrganizeShips", &organizeShipsMovie},
 };
 
 } // namespace
