@@ -7,6 +7,10 @@
 //     harness.game->startServer(Client::ServerAccess::kServerLocal, info);
 //     harness.frame();                        // one frame of the core and of the game
 //
+// With WithGui::Yes the working folder also holds the bundled movies, glyph libraries and font
+// maps of data/ui, and the client gets a GUI player (player()), where the game's start registers
+// the built screens.
+//
 // The server thread's clock stands until the test moves it (advance). Its sleep never sleeps:
 // the thread only yields, or waits while the test holds it (hold / release), so a test sees the
 // state a pass left. The sleeps asked for are recorded. GameProbe reaches the game's queues and
@@ -29,6 +33,7 @@
 #include "render/DeviceSettings.h"
 #include "render/Device_Dx9.h"
 #include "server/Engine/ServerData.h"
+#include "services/gui/CGFxPlayer.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/SharedTypes.h"
@@ -45,6 +50,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -75,6 +81,8 @@ public:
 };
 
 namespace AppTest {
+
+enum class WithGui { No, Yes };
 
 // The server thread's sleep: recorded, then a yield, or a wait while the test holds the thread.
 class ServerSleep {
@@ -143,8 +151,10 @@ public:
     // The rule tables are made once the core runs.
     using MakeRules = Core::RefPtr<Shared::DataMgr> (*)();
 
-    explicit GameHarness(MakeRules makeRules = &TestSupport::clientRules)
-        : m_core(TestSupport::ClientHarness::clientFiles(), &registerSingletons), ruleTables(makeRules()),
+    explicit GameHarness(MakeRules makeRules = &TestSupport::clientRules, WithGui gui = WithGui::No)
+        : m_core(TestSupport::ClientHarness::clientFiles(gui == WithGui::Yes ? guiFiles() : TestSupport::FolderFiles{}),
+                 gui == WithGui::Yes ? &registerSingletonsWithGui : &registerSingletons),
+          ruleTables(makeRules()),
           m_rules(ruleTables.get())
     {
         Core::FsConversionProvider* conversions = Core::FsRoot::instance()->conversionProvider();
@@ -211,12 +221,42 @@ public:
 
     Client::Client::Data& client() { return *game->getClient(); }
     Server::ServerData& server() { return *game->getServer(); }
+    // The client's GUI player (none without WithGui::Yes, or before the start).
+    NGFxGUI::CGFxPlayer* player() { return client().getGuiPlayer(); }
 
 private:
     static void registerSingletons()
     {
         Core::registerCoreSingletons();
         kit::SingletonList::pushOnce(Serialization::TypeLibrary::singletonRecord());
+    }
+    static void registerSingletonsWithGui()
+    {
+        registerSingletons();
+        kit::SingletonList::pushOnce(NGFxGUI::CGFxPlayer::singletonRecord());
+    }
+    // The bundled GUI data: the movies of data/ui and each locale's glyph library and font map.
+    static TestSupport::FolderFiles guiFiles()
+    {
+        namespace fs = std::filesystem;
+        TestSupport::FolderFiles files;
+        const fs::path data = fs::path(MERCHANT_SOURCE_DIR) / "data";
+        const auto add = [&](const fs::path& path) {
+            files.push_back(TestSupport::ClientHarness::bundled(fs::relative(path, data).generic_string()));
+        };
+        for (const fs::directory_entry& entry : fs::directory_iterator(data / "ui")) {
+            if (entry.is_regular_file() && entry.path().extension() == ".swf") {
+                add(entry.path());
+            }
+        }
+        for (const fs::directory_entry& locale : fs::directory_iterator(data / "ui/locale")) {
+            for (const char* name : {"glyph_lib.swf", "fontmap.fontmap"}) {
+                if (fs::exists(locale.path() / name)) {
+                    add(locale.path() / name);
+                }
+            }
+        }
+        return files;
     }
 
     TestSupport::StartedCore m_core;

@@ -47,6 +47,9 @@ std::string animationIni();
 std::string subtitlesIni();
 // The boot image of every locale ("vl_bootup.dds").
 std::string bootImageDds();
+// The main menu's logo and background of every locale ("vl_logo.dds", "vl_bg.dds").
+std::string menuLogoDds();
+std::string menuBackgroundDds();
 // The render-target sources of the five sets, by their path below "rendertarget".
 std::vector<std::pair<std::string, std::string>> renderTargetSources();
 // The state-block sources, by their name in "shader".

@@ -31,6 +31,70 @@ std::string bootImageDds()
     return bytes;
 }
 
+std::string menuLogoDds()
+{
+    // 350 x 64 pixels of 32-bit A8R8G8B8 without mipmaps, transparent around a red pennant with a
+    // golden rim and a white sail on it.
+    constexpr std::int32_t kWidth = 350;
+    constexpr std::int32_t kHeight = 64;
+    std::string bytes;
+    ToolsCommon::appendDdsA8R8G8B8Header(bytes, kWidth, kHeight);
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            // The pennant narrows towards its tip: half its height at x is 30 - x / 14.
+            const std::int32_t half = 30 - x / 14;
+            const std::int32_t dy = y < 32 ? 31 - y : y - 32;
+            std::uint32_t colour = 0x00000000u;
+            if (dy < half - 3) {
+                colour = 0xFF8C1C1Cu + (static_cast<std::uint32_t>(dy) << 17);
+                // The sail: a triangle near the hoist.
+                if (x >= 24 && x < 64 && y >= 12 && y < 52 && (x - 24) < (52 - y)) {
+                    colour = 0xFFF4EEDCu;
+                }
+            } else if (dy < half) {
+                colour = 0xFFD4A840u;
+            }
+            ToolsCommon::appendLittle32(bytes, colour);
+        }
+    }
+    return bytes;
+}
+
+std::string menuBackgroundDds()
+{
+    // 320 x 200 pixels (the ratio of 1920 x 1200) of 32-bit A8R8G8B8 without mipmaps: an evening
+    // sky over a dark sea, with a low coast on the horizon and bands of light on the water.
+    constexpr std::int32_t kWidth = 320;
+    constexpr std::int32_t kHeight = 200;
+    constexpr std::int32_t kHorizon = 120;
+    std::string bytes;
+    ToolsCommon::appendDdsA8R8G8B8Header(bytes, kWidth, kHeight);
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            std::uint32_t colour = 0;
+            if (y < kHorizon) {
+                // Red and green rise towards the horizon, blue stays.
+                const auto r = static_cast<std::uint32_t>(60 + y * 150 / kHorizon);
+                const auto g = static_cast<std::uint32_t>(70 + y * 90 / kHorizon);
+                colour = 0xFF000000u | (r << 16) | (g << 8) | 0x90u;
+                // The coast: a low ridge left of the middle.
+                const std::int32_t ridge = kHorizon - 8 + ((x * 7) % 23) / 4 - (x < 140 ? (140 - x) / 10 : 0);
+                if (x < 180 && y >= ridge) {
+                    colour = 0xFF2A2A24u;
+                }
+            } else {
+                const auto depth = static_cast<std::uint32_t>(y - kHorizon);
+                colour = 0xFF102840u + (depth << 8) / 4;
+                if (((x / 3 + y * 5) % 37) == 0) {
+                    colour = 0xFFC8B078u;
+                }
+            }
+            ToolsCommon::appendLittle32(bytes, colour);
+        }
+    }
+    return bytes;
+}
+
 std::vector<std::pair<std::string, std::string>> renderTargetSources()
 {
     struct Set {

@@ -87,6 +87,8 @@ int main(int argc, char** argv)
     files[out / "ini" / "subtitles.ini"] = subtitlesIni();
     for (const char* locale : {"dede", "enus"}) {
         files[out / "ui" / "locale" / locale / "vl_bootup.dds"] = bootImageDds();
+        files[out / "ui" / "locale" / locale / "vl_logo.dds"] = menuLogoDds();
+        files[out / "ui" / "locale" / locale / "vl_bg.dds"] = menuBackgroundDds();
     }
     for (const auto& [path, text] : renderTargetSources()) {
         files[out / "rendertarget" / path] = text;

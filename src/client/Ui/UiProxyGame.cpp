@@ -285,6 +285,9 @@ void UiProxyGame::showLoadingScreen(bool show, bool text, bool info, bool captur
         town->setPostEffect(!show);
     }
     m_useCapture = capture;
+    if (show && capture) {
+        captureLastFrame();
+    }
     if (show) {
         sendPause(true, ActionGamePause::kLoading);
     } else {

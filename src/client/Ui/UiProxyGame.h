@@ -398,6 +398,8 @@ public:
     bool loadMenuBackground();
     // Makes the loading screen's capture (when the client makes its render targets).
     void createLoadingCapture();
+    // Copies the device's back buffer into the loading capture's top level with point filtering.
+    void captureLastFrame();
     Render::Texture* menuLogoTexture() const { return m_logoTexture.get(); }
     Render::Texture* menuBackgroundTexture() const { return m_backgroundTexture.get(); }
     // While a picture loads its size is not known: the logo keeps 350 × 64, the background 0.

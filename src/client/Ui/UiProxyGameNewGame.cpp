@@ -14,8 +14,10 @@
 #include "core/Hash.h"
 #include "l10n/L10n.h"
 #include "render/Device.h"
+#include "render/Device_Dx9.h"
 #include "render/DisplayMode.h"
 #include "render/RenderTarget.h"
+#include "render/RenderTarget_Dx9.h"
 #include "render/Texture_Dx9.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Request/PlayerRequests.h"
@@ -285,6 +287,23 @@ void UiProxyGame::createLoadingCapture()
     }
     m_loadingTarget = std::move(target);
     loadingCapture = Core::RefPtr<Render::Texture>(m_loadingTarget->texture());
+}
+
+void UiProxyGame::captureLastFrame()
+{
+    auto* device = m_client != nullptr ? dynamic_cast<Render::Device_Dx9*>(m_client->getDevice()) : nullptr;
+    auto* target = dynamic_cast<Render::RenderTarget_Dx9*>(m_loadingTarget.get());
+    IDirect3DDevice9* d3d = device != nullptr ? device->d3dDevice() : nullptr;
+    if (d3d == nullptr || target == nullptr || target->surface() == nullptr) {
+        return;
+    }
+    IDirect3DSurface9* back = nullptr;
+    if (FAILED(d3d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back))) {
+        return;
+    }
+    // The picture the loading screen shows until the next one is drawn.
+    d3d->StretchRect(back, nullptr, target->surface(), nullptr, D3DTEXF_POINT);
+    back->Release();
 }
 
 std::uint32_t UiProxyGame::logoWidth() const

@@ -130,6 +130,15 @@ constexpr D3DRENDERSTATETYPE D3DRS_POINTSIZE = 154;
 
 using D3DSAMPLERSTATETYPE = std::uint32_t;
 
+// How StretchRect samples its source.
+using D3DTEXTUREFILTERTYPE = std::uint32_t;
+constexpr D3DTEXTUREFILTERTYPE D3DTEXF_NONE = 0;
+constexpr D3DTEXTUREFILTERTYPE D3DTEXF_POINT = 1;
+constexpr D3DTEXTUREFILTERTYPE D3DTEXF_LINEAR = 2;
+
+using D3DBACKBUFFER_TYPE = std::uint32_t;
+constexpr D3DBACKBUFFER_TYPE D3DBACKBUFFER_TYPE_MONO = 0;
+
 constexpr DWORD D3DCLEAR_TARGET = 1;
 constexpr DWORD D3DCLEAR_ZBUFFER = 2;
 constexpr DWORD D3DCLEAR_STENCIL = 4;
@@ -435,6 +444,12 @@ public:
     virtual HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface) = 0;
     virtual HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) = 0;
     virtual HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) = 0;
+    // The implicit back buffer (swap chain 0, buffer 0 only), counted.
+    virtual HRESULT GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface) = 0;
+    // Copies the source rectangle (none: all of it) into the destination rectangle (none: all of
+    // it) of a render target, scaled with the filter. Both are colour surfaces of this device.
+    virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                const RECT* destRect, D3DTEXTUREFILTERTYPE filter) = 0;
     virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
 
     virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) = 0;

@@ -1055,6 +1055,32 @@ HRESULT RecordingDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surfac
     return S_OK;
 }
 
+HRESULT RecordingDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface)
+{
+    if (surface == nullptr || swapChain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO) {
+        return D3DERR_INVALIDCALL;
+    }
+    *surface = m_backBuffer;
+    if (*surface == nullptr) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    (*surface)->AddRef();
+    return S_OK;
+}
+
+HRESULT RecordingDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                                     const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
+{
+    logLine("StretchRect(%s, %s, %s, %s, %u)", Name(source).text, sourceRect != nullptr ? "rect" : "all",
+            Name(dest).text, destRect != nullptr ? "rect" : "all", filter);
+    D3DSURFACE_DESC to{};
+    if (source == nullptr || dest == nullptr || source == dest || FAILED(dest->GetDesc(&to)) ||
+        (to.Usage & D3DUSAGE_RENDERTARGET) == 0) {
+        return D3DERR_INVALIDCALL;
+    }
+    return S_OK;
+}
+
 HRESULT RecordingDevice::SetDepthStencilSurface(IDirect3DSurface9* surface)
 {
     logLine("SetDepthStencilSurface(%s)", Name(surface).text);

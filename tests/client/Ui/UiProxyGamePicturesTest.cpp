@@ -3,6 +3,7 @@
 #include "../ClientDataDouble.h"
 #include "client/Ui/UiProxyGame.h"
 #include "client/UserOptions.h"
+#include "platform/render/RecordingDevice.h"
 #include "render/DisplayMode.h"
 #include "render/ResourceFixture.h"
 #include "render/Texture_Dx9.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,6 +106,23 @@ TEST_F(GamePicturesTest, TheLoadingCaptureIsATargetTextureOfTheDisplaysSize)
 
     game.reset();
     EXPECT_EQ(game.loadingCaptureTexture(), nullptr) << "the capture goes with the client";
+}
+
+TEST_F(GamePicturesTest, TheLastFrameIsCopiedIntoTheCaptureWithPointFiltering)
+{
+    d3d::callLog().clear();
+    game.captureLastFrame();
+    EXPECT_TRUE(d3d::callLog().matching("StretchRect").empty()) << "no capture to copy into yet";
+
+    game.createLoadingCapture();
+    ASSERT_NE(game.loadingCaptureTexture(), nullptr);
+    ASSERT_TRUE(loadEnded(*dynamic_cast<const Render::Texture_Dx9*>(game.loadingCaptureTexture())));
+    d3d::callLog().clear();
+    game.captureLastFrame();
+    const std::vector<std::string> copies = d3d::callLog().matching("StretchRect");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0].find(", all, "), std::string::npos) << copies[0] << ": the whole back buffer";
+    EXPECT_NE(copies[0].find(", all, 1)"), std::string::npos) << copies[0] << ": into all of it, point filtered";
 }
 
 } // namespace

@@ -1106,6 +1106,67 @@ HRESULT GlDevice::GetRenderTarget(DWORD index, IDirect3DSurface9** surface)
     return S_OK;
 }
 
+HRESULT GlDevice::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9** surface)
+{
+    if (surface == nullptr || swapChain != 0 || index != 0 || type != D3DBACKBUFFER_TYPE_MONO) {
+        return D3DERR_INVALIDCALL;
+    }
+    *surface = m_backBuffer;
+    if (*surface == nullptr) {
+        return D3DERR_NOTAVAILABLE;
+    }
+    (*surface)->AddRef();
+    return S_OK;
+}
+
+HRESULT GlDevice::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
+                              const RECT* destRect, D3DTEXTUREFILTERTYPE filter)
+{
+    const GlSurface* from = asSurface(source);
+    const GlSurface* to = asSurface(dest);
+    if (from == nullptr || to == nullptr || from == to || from->image().format().depth ||
+        to->image().format().depth || !to->image().drawnInto()) {
+        return D3DERR_INVALIDCALL;
+    }
+    const auto area = [](const RECT* rect, const GlSurface& surface, RECT* out) {
+        *out = rect != nullptr ? *rect
+                               : RECT{0, 0, static_cast<std::int32_t>(surface.width()),
+                                      static_cast<std::int32_t>(surface.height())};
+        return out->left >= 0 && out->top >= 0 && out->left < out->right && out->top < out->bottom &&
+               out->right <= static_cast<std::int32_t>(surface.width()) &&
+               out->bottom <= static_cast<std::int32_t>(surface.height());
+    };
+    RECT read{};
+    RECT write{};
+    if (!area(sourceRect, *from, &read) || !area(destRect, *to, &write)) {
+        return D3DERR_INVALIDCALL;
+    }
+    activate();
+    // Both images keep Direct3D's top row as their first, so the rectangles carry over as they are.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, from->image().faceTarget(from->face()),
+                           from->image().name(), static_cast<GLint>(from->level()));
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
+    for (GLenum i = 0; i < 4; ++i) {
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, 0, 0);
+    }
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, to->image().faceTarget(to->face()),
+                           to->image().name(), static_cast<GLint>(to->level()));
+    const GLenum first = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &first);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(read.left, read.top, read.right, read.bottom, write.left, write.top, write.right, write.bottom,
+                      GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_drawFramebuffer);
+    applyMasks();
+    // The draw framebuffer gets the device's own targets again before the next draw.
+    m_targetsChanged = true;
+    return S_OK;
+}
+
 HRESULT GlDevice::SetDepthStencilSurface(IDirect3DSurface9* surface)
 {
     if (surface != nullptr && (asSurface(surface) == nullptr || !asSurface(surface)->image().format().depth)) {

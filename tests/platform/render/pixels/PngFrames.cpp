@@ -40,6 +40,10 @@ bool writePng(const std::string& path, const std::vector<std::uint8_t>& bgra, in
     return true;
 }
 
+// The folder the program started in: tests that move into a working folder of their own still
+// write their frames beside the others.
+const std::filesystem::path kStartFolder = std::filesystem::current_path();
+
 } // namespace
 
 std::string saveFrame(const std::string& name, const std::vector<std::uint8_t>& bgra, int width, int height)
@@ -54,8 +58,8 @@ std::string saveFrame(const std::string& name, const std::vector<std::uint8_t>& 
         file = std::string(test->test_suite_name()) + "." + test->name() + "." + file;
     }
     std::error_code error;
-    std::filesystem::create_directories("pixels", error);
-    const std::string path = (std::filesystem::path("pixels") / file).string();
+    std::filesystem::create_directories(kStartFolder / "pixels", error);
+    const std::string path = (kStartFolder / "pixels" / file).string();
     if (!writePng(path, bgra, width, height)) {
         return {};
     }

@@ -152,6 +152,55 @@ TEST_F(Textures, ATargetTextureIsDrawnIntoAndReadBackThroughItsLevel)
     texture->Release();
 }
 
+TEST_F(Textures, TheBackBufferIsCopiedIntoATargetTextureWithPointFiltering)
+{
+    // The back buffer (64 x 32): its top half white, its bottom half blue.
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+    const D3DVIEWPORT9 top{0, 0, kWidth, kHeight / 2, 0.0f, 1.0f};
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3366CCu, 1.0f, 0), S_OK);
+    ASSERT_EQ(device->SetViewport(&top), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0), S_OK);
+
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+        S_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), S_OK);
+    ASSERT_EQ(device->StretchRect(back, nullptr, level, nullptr, D3DTEXF_POINT), S_OK);
+    // A part of it into the target's left quarter: the blue of the back buffer's lower left.
+    const RECT lowerLeft{0, 16, 8, 32};
+    const RECT leftQuarter{0, 0, 4, 8};
+    ASSERT_EQ(device->StretchRect(back, &lowerLeft, level, &leftQuarter, D3DTEXF_POINT), S_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+    std::vector<std::uint8_t> picture(static_cast<const std::uint8_t*>(locked.pBits),
+                                      static_cast<const std::uint8_t*>(locked.pBits) + 16 * 8 * 4);
+    ASSERT_EQ(texture->UnlockRect(0), S_OK);
+    EXPECT_EQ(pixelAt(picture, 64, 10, 1), 0xFFFFFFFFu) << "the top rows stay on top";
+    EXPECT_EQ(pixelAt(picture, 64, 10, 6), 0xFF3366CCu) << "the bottom rows";
+    EXPECT_EQ(pixelAt(picture, 64, 1, 1), 0xFF3366CCu) << "the copied part";
+
+    // The back buffer is the device's first target again for the next draw.
+    ASSERT_EQ(device->SetViewport(&top), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), S_OK);
+    UINT width = 0;
+    UINT height = 0;
+    const auto frame = backBufferPicture(device, &width, &height);
+    ASSERT_EQ(width, kWidth);
+    EXPECT_EQ(pixelAt(frame, kWidth * 4, 3, 3), 0xFF00FF00u);
+
+    const RECT outside{0, 0, 65, 32};
+    EXPECT_EQ(device->StretchRect(back, &outside, level, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->StretchRect(level, nullptr, level, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->StretchRect(back, nullptr, nullptr, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetBackBuffer(0, 1, D3DBACKBUFFER_TYPE_MONO, &back), D3DERR_INVALIDCALL);
+    level->Release();
+    texture->Release();
+    back->Release();
+}
+
 TEST_F(Textures, FormatsAndUsagesGlCannotTakeAreRefused)
 {
     struct Case {

@@ -1,0 +1,204 @@
+#include "ScreenPixelFixture.h"
+
+#include "core/Vfs/FsRoot.h"
+#include "platform/movie/FontLibrary.h"
+#include "platform/movie/MovieReader.h"
+#include "platform/movie/MovieView.h"
+#include "platform/movie/Renderer.h"
+#include "platform/render/gl/GlDevice.h"
+#include "platform/render/pixels/PngFrames.h"
+#include "screens/ScreenRegistry.h"
+#include "services/gui/GuiClassRegistry.h"
+#include "support/Eventually.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace ScreenPixelTest {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bundled movies, glyph libraries and font maps, at their places in the file tree.
+TestSupport::FolderFiles guiFiles()
+{
+    TestSupport::FolderFiles files;
+    const fs::path data = fs::path(MERCHANT_SOURCE_DIR) / "data";
+    const auto add = [&](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        files.emplace_back(fs::relative(path, data).generic_string(),
+                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    };
+    for (const fs::directory_entry& entry : fs::directory_iterator(data / "ui")) {
+        if (entry.is_regular_file() && entry.path().extension() == ".swf") {
+            add(entry.path());
+        }
+    }
+    for (const fs::directory_entry& locale : fs::directory_iterator(data / "ui/locale")) {
+        for (const char* name : {"glyph_lib.swf", "fontmap.fontmap"}) {
+            if (fs::exists(locale.path() / name)) {
+                add(locale.path() / name);
+            }
+        }
+    }
+    return files;
+}
+
+// The Latin glyphs, read once for the program.
+const movie::FontLibrary& latinFonts()
+{
+    static movie::FontLibrary fonts;
+    static const bool read = [] {
+        const std::string bytes = bundledBytes("glyph_lib_latin.swf");
+        const movie::MovieReadResult movie = movie::readMovie(bytes.data(), bytes.size());
+        if (!movie.movie) {
+            ADD_FAILURE() << "glyph_lib_latin.swf: " << movie.error;
+            return false;
+        }
+        fonts.addFonts(*movie.movie);
+        return true;
+    }();
+    static_cast<void>(read);
+    return fonts;
+}
+
+} // namespace
+
+ScreenPicture::ScreenPicture(std::vector<std::uint8_t> bgra, std::size_t pitch, UINT width, UINT height)
+    : m_bgra(std::move(bgra)), m_pitch(pitch), m_width(width), m_height(height)
+{
+}
+
+D3DCOLOR ScreenPicture::at(double stageX, double stageY) const
+{
+    if (stageX < 0.0 || stageY < 0.0 || stageX >= m_width || stageY >= m_height) {
+        return 0;
+    }
+    return PixelTest::pixelAt(m_bgra, m_pitch, static_cast<std::size_t>(stageX), static_cast<std::size_t>(stageY));
+}
+
+int ScreenPicture::inked(double x0, double y0, double x1, double y1, D3DCOLOR background) const
+{
+    int count = 0;
+    for (double y = y0; y < y1; y += 1.0) {
+        for (double x = x0; x < x1; x += 1.0) {
+            const D3DCOLOR pixel = at(x, y);
+            count += pixel != 0 && pixel != background ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+std::string bundledBytes(const std::string& name)
+{
+    std::ifstream file(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/" + name, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+ScreenPicture drawViews(IDirect3DDevice9* device, std::initializer_list<movie::MovieView*> views,
+                        const std::string& frame)
+{
+    if (device == nullptr) {
+        ADD_FAILURE() << "no device to draw on";
+        return {};
+    }
+    movie::Viewport viewport;
+    viewport.bufferWidth = static_cast<int>(kStageWidth);
+    viewport.bufferHeight = static_cast<int>(kStageHeight);
+    {
+        movie::Renderer renderer;
+        if (!renderer.bind(device)) {
+            ADD_FAILURE() << "the movie renderer cannot bind the device";
+            return {};
+        }
+        renderer.setFonts(&latinFonts());
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kCleared, 1.0f, 0), S_OK);
+        EXPECT_TRUE(renderer.beginFrame());
+        for (movie::MovieView* view : views) {
+            if (view == nullptr) {
+                ADD_FAILURE() << "a view to draw is missing";
+                continue;
+            }
+            view->setBackgroundAlpha(0.0f);
+            view->setViewport(viewport);
+            view->display(renderer);
+        }
+        renderer.endFrame();
+    }
+    UINT width = 0;
+    UINT height = 0;
+    std::vector<std::uint8_t> picture = PixelTest::backBufferPicture(device, &width, &height);
+    if (picture.empty()) {
+        ADD_FAILURE() << "the back buffer cannot be read";
+        return {};
+    }
+    std::vector<std::uint8_t> opaque = picture;
+    for (std::size_t i = 3; i < opaque.size(); i += 4) {
+        opaque[i] = 0xFF;
+    }
+    PixelTest::saveFrame(frame, opaque, static_cast<int>(width), static_cast<int>(height));
+    return ScreenPicture(std::move(picture), static_cast<std::size_t>(width) * 4, width, height);
+}
+
+ScreenDevice::ScreenDevice()
+{
+    if (PixelTest::testWindow() == nullptr) {
+        return;
+    }
+    m_liveAtStart = d3dLiveObjectCount();
+    m_adapter = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS parameters{};
+    parameters.BackBufferWidth = kStageWidth;
+    parameters.BackBufferHeight = kStageHeight;
+    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    parameters.hDeviceWindow = PixelTest::testWindow();
+    parameters.Windowed = 1;
+    parameters.EnableAutoDepthStencil = 1;
+    parameters.AutoDepthStencilFormat = D3DFMT_D24S8;
+    if (m_adapter == nullptr ||
+        FAILED(m_adapter->CreateDevice(0, D3DDEVTYPE_HAL, PixelTest::testWindow(), D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                       &parameters, &m_device))) {
+        ADD_FAILURE() << "no GL device on this machine: " << gl::deviceFailure();
+        m_device = nullptr;
+    }
+}
+
+ScreenDevice::~ScreenDevice()
+{
+    safeRelease(m_device);
+    safeRelease(m_adapter);
+    EXPECT_EQ(gl::GlDevice::takeGlError(), 0u) << "GL reported an error";
+    EXPECT_EQ(d3dLiveObjectCount(), m_liveAtStart) << "a seam object was not released";
+}
+
+ScreenPicture ScreenDevice::draw(std::initializer_list<movie::MovieView*> views, const std::string& frame) const
+{
+    return drawViews(m_device, views, frame);
+}
+
+ScreenPixels::ScreenPixels() : m_core(guiFiles()), m_player(Core::makeRef<NGFxGUI::CGFxPlayer>()) {}
+
+void ScreenPixels::SetUp()
+{
+    PixelTest::PixelFixture::SetUp();
+    ASSERT_NE(makeDevice(D3DDEVTYPE_HAL, kStageWidth, kStageHeight), nullptr);
+    ASSERT_TRUE(m_core.started());
+    ASSERT_TRUE(TestSupport::eventually(
+        [&] {
+            TestSupport::StartedCore::frame();
+            return m_player->init(nullptr, nullptr, Core::FsRoot::instance()->root(), 0, 0);
+        },
+        "the player's set-up"));
+    NGFxGUI::registerGuiClasses(*m_player);
+    NGFxGUI::registerScreens(*m_player);
+}
+
+void ScreenPixels::TearDown()
+{
+    m_player->shutdown();
+    PixelTest::PixelFixture::TearDown();
+}
+
+} // namespace ScreenPixelTest
