@@ -276,6 +276,15 @@ TEST_F(ExpeditionProxyTest, SendingQueuesTheExpeditionOfAFitConvoyAndClosesTheWi
     EXPECT_EQ(state().windowRequests(), (std::vector<Request>{{60, false}}));
 }
 
+TEST_F(ExpeditionProxyTest, WithoutACurrentViewTheMediterraneanAreaIsTheRulesOwn)
+{
+    rules->regions.iconPosition = {35.0f, 0.0f, 470.0f, 1.0f};
+    std::array<float, 4> area{};
+    ASSERT_EQ(client.views.currentView(), nullptr);
+    proxy().mediterraneanArea(area);
+    EXPECT_EQ(area, (std::array<float, 4>{35.0f, 0.0f, 470.0f, 1.0f}));
+}
+
 TEST_F(ExpeditionProxyTest, TheFirstInGameStateBuildsTheMapAndLeavingTheGameDropsIt)
 {
     ASSERT_NE(proxy().map(), nullptr) << "built on the way into the sea map";
