@@ -219,8 +219,8 @@ TEST_F(ExpeditionScreenGame, AConvoyNamedWithBlanksAroundItIsCreatedOnTheServerU
         }
     }
     ASSERT_NE(ship, nullptr) << "the player's ship laid up at home";
-    ASSERT_TRUE(states.requestState(StateMgr::kTown));
     states.observation().observeTown(home);
+    ASSERT_TRUE(states.currentState() == StateMgr::kTown || states.requestState(StateMgr::kTown));
     ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kTown; }, "the town"));
     states.selectShip(ship);
     client.getUiProxies()->convoy().openCreateConvoy();
