@@ -2,8 +2,9 @@
 // its home town, fit for the southern sea (a member of the town's guild with the privilege, a
 // skilled captain, whole ships big enough); the window opens through openExpeditionScreen, a spot
 // on the open coast is clicked and OK pressed; the server gets the request and, once its batch has
-// come back, the convoy is under way on its expedition. Then the expedition map, built on the way
-// into the game, reveals the points the convoy reaches.
+// come back, the convoy is under way on its expedition. And a convoy made from a laid-up ship in
+// the naming pop-up, its name typed with blanks around it, which a second ship then joins through
+// the reorganisation window: on the server it is one convoy of both ships under the trimmed name.
 #include "GameFixture.h"
 #include "RequestWatch.h"
 #include "client/Action/Send/ActionGame.h"
@@ -28,6 +29,7 @@
 #include "screens/GuiCreateConvoy.h"
 #include "screens/GuiExpedition.h"
 #include "screens/GuiExpeditionElement.h"
+#include "screens/GuiOrganizeShips.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMessage.h"
@@ -187,7 +189,7 @@ TEST_F(ExpeditionScreenGame, AnExpeditionSentFromTheWindowReachesTheServerAndThe
     ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
 }
 
-TEST_F(ExpeditionScreenGame, AConvoyNamedWithBlanksAroundItIsCreatedOnTheServerUnderTheTrimmedName)
+TEST_F(ExpeditionScreenGame, TwoShipsMovedIntoAConvoyNamedWithBlanksAroundItAreOneConvoyUnderTheTrimmedName)
 {
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
@@ -196,6 +198,7 @@ TEST_F(ExpeditionScreenGame, AConvoyNamedWithBlanksAroundItIsCreatedOnTheServerU
     harness.server().simulation().setWorldCreator(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             Database::WorldOwner world = TestSupport::RuleWorld::build(server.rules(), step, {});
+            layUpShip(server.rules(), *world);
             layUpShip(server.rules(), *world);
             return world;
         });
@@ -213,12 +216,14 @@ TEST_F(ExpeditionScreenGame, AConvoyNamedWithBlanksAroundItIsCreatedOnTheServerU
     Database::Town* home = player.homeTown.get();
     ASSERT_NE(home, nullptr);
     Database::Ship* ship = nullptr;
+    Database::Ship* second = nullptr;
     for (const auto& laid : home->dataPart->laidUpShips) {
         if (laid && laid->owner() == &player) {
+            second = ship;
             ship = laid.get();
         }
     }
-    ASSERT_NE(ship, nullptr) << "the player's ship laid up at home";
+    ASSERT_NE(second, nullptr) << "the player's two ships laid up at home";
     states.observation().observeTown(home);
     ASSERT_TRUE(states.currentState() == StateMgr::kTown || states.requestState(StateMgr::kTown));
     ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kTown; }, "the town"));
@@ -272,6 +277,32 @@ TEST_F(ExpeditionScreenGame, AConvoyNamedWithBlanksAroundItIsCreatedOnTheServerU
             return ship->convoy() != nullptr && named();
         },
         "the new convoy named on the server"));
+
+    // The second ship joins the new convoy through the reorganisation window.
+    Database::Convoy* created = ship->convoy();
+    states.selectConvoy(created);
+    ASSERT_TRUE(client.getUiProxies()->convoy().openOrganize());
+    NGFxGUI::GuiOrganizeShips* organize = nullptr;
+    ASSERT_TRUE(harness.framesUntil(
+        [&] {
+            for (const auto& open : harness.player()->movies()) {
+                if (auto* found = NGFxGUI::guiCast<NGFxGUI::GuiOrganizeShips>(
+                        open->findElement(NGFxGUI::crc32("_level0.organize_ships")))) {
+                    organize = found;
+                    return organize->leftList()->itemCount() > 0;
+                }
+            }
+            return false;
+        },
+        "the reorganisation window with the harbour's ship"));
+    organize->onDropOnOtherList(organize->leftList(), organize->leftList()->rowElement(0), organize->rightList(), 0);
+    ASSERT_TRUE(harness.framesUntil(
+        [&] {
+            harness.serverTicks += GameHarness::kFrequency / 20;
+            return second->convoy() == created;
+        },
+        "the second ship in the new convoy"));
+    EXPECT_EQ(created->ships().size(), 2u);
 
     ASSERT_TRUE(states.requestState(StateMgr::kMainMenu));
     ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
