@@ -36,8 +36,7 @@ TEST_F(ConvoyOrder, AnOrderToSailSendsTheConvoyOutAndItsRowShowsItUnderWay)
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    harness.server().simulation().setWorldCreator(
+    ASSERT_TRUE(harness.startGame(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             auto world = TestSupport::RuleWorld::build(server.rules(), step, {});
             // Holds that carry their cargo: no convoy is too heavily laden to sail.
@@ -52,15 +51,7 @@ TEST_F(ConvoyOrder, AnOrderToSailSendsTheConvoyOutAndItsRowShowsItUnderWay)
                 }
             }
             return world;
-        });
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-    client.getUiProxies()->game().onGameShown();
-    harness.frame();
+        }));
 
     // The player's convoy lying in a town that its cargo does not overload, and another town with
     // a harbour to sail to.
@@ -103,9 +94,8 @@ TEST_F(ConvoyOrder, AnOrderToSailSendsTheConvoyOutAndItsRowShowsItUnderWay)
 
     convoys.sendConvoyToTown(target);
     ASSERT_FALSE(client.getSendQueue()->empty()) << "the order is queued";
-    ASSERT_TRUE(harness.framesUntil(
+    ASSERT_TRUE(harness.framesWithServerSteps(
         [&] {
-            harness.serverTicks += GameHarness::kFrequency / 20;
             const Client::UiConvoyRow* row = rowOf();
             return convoy->location() == nullptr && row != nullptr && row->town == -1;
         },

@@ -16,10 +16,16 @@
 // state a pass left. The sleeps asked for are recorded. GameProbe reaches the game's queues and
 // single steps of its passes.
 #include "app/Game.h"
+#include "client/Action/Send/ActionGame.h"
+#include "client/Action/Send/SendActionQueue.h"
 #include "client/Client.h"
 #include "client/ConvertIniData.h"
 #include "client/ConvertOptionsIniData.h"
 #include "client/LoginData.h"
+#include "client/State/StateMgr.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxyGame.h"
+#include "client/Ui/UiProxySet.h"
 #include "core/CoreSingletons.h"
 #include "core/Registry.h"
 #include "core/RegistryPage.h"
@@ -33,6 +39,7 @@
 #include "render/DeviceSettings.h"
 #include "render/Device_Dx9.h"
 #include "server/Engine/ServerData.h"
+#include "server/Engine/Simulation.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -41,6 +48,7 @@
 #include "support/ClientHarness.h"
 #include "support/DataSetTownMaps.h"
 #include "support/Eventually.h"
+#include "support/GuiFiles.h"
 #include "support/ReplacedInstance.h"
 #include "support/RuleWorld.h"
 #include "support/StartedCore.h"
@@ -50,11 +58,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The tests' view of what the game keeps to itself.
@@ -152,7 +160,7 @@ public:
     using MakeRules = Core::RefPtr<Shared::DataMgr> (*)();
 
     explicit GameHarness(MakeRules makeRules = &TestSupport::clientRules, WithGui gui = WithGui::No)
-        : m_core(TestSupport::ClientHarness::clientFiles(gui == WithGui::Yes ? guiFiles() : TestSupport::FolderFiles{}),
+        : m_core(TestSupport::ClientHarness::clientFiles(gui == WithGui::Yes ? TestSupport::bundledGuiFiles() : TestSupport::FolderFiles{}),
                  gui == WithGui::Yes ? &registerSingletonsWithGui : &registerSingletons),
           ruleTables(makeRules()),
           m_rules(ruleTables.get())
@@ -218,6 +226,48 @@ public:
             },
             what);
     }
+    // Frames until the condition holds, the server thread's clock moving a twentieth of a second
+    // each: the server writes the changes of its records into the batch of its next step.
+    template <class Condition>
+    ::testing::AssertionResult framesWithServerSteps(Condition condition, std::string_view what)
+    {
+        return framesUntil(
+            [&] {
+                serverTicks += kFrequency / 20;
+                return condition();
+            },
+            what);
+    }
+    // From the started game to a game running on the server thread in the world the creator makes:
+    // the main menu, the sea map's own slot, the start request, the linked local player, and the
+    // loading screen taken away (the recording device draws no first picture to announce it).
+    ::testing::AssertionResult startGame(Server::Simulation::WorldCreator creator)
+    {
+        Client::StateMgr& states = *client().getStateMgr();
+        if (auto menu = framesUntil([&] { return states.currentState() == Client::StateMgr::kMainMenu; },
+                                    "the main menu");
+            !menu) {
+            return menu;
+        }
+        server().simulation().setWorldCreator(std::move(creator));
+        if (!states.requestState(Client::StateMgr::kSeaMap)) {
+            return ::testing::AssertionFailure() << "the sea map refused from the main menu";
+        }
+        if (auto slot = framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot");
+            !slot) {
+            return slot;
+        }
+        client().getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
+        if (auto linked = framesUntil(
+                [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
+                "the game with the linked player");
+            !linked) {
+            return linked;
+        }
+        client().getUiProxies()->game().onGameShown();
+        frame();
+        return ::testing::AssertionSuccess();
+    }
 
     Client::Client::Data& client() { return *game->getClient(); }
     Server::ServerData& server() { return *game->getServer(); }
@@ -234,29 +284,6 @@ private:
     {
         registerSingletons();
         kit::SingletonList::pushOnce(NGFxGUI::CGFxPlayer::singletonRecord());
-    }
-    // The bundled GUI data: the movies of data/ui and each locale's glyph library and font map.
-    static TestSupport::FolderFiles guiFiles()
-    {
-        namespace fs = std::filesystem;
-        TestSupport::FolderFiles files;
-        const fs::path data = fs::path(MERCHANT_SOURCE_DIR) / "data";
-        const auto add = [&](const fs::path& path) {
-            files.push_back(TestSupport::ClientHarness::bundled(fs::relative(path, data).generic_string()));
-        };
-        for (const fs::directory_entry& entry : fs::directory_iterator(data / "ui")) {
-            if (entry.is_regular_file() && entry.path().extension() == ".swf") {
-                add(entry.path());
-            }
-        }
-        for (const fs::directory_entry& locale : fs::directory_iterator(data / "ui/locale")) {
-            for (const char* name : {"glyph_lib.swf", "fontmap.fontmap"}) {
-                if (fs::exists(locale.path() / name)) {
-                    add(locale.path() / name);
-                }
-            }
-        }
-        return files;
     }
 
     TestSupport::StartedCore m_core;

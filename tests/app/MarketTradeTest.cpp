@@ -44,24 +44,11 @@ TEST_F(MarketTrade, ASaleAtTheMarketReachesTheServerAndComesBackAsTheConvoysCarg
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    harness.server().simulation().setWorldCreator(
-        [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
-            return TestSupport::RuleWorld::build(server.rules(), step, {});
-        });
     // The market does not pause the game here: the server's passes go on while it is open.
     client.getUserOptions()->current.values.game.pauseTrade = false;
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-
-    // The recording device draws no town picture: the first one is announced here, which takes the
-    // loading screen and its pause away.
-    client.getUiProxies()->game().onGameShown();
-    harness.frame();
+    ASSERT_TRUE(harness.startGame([](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
+        return TestSupport::RuleWorld::build(server.rules(), step, {});
+    }));
     // The player's convoy that lies in a town, with goods in its cargo.
     Database::Trader& player = *states.observation().localPlayer();
     Database::Convoy* convoy = nullptr;
@@ -118,13 +105,8 @@ TEST_F(MarketTrade, ASaleAtTheMarketReachesTheServerAndComesBackAsTheConvoysCarg
         return false;
     };
     ASSERT_TRUE(harness.framesUntil(traded, "the trade request on the server"));
-    // The server writes the changes of its records into the batch of its next step: its clock moves on.
-    ASSERT_TRUE(harness.framesUntil(
-        [&] {
-            harness.serverTicks += GameHarness::kFrequency / 20;
-            return convoy->cargo()->amount(good) != cargoBefore;
-        },
-        "the server's batch with the trade"));
+    ASSERT_TRUE(harness.framesWithServerSteps([&] { return convoy->cargo()->amount(good) != cargoBefore; },
+                                              "the server's batch with the trade"));
     EXPECT_EQ(convoy->cargo()->amount(good), cargoBefore - sold);
     EXPECT_EQ(town->market()->amount(good), stockBefore + sold);
     trade.refreshRows();

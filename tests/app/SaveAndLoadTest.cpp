@@ -57,19 +57,10 @@ TEST_F(SaveAndLoad, AGameSavedFromTheMenuIsListedAfterLeavingAndLoads)
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
     Client::UiProxyGame& game = client.getUiProxies()->game();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    harness.server().simulation().setWorldCreator(
+    ASSERT_TRUE(harness.startGame(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             return TestSupport::RuleWorld::build(server.rules(), step, {});
-        });
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-    game.onGameShown();
-    harness.frame();
+        }));
 
     // The in-game menu's save: the save window in save mode, a name, the server's save.
     game.showLoadSave(true, true);
@@ -78,12 +69,7 @@ TEST_F(SaveAndLoad, AGameSavedFromTheMenuIsListedAfterLeavingAndLoads)
     game.saveGame(Core::WideString(u"Hanse im Fruehjahr"));
     ASSERT_TRUE(harness.framesUntil([&] { return watch.saw(Shared::Cl2SvActionType::GameSave); },
                                     "the save request on the server"));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] {
-            harness.serverTicks += GameHarness::kFrequency / 20;
-            return game.isWatchingSave();
-        },
-        "the saved game at the client"));
+    ASSERT_TRUE(harness.framesWithServerSteps([&] { return game.isWatchingSave(); }, "the saved game at the client"));
     ASSERT_TRUE(harness.framesUntil([&] { return !game.isWatchingSave(); }, "the written save"));
     game.showLoadSave(false, false);
 
@@ -108,18 +94,8 @@ TEST_F(SaveAndLoad, AGameSavedFromTheMenuIsListedAfterLeavingAndLoads)
     if (!client.getUiProxies()->dialogList().entries().empty()) {
         game.loadChosenGame(); // the question while a game still runs
     }
-    ASSERT_TRUE(harness.framesUntil(
-        [&] {
-            harness.serverTicks += GameHarness::kFrequency / 20;
-            return watch.saw(Shared::Cl2SvActionType::LoadGame);
-        },
-        "the load request on the server"));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] {
-            harness.serverTicks += GameHarness::kFrequency / 20;
-            return (states.currentState() & StateMgr::kInGameMask) != 0;
-        },
-        "the loaded game"));
+    ASSERT_TRUE(harness.framesWithServerSteps([&] { return watch.saw(Shared::Cl2SvActionType::LoadGame); }, "the load request on the server"));
+    ASSERT_TRUE(harness.framesWithServerSteps([&] { return (states.currentState() & StateMgr::kInGameMask) != 0; }, "the loaded game"));
 
     ASSERT_TRUE(states.requestState(StateMgr::kMainMenu));
     ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));

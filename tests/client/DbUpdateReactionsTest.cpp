@@ -82,7 +82,11 @@ private:
 TEST_F(DbUpdateReactionsTest, TheShownOfficeHearsOfItsKeeperWhileTheKeeperIsStillThere)
 {
     startAsLocal();
-    client.proxies.office().showOffice(mine(localOffice));
+    client.state.pushState(Client::StateMgr::kTown); // where the office window may open
+    client.proxies.office().setClient(&client);
+    observeTown(home);
+    client.proxies.office().setOpen(true);
+    ASSERT_TRUE(client.proxies.office().isShownOffice(mine(localOffice)));
     push<Shared::DbActionStoreKeeperCreate>(localOffice);
     push<Shared::DbActionStoreKeeperCreate>(otherOffice);
     run();
@@ -103,6 +107,7 @@ TEST_F(DbUpdateReactionsTest, TheShownOfficeHearsOfItsKeeperWhileTheKeeperIsStil
     EXPECT_EQ(atPost.held, std::vector<bool>{true}) << "posted before the keeper left";
     EXPECT_EQ(mine(localOffice)->storeKeeper, nullptr);
     EXPECT_TRUE(sameSaveForms());
+    client.proxies.office().setClient(nullptr);
 }
 
 TEST_F(DbUpdateReactionsTest, OnlyTheSelectedConvoysRouteIsSignalled)

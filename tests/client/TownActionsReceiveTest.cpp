@@ -274,11 +274,11 @@ TEST_F(TownActionsReceiveTest, TheGamesEndTellsThePlayerAndClosesTheNetworkScree
         std::vector<Signal> signals;
     };
     const Case cases[] = {
-        {"while the join waits", true, false, {"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"}, {}},
+        {"while the join waits", true, false, {"UiProxyMission::setGameShown(0)"}, {}},
         {"in a running game",
          false,
          true,
-         {"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"},
+         {"UiProxyMission::setGameShown(0)"},
          {{85, 0, -1, 0}}},
     };
     start();

@@ -3,6 +3,8 @@
 #include "CreateConvoyMovie.h"
 #include "ExpeditionMovie.h"
 #include "OrganizeShipsMovie.h"
+#include "KontorMovie.h"
+#include "ConvoiListMovie.h"
 #include "TradeMovie.h"
 
 #include <string>
@@ -21,6 +23,8 @@ constexpr Authored kAuthored[] = {
     {"GuiExpedition", &expeditionMovie},
     {"GuiCreateConvoy", &createConvoyMovie},
     {"GuiOrganizeShips", &organizeShipsMovie},
+    {"GuiKontor", &kontorMovie},
+    {"GuiConvoiList", &convoiListMovie},
 };
 
 } // namespace

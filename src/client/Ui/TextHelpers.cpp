@@ -220,6 +220,19 @@ Core::WideString& textReplaceArgs4(Core::WideString& text, const Core::WideStrin
                                         std::u16string(charsOf(third)), std::u16string(charsOf(fourth))});
 }
 
+Core::WideString& concatText9(Core::WideString& text, const Core::WideString& first, const Core::WideString& second,
+                              const Core::WideString& third, const Core::WideString& fourth,
+                              const Core::WideString& fifth, const Core::WideString& sixth,
+                              const Core::WideString& seventh, const Core::WideString& eighth,
+                              const Core::WideString& ninth)
+{
+    Core::TextArgList args;
+    for (const Core::WideString* each : {&first, &second, &third, &fourth, &fifth, &sixth, &seventh, &eighth, &ninth}) {
+        args.emplace_back(charsOf(*each));
+    }
+    return Core::textReplaceArgs(text, args);
+}
+
 Core::WideString& insertNumber(Core::WideString& text, std::int32_t value, int index)
 {
     if (index < 1 || index > 9) {

@@ -41,6 +41,12 @@ Core::WideString& textReplaceArgs3(Core::WideString& text, const Core::WideStrin
 Core::WideString& textReplaceArgs4(Core::WideString& text, const Core::WideString& first,
                                    const Core::WideString& second, const Core::WideString& third,
                                    const Core::WideString& fourth);
+// The nine texts, in their order, for "%1" to "%9" of the text.
+Core::WideString& concatText9(Core::WideString& text, const Core::WideString& first, const Core::WideString& second,
+                              const Core::WideString& third, const Core::WideString& fourth,
+                              const Core::WideString& fifth, const Core::WideString& sixth,
+                              const Core::WideString& seventh, const Core::WideString& eighth,
+                              const Core::WideString& ninth);
 
 // Fills every placeholder of the index (1..9) with the value; a negative value gets "-".
 Core::WideString& insertNumber(Core::WideString& text, std::int32_t value, int index);

@@ -159,6 +159,13 @@ NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
             facts.lastName = lastNameOf(namesOf(m_client), player);
         }
     }
+    // The home relocation's dialogs name the town the office screen shows and price the move by rank.
+    if (className.starts_with("GuiKontorRelocation")) {
+        if (UiProxySet* proxies = m_client->getUiProxies()) {
+            facts.otherTownName = std::u16string(proxies->office().shownTownName().view());
+            facts.amount = proxies->office().playerRank();
+        }
+    }
     if (className == "DepartmentUpgradeTownDialog" && town == nullptr) {
         facts.flag = true;
     }

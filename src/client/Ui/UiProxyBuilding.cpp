@@ -187,7 +187,6 @@ void UiProxyBuilding::openInOwnProxy(Database::Building& building)
     case Type::kTownTavern: proxies->pub().setOpen(true); break;
     case Type::kDefenseGate: proxies->townGate().setOpen(true); break;
     case Type::kTraderOffice:
-        proxies->office().showOffice(building.office.get());
         proxies->office().setOpen(true);
         break;
     case Type::kTownShipyard: proxies->shipyard().setOpen(true); break;
@@ -446,7 +445,7 @@ void UiProxyBuilding::accept(std::int32_t kind)
     case 59: proxies->trekList().disbandSelected(); break;
     case 60:
     case 88: proxies->cartDepot().sendDisassembleCart(); break;
-    case 62: proxies->office().moveHomeOffice(); break;
+    case 62: proxies->office().confirmRelocation(); break;
     case 64: proxies->net().answerJoinRequest(true); break;
     case 66: proxies->net().kickChosen(true); break;
     case 81:

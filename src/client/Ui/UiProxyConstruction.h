@@ -222,6 +222,7 @@ public:
     const Database::Building* upgradeBuilding() const { return m_upgradeBuilding.get(); }
     std::int32_t upgradeCost() const { return m_upgradeCost; }
     const UiPlacement& placer() const { return m_placement; }
+    UiPlacement& placer() { return m_placement; }
     const UiWallPlanner& wallPlanner() const { return m_planner; }
     // The planner's state as the town view's previews and the tests set it.
     UiWallPlanner& wallPlanner() { return m_planner; }

@@ -17,7 +17,10 @@
 #include "database/Fleet/Captain.h"
 #include "database/SeaMap/Flotsam.h"
 #include "database/SeaMap/HideoutData.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/GoodsContainer.h"
+#include "l10n/L10n.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Office.h"
 #include "database/Traders/Trader.h"
@@ -31,6 +34,7 @@
 #include "client/View/ViewMgr.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 
 namespace Client {
@@ -983,7 +987,7 @@ bool UiProxyConvoy::fillSiegeInfo(UiSiegeInfo& info) const
     return true;
 }
 
-bool UiProxyConvoy::fillExpeditionInfo(std::int32_t id, UiExpeditionInfo& info) const
+bool UiProxyConvoy::fillExpeditionInfo(std::int32_t id, UiExpeditionSummary& info) const
 {
     Database::Convoy* convoy = convoyById(id);
     const Database::World* here = world();
@@ -993,7 +997,7 @@ bool UiProxyConvoy::fillExpeditionInfo(std::int32_t id, UiExpeditionInfo& info) 
         return false;
     }
     states->selectSecondConvoy(convoy);
-    info = UiExpeditionInfo{};
+    info = UiExpeditionSummary{};
     info.name.assign(expedition->convoyName());
     info.durationDays = (expedition->value() + 255u) >> 8;
     const std::uint32_t now = here->worldTime();
@@ -1134,6 +1138,147 @@ std::int32_t UiProxyConvoy::hoveredShipTooltip(Core::WideString& text) const
     title.assignUtf8(type.c_str());
     iconTooltip(title, ship->valueQ() != 0, text);
     return networkId(ship);
+}
+
+// The fleet list's trade-route and expedition pages.
+
+void UiProxyConvoy::listTradeRouteEntries(std::vector<UiTradeRouteEntry>& entries) const
+{
+    entries.clear();
+    const Database::Trader* own = player();
+    if (own == nullptr) {
+        return;
+    }
+    for (const auto& convoy : own->convoys) {
+        if (convoy && convoy->state() == kOrderTradeRoute && convoy->autoTradeLogic() != nullptr) {
+            UiTradeRouteEntry entry;
+            convoyDisplayName(*convoy, entry.name);
+            entry.id = networkId(convoy.get());
+            entry.convoy = 1;
+            entries.push_back(std::move(entry));
+        }
+    }
+}
+
+bool UiProxyConvoy::fillRouteRecord(std::int32_t id, UiRouteRecord& record) const
+{
+    record = UiRouteRecord{};
+    const Database::Convoy* convoy = convoyById(id);
+    const Database::AutoTradeLogic* logic = convoy != nullptr ? convoy->autoTradeLogic() : nullptr;
+    if (logic == nullptr) {
+        return false;
+    }
+    using Value = Database::AutoTradeLogic::Value;
+    const auto last = [logic](Value value) {
+        return static_cast<std::int32_t>(logic->value(value, Database::AutoTradeLogic::Round::Last));
+    };
+    record.name = Core::WideString(logic->name());
+    const std::uint8_t best = logic->bestStop(Database::AutoTradeLogic::Round::Last);
+    if (const Database::AutoTradeStop* stop = best != Database::AutoTradeLogic::kNoStop ? logic->stop(best) : nullptr;
+        stop != nullptr && stop->town() != nullptr) {
+        char key[32];
+        std::snprintf(key, sizeof key, "ID_GUI_TOWN_%02d", static_cast<int>(stop->town()->index));
+        record.maxLoadTownName = Core::fromTextId(key);
+    }
+    record.lastRunDays = static_cast<std::int32_t>((logic->lastRoundDuration() + 255u) >> 8);
+    record.stops = static_cast<std::int32_t>(logic->stopCount());
+    record.bought = last(Value::A);
+    record.intoStock = last(Value::B);
+    record.fromStock = last(Value::C);
+    record.sold = last(Value::D);
+    record.wages = last(Value::E);
+    record.repairs = last(Value::F);
+    record.loaded = last(Value::G);
+    record.unloaded = last(Value::H);
+    record.margin = record.sold - record.bought;
+    record.stockBalance = record.intoStock - record.fromStock;
+    record.lastRunMargin =
+        record.sold + record.intoStock - record.bought - record.wages - record.repairs - record.fromStock;
+    record.averageLoad = static_cast<std::int32_t>(logic->lastAverageLoad());
+    record.maxLoad = static_cast<std::int32_t>(logic->bestLoad(Database::AutoTradeLogic::Round::Last));
+    const Database::World* here = world();
+    const std::int64_t now = here != nullptr ? here->worldTime() : 0;
+    if (logic->startTime() >= 0 && logic->startTime() < now) {
+        record.activeDays = static_cast<std::int32_t>((now - logic->startTime()) >> 8);
+    }
+    record.marginPerDay = record.activeDays > 1 ? logic->profit() / record.activeDays : logic->profit();
+    return true;
+}
+
+void UiProxyConvoy::listExpeditions(std::vector<UiExpeditionEntry>& entries) const
+{
+    entries.clear();
+    const Database::Trader* own = player();
+    const Database::World* here = world();
+    if (own == nullptr || here == nullptr) {
+        return;
+    }
+    for (const auto& event : here->worldEvents()) {
+        const auto* expedition = event && event->kind() == kExpeditionEvent
+                                     ? dynamic_cast<const Database::EventWorldExpedition*>(event.get())
+                                     : nullptr;
+        if (expedition == nullptr || expedition->trader() != own || expedition->convoy() == nullptr) {
+            continue;
+        }
+        UiExpeditionEntry entry;
+        convoyDisplayName(*expedition->convoy(), entry.name);
+        entry.id = networkId(expedition->convoy());
+        entries.push_back(std::move(entry));
+    }
+}
+
+bool UiProxyConvoy::expeditionInfo(std::int32_t id, UiExpeditionInfo& info) const
+{
+    info = UiExpeditionInfo{};
+    Database::Convoy* convoy = id >= 0 ? convoyById(id) : nullptr;
+    const Database::World* here = world();
+    const Database::EventWorldExpedition* expedition = convoy != nullptr ? expeditionOf(here, *convoy) : nullptr;
+    if (expedition == nullptr) {
+        return false;
+    }
+    // The start values hold the goods (three carried out, three brought back), the amounts and
+    // unit values what was sold of the first and bought of the second.
+    const auto& goods = expedition->startValues();
+    const auto& amounts = expedition->amounts();
+    const auto& prices = expedition->unitValues();
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto good = [](std::uint32_t value) {
+            return value < 20 ? static_cast<std::int32_t>(value) : UiExpeditionInfo::kNoGood;
+        };
+        info.exportGoods[i] = good(goods[i]);
+        info.importGoods[i] = good(goods[i + 3]);
+        info.exportAmounts[i] = static_cast<std::int32_t>(amounts[i]);
+        info.importAmounts[i] = static_cast<std::int32_t>(amounts[i + 3]);
+        info.soldAmounts[i] = info.exportAmounts[i];
+        info.boughtAmounts[i] = info.importAmounts[i];
+        info.salePrices[i] = static_cast<std::int32_t>(prices[i]);
+        info.purchasePrices[i] = static_cast<std::int32_t>(prices[i + 3]);
+    }
+    info.sentOn = expedition->startTime();
+    info.arrived = expedition->stage() != Database::EventWorldExpedition::kStarted;
+    const std::uint32_t now = here->worldTime();
+    const std::uint32_t due = expedition->startTime() + expedition->value();
+    if (info.arrived) {
+        info.days = now > due ? static_cast<std::int32_t>((now - due) >> 8) : 0;
+    } else {
+        info.days = due > now ? static_cast<std::int32_t>((due - now + 255u) >> 8) : 0;
+    }
+    char key[32];
+    if (expedition->firstByte() < 100) {
+        std::snprintf(key, sizeof key, "ID_GUI_PORT_%02d", static_cast<int>(expedition->firstByte()));
+    } else {
+        std::snprintf(key, sizeof key, "ID_GUI_PORT_NONE");
+    }
+    info.portName = Core::fromTextId(key);
+    if (expedition->convoyName().isEmpty()) {
+        convoyDisplayName(*convoy, info.convoyName);
+    } else {
+        info.convoyName.assign(expedition->convoyName());
+    }
+    info.exportLoad = expedition->secondByte();
+    info.importLoad = expedition->tradeByte();
+    info.result = static_cast<std::int32_t>(expedition->tradeResult());
+    return true;
 }
 
 } // namespace Client

@@ -9,6 +9,7 @@
 // record: what an order does shows once the server's actions have arrived. Main thread only.
 
 #include "client/GuiSignals.h"
+#include "client/Ui/UiProxyConvoyPages.h"
 #include "core/RefPtr.h"
 #include "core/WideString.h"
 #include "database/Fleet/Convoy.h"
@@ -121,7 +122,7 @@ struct UiSiegeInfo {
     std::int32_t townIndex = -1;
 };
 
-struct UiExpeditionInfo {
+struct UiExpeditionSummary {
     Core::WideString name;
     Core::WideString townName;
     std::uint32_t durationDays = 0;
@@ -297,9 +298,16 @@ public:
     void battleNames(std::int32_t key, UiBattleNames& names) const;
     bool fillCaptainInfo(UiCaptainInfo& info, std::int32_t id) const;
     bool fillSiegeInfo(UiSiegeInfo& info) const;
-    bool fillExpeditionInfo(std::int32_t id, UiExpeditionInfo& info) const;
+    bool fillExpeditionInfo(std::int32_t id, UiExpeditionSummary& info) const;
     void expeditionRows(std::vector<UiExpeditionRow>& rows) const;
     bool fillPortEvent(std::int32_t key, UiPortEvent& event) const;
+    // The fleet list's trade-route and expedition pages: the player's convoys on automatic trade
+    // routes, the route record of one of them (false when it runs none), the player's
+    // expeditions that have a convoy and what one of them carried and traded.
+    void listTradeRouteEntries(std::vector<UiTradeRouteEntry>& entries) const;
+    bool fillRouteRecord(std::int32_t id, UiRouteRecord& record) const;
+    void listExpeditions(std::vector<UiExpeditionEntry>& entries) const;
+    bool expeditionInfo(std::int32_t id, UiExpeditionInfo& info) const;
     void ownPortEvents(std::vector<UiPortEvent>& events) const;
     std::int32_t hoveredConvoyTooltip(Core::WideString& text) const;
     std::int32_t hoveredShipTooltip(Core::WideString& text) const;

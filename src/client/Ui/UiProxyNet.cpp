@@ -7,7 +7,7 @@
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Ui/UiProxyMessages.h"
-#include "client/Interim/UiProxyOffice.h"
+#include "client/Ui/UiProxyOffice.h"
 #include "client/MainApp.h"
 #include "client/MessageMatchmaking.h"
 #include "client/ServerAccess.h"

@@ -108,7 +108,7 @@ void UiProxySet::closeAll()
         m_tower.close(false);
     }
     if (m_office.isOpen()) {
-        m_office.close(false);
+        m_office.setOpen(false);
     }
     if (m_church.isOpen()) {
         m_church.close(false);
@@ -153,7 +153,7 @@ void UiProxySet::reset()
     m_townhall.setClient(nullptr);
     m_townGate.setClient(nullptr);
     m_tower.setClient(nullptr);
-    m_office.clear();
+    m_office.setClient(nullptr);
     m_mission.reset();
     m_pub.setClient(nullptr);
     m_chronicle.setClient(nullptr);

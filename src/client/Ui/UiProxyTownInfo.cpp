@@ -239,7 +239,6 @@ void UiProxyTownInfo::openBuilding(Database::Building& building)
         return;
     case Type::kTownGate: proxies->townGate().setOpen(true); return;
     case Type::kOffice:
-        proxies->office().showOffice(building.office.get());
         proxies->office().setOpen(true);
         return;
     default:

@@ -9,7 +9,12 @@ namespace NGFxGUI {
 
 class CGFxPlayer;
 
-inline constexpr std::size_t kScreenClassCount = 71;
+// The stand-in screens of the list, then the screens built beside the framework (the credits).
+inline constexpr std::size_t kScreenClassCount = 1
+#define MERCHANT_GUI_SCREEN(Class) +1
+#include "services/gui/Interim/ScreenList.inc"
+#undef MERCHANT_GUI_SCREEN
+    ;
 inline constexpr std::size_t kDialogClassCount = 86;
 
 // The class names in registration order: the screens, then the dialogs.

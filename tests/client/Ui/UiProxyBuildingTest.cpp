@@ -138,7 +138,7 @@ const std::vector<KindCase>& kindCases()
         {10, "GameDeleteDialog", {}, {}},
         {11, "GameOverwriteDialog", {}, {}},
         // The game proxy is built: its answers show as what it asks of the proxies still to come.
-        {12, "QuitGameDialog", {"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"}, {}},
+        {12, "QuitGameDialog", {"UiProxyMission::setGameShown(0)"}, {}},
         {13, "BackToWindowsDialog", {}, {}},
         {14, "BackToWindowsMainMenuDialog", {}, {}},
         // The sea-battle proxy is built: without a battle its answers ask nothing of the others.
@@ -192,7 +192,8 @@ const std::vector<KindCase>& kindCases()
         {59, "TrekDisbandDialog", {"UiProxyTrekList::disbandSelected"}, {}},
         {60, "TrekDisbandSellDialog", {"UiProxyCartDepot::sendDisassembleCart"}, {}},
         {61, "GuiKontorRelocationInvalid", {}, {}},
-        {62, "GuiKontorRelocationCheck", {"UiProxyOffice::moveHomeOffice"}, {}},
+        // The office proxy is built: without an office its relocation answer does nothing.
+        {62, "GuiKontorRelocationCheck", {}, {}},
         {63, "GuiKontorRelocationResponse", {}, {}},
         // The network proxy's answers are its own (UiProxyNetTest); they call no stand-in.
         {64, "NetworkClientJoinRequest", {}, {}},
@@ -338,7 +339,7 @@ TEST_F(UiProxyBuildingTest, TheDialogsButtonsReachTheProxyThroughTheirMoviesOwne
     EXPECT_EQ(movie->owner(), &proxies());
     dialog->okButton()->press(true);
     player->update(0.01f);
-    EXPECT_EQ(services.calls(), (Calls{"UiProxyOffice::setOpen(0)", "UiProxyMission::setGameShown(0)"}));
+    EXPECT_EQ(services.calls(), (Calls{"UiProxyMission::setGameShown(0)"}));
     EXPECT_TRUE(movie->isClosed());
     EXPECT_TRUE(dialogs().entries().empty());
 
@@ -570,6 +571,9 @@ TEST_F(UiProxyBuildingWindowTest, TheQuickOpenersFindTheCurrentTownsBuildingAndO
     }
     EXPECT_FALSE(building().openOwnOffice()) << "no current town";
     observation().observeTown(town.get());
+    // The office screen shows the player's own office in the current town.
+    ownOffice->town = town;
+    player_->offices.push_back(ownOffice.get());
 
     // The tavern is being built: its site's window opens.
     EXPECT_TRUE(building().openTavern());
@@ -584,9 +588,13 @@ TEST_F(UiProxyBuildingWindowTest, TheQuickOpenersFindTheCurrentTownsBuildingAndO
 
     services.clear();
     EXPECT_TRUE(building().openOwnOffice());
-    EXPECT_EQ(services.calls(), Calls{"UiProxyOffice::setOpen(1)"}) << "the player's own office, not the other";
+    EXPECT_TRUE(proxies().office().isOpen());
+    EXPECT_EQ(proxies().office().shownTown(), town.get()) << "the player's own office, not the other";
     EXPECT_FALSE(building().openOwnOffice());
+    proxies().office().setOpen(false);
     observation().observeTown(nullptr);
+    player_->offices.clear();
+    ownOffice->town = nullptr;
 }
 
 } // namespace
@@ -678,6 +686,8 @@ TEST_F(UiProxyBuildingWindowTest, BuildingsWithScreensOfTheirOwnOpenThroughTheir
 {
     const auto town = Core::makeRef<Database::Town>();
     observation().observeTown(town.get());
+    ownOffice->town = town;
+    player_->offices.push_back(ownOffice.get());
     struct Case {
         const char* name;
         std::uint8_t type;
@@ -688,7 +698,7 @@ TEST_F(UiProxyBuildingWindowTest, BuildingsWithScreensOfTheirOwnOpenThroughTheir
         {"church", 24, [&] { return proxies().church().isOpen(); }},
         {"tavern", 26, [&] { return proxies().pub().isOpen(); }},
         {"town gate", 41, [&] { return proxies().townGate().isOpen(); }},
-        {"office", 47, [&] { return proxies().office().isOpen() && proxies().office().showsOffice(ownOffice.get()); }},
+        {"office", 47, [&] { return proxies().office().isOpen() && proxies().office().isShownOffice(ownOffice.get()); }},
         {"shipyard", 25, [&] { return proxies().shipyard().isOpen(); }},
         {"guild", 27, [&] { return proxies().guild().isOpen(); }},
         {"market", 28, [&] { return proxies().trade().town() == town.get(); }},
@@ -713,7 +723,10 @@ TEST_F(UiProxyBuildingWindowTest, BuildingsWithScreensOfTheirOwnOpenThroughTheir
     const auto site = makeBuilding(25, false, true);
     building().open(site.get());
     EXPECT_EQ(building().openWindow(), 36u);
+    proxies().office().setOpen(false);
     observation().observeTown(nullptr);
+    player_->offices.clear();
+    ownOffice->town = nullptr;
 }
 
 } // namespace

@@ -10,41 +10,14 @@
 #include "screens/ScreenRegistry.h"
 #include "services/gui/GuiClassRegistry.h"
 #include "support/Eventually.h"
+#include "support/GuiFiles.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace ScreenPixelTest {
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The bundled movies, glyph libraries and font maps, at their places in the file tree.
-TestSupport::FolderFiles guiFiles()
-{
-    TestSupport::FolderFiles files;
-    const fs::path data = fs::path(MERCHANT_SOURCE_DIR) / "data";
-    const auto add = [&](const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        files.emplace_back(fs::relative(path, data).generic_string(),
-                           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    };
-    for (const fs::directory_entry& entry : fs::directory_iterator(data / "ui")) {
-        if (entry.is_regular_file() && entry.path().extension() == ".swf") {
-            add(entry.path());
-        }
-    }
-    for (const fs::directory_entry& locale : fs::directory_iterator(data / "ui/locale")) {
-        for (const char* name : {"glyph_lib.swf", "fontmap.fontmap"}) {
-            if (fs::exists(locale.path() / name)) {
-                add(locale.path() / name);
-            }
-        }
-    }
-    return files;
-}
 
 // The Latin glyphs, read once for the program.
 const movie::FontLibrary& latinFonts()
@@ -178,7 +151,7 @@ ScreenPicture ScreenDevice::draw(std::initializer_list<movie::MovieView*> views,
     return drawViews(m_device, views, frame);
 }
 
-ScreenPixels::ScreenPixels() : m_core(guiFiles()), m_player(Core::makeRef<NGFxGUI::CGFxPlayer>()) {}
+ScreenPixels::ScreenPixels() : m_core(TestSupport::bundledGuiFiles()), m_player(Core::makeRef<NGFxGUI::CGFxPlayer>()) {}
 
 void ScreenPixels::SetUp()
 {

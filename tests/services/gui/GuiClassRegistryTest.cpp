@@ -28,15 +28,18 @@ GuiElement* makeNone(const char*)
 TEST(GuiClassRegistryTest, TheScreensThenTheDialogsAreRegisteredOnceEach)
 {
     const auto& names = NGFxGUI::registeredClassNames();
-    ASSERT_EQ(names.size(), 157u);
+    using NGFxGUI::kScreenClassCount;
+    ASSERT_EQ(names.size(), kScreenClassCount + NGFxGUI::kDialogClassCount);
+    ASSERT_EQ(NGFxGUI::kDialogClassCount, 86u);
     EXPECT_STREQ(names[0], "GuiMainMenu");
-    EXPECT_STREQ(names[69], "GuiTastaturbelegung");
-    EXPECT_STREQ(names[70], "GuiCredits") << "the screens built beside the framework follow the stand-ins";
-    EXPECT_STREQ(names[71], "GuiGenericDialog");
-    EXPECT_STREQ(names[156], "GuiConnectToServer");
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 157u);
-    // The market screen is built in the screens library, which registers it itself.
-    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("GuiTrade")), 0);
+    EXPECT_STREQ(names[kScreenClassCount - 1], "GuiCredits") << "the screens built beside the framework follow the stand-ins";
+    EXPECT_STREQ(names[kScreenClassCount], "GuiGenericDialog");
+    EXPECT_STREQ(names.back(), "GuiConnectToServer");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    // The screens built in the screens library, which registers them itself.
+    for (const char* built : {"GuiTrade", "GuiKontor", "GuiConvoiList"}) {
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::string(built)), 0) << built;
+    }
 
     const auto player = Core::makeRef<CGFxPlayer>();
     EXPECT_FALSE(player->hasScreenFactory("GuiMainMenu"));

@@ -18,7 +18,7 @@ constexpr std::int32_t kKeeperRemoved = 2;
 bool officeShown(const Reaction& reaction, const Database::Office* office)
 {
     UiProxySet* proxies = reaction.proxies();
-    return proxies != nullptr && proxies->office().showsOffice(office);
+    return proxies != nullptr && proxies->office().isShownOffice(office);
 }
 
 void officeSignal(const Reaction& reaction, const Database::Office* office, std::int32_t change)

@@ -1,0 +1,753 @@
+// The fleet list over its bundled movie, opened through the convoy proxy of a client whose state
+// manager, send queue and GUI player are real and whose simulation holds a small world of two
+// towns and the player's two convoys: the rows' fills, the sort buttons and their arrows, the
+// pages and their empty panels, closing, the per-frame updates, and the movie's bindings, layout
+// and texts.
+#include "client/StateMgrFixture.h"
+#include "client/GuiSignal.h"
+#include "client/Interim/UiProxyTrekList.h"
+#include "client/Simulation/Simulation.h"
+#include "client/Ui/TextIds.h"
+#include "core/Messaging/MessageCentral.h"
+#include "database/Events/EventWorldExpedition.h"
+#include "database/Trade/AutoTradeLogic.h"
+#include "database/Trade/GoodsContainer.h"
+#include "l10n/L10nLib.h"
+#include "l10n/L10n.h"
+#include "l10n/TableFixtures.h"
+#include "platform/movie/MovieReader.h"
+#include "platform/movie/MovieView.h"
+#include "screens/BaseListItem.h"
+#include "screens/GuiConvoiList.h"
+#include "screens/GuiGroupExpeditionWareDisplayGeneric.h"
+#include "screens/GuiTradeRouteButton.h"
+#include "screens/ScreenRegistry.h"
+#include "services/gui/Crc32.h"
+#include "services/gui/GuiMovieBase.h"
+#include "services/gui/GuiTooltipp.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "support/ReplacedInstance.h"
+#include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using NGFxGUI::ConvoiListItem;
+using NGFxGUI::GuiConvoiList;
+
+constexpr const char* kDialog = "_level0.konvoiliste.dialog.";
+
+std::string narrow(std::u16string_view text)
+{
+    std::string out;
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c));
+    }
+    return out;
+}
+
+// The bundled English table, as the running game shows it.
+class BundledTexts {
+public:
+    BundledTexts()
+    {
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/enus/global.txt");
+        std::vector<l10ntest::Text> texts;
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::size_t at = line.find(" = ");
+            if (line.empty() || line[0] == '#' || at == std::string::npos) {
+                continue;
+            }
+            Core::WideString text;
+            text.assignUtf8(line.substr(at + 3).c_str());
+            texts.push_back({line.substr(0, at), std::u16string(text.view())});
+        }
+        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
+        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
+        EXPECT_NE(m_handle, nullptr);
+    }
+    ~BundledTexts()
+    {
+        if (m_handle != nullptr) {
+            NL10nIntern::CL10nLib::instance().unload(m_handle);
+        }
+    }
+    BundledTexts(const BundledTexts&) = delete;
+    BundledTexts& operator=(const BundledTexts&) = delete;
+
+private:
+    l10ntest::Bytes m_table;
+    NL10nIntern::TableHandle m_handle = nullptr;
+};
+
+// Records which field texts the tooltips asked for.
+class AskedHost : public NGFxGUI::TooltipHost {
+public:
+    const char* tooltipFieldTextId(std::int32_t kind) override
+    {
+        asked.push_back(kind);
+        return Client::tooltipFieldTextId(static_cast<std::uint32_t>(kind));
+    }
+    std::vector<std::int32_t> asked;
+};
+
+class FleetScreen : public ClientTest::StateMgrFixture {
+protected:
+    FleetScreen()
+    {
+        NGFxGUI::registerScreens(*player);
+        TestSupport::TestWorld plan;
+        plan.town({.market = true, .cell = Database::SeaMapCell{10, 10}})
+            .town({.market = true, .cell = Database::SeaMapCell{40, 12}})
+            .trader({.home = 0, .player = true})
+            .convoy({.owner = 0, .town = 0, .cargo = true, .ships = 2, .shipType = 2})
+            .convoy({.owner = 0, .town = 1, .cargo = true, .ships = 1, .shipType = 4});
+        home = &plan.townAt(0);
+        away = &plan.townAt(1);
+        trader = &plan.traderAt(0);
+        first = &plan.convoyAt(0);
+        second = &plan.convoyAt(1);
+        first->cargo()->setCapacity(300);
+        second->cargo()->setCapacity(100);
+        for (Database::Convoy* convoy : {first, second}) {
+            for (const auto& ship : convoy->ships()) {
+                ship->applyUpgrade(0, 0, 10000, 50, 0);
+                ship->setHitPoints(10000);
+            }
+            convoy->setCondition(100);
+        }
+        world = plan.build();
+        for (Database::Convoy* convoy : {first, second}) {
+            client.translation.getId(*convoy);
+            for (const auto& ship : convoy->ships()) {
+                client.translation.getId(*ship);
+            }
+        }
+        simulation.init(&client, *rules);
+        client.simulation = &simulation;
+        simulation.setWorld(world.get());
+        client.proxies.connect(&client);
+        client.proxies.townList().addTown(home);
+        client.proxies.townList().addTown(away);
+        observation().setLocalPlayer(trader);
+        observation().setLocalPlayerSlot(0);
+        goTo(Client::StateMgr::kSeaMap);
+        sendQueue.clear();
+    }
+    ~FleetScreen() override
+    {
+        NGFxGUI::GuiTooltipp::setHost(nullptr);
+        player->closeAllMovies();
+        player->purgeClosedMovies();
+        client.proxies.reset();
+        observation().clear();
+        observation().destroy();
+        simulation.reset();
+        client.simulation = nullptr;
+    }
+
+    Client::UiProxyConvoy& convoys() { return client.proxies.convoy(); }
+    std::int32_t id(Database::Data* record) { return static_cast<std::int32_t>(client.translation.getId(*record)); }
+
+    // Opens the fleet list through the proxy and finds its screen.
+    GuiConvoiList* open()
+    {
+        convoys().showFleetList(true);
+        state().processWindowRequests();
+        for (const auto& movie : player->movies()) {
+            if (auto* screen =
+                    NGFxGUI::guiCast<GuiConvoiList>(movie->findElement(NGFxGUI::crc32("_level0.konvoiliste")))) {
+                m_movie = movie.get();
+                return screen;
+            }
+        }
+        return nullptr;
+    }
+    void dispatch() const
+    {
+        m_movie->queue().dispatchAll();
+        player->messageQueue().dispatchAll();
+        m_movie->queue().dispatchAll();
+    }
+    void press(NGFxGUI::GuiButton* button) const
+    {
+        button->press(true);
+        dispatch();
+    }
+    movie::MovieView& view() const { return *m_movie->instance(); }
+    std::string label(const std::string& path) const { return view().labelOf(path); }
+    double number(const std::string& path) const { return view().getVariable(path).toNumber(); }
+    bool visible(const std::string& path) const
+    {
+        const movie::Value value = view().getVariable(path + "._visible");
+        return value.isBool() && value.toBool();
+    }
+    ConvoiListItem* convoyItem(GuiConvoiList& screen, std::int32_t index) const
+    {
+        NGFxGUI::GuiListItem* item = screen.list(0)->itemAt(index);
+        return item != nullptr ? static_cast<ConvoiListItem*>(item->cast(ConvoiListItem::kTypeId)) : nullptr;
+    }
+    std::vector<std::int32_t> rowIds(GuiConvoiList& screen) const
+    {
+        std::vector<std::int32_t> ids;
+        for (std::int32_t i = 0; i < screen.list(0)->itemCount(); ++i) {
+            ids.push_back(screen.list(0)->itemAt(i)->id);
+        }
+        return ids;
+    }
+    std::string row(std::int32_t index, const char* child) const
+    {
+        return std::string(kDialog) + "konvoiliste.list_item_" + std::to_string(index) + ".button_set." + child;
+    }
+
+    Core::RefPtr<Core::MessageCentral> central = Core::makeRef<Core::MessageCentral>();
+    TestSupport::ReplacedInstance<Core::MessageCentral> installedCentral{central.get()};
+    BundledTexts texts;
+    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
+    Client::Simulation simulation;
+    Database::WorldOwner world;
+    Database::Town* home = nullptr;
+    Database::Town* away = nullptr;
+    Database::Trader* trader = nullptr;
+    Database::Convoy* first = nullptr;
+    Database::Convoy* second = nullptr;
+    NGFxGUI::GuiMovieBase* m_movie = nullptr;
+};
+
+TEST_F(FleetScreen, OpeningShowsTheConvoyListWithTheSelectedConvoysRowSelected)
+{
+    observation().observeConvoy(second);
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->page(), 0);
+    EXPECT_EQ(screen->fleetList(), 0);
+    EXPECT_TRUE(screen->list(0)->isVisible());
+    EXPECT_FALSE(screen->list(1)->isVisible());
+    EXPECT_TRUE(visible(std::string(kDialog) + "btns_switch"));
+    EXPECT_FALSE(visible(std::string(kDialog) + "handelsroute"));
+    EXPECT_TRUE(screen->pageButton(0)->isChecked());
+    EXPECT_TRUE(screen->switchButton(0)->isChecked());
+    ASSERT_EQ(screen->list(0)->itemCount(), 2);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        const ConvoiListItem* item = convoyItem(*screen, i);
+        EXPECT_EQ(item->selected, item->id == id(second)) << i;
+    }
+    EXPECT_EQ(screen->list(0)->currentItemId(), id(second));
+    EXPECT_FALSE(client.proxies.trekList().showsCarts());
+}
+
+TEST_F(FleetScreen, ARowShowsItsCountsIconConditionAndOrder)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const std::int32_t index = screen->list(0)->itemAt(0)->id == id(first) ? 0 : 1;
+    EXPECT_EQ(label(row(index, "button_convoy.button_set.icon")), "kogge");
+    EXPECT_EQ(narrow(view().getVariable(row(index, "schiffe.textfeld.text")).toWide()), "2");
+    EXPECT_EQ(label(row(index, "aufgabe.icon")), "anker");
+    EXPECT_EQ(number(row(index, "button_convoy.button_set.bar_red.mask._width")), 93.0);
+    EXPECT_EQ(label(row(1 - index, "button_convoy.button_set.icon")), "hansekogge");
+}
+
+TEST_F(FleetScreen, TheConditionBarAndTheIconFollowTheRecord)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        double condition;
+        std::int32_t icon;
+        double width;
+        const char* frame;
+    };
+    // A convoy without ships (no lead ship type) keeps the frame the row showed before.
+    const Case cases[] = {{0.5, 3, 46.5, "holk"}, {1.0, 0, 93.0, "schnigge"}, {0.25, 0xFF, 23.25, "schnigge"},
+                          {0.0, 8, 0.0, "karren"},  {0.75, 0xFF, 69.75, "karren"}};
+    ConvoiListItem* item = convoyItem(*screen, 0);
+    for (const Case& c : cases) {
+        item->condition = c.condition;
+        item->iconType = c.icon;
+        item->changed = true;
+        screen->list(0)->fillRows();
+        EXPECT_DOUBLE_EQ(number(row(0, "button_convoy.button_set.bar_red.mask._width")), c.width) << c.condition;
+        EXPECT_EQ(label(row(0, "button_convoy.button_set.icon")), c.frame) << c.icon;
+    }
+}
+
+TEST_F(FleetScreen, EachListsRecordFillsItsOwnCounters)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    auto ships = Core::makeRef<NGFxGUI::ShipsListItem>(1, u"Cog");
+    ships->iconType = 2;
+    ships->orderKind = 3;
+    ships->townIndex = 0;
+    ships->goods = 160;
+    ships->cannons = 4;
+    auto trek = Core::makeRef<NGFxGUI::TreckListItem>(2, u"Train");
+    trek->iconType = NGFxGUI::kCartIcon;
+    trek->orderKind = 11;
+    trek->townIndex = 1;
+    trek->goods = 30;
+    trek->carts = 3;
+    trek->guards = 12;
+    auto carts = Core::makeRef<NGFxGUI::BaseListItem>(3, u"3 free carts");
+    carts->iconType = NGFxGUI::kCartIcon;
+    carts->orderKind = 11;
+    carts->townIndex = 0;
+    carts->goods = 10;
+    const struct {
+        std::int32_t list;
+        NGFxGUI::GuiListItem* item;
+        const char* listPath;
+        std::vector<std::pair<const char*, const char*>> texts;
+        const char* icon;
+        const char* order;
+    } cases[] = {
+        {1, ships.get(), "schiffliste", {{"kanonen", "4"}, {"waren", "160"}}, "kogge", "werft"},
+        {2, trek.get(), "treckliste", {{"karren", "3"}, {"wachen", "12"}, {"waren", "30"}}, "karren", "stadt"},
+        {3, carts.get(), "karrenliste", {{"waren", "10"}}, "karren", "stadt"},
+    };
+    for (const auto& c : cases) {
+        NGFxGUI::GuiList* list = screen->list(c.list);
+        list->clear();
+        list->addItem(c.item);
+        list->fillRows();
+        const std::string base = std::string(kDialog) + c.listPath + ".list_item_0.button_set.";
+        for (const auto& [child, value] : c.texts) {
+            EXPECT_EQ(narrow(view().getVariable(base + child + ".textfeld.text").toWide()), value) << c.listPath;
+        }
+        EXPECT_EQ(label(base + "button_convoy.button_set.icon"), c.icon) << c.listPath;
+        EXPECT_EQ(label(base + "aufgabe.icon"), c.order) << c.listPath;
+    }
+    EXPECT_TRUE(NGFxGUI::guiCast<NGFxGUI::TreckListElement>(screen->list(2)->rowElement(0)) != nullptr);
+    EXPECT_TRUE(NGFxGUI::guiCast<NGFxGUI::ShipsListElement>(screen->list(0)->rowElement(0)) != nullptr);
+    EXPECT_TRUE(NGFxGUI::guiCast<NGFxGUI::ShipsListElement>(screen->list(3)->rowElement(0)) == nullptr);
+}
+
+TEST_F(FleetScreen, AFreeCartRowCountsOneCartOrSeveral)
+{
+    struct Case {
+        std::int32_t carts;
+        const char* text;
+    };
+    const Case cases[] = {{1, "1 free cart"}, {3, "3 free carts"}, {12, "12 free carts"}};
+    for (const Case& c : cases) {
+        const Core::RefPtr<NGFxGUI::BaseListItem> item = NGFxGUI::makeFreeCartsItem(77, 1, c.carts, 100);
+        EXPECT_EQ(narrow(item->text), c.text);
+        EXPECT_EQ(item->id, 77);
+        EXPECT_EQ(item->iconType, NGFxGUI::kCartIcon);
+        EXPECT_EQ(item->orderKind, 11);
+        EXPECT_EQ(item->townIndex, 1);
+        EXPECT_EQ(item->goods, 100);
+    }
+}
+
+TEST_F(FleetScreen, ARowWithoutATownShowsItsOrderWithAnEmptyTown)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ConvoiListItem* item = convoyItem(*screen, 0);
+    item->townIndex = -1;
+    item->targetTownIndex = -1;
+    item->orderKind = 0;
+    item->days = 2.5f;
+    item->changed = true;
+    screen->list(0)->fillRows();
+    EXPECT_EQ(label(row(0, "aufgabe.icon")), "reise");
+    auto* element = NGFxGUI::guiCast<NGFxGUI::BaseListElement>(screen->list(0)->rowElement(0));
+    ASSERT_NE(element, nullptr);
+    // "%1 (%2 days)" with no town.
+    EXPECT_EQ(narrow(element->order()->text()), " (2.5 days)");
+}
+
+TEST_F(FleetScreen, HoveringTheCannonIconShowsItsTooltipAndKeepsTheRowHighlighted)
+{
+    AskedHost host;
+    NGFxGUI::GuiTooltipp::setHost(&host);
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    auto* element = NGFxGUI::guiCast<NGFxGUI::ConvoyListElement>(screen->list(0)->rowElement(0));
+    ASSERT_NE(element, nullptr);
+    NGFxGUI::GuiFocusElement* cannon = element->icon("icon_cannon");
+    ASSERT_NE(cannon, nullptr);
+    cannon->focus();
+    dispatch();
+    EXPECT_EQ(host.asked, std::vector<std::int32_t>{7});
+    EXPECT_STREQ(Client::tooltipFieldTextId(7), "ID_GUI_TTD_CANNON");
+    EXPECT_TRUE(element->isFocused());
+    cannon->unfocus();
+    dispatch();
+    EXPECT_FALSE(element->isFocused());
+}
+
+TEST_F(FleetScreen, TheNameButtonSortsUpThenDownAndTheArrowsFollow)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    const std::string sorts = std::string(kDialog) + "konvoiliste.";
+    EXPECT_EQ(label(sorts + "button_textsort.button_set.arrow"), "up");
+    press(screen->sortButton(0, 2));
+    EXPECT_EQ(convoys().sortKind(), 6);
+    EXPECT_EQ(label(sorts + "button_goldsort.button_set.arrow"), "up");
+    EXPECT_EQ(label(sorts + "button_textsort.button_set.arrow"), "none");
+    press(screen->sortButton(0, 0));
+    EXPECT_EQ(convoys().sortKind(), 0);
+    EXPECT_EQ(label(sorts + "button_textsort.button_set.arrow"), "up");
+    EXPECT_EQ(label(sorts + "button_goldsort.button_set.arrow"), "none");
+    press(screen->sortButton(0, 0));
+    EXPECT_EQ(convoys().sortKind(), 1);
+    EXPECT_EQ(label(sorts + "button_textsort.button_set.arrow"), "down");
+}
+
+TEST_F(FleetScreen, TheCapacityButtonReordersTheRowsBothWays)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->sortButton(0, 1));
+    EXPECT_EQ(rowIds(*screen), (std::vector<std::int32_t>{id(second), id(first)}));
+    press(screen->sortButton(0, 1));
+    EXPECT_EQ(rowIds(*screen), (std::vector<std::int32_t>{id(first), id(second)}));
+    EXPECT_EQ(label(std::string(kDialog) + "konvoiliste.button_barrelsort.button_set.arrow"), "down");
+}
+
+TEST_F(FleetScreen, TheActivePageOrListButtonDoesNothingWhenPressedAgain)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    ConvoiListItem* item = convoyItem(*screen, 0);
+    item->condition = 0.3; // a refill would write the proxy's figure back
+    press(screen->pageButton(0));
+    press(screen->switchButton(0));
+    EXPECT_EQ(convoyItem(*screen, 0)->condition, 0.3);
+    EXPECT_EQ(screen->page(), 0);
+    press(screen->switchButton(1));
+    EXPECT_EQ(screen->fleetList(), 1);
+    EXPECT_FALSE(screen->list(0)->isVisible());
+    EXPECT_TRUE(screen->list(1)->isVisible());
+    EXPECT_FALSE(screen->switchButton(0)->isChecked());
+}
+
+TEST_F(FleetScreen, TheShipListShowsTheSelectedConvoysShips)
+{
+    observation().observeConvoy(first);
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->switchButton(1));
+    ASSERT_EQ(screen->list(1)->itemCount(), 2);
+    const auto* ship = static_cast<NGFxGUI::ShipsListItem*>(screen->list(1)->itemAt(0)->cast(NGFxGUI::ShipsListItem::kTypeId));
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->iconType, 2);
+    EXPECT_EQ(ship->orderKind, 3);
+    EXPECT_EQ(narrow(ship->text), "Cog");
+}
+
+TEST_F(FleetScreen, ARightReleaseOrEitherCloseKeyClosesTheWindow)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->onMouseUp(1, 10.0, 10.0);
+    EXPECT_TRUE(convoys().isFleetListOpen());
+    screen->onMouseUp(2, 10.0, 10.0);
+    EXPECT_FALSE(convoys().isFleetListOpen());
+    state().processWindowRequests();
+    for (const std::int32_t key : {GuiConvoiList::kCloseKey, GuiConvoiList::kFleetListKey}) {
+        screen = open();
+        ASSERT_NE(screen, nullptr);
+        screen->onKeyPress(key);
+        const movie::Value code(4.0); // the button's release frame reports the action
+        m_movie->Callback((std::string(kDialog) + "bg.button_exit").c_str(), &code, 1);
+        dispatch();
+        EXPECT_FALSE(convoys().isFleetListOpen()) << std::hex << key;
+        state().processWindowRequests();
+    }
+}
+
+TEST_F(FleetScreen, TheConditionBarIsRedrawnOnlyForAChangeAboveTheStep)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        double shown;
+        double after;
+    };
+    // The convoys stand at 1.0; a redrawn bar shows the convoy's condition.
+    const Case cases[] = {{0.98, 0.98}, {0.97, 1.0}, {0.5, 1.0}, {1.0, 1.0}};
+    for (const Case& c : cases) {
+        ConvoiListItem* item = convoyItem(*screen, 0);
+        item->condition = c.shown;
+        screen->updateAnimations();
+        EXPECT_DOUBLE_EQ(item->condition, c.after) << c.shown;
+        if (c.after != c.shown) {
+            EXPECT_DOUBLE_EQ(number(row(0, "button_convoy.button_set.bar_red.mask._width")), 93.0) << c.shown;
+        }
+    }
+}
+
+TEST_F(FleetScreen, OnlyAConvoyChangeRewritesAConvoyRowAndTheCartTrainListKeepsItsRequests)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->switchButton(2));
+    EXPECT_TRUE(client.proxies.trekList().showsCarts());
+    // A cart train's change leaves the convoy rows and the cart trains' requests alone.
+    guiSignals.send(Client::GuiSignalId::FleetRow, Client::FleetListSignal::kTreks, 40, 0);
+    dispatch();
+    EXPECT_TRUE(client.proxies.trekList().showsCarts());
+    guiSignals.send(Client::GuiSignalId::FleetRow, Client::FleetListSignal::kConvoys, id(first), 0);
+    dispatch();
+    EXPECT_FALSE(client.proxies.trekList().showsCarts());
+}
+
+TEST_F(FleetScreen, APlayerWithoutTradeRoutesOrTheExpeditionRightSeesTheEmptyTexts)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->pageButton(1));
+    EXPECT_EQ(screen->page(), 1);
+    EXPECT_FALSE(visible(std::string(kDialog) + "handelsroute"));
+    EXPECT_TRUE(visible(std::string(kDialog) + "empty"));
+    EXPECT_FALSE(visible(std::string(kDialog) + "btns_switch"));
+    EXPECT_EQ(narrow(screen->emptyText()->text()), "None of your convoys or cart trains runs a trade route.");
+    press(screen->pageButton(2));
+    EXPECT_FALSE(visible(std::string(kDialog) + "expedition"));
+    EXPECT_EQ(narrow(screen->emptyText()->text()), "Your guild has not granted you the right to send expeditions.");
+    press(screen->pageButton(0));
+    EXPECT_FALSE(visible(std::string(kDialog) + "empty"));
+    EXPECT_TRUE(screen->list(0)->isVisible());
+}
+
+TEST_F(FleetScreen, ARouteWithALossShowsItInRedAndADashWithoutAMaximumLoadTown)
+{
+    auto logic = Core::makeRef<Database::AutoTradeLogic>();
+    logic->setName(u"Baltic");
+    logic->addStop(home);
+    logic->addToValue(Database::AutoTradeLogic::Value::A, 500); // bought
+    logic->addToValue(Database::AutoTradeLogic::Value::D, 200); // sold
+    logic->finishRound(512);
+    second->setAutoTradeLogic(logic.get());
+    second->setState(Client::UiProxyConvoy::kOrderTradeRoute);
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->pageButton(1));
+    EXPECT_TRUE(visible(std::string(kDialog) + "handelsroute"));
+    ASSERT_EQ(screen->routeList()->itemCount(), 1);
+    EXPECT_EQ(screen->summary()->entryId(), id(second));
+    const auto colour = [&](const char* path) {
+        return number(std::string(kDialog) + path + ".textfeld.textColor");
+    };
+    const auto text = [&](const char* path) { return narrow(screen->field(path)->text()); };
+    EXPECT_EQ(text("handelsroute.details.text_menge_fahrt"), "-300 gold");
+    EXPECT_EQ(colour("handelsroute.details.text_menge_fahrt"), static_cast<double>(0xD50023));
+    EXPECT_EQ(text("handelsroute.details.text_menge_verkauf"), "200 gold");
+    EXPECT_EQ(colour("handelsroute.details.text_menge_verkauf"), 0.0);
+    EXPECT_EQ(screen->field("handelsroute.details.text_menge_hoch")->text(), u"\u2013");
+    // The summary button selects its convoy.
+    EXPECT_NE(convoys().selectedConvoyId(), id(second));
+    press(screen->summary());
+    EXPECT_EQ(convoys().selectedConvoyId(), id(second));
+}
+
+TEST_F(FleetScreen, AnExpeditionAtALossSaysSoAndTheSelectedExpeditionStaysWhenTheListKeepsItsLength)
+{
+    const auto expedition = [&](Database::Convoy* convoy, std::uint32_t result) {
+        auto made = Core::makeRef<Database::EventWorldExpedition>();
+        made->start(trader, convoy, Database::SeaMapCell{1, 1}, {3, 4, 20}, 256, 2560, 2, 80);
+        made->recordTrade({5, 20, 20}, {100, 50, 0, 60, 0, 0}, {1000, 500, 0, 1200, 0, 0}, 90, result);
+        world->worldEvents().push_back(made.get());
+    };
+    expedition(first, 500);
+    expedition(second, static_cast<std::uint32_t>(-250));
+    world->setWorldTime(4096);
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->pageButton(2));
+    EXPECT_TRUE(visible(std::string(kDialog) + "expedition"));
+    ASSERT_EQ(screen->expeditionList()->itemCount(), 2);
+    EXPECT_EQ(screen->expeditionList()->currentId(), id(first));
+    const auto text = [&](const char* path) { return narrow(screen->field(path)->text()); };
+    EXPECT_NE(text("expedition.bilanz.text_info").find("earned"), std::string::npos);
+    EXPECT_EQ(screen->ware(0, 0)->icon()->getTooltipId(), 3);
+    EXPECT_EQ(label(std::string(kDialog) + "expedition.ware_export_2.icon.button_set.icon"), "wolle");
+    EXPECT_EQ(label(std::string(kDialog) + "expedition.ware_export_3.icon.button_set.icon"), "leer");
+    EXPECT_EQ(narrow(screen->ware(0, 0)->amount()->text()), "100");
+    EXPECT_EQ(text("expedition.text_prozent_export"), "80 %");
+    EXPECT_EQ(text("expedition.text_prozent_import"), "90 %");
+
+    screen->expeditionList()->select(1);
+    dispatch();
+    EXPECT_EQ(screen->expeditionList()->currentId(), id(second));
+    EXPECT_NE(text("expedition.bilanz.text_info").find("lost"), std::string::npos) << text("expedition.bilanz.text_info");
+    // The page drawn again with the same entries keeps the chosen one.
+    press(screen->pageButton(0));
+    press(screen->pageButton(2));
+    EXPECT_EQ(screen->expeditionList()->currentId(), id(second));
+}
+
+TEST_F(FleetScreen, TheSummaryButtonWithoutAnEntryShowsAnEmptyRecord)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    NGFxGUI::GuiTradeRouteButton* summary = screen->summary();
+    summary->show(id(first), true);
+    EXPECT_EQ(narrow(summary->text(0)->text()), "2");
+    summary->show(NGFxGUI::GuiTradeRouteButton::kNoEntry, true);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(narrow(summary->text(i)->text()), "0") << i;
+    }
+    EXPECT_EQ(narrow(summary->textChild()->text()).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(summary->entryId(), NGFxGUI::GuiTradeRouteButton::kNoEntry);
+}
+
+// The bundled movie: every path the screen binds exists, and without one of them the screen is
+// not usable.
+std::string bundledMovie()
+{
+    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiConvoiList.swf", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool initOver(const std::string& text, Client::UiProxySet* owner)
+{
+    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
+    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
+    EXPECT_TRUE(result.movie) << result.error;
+    if (!result.movie) {
+        return false;
+    }
+    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
+    auto screen = Core::makeRef<GuiConvoiList>("_level0.konvoiliste");
+    movie->addElement(screen.get(), screen->key());
+    return screen->init();
+}
+
+TEST(ConvoiListMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
+{
+    const std::string movie = bundledMovie();
+    ASSERT_FALSE(movie.empty());
+    Client::UiProxySet proxies;
+    EXPECT_TRUE(initOver(movie, &proxies));
+    for (const char* clip : {"name=\"button_exit\"", "name=\"btn_switch_cart\"", "name=\"button_goldsort\"",
+                             "name=\"karrenliste\"", "name=\"button_konvoi\"", "name=\"routenliste\"",
+                             "name=\"text_menge_hoch\"", "name=\"ware_kauf_3\"", "name=\"button_info\"",
+                             "name=\"empty\""}) {
+        std::string broken = movie;
+        const std::size_t at = broken.rfind(clip);
+        ASSERT_NE(at, std::string::npos) << clip;
+        broken.replace(at, std::string(clip).size(), "name=\"missing\"");
+        EXPECT_FALSE(initOver(broken, &proxies)) << clip;
+    }
+}
+
+TEST(ConvoiListMovie, TheButtonsLieOnTheStageAndThoseOfOnePanelDoNotOverlap)
+{
+    const std::string text = bundledMovie();
+    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
+    ASSERT_TRUE(result.movie) << result.error;
+    movie::MovieView view(result.movie);
+    struct Box {
+        std::string path;
+        double x, y, w, h;
+    };
+    const auto global = [&view](const std::string& path) {
+        double x = 0;
+        double y = 0;
+        std::size_t start = 0;
+        while (start != std::string::npos) {
+            const std::size_t dot = path.find('.', start);
+            const std::string prefix = path.substr(0, dot);
+            if (prefix != "_level0") {
+                x += view.getVariable(prefix + "._x").toNumber();
+                y += view.getVariable(prefix + "._y").toNumber();
+            }
+            start = dot == std::string::npos ? dot : dot + 1;
+        }
+        return Box{path, x, y, view.getVariable(path + "._width").toNumber(),
+                   view.getVariable(path + "._height").toNumber()};
+    };
+    const std::string d = "_level0.konvoiliste.dialog.";
+    const std::vector<std::vector<const char*>> panels = {
+        {"bg.button_exit", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1", "bg.buttons_oben.button_2"},
+        {"btns_switch.btn_switch_convoy", "btns_switch.btn_switch_ship", "btns_switch.btn_switch_treck",
+         "btns_switch.btn_switch_cart"},
+        {"konvoiliste.button_textsort", "konvoiliste.button_barrelsort", "konvoiliste.button_goldsort",
+         "konvoiliste.list_item_0", "konvoiliste.list_item_7"},
+        {"treckliste.button_textsort", "treckliste.button_barrelsort", "treckliste.button_goldsort"},
+        {"handelsroute.routenliste.control_scrollleft", "handelsroute.routenliste.control_listitem",
+         "handelsroute.routenliste.control_scrollright", "handelsroute.button_konvoi"},
+        {"expedition.konvoiliste.control_scrollleft", "expedition.konvoiliste.control_scrollright",
+         "expedition.handel.button_info", "expedition.handel.ware_kauf_3"},
+    };
+    for (const auto& panel : panels) {
+        std::vector<Box> boxes;
+        for (const char* path : panel) {
+            boxes.push_back(global(d + path));
+        }
+        for (const Box& b : boxes) {
+            EXPECT_GE(b.x, 0.0) << b.path;
+            EXPECT_GE(b.y, 0.0) << b.path;
+            EXPECT_LE(b.x + b.w, 1920.0) << b.path;
+            EXPECT_LE(b.y + b.h, 1200.0) << b.path;
+            EXPECT_GT(b.w, 0.0) << b.path;
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const Box& a = boxes[i];
+                const Box& b = boxes[j];
+                const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+                EXPECT_TRUE(apart) << a.path << " and " << b.path;
+            }
+        }
+    }
+    // Every text field of the pages lies on the stage.
+    for (const char* path : {"bg.headline", "empty.text_info", "handelsroute.result.text_menge_schlacht",
+                             "expedition.bilanz.text_info", "konvoiliste.list_item_7.button_set.waren"}) {
+        const Box b = global(d + path);
+        EXPECT_LE(b.y + b.h, 1200.0) << path;
+        EXPECT_LE(b.x + b.w, 1920.0) << path;
+    }
+}
+
+TEST(ConvoiListTexts, TheFleetListsTextIdsStandInBothLocaleTables)
+{
+    const char* ids[] = {
+        "ID_GUI_KONVOIS", "ID_GUI_KONVOIS_TRADE_ROUTE", "ID_GUI_KONVOIS_EXPEDITION", "ID_GUI_KONVOIS_TITLE",
+        "ID_GUI_TTB_SORT_CONVOYLIST_NAME", "ID_GUI_TTB_SORT_CONVOYLIST_BARREL", "ID_GUI_TTB_SORT_CONVOYLIST_GOLD",
+        "ID_GUI_TTD_BARRELS_SHIP", "ID_GUI_TTD_CANNON", "ID_GUI_TTD_SHIP_IN_KONVOI", "ID_GUI_TTD_CREW",
+        "ID_GUI_TTD_TREK_CARTS", "ID_GUI_TTD_TRECK_SOLDIER", "ID_GUI_CART_FREE", "ID_GUI_CARTS_FREE",
+        "ID_GUI_INFO_EXPEDITION_GOODSALE", "ID_GUI_DETAILS_OF_LAST_RUN", "ID_GUI_TRADEROUTE_TITLE_BUY",
+        "ID_GUI_TRADEROUTE_TITLE_SELL", "ID_GUI_TRADEROUTE_TITLE_MARGIN", "ID_GUI_TRADEROUTE_TITLE_FROM_STOCK",
+        "ID_GUI_TRADEROUTE_TITLE_IN_STOCK", "ID_GUI_TRADEROUTE_TITLE_BALANCE", "ID_GUI_TRADEROUTE_TITLE_WAGES",
+        "ID_GUI_TRADEROUTE_TITLE_REPAIRS", "ID_GUI_TRADEROUTE_TITLE_LAST_MARGI", "ID_GUI_TRADEROUTE_TITLE_LOADED",
+        "ID_GUI_TRADEROUTE_TITLE_UNLOADED", "ID_GUI_TRADEROUTE_TITLE_AVERAGE_LOAD", "ID_GUI_TRADEROUTE_TITLE_MAX_LOAD",
+        "ID_GUI_TRADEROUTE_TITLE_MARGIN_PER_DAY", "ID_GUI_TRADEROUTE_TITLE_ACTIVE",
+        "ID_GUI_TRADEROUTE_TITLE_SEABATTLES", "ID_GUI_TRADEROUTE_TITLE_NO_TRADEROUTES", "ID_GUI_TRADEROUTE_SUMMARY",
+        "ID_GUI_TRADEROUTE_FMT_MAX_LOAD", "ID_GUI_EXPEDITION_TITLE_SENT_ON", "ID_GUI_EXPEDITION_TITLE_ETA",
+        "ID_GUI_EXPEDITION_TITLE_TARGET", "ID_GUI_EXPEDITION_TITLE_WARES_ON_LEAVE", "ID_GUI_EXPEDITION_TITLE_LOAD",
+        "ID_GUI_EXPEDITION_TITLE_WARES_ON_RETURN", "ID_GUI_EXPEDITION_TITLE_TRADE",
+        "ID_GUI_EXPEDITION_TITLE_TRADE_SELL", "ID_GUI_EXPEDITION_TITLE_TRADE_BUY", "ID_GUI_EXPEDITION_TITLE_RESULT",
+        "ID_GUI_EXPEDITION_TITLE_NO_EXPEDITIONS", "ID_GUI_EXPEDITION_TITLE_NO_RANK", "ID_GUI_EXPEDITION_FMT_TA",
+        "ID_GUI_EXPEDITION_FMT_ETA", "ID_GUI_EXPEDITION_FMT_TRADE", "ID_GUI_EXPEDITION_TEXT_RESULT_NEGATIVE",
+        "ID_GUI_EXPEDITION_TEXT_RESULT_POSITIVE", "ID_GUI_TRADE_IN_TOWN", "ID_GUI_NUM_THOUSAND", "ID_GUI_NUM_SIMPLE",
+        "ID_GUI_NUM_PLAYER_GOLD", "ID_GUI_NUM_PERCENTAGE", "ID_GUI_MIN_MAX", "ID_DASH", "ID_GUI_PORT_NONE",
+        "ID_GUI_ORDER_ON_ROUTE_NUM", "ID_GUI_ORDER_ON_ROUTE", "ID_GUI_ORDER_ANCHORED_NUM", "ID_GUI_ORDER_BATTLE",
+        "ID_GUI_ORDER_OUTGOING", "ID_GUI_ORDER_EMERGENCY", "ID_GUI_KONVOI_EXPEDITION", "ID_GUI_SHIP_TYPE_00",
+        "ID_GUI_SHIP_TYPE_03", "ID_GUI_SHIP_TYPE_06"};
+    for (const char* locale : {"enus", "dede"}) {
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
+        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(table.empty()) << locale;
+        for (const char* id : ids) {
+            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
+        }
+    }
+}
+
+} // namespace
