@@ -81,6 +81,7 @@ enum class GuiSignalId : std::uint32_t {
     VideoPanel = 73,         // a: 0 show entry b in a fresh panel, 2 show it next, 1 it has ended
     VideoReplay = 74,        // b: the current video entry was restarted
     View = 75,               // the main state, the current town or the minimap's mode
+    ExpeditionPorts = 76,    // the expedition ports found or their map changed
     TownSailors = 77,        // a town's sailor figure
     Options = 78,            // the options or the key bindings changed
     SessionList = 82,        // the network games found (SessionSignal)

@@ -1,6 +1,9 @@
 #include "screens/ScreenRegistry.h"
 
 #include "screens/GuiLogbook.h"
+#include "screens/GuiCreateConvoy.h"
+#include "screens/GuiExpedition.h"
+#include "screens/GuiOrganizeShips.h"
 #include "screens/GuiKontor.h"
 #include "screens/GuiConvoiList.h"
 #include "screens/GuiHudSeaBattle.h"
@@ -18,6 +21,9 @@ void registerScreens(CGFxPlayer& player)
     // One screen a line.
     player.registerScreenFactory(GuiTrade::kTypeName, &GuiTrade::create);
     player.registerScreenFactory(GuiLogbook::kTypeName, &GuiLogbook::create);
+    player.registerScreenFactory(GuiExpedition::kTypeName, &GuiExpedition::create);
+    player.registerScreenFactory(GuiCreateConvoy::kTypeName, &GuiCreateConvoy::create);
+    player.registerScreenFactory(GuiOrganizeShips::kTypeName, &GuiOrganizeShips::create);
     player.registerScreenFactory(GuiKontor::kTypeName, &GuiKontor::create);
     player.registerScreenFactory(GuiConvoiList::kTypeName, &GuiConvoiList::create);
     player.registerScreenFactory(GuiHudSeaBattle::kTypeName, &GuiHudSeaBattle::create);

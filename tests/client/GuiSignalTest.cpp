@@ -92,6 +92,7 @@ constexpr bool catalogued(GuiSignalId id)
     case VideoPanel:
     case VideoReplay:
     case View:
+    case ExpeditionPorts:
     case TownSailors:
     case Options:
     case SessionList:

@@ -1,6 +1,9 @@
 #include "AuthoredMovies.h"
 
 #include "LogbookMovie.h"
+#include "CreateConvoyMovie.h"
+#include "ExpeditionMovie.h"
+#include "OrganizeShipsMovie.h"
 #include "KontorMovie.h"
 #include "ConvoiListMovie.h"
 #include "SeaBattleDialogMovies.h"
@@ -23,6 +26,9 @@ struct Authored {
 constexpr Authored kAuthored[] = {
     {"GuiTrade", &tradeMovie},
     {"GuiLogbook", &logbookMovie},
+    {"GuiExpedition", &expeditionMovie},
+    {"GuiCreateConvoy", &createConvoyMovie},
+    {"GuiOrganizeShips", &organizeShipsMovie},
     {"GuiKontor", &kontorMovie},
     {"GuiConvoiList", &convoiListMovie},
     {"GuiHudSeaBattle", &seaBattleHudMovie},

@@ -78,7 +78,8 @@ Core::RefPtr<NGFxGUI::ImageInfo> CustomImageLoader_Dx9::loadGamePicture(const ch
     }
     if (startsWithNoCase(name, "mediterranean")) {
         const MediterraneanMap* map = proxies != nullptr ? proxies->expedition().map() : nullptr;
-        return make(map != nullptr ? map->texture.get() : nullptr, 537, 251);
+        return make(map != nullptr ? map->texture() : nullptr, MediterraneanMap::kPictureWidth,
+                    MediterraneanMap::kPictureHeight);
     }
     if (startsWithNoCase(name, "loading")) {
         return make(proxies != nullptr ? proxies->game().loadingCaptureTexture() : nullptr, 100, 100);

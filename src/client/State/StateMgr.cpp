@@ -127,6 +127,14 @@ void StateMgr::switchState()
     if (!leaveCurrentMainState(next) || !enterNextMainState(next)) {
         return;
     }
+    // The first in-game state of a game builds the expedition map over its world.
+    if ((next & kInGameMask) != 0 && (m_currentState & kInGameMask) == 0) {
+        Simulation* simulation = m_owner->getSimulation();
+        UiProxySet* proxies = m_owner->getUiProxies();
+        if (simulation != nullptr && simulation->world() != nullptr && proxies != nullptr) {
+            proxies->expedition().buildMap();
+        }
+    }
     m_currentState = next;
     m_stateQueue.erase(m_stateQueue.begin());
 }

@@ -62,6 +62,7 @@ void UiProxySet::update(float time)
     m_logbook.update();
     m_construction.update(time);
     m_shipyard.update();
+    m_expedition.update();
     m_guild.update(time);
     m_net.update(time);
     m_townInfo.setTime(time);

@@ -7,7 +7,7 @@
 // through the client object's set. Main thread only.
 
 #include "client/Ui/UiProxyConstruction.h"
-#include "client/Interim/UiProxyExpedition.h"
+#include "client/Ui/UiProxyExpedition.h"
 #include "client/Ui/UiProxyMessages.h"
 #include "client/Ui/UiProxyTrekList.h"
 #include "client/Ui/UiProxyVideo.h"

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -173,13 +175,26 @@ TEST_F(CustomImageTextureTest, AGamePictureShowsTheGameTexturesCurrentDirect3DTe
         EXPECT_EQ(shown->d3dTexture(), d3d);
         EXPECT_EQ(info->GetTexture(nullptr), shown) << "one texture of the runtime, bound anew";
     }
+    // The expedition map shows the texture of its render target.
+    std::vector<char> target;
+    for (const std::uint32_t word : {21u, 3u, 1u, 0u, 0u, 0u, 16u, 8u}) {
+        const auto* bytes = reinterpret_cast<const char*>(&word);
+        target.insert(target.end(), bytes, bytes + sizeof word);
+    }
+    addFileIn("/rendertarget", "mediterranean.rt", target);
+    client.device = device.get();
+    proxies.expedition().setClient(&client);
     proxies.expedition().buildMap();
-    proxies.expedition().map()->texture = game;
+    Render::Texture* drawn = proxies.expedition().map()->texture();
+    ASSERT_NE(drawn, nullptr);
     const auto map = loader->LoadImage("img://3d/mediterranean");
     ASSERT_NE(map, nullptr);
-    ASSERT_NE(map->GetTexture(nullptr), nullptr);
-    EXPECT_EQ(map->GetTexture(nullptr)->d3dTexture(), d3d);
-    proxies.expedition().map()->texture.reset();
+    const auto* custom = dynamic_cast<const Client::CustomImageInfo_Dx9*>(map.get());
+    ASSERT_NE(custom, nullptr);
+    EXPECT_EQ(custom->texture(), drawn);
+    EXPECT_EQ(map->GetWidth(), 537u);
+    EXPECT_EQ(map->GetHeight(), 251u);
+    proxies.expedition().releaseMap();
 }
 
 } // namespace

@@ -1,0 +1,294 @@
+// The ship reorganisation window over its bundled movie, opened through the convoy proxy for a
+// convoy of the player lying in its home town: the harbour situation (harbour ships on the left,
+// no captains and sailors, the background for 505), the two-convoy situation (captains, the
+// sailor control, the background for 630), the moves a dropped row asks for, the sailor presses,
+// the close controls, and the movie's bindings, layout and text ids.
+#include "client/StateMgrFixture.h"
+#include "client/Action/Send/ActionConvoy.h"
+#include "client/Action/Send/ActionShip.h"
+#include "client/Simulation/Simulation.h"
+#include "core/Messaging/MessageCentral.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Fleet/Ship.h"
+#include "database/SeaMap/HideoutData.h"
+#include "database/Towns/Town.h"
+#include "database/Traders/Trader.h"
+#include "database/World/World.h"
+#include "platform/movie/MovieReader.h"
+#include "platform/movie/MovieView.h"
+#include "screens/GuiOrganizeShips.h"
+#include "screens/ScreenRegistry.h"
+#include "services/gui/Crc32.h"
+#include "services/gui/GuiMovieBase.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using NGFxGUI::GuiOrganizeShips;
+
+class OrganizeScreen : public ClientTest::StateMgrFixture {
+protected:
+    OrganizeScreen()
+    {
+        NGFxGUI::registerScreens(*player);
+        rules->shipTypes.resize(3);
+        simulation.init(&client, *rules);
+        client.simulation = &simulation;
+        world->setWorldTime(100);
+        simulation.setWorld(world.get());
+        client.proxies.connect(&client);
+        observation().setLocalPlayer(owner);
+        observation().setLocalPlayerSlot(0);
+        convoy = &TestSupport::TestWorld::addConvoy(*owner, home, {.cargo = true, .ships = 2, .shipType = 2});
+        other = &TestSupport::TestWorld::addConvoy(*owner, home, {.cargo = true, .ships = 1, .shipType = 1});
+        laidUp = Core::makeRef<Database::Ship>();
+        laidUp->setOwner(owner);
+        laidUp->setLayUpLocation(home);
+        home->dataPart->laidUpShips.push_back(laidUp);
+        for (Database::Data* record : std::initializer_list<Database::Data*>{convoy, other, laidUp.get()}) {
+            client.translation.add(nextId++, *record);
+        }
+        for (const auto* held : {convoy, other}) {
+            for (const auto& ship : held->ships()) {
+                client.translation.add(nextId++, *ship);
+            }
+        }
+    }
+    ~OrganizeScreen() override
+    {
+        player->closeAllMovies();
+        player->purgeClosedMovies();
+        client.proxies.reset();
+        observation().clear();
+        observation().destroy();
+        sendQueue.clear();
+        simulation.reset();
+        client.simulation = nullptr;
+    }
+
+    GuiOrganizeShips* open(bool twoConvoys)
+    {
+        goTo(Client::StateMgr::kTown);
+        observation().observeTown(home);
+        observation().observeConvoy(convoy);
+        if (twoConvoys) {
+            observation().observeSecondConvoy(other);
+        }
+        EXPECT_TRUE(client.proxies.convoy().openOrganize());
+        state().processWindowRequests();
+        sendQueue.clear();
+        for (const auto& movie : player->movies()) {
+            if (auto* screen = NGFxGUI::guiCast<GuiOrganizeShips>(
+                    movie->findElement(NGFxGUI::crc32("_level0.organize_ships")))) {
+                m_movie = movie.get();
+                return screen;
+            }
+        }
+        return nullptr;
+    }
+    void dispatch() const
+    {
+        m_movie->queue().dispatchAll();
+        player->messageQueue().dispatchAll();
+        m_movie->queue().dispatchAll();
+    }
+    bool visible(const std::string& path) const
+    {
+        return m_movie->instance()->getVariable((std::string(GuiOrganizeShips::kDialog) + "." + path + "._visible").c_str())
+            .toBool();
+    }
+    double number(const std::string& path) const
+    {
+        return m_movie->instance()->getVariable((std::string(GuiOrganizeShips::kDialog) + "." + path).c_str()).toNumber();
+    }
+    template <class R>
+    std::vector<const R*> sent() const
+    {
+        return queued<R>();
+    }
+
+    Core::RefPtr<Core::MessageCentral> central = Core::makeRef<Core::MessageCentral>();
+    TestSupport::ReplacedInstance<Core::MessageCentral> installedCentral{central.get()};
+    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
+    Client::Simulation simulation;
+    Database::WorldOwner world =
+        TestSupport::TestWorld().town({.market = true}).trader({.home = 0, .player = true}).build();
+    Database::Town* home = world->towns()[0].get();
+    Database::Trader* owner = world->traders()[0].get();
+    Database::Convoy* convoy = nullptr;
+    Database::Convoy* other = nullptr;
+    Core::RefPtr<Database::Ship> laidUp;
+    std::uint32_t nextId = 100;
+    NGFxGUI::GuiMovieBase* m_movie = nullptr;
+};
+
+TEST_F(OrganizeScreen, TheHarbourSituationHidesCaptainsAndSailorsAndADroppedRowAsksForItsMove)
+{
+    GuiOrganizeShips* screen = open(false);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(visible("group_captain"));
+    EXPECT_FALSE(visible("sailor_control"));
+    EXPECT_EQ(number("bg.bottom._y"), GuiOrganizeShips::kHarbourHeight);
+    EXPECT_EQ(screen->leftList()->itemCount(), 1) << "the ship laid up in the harbour";
+    EXPECT_EQ(screen->rightList()->itemCount(), 2) << "the convoy's ships";
+
+    // A harbour row dropped on its own list asks for nothing; on the convoy's list it joins it.
+    NGFxGUI::GuiListElement* row = screen->leftList()->rowElement(0);
+    ASSERT_NE(row, nullptr);
+    screen->onDropOnOtherList(screen->leftList(), row, screen->leftList(), 0);
+    EXPECT_TRUE(sent<Client::ActionShipTransfer>().empty());
+    screen->onDropOnOtherList(screen->leftList(), row, screen->rightList(), 0);
+    const auto moves = sent<Client::ActionShipTransfer>();
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0]->payload().ship.get(), laidUp.get());
+    EXPECT_EQ(moves[0]->payload().convoy.get(), convoy);
+}
+
+TEST_F(OrganizeScreen, WithTwoConvoysEachSailorPressMovesFourTheWayOfItsArrow)
+{
+    GuiOrganizeShips* screen = open(true);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(visible("group_captain"));
+    EXPECT_TRUE(visible("sailor_control"));
+    EXPECT_EQ(number("bg.bottom._y"), GuiOrganizeShips::kConvoysHeight);
+    EXPECT_EQ(screen->leftList()->itemCount(), 1) << "the second convoy's ship";
+
+    const struct {
+        std::int32_t kind;
+        Database::Convoy* from;
+        Database::Convoy* to;
+    } cases[] = {{NGFxGUI::GuiTransferControl::kMovedLeft, convoy, other},
+                 {NGFxGUI::GuiTransferControl::kMovedRight, other, convoy}};
+    for (const auto& c : cases) {
+        sendQueue.clear();
+        screen->sailors()->post(c.kind);
+        dispatch();
+        const auto moves = sent<Client::ActionPlayerConvoyTransferSailors>();
+        ASSERT_EQ(moves.size(), 1u) << c.kind;
+        EXPECT_EQ(moves[0]->payload().source.get(), c.from);
+        EXPECT_EQ(moves[0]->payload().target.get(), c.to);
+        EXPECT_EQ(moves[0]->payload().count, 4u);
+    }
+    sendQueue.clear();
+    screen->captainControl(true)->post(NGFxGUI::GuiMessage::kPressed);
+    dispatch();
+    EXPECT_EQ(sent<Client::ActionPlayerConvoySwapCaptains>().size(), 1u);
+}
+
+TEST_F(OrganizeScreen, TheExitButtonAndTheRightClickEndTheOrganisation)
+{
+    for (const bool rightClick : {false, true}) {
+        GuiOrganizeShips* screen = open(false);
+        ASSERT_NE(screen, nullptr);
+        if (rightClick) {
+            screen->onMouseUp(2, 10, 10);
+        } else {
+            screen->exitButton()->post(NGFxGUI::GuiMessage::kPressed);
+            dispatch();
+        }
+        EXPECT_EQ(client.proxies.convoy().organiseMode(), Client::UiProxyConvoy::kOrganiseClosed) << rightClick;
+        EXPECT_EQ(state().windowRequests().back(), (Client::StateMgr::WindowRequest{4, false}));
+        state().processWindowRequests();
+    }
+}
+
+std::string bundledMovie()
+{
+    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiOrganizeShips.swf", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool initOver(const std::string& text, Client::UiProxySet* owner)
+{
+    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
+    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
+    EXPECT_TRUE(result.movie) << result.error;
+    if (!result.movie) {
+        return false;
+    }
+    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
+    auto screen = Core::makeRef<GuiOrganizeShips>("_level0.organize_ships");
+    movie->addElement(screen.get(), screen->key());
+    return screen->init();
+}
+
+TEST(OrganizeShipsMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
+{
+    const std::string movie = bundledMovie();
+    ASSERT_FALSE(movie.empty());
+    Client::UiProxySet proxies;
+    EXPECT_TRUE(initOver(movie, &proxies));
+    for (const char* clip : {"<clip name=\"button_exit\"", "<clip name=\"button_info\"", "<clip name=\"headline\"",
+                             "<clip name=\"info\"", "<clip name=\"liste_links\"", "<clip name=\"liste_rechts\""}) {
+        std::string broken = movie;
+        const std::size_t at = broken.find(clip);
+        ASSERT_NE(at, std::string::npos) << clip;
+        broken.replace(at, std::string(clip).size(), "<clip name=\"missing\"");
+        EXPECT_FALSE(initOver(broken, &proxies)) << clip;
+    }
+}
+
+TEST(OrganizeShipsMovie, TheControlsLieOnTheStageAndDoNotOverlap)
+{
+    const std::string text = bundledMovie();
+    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
+    ASSERT_TRUE(result.movie) << result.error;
+    movie::MovieView view(result.movie);
+    struct Box {
+        std::string path;
+        double x, y, w, h;
+    };
+    std::vector<Box> boxes;
+    for (const char* name : {"bg.button_exit", "bg.button_info", "group_captain.control_left",
+                             "group_captain.control_right", "sailor_control.control_scrollleft",
+                             "sailor_control.control_scrollright", "liste_links", "liste_rechts", "bg.headline",
+                             "icon_links", "icon_rechts"}) {
+        const std::string path = std::string(GuiOrganizeShips::kDialog) + "." + name;
+        movie::Value x;
+        movie::Value y;
+        view.invoke("getGlobalXPos", {movie::Value::fromUtf8(path)}, &x);
+        view.invoke("getGlobalYPos", {movie::Value::fromUtf8(path)}, &y);
+        boxes.push_back({path, x.toNumber(), y.toNumber(), view.getVariable((path + "._width").c_str()).toNumber(),
+                         view.getVariable((path + "._height").c_str()).toNumber()});
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const Box& a = boxes[i];
+        EXPECT_GE(a.x, 0.0) << a.path;
+        EXPECT_GE(a.y, 0.0) << a.path;
+        EXPECT_LE(a.x + a.w, 1920.0) << a.path;
+        EXPECT_LE(a.y + a.h, 1200.0) << a.path;
+        EXPECT_GT(a.w, 0.0) << a.path;
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box& b = boxes[j];
+            const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+            EXPECT_TRUE(apart) << a.path << " and " << b.path;
+        }
+    }
+}
+
+TEST(OrganizeShipsTexts, TheReorganisationsTextIdsStandInBothLocaleTables)
+{
+    const char* ids[] = {"ID_GUI_ORGANIZE_SHIPS", "ID_GUI_ORGANIZE_CARTS", "ID_GUI_ORGANIZE_SHIPS_INFO",
+                         "ID_GUI_ORGANIZE_CART_INFO", "ID_GUI_INFO_ORGANIZE_SHIPS", "ID_GUI_HARBOUR",
+                         "ID_NAME_AI_TRADER", "ID_GUI_TAVERN_SAILORS_MAX", "ID_GUI_NUM_THOUSAND"};
+    for (const char* locale : {"enus", "dede"}) {
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
+        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(table.empty()) << locale;
+        for (const char* id : ids) {
+            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
+        }
+    }
+}
+
+} // namespace
