@@ -200,8 +200,8 @@ void UiProxyCartDepot::orderQueue(std::vector<CartOrderRow>& rows) const
             step += days * kStepsPerDay;
         }
         CartOrderRow row;
-        traderFirstName(names, own, row.firstName);
-        traderLastName(names, own, row.lastName);
+        traderFirstNameText(names, own, row.firstName);
+        traderLastNameText(names, own, row.lastName);
         row.finish.fromStep(step);
         row.days = static_cast<std::int32_t>(i == 0 ? left + 1 : days);
         row.order = static_cast<std::int32_t>(i);

@@ -223,8 +223,8 @@ void UiProxyExpedition::ports(std::vector<UiExpeditionPort>& records, bool& open
         UiExpeditionPort record;
         record.name = textOfKey("ID_GUI_PORT_%02d", port->definitionIndex());
         if (const auto* founder = dynamic_cast<const Database::Trader*>(port->linked())) {
-            traderFirstName(names, founder, record.founderFirstName);
-            traderLastName(names, founder, record.founderLastName);
+            traderFirstNameText(names, founder, record.founderFirstName);
+            traderLastNameText(names, founder, record.founderLastName);
         }
         // The port buys its imports and sells its exports.
         for (std::size_t i = 0; i < 2; ++i) {

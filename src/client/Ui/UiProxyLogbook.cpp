@@ -4,7 +4,7 @@
 #include "client/Action/Send/ActionRequest.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
-#include "client/Interim/ConvoyDisplayName.h"
+#include "client/Ui/NameTexts.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
@@ -266,7 +266,7 @@ void UiProxyLogbook::advisorEntries(std::vector<AdvisorEntry>& entries, bool& pr
         }
         AdvisorEntry row;
         Core::WideString name;
-        cartTrainDisplayName(*trek, name);
+        trekDisplayName(*trek, name);
         row.text = withArgs("ID_GUI_LOGBOOK_ADVISOR_CONVOY_ANCHORED",
                             {std::u16string(name.view()), std::u16string(nameOf(trek->location()).view())});
         row.recordId = idOf(*trek);

@@ -459,8 +459,7 @@ bool UiProxyMessages::activateHint(std::int32_t id)
     case AdvisorHint::kTown:
     case AdvisorHint::kConvoy:
         // The logbook window opens on its page (the information page for an information hint).
-        (void)kLogbookHintPage;
-        proxies->logbookWindow().setOpen(true);
+        proxies->logbookWindow().setOpen(true, hint->type == AdvisorHint::kInformation ? kLogbookHintPage : 0);
         break;
     default: break;
     }

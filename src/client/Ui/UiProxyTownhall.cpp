@@ -4,7 +4,7 @@
 #include "client/Action/Send/ActionUpgrade.h"
 #include "client/Action/Send/SendActionQueue.h"
 #include "client/ClientData.h"
-#include "client/Interim/ConvoyDisplayName.h"
+#include "client/Ui/NameTexts.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/NameTexts.h"
 #include "client/Ui/Observation.h"
@@ -332,8 +332,8 @@ bool UiProxyTownhall::fillElection(TownhallElectionInfo& info) const
             continue;
         }
         TownhallCandidateRow row;
-        traderFirstName(names, owner, row.firstName);
-        traderLastName(names, owner, row.lastName);
+        traderFirstNameText(names, owner, row.firstName);
+        traderLastNameText(names, owner, row.lastName);
         row.title = rankText(owner->rank());
         row.score = Rules::reputation(current, owner, true);
         info.rows.push_back(std::move(row));
@@ -344,8 +344,8 @@ bool UiProxyTownhall::fillElection(TownhallElectionInfo& info) const
         info.rows.pop_back();
     }
     TownhallCandidateRow mine;
-    traderFirstName(names, own, mine.firstName);
-    traderLastName(names, own, mine.lastName);
+    traderFirstNameText(names, own, mine.firstName);
+    traderLastNameText(names, own, mine.lastName);
     mine.title = rankText(own->rank());
     mine.score = Rules::reputation(current, own, false);
     info.rows.push_back(std::move(mine));
@@ -364,8 +364,8 @@ bool UiProxyTownhall::fillElection(TownhallElectionInfo& info) const
         }
     }
     if (const Database::Trader* mayor = current->getResidentTrader()) {
-        traderFirstName(names, mayor, info.mayorFirstName);
-        traderLastName(names, mayor, info.mayorLastName);
+        traderFirstNameText(names, mayor, info.mayorFirstName);
+        traderLastNameText(names, mayor, info.mayorLastName);
         info.mayorTitle = rankText(mayor->rank());
     }
     info.scale = 1.0f;

@@ -164,8 +164,8 @@ UniversityInfo UiProxyUniversity::universityInfo() const
         for (const auto& building : office->buildings) {
             if (building && building->type == kUniversityType && building->state() > 0) {
                 info.founded.fromStep(0);
-                traderFirstName(names, office->owner.get(), info.founderFirstName);
-                traderLastName(names, office->owner.get(), info.founderLastName);
+                traderFirstNameText(names, office->owner.get(), info.founderFirstName);
+                traderLastNameText(names, office->owner.get(), info.founderLastName);
                 found = true;
             }
         }

@@ -5,6 +5,7 @@
 #include "client/Action/Send/ActionPlayer.h"
 #include "client/Action/Send/ActionRequest.h"
 #include "client/Simulation/Simulation.h"
+#include "client/Ui/NameTexts.h"
 #include "client/Ui/UiProxyLogbook.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
@@ -211,6 +212,12 @@ TEST_F(LogbookTest, AConvoyIsIdleOnlyAfterThreeDays)
         std::uint32_t now;
         std::size_t convoyRows;
     };
+    // The rows name the convoys as the convoy list does.
+    const auto named = [](const Database::Convoy& convoy) {
+        Core::WideString name;
+        Client::convoyDisplayName(convoy, name);
+        return std::u16string(name.view());
+    };
     for (const Case c : {Case{1768, 1}, Case{1769, 2}}) {
         world->setWorldTime(c.now);
         std::vector<AdvisorEntry> rows = entries();
@@ -221,10 +228,10 @@ TEST_F(LogbookTest, AConvoyIsIdleOnlyAfterThreeDays)
             EXPECT_EQ(rows[0].codes, (Codes{17, 29, 29, 29, 29}));
             EXPECT_EQ(rows[0].icon, -1) << "a convoy without ships";
             EXPECT_EQ(rows[0].recordId, 100);
-            EXPECT_EQ(std::u16string(rows[0].text.view()), u"ID_GUI_KONVOI in Riga");
+            EXPECT_EQ(std::u16string(rows[0].text.view()), named(*lying) + u" in Riga");
         }
         EXPECT_EQ(last.codes, (Codes{21, 22, 29, 29, 29}));
-        EXPECT_EQ(std::u16string(last.text.view()), u"ID_GUI_KONVOI in -");
+        EXPECT_EQ(std::u16string(last.text.view()), named(*flagged) + u" in -");
     }
     EXPECT_EQ(logbook().warningCount(), 1u) << "only the flagged convoy";
     lying->setState(2);

@@ -366,6 +366,14 @@ TEST_F(MessagesTest, AChronicleHintOpensTheChronicleAndAnAdviceHintTheLogbook)
     EXPECT_FALSE(client.proxies.logbookWindow().isOpen());
     EXPECT_TRUE(messages().activateHint(convoyHint));
     EXPECT_TRUE(client.proxies.logbookWindow().isOpen());
+    EXPECT_EQ(client.proxies.logbookWindow().startPage(), 0) << "an advice hint opens the logbook's first page";
+
+    // An information hint opens it on its information page.
+    client.proxies.logbookWindow().setOpen(false);
+    messages().addHint(AdvisorHint::kInformation, 0, 0);
+    EXPECT_TRUE(messages().activateHint(messages().hints().back().id));
+    EXPECT_TRUE(client.proxies.logbookWindow().isOpen());
+    EXPECT_EQ(client.proxies.logbookWindow().startPage(), 2);
 }
 
 } // namespace
