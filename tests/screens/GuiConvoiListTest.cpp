@@ -29,6 +29,8 @@
 #include "support/ReplacedInstance.h"
 #include "support/TestWorld.h"
 
+#include "screens/MovieChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -607,25 +609,11 @@ TEST_F(FleetScreen, TheSummaryButtonWithoutAnEntryShowsAnEmptyRecord)
 
 // The bundled movie: every path the screen binds exists, and without one of them the screen is
 // not usable.
-std::string bundledMovie()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiConvoiList.swf", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string bundledMovie() { return ScreenTest::bundledMovie("GuiConvoiList.swf"); }
 
 bool initOver(const std::string& text, Client::UiProxySet* owner)
 {
-    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    EXPECT_TRUE(result.movie) << result.error;
-    if (!result.movie) {
-        return false;
-    }
-    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<GuiConvoiList>("_level0.konvoiliste");
-    movie->addElement(screen.get(), screen->key());
-    return screen->init();
+    return ScreenTest::initOver<GuiConvoiList>(text, "_level0.konvoiliste", owner);
 }
 
 TEST(ConvoiListMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)

@@ -24,6 +24,8 @@
 #include "shared/Names/NameMgr.h"
 #include "support/TestWorld.h"
 
+#include "screens/MovieChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -265,25 +267,11 @@ TEST_F(NamingScreen, CancelAndTheRightClickCloseWithoutARequest)
     }
 }
 
-std::string bundledMovie()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiCreateConvoy.swf", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string bundledMovie() { return ScreenTest::bundledMovie("GuiCreateConvoy.swf"); }
 
 bool initOver(const std::string& text, Client::UiProxySet* owner)
 {
-    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    EXPECT_TRUE(result.movie) << result.error;
-    if (!result.movie) {
-        return false;
-    }
-    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<GuiCreateConvoy>("_level0.createconvoy");
-    movie->addElement(screen.get(), screen->key());
-    return screen->init();
+    return ScreenTest::initOver<GuiCreateConvoy>(text, "_level0.createconvoy", owner);
 }
 
 TEST(CreateConvoyMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)

@@ -27,6 +27,8 @@
 #include "shared/DbAccess/ShipCosts.h"
 #include "support/TestWorld.h"
 
+#include "screens/MovieChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -352,25 +354,11 @@ TEST(ExpeditionSpots, PicturePixelsAndMapUnitsConvertBothWaysForAnyMapSize)
     EXPECT_EQ(GuiExpeditionElement::toPicture(150, 300, 537), 269);
 }
 
-std::string bundledMovie()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiExpedition.swf", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string bundledMovie() { return ScreenTest::bundledMovie("GuiExpedition.swf"); }
 
 bool initOver(const std::string& text, Client::UiProxySet* owner)
 {
-    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    EXPECT_TRUE(result.movie) << result.error;
-    if (!result.movie) {
-        return false;
-    }
-    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<GuiExpedition>("_level0.expedition");
-    movie->addElement(screen.get(), screen->key());
-    return screen->init();
+    return ScreenTest::initOver<GuiExpedition>(text, "_level0.expedition", owner);
 }
 
 TEST(ExpeditionMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)

@@ -32,6 +32,8 @@
 #include "services/gui/GuiMovieBase.h"
 #include "shared/Data/Files/DataMgr.h"
 
+#include "screens/MovieChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -494,25 +496,11 @@ TEST_F(AdministratorPage, PasteStaysDisabledUntilACopyWasMade)
 
 // ---- the bundled movie
 
-std::string bundledMovie()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiKontor.swf", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string bundledMovie() { return ScreenTest::bundledMovie("GuiKontor.swf"); }
 
 bool initOver(const std::string& text, Client::UiProxySet* owner)
 {
-    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    EXPECT_TRUE(result.movie) << result.error;
-    if (!result.movie) {
-        return false;
-    }
-    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<GuiKontor>(GuiKontor::kPath);
-    movie->addElement(screen.get(), screen->key());
-    return screen->init();
+    return ScreenTest::initOver<GuiKontor>(text, GuiKontor::kPath, owner);
 }
 
 TEST(KontorMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)

@@ -24,6 +24,8 @@
 #include "services/gui/GuiMovieBase.h"
 #include "shared/Data/Files/DataMgr.h"
 
+#include "screens/MovieChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -264,25 +266,11 @@ TEST_F(LogbookScreen, TheGraphsTopEdgeIsTheMaximumAndItsBottomTheMinimum)
 
 // ---- The bundled movie ----
 
-std::string bundledMovie()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiLogbook.swf", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string bundledMovie() { return ScreenTest::bundledMovie("GuiLogbook.swf"); }
 
 bool initOver(const std::string& text, Client::UiProxySet* owner)
 {
-    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    EXPECT_TRUE(result.movie) << result.error;
-    if (!result.movie) {
-        return false;
-    }
-    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<GuiLogbook>("_level0.logbook");
-    movie->addElement(screen.get(), screen->key());
-    return screen->init();
+    return ScreenTest::initOver<GuiLogbook>(text, "_level0.logbook", owner);
 }
 
 // Renames the first clip of the name.

@@ -23,6 +23,8 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "support/TestWorld.h"
 
+#include "screens/MovieChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -201,25 +203,11 @@ TEST_F(OrganizeScreen, TheExitButtonAndTheRightClickEndTheOrganisation)
     }
 }
 
-std::string bundledMovie()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiOrganizeShips.swf", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string bundledMovie() { return ScreenTest::bundledMovie("GuiOrganizeShips.swf"); }
 
 bool initOver(const std::string& text, Client::UiProxySet* owner)
 {
-    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    EXPECT_TRUE(result.movie) << result.error;
-    if (!result.movie) {
-        return false;
-    }
-    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<GuiOrganizeShips>("_level0.organize_ships");
-    movie->addElement(screen.get(), screen->key());
-    return screen->init();
+    return ScreenTest::initOver<GuiOrganizeShips>(text, "_level0.organize_ships", owner);
 }
 
 TEST(OrganizeShipsMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)

@@ -6,6 +6,7 @@
 #include "platform/movie/MovieReader.h"
 #include "screens/GuiSeabattleTransfer.h"
 #include "screens/GuiTrade.h"
+#include "screens/MovieChecks.h"
 
 #include <fstream>
 #include <iterator>
@@ -228,25 +229,11 @@ TEST_F(TransferScreen, ClosingOutsideAWonTransferSendsNothing)
 }
 
 // The bundled movie binds, and without a required clip the screen does not.
-std::string bundledMovie()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiSeabattleTransfer.swf", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string bundledMovie() { return ScreenTest::bundledMovie("GuiSeabattleTransfer.swf"); }
 
 bool initOver(const std::string& text, Client::UiProxySet* owner)
 {
-    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    EXPECT_TRUE(result.movie) << result.error;
-    if (!result.movie) {
-        return false;
-    }
-    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<GuiSeabattleTransfer>("_level0.transfer");
-    movie->addElement(screen.get(), screen->key());
-    return screen->init();
+    return ScreenTest::initOver<GuiSeabattleTransfer>(text, "_level0.transfer", owner);
 }
 
 TEST(SeaBattleTransferMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)

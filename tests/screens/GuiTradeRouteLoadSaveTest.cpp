@@ -25,6 +25,8 @@
 #include "services/gui/GuiMessage.h"
 #include "services/gui/GuiMovieBase.h"
 
+#include "screens/MovieChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -271,25 +273,11 @@ TEST(RouteFilesNames, BlanksTabsAndLineBreaksAreTrimmedFromBothEnds)
     }
 }
 
-std::string bundledMovie()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiTradeRouteLoadSave.swf", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string bundledMovie() { return ScreenTest::bundledMovie("GuiTradeRouteLoadSave.swf"); }
 
 bool initOver(const std::string& text, Client::UiProxySet* owner)
 {
-    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    EXPECT_TRUE(result.movie) << result.error;
-    if (!result.movie) {
-        return false;
-    }
-    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<GuiTradeRouteLoadSave>("_level0.loadsave");
-    movie->addElement(screen.get(), screen->key());
-    return screen->init();
+    return ScreenTest::initOver<GuiTradeRouteLoadSave>(text, "_level0.loadsave", owner);
 }
 
 TEST(RouteFilesMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)

@@ -26,6 +26,8 @@
 #include "services/gui/GuiMovieBase.h"
 #include "shared/Data/Files/DataMgr.h"
 
+#include "screens/MovieChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -651,25 +653,11 @@ TEST_F(MarketScreen, AMarketWithoutAChosenPairIsDrawnAsTheOfficeAgainstTheTown)
 
 // The bundled movie: every path the screen binds exists, and without one of them the screen
 // is not usable.
-std::string bundledMovie()
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiTrade.swf", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string bundledMovie() { return ScreenTest::bundledMovie("GuiTrade.swf"); }
 
 bool initOver(const std::string& text, Client::UiProxySet* owner)
 {
-    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    EXPECT_TRUE(result.movie) << result.error;
-    if (!result.movie) {
-        return false;
-    }
-    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<GuiTrade>("_level0.trade");
-    movie->addElement(screen.get(), screen->key());
-    return screen->init();
+    return ScreenTest::initOver<GuiTrade>(text, "_level0.trade", owner);
 }
 
 TEST(TradeMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)

@@ -1,0 +1,49 @@
+#pragma once
+// The screens' checks over their bundled movies: the movie's text, and a screen bound to a movie
+// of a given text (the bundled one, or one with a required clip taken out), whose init answers
+// whether every path it binds exists.
+#include "core/RefPtr.h"
+#include "platform/movie/MovieReader.h"
+#include "platform/movie/MovieView.h"
+#include "services/gui/CGFxPlayer.h"
+#include "services/gui/GuiMovieBase.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace Client {
+class UiProxySet;
+}
+
+namespace ScreenTest {
+
+// The bytes of data/ui/<file> ("GuiTrade.swf").
+inline std::string bundledMovie(const std::string& file)
+{
+    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/" + file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A screen of the class at the path, in a movie read from the text on a player of its own; what
+// its init answers.
+template <class Screen>
+bool initOver(const std::string& text, const char* path, Client::UiProxySet* owner)
+{
+    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, owner, player.get());
+    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
+    EXPECT_TRUE(result.movie) << result.error;
+    if (!result.movie) {
+        return false;
+    }
+    movie->attachView(std::make_unique<movie::MovieView>(result.movie));
+    auto screen = Core::makeRef<Screen>(path);
+    movie->addElement(screen.get(), screen->key());
+    return screen->init();
+}
+
+} // namespace ScreenTest
