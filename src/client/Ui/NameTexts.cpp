@@ -201,8 +201,13 @@ void convoyDisplayName(const Shared::NameMgr* names, const Database::Convoy& con
                                     : std::string();
         textOf(key, text);
         if (number >= 0x100) {
-            const std::string suffix = " " + std::to_string((number >> 8) + 1);
-            text = Core::WideString(std::u16string(text.view()) + std::u16string(suffix.begin(), suffix.end()));
+            // Appended in place: the optimiser warns falsely about a concatenation here.
+            std::u16string named(text.view());
+            named += u' ';
+            for (const char digit : std::to_string((number >> 8) + 1)) {
+                named += static_cast<char16_t>(digit);
+            }
+            text = Core::WideString(named);
         }
         return;
     }
