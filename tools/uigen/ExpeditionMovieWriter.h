@@ -1,51 +1,25 @@
 #pragma once
 // The clip-tree writer of the expedition, ship-reorganisation and convoy-naming movies: clips,
 // frame labels, text fields, buttons with their state frames and pictures, indented by depth.
+#include "ClipWriter.h"
+
 #include <initializer_list>
 #include <string>
 
 namespace ExpeditionMovies {
 
-class Writer {
+class Writer : public ClipWriter<Writer> {
 public:
-    explicit Writer(std::string& out) : m_out(out) {}
+    explicit Writer(std::string& out) : ClipWriter(out, 1) {}
 
     static std::string place(const std::string& name, int x, int y, int width, int height)
     {
         return "name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
                std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"";
     }
-    // Opens a clip; close() ends it.
-    Writer& open(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
-    {
-        line("<clip " + place(name, x, y, width, height) + (extra.empty() ? "" : " ") + extra + ">");
-        ++m_depth;
-        return *this;
-    }
-    Writer& close()
-    {
-        --m_depth;
-        line("</clip>");
-        return *this;
-    }
-    // A clip without children.
-    Writer& box(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
-    {
-        line("<clip " + place(name, x, y, width, height) + (extra.empty() ? "" : " ") + extra + "/>");
-        return *this;
-    }
     Writer& image(const std::string& name, const std::string& source, int width, int height)
     {
         line("<image " + place(name, 0, 0, width, height) + " src=\"" + source + "\"/>");
-        return *this;
-    }
-    Writer& frames(std::initializer_list<const char*> labels)
-    {
-        std::string text;
-        for (const char* label : labels) {
-            text += std::string("<frame label=\"") + label + "\"/>";
-        }
-        line(text);
         return *this;
     }
     // A text field: a clip holding the text element the screens write.
@@ -96,11 +70,8 @@ public:
     Writer& goodIcon(const std::string& name, int x, int y, int size);
     // A list of rows "list_item_N" (a button each, with its caption) and the scroll parts.
     Writer& listRows(int rows, int width, int rowHeight);
-    void line(const std::string& text) { m_out += std::string(static_cast<std::size_t>(2 * m_depth), ' ') + text + "\n"; }
 
 private:
-    std::string& m_out;
-    int m_depth = 1;
 };
 
 inline Writer& Writer::goodIcon(const std::string& name, int x, int y, int size)

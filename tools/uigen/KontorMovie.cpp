@@ -1,5 +1,7 @@
 #include "KontorMovie.h"
 
+#include "ClipWriter.h"
+
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -7,36 +9,10 @@
 namespace {
 
 // A clip tree written as XML, indented by depth.
-class Writer {
+class Writer : public ClipWriter<Writer> {
 public:
-    explicit Writer(std::string& out) : m_out(out) {}
+    explicit Writer(std::string& out) : ClipWriter(out, 1) {}
 
-    Writer& open(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
-    {
-        line(tag(name, x, y, width, height, extra) + ">");
-        ++m_depth;
-        return *this;
-    }
-    Writer& close()
-    {
-        --m_depth;
-        line("</clip>");
-        return *this;
-    }
-    Writer& box(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
-    {
-        line(tag(name, x, y, width, height, extra) + "/>");
-        return *this;
-    }
-    Writer& frames(std::initializer_list<const char*> labels)
-    {
-        std::string text;
-        for (const char* label : labels) {
-            text += std::string("<frame label=\"") + label + "\"/>";
-        }
-        line(text);
-        return *this;
-    }
     Writer& numberedFrames(int count)
     {
         std::string text;
@@ -80,18 +56,9 @@ public:
         return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
                        "Press", "Release"});
     }
-    void line(const std::string& text) { m_out += std::string(static_cast<std::size_t>(2 * m_depth), ' ') + text + "\n"; }
 
 private:
-    static std::string tag(const std::string& name, int x, int y, int width, int height, const std::string& extra)
-    {
-        return "<clip name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
-               "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"" +
-               (extra.empty() ? "" : " ") + extra;
-    }
 
-    std::string& m_out;
-    int m_depth = 1;
 };
 
 constexpr const char* kPanel = "#E8D8B0";

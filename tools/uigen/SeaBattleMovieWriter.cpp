@@ -11,47 +11,11 @@ constexpr const char* kTownEmblems[] = {
     "stettin",     "danzig",      "thorn",    "koenigsberg", "riga",   "reval",     "helsinki",  "novgorod",
     "nimwegen",    "minden",      "berlin",   "erfurt",    "posen",    "warschau",  "breslau",   "kaunas"};
 
-std::string clipTag(const std::string& name, int x, int y, int width, int height, const std::string& extra)
-{
-    return "<clip name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-           std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"" + (extra.empty() ? "" : " ") + extra;
-}
-
 } // namespace
 
 const char* const kGoodLabels[21] = {"holz",  "ziegel", "getreide", "hanf",    "wolle", "metalle", "honig",
                                      "salz",  "mwaren", "met",      "tuch",    "bier",  "fisch",   "kleidung",
                                      "kaese", "pech",   "felle",    "fleisch", "wein",  "gewuerze", "leer"};
-
-Writer& Writer::open(const std::string& name, int x, int y, int width, int height, const std::string& extra)
-{
-    line(clipTag(name, x, y, width, height, extra) + ">");
-    ++m_depth;
-    return *this;
-}
-
-Writer& Writer::close()
-{
-    --m_depth;
-    line("</clip>");
-    return *this;
-}
-
-Writer& Writer::box(const std::string& name, int x, int y, int width, int height, const std::string& extra)
-{
-    line(clipTag(name, x, y, width, height, extra) + "/>");
-    return *this;
-}
-
-Writer& Writer::frames(std::initializer_list<const char*> labels)
-{
-    std::string text;
-    for (const char* label : labels) {
-        text += std::string("<frame label=\"") + label + "\"/>";
-    }
-    line(text);
-    return *this;
-}
 
 Writer& Writer::field(const std::string& name, int x, int y, int width, int height, int size, const std::string& colour)
 {
@@ -115,8 +79,6 @@ Writer& Writer::playerEmblem(const std::string& name, int x, int y, int size)
     line(frames);
     return close();
 }
-
-void Writer::line(const std::string& text) { m_out += std::string(static_cast<std::size_t>(2 * m_depth), ' ') + text + "\n"; }
 
 std::string movieStart(const std::string& window)
 {

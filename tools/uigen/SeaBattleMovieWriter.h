@@ -1,21 +1,19 @@
 #pragma once
 // The clip-tree writer the sea-battle movies share: clips, frame labels, text fields, buttons,
 // the dialog background and the emblems, written as the movie XML the GUI reads.
+#include "ClipWriter.h"
+
 #include <initializer_list>
 #include <string>
 
 namespace seabattle {
 
-class Writer {
+class Writer : public ClipWriter<Writer> {
 public:
-    explicit Writer(std::string& out) : m_out(out) {}
+    explicit Writer(std::string& out) : ClipWriter(out, 1) {}
 
     // Opens a clip; close() ends it.
-    Writer& open(const std::string& name, int x, int y, int width, int height, const std::string& extra = "");
-    Writer& close();
     // A clip without children.
-    Writer& box(const std::string& name, int x, int y, int width, int height, const std::string& extra = "");
-    Writer& frames(std::initializer_list<const char*> labels);
     // A text field: a clip holding the text element the screens write.
     Writer& field(const std::string& name, int x, int y, int width, int height, int size = 16,
                   const std::string& colour = "#000000");
@@ -29,11 +27,8 @@ public:
     Writer& townEmblem(const std::string& name, int x, int y, int size);
     // The player's emblem: one numbered frame per home town and one for none.
     Writer& playerEmblem(const std::string& name, int x, int y, int size);
-    void line(const std::string& text);
 
 private:
-    std::string& m_out;
-    int m_depth = 1;
 };
 
 // The goods' icon frame labels, and "leer".

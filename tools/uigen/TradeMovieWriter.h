@@ -1,47 +1,17 @@
 #pragma once
 // The clip trees of the market's and the trade routes' movies, written as XML.
+#include "ClipWriter.h"
+
 #include <initializer_list>
 #include <string>
 
 namespace TradeMovieWriter {
 
 // A clip tree written as XML, indented by depth.
-class Writer {
+class Writer : public ClipWriter<Writer> {
 public:
-    explicit Writer(std::string& out) : m_out(out) {}
+    explicit Writer(std::string& out) : ClipWriter(out, 1) {}
 
-    // Opens a clip; close() ends it.
-    Writer& open(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
-    {
-        line("<clip name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-             std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"" + (extra.empty() ? "" : " ") +
-             extra + ">");
-        ++m_depth;
-        return *this;
-    }
-    Writer& close()
-    {
-        --m_depth;
-        line("</clip>");
-        return *this;
-    }
-    // A clip without children.
-    Writer& box(const std::string& name, int x, int y, int width, int height, const std::string& extra = "")
-    {
-        line("<clip name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-             std::to_string(width) + "\" height=\"" + std::to_string(height) + "\"" + (extra.empty() ? "" : " ") +
-             extra + "/>");
-        return *this;
-    }
-    Writer& frames(std::initializer_list<const char*> labels)
-    {
-        std::string text;
-        for (const char* label : labels) {
-            text += std::string("<frame label=\"") + label + "\"/>";
-        }
-        line(text);
-        return *this;
-    }
     // A text field: a clip holding the text element the screens write.
     Writer& field(const std::string& name, int x, int y, int width, int height, int size = 16,
                   const std::string& colour = "#F0E6D2")
@@ -80,11 +50,8 @@ public:
         return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
                        "Press", "Release"});
     }
-    void line(const std::string& text) { m_out += std::string(static_cast<std::size_t>(2 * m_depth), ' ') + text + "\n"; }
 
 private:
-    std::string& m_out;
-    int m_depth = 1;
 };
 
 // A list's scroll buttons, scroll bar and wheel area, the buttons at x.
