@@ -249,9 +249,9 @@ void convoyDisplayName(const Shared::NameMgr* names, const Database::Convoy& con
     }
 }
 
-void convoyDisplayName(const Database::Convoy& convoy, Core::WideString& text)
+void convoyDisplayName(ClientData* client, const Database::Convoy& convoy, Core::WideString& text)
 {
-    convoyDisplayName(Shared::NameMgr::instance(), convoy, text);
+    convoyDisplayName(client != nullptr ? client->getNames() : nullptr, convoy, text);
 }
 
 void trekDisplayName(const Shared::NameMgr* names, const Database::Trek& trek, Core::WideString& text)
@@ -270,9 +270,9 @@ void trekDisplayName(const Shared::NameMgr* names, const Database::Trek& trek, C
     }
 }
 
-void trekDisplayName(const Database::Trek& trek, Core::WideString& text)
+void trekDisplayName(ClientData* client, const Database::Trek& trek, Core::WideString& text)
 {
-    trekDisplayName(Shared::NameMgr::instance(), trek, text);
+    trekDisplayName(client != nullptr ? client->getNames() : nullptr, trek, text);
 }
 
 void ownConvoyName(const Database::Trader* trader, std::uint32_t number, Core::WideString& text)

@@ -50,9 +50,10 @@ void portraitText(std::uint8_t number, bool husband, Core::WideString& text);
 
 // Convoys and cart trains. The forms without name tables take the process's.
 void convoyDisplayName(const Shared::NameMgr* names, const Database::Convoy& convoy, Core::WideString& text);
-void convoyDisplayName(const Database::Convoy& convoy, Core::WideString& text);
+// With the client's name tables.
+void convoyDisplayName(ClientData* client, const Database::Convoy& convoy, Core::WideString& text);
 void trekDisplayName(const Shared::NameMgr* names, const Database::Trek& trek, Core::WideString& text);
-void trekDisplayName(const Database::Trek& trek, Core::WideString& text);
+void trekDisplayName(ClientData* client, const Database::Trek& trek, Core::WideString& text);
 // The trader's own convoy name of the number, else "ID_GUI_KONVOI".
 void ownConvoyName(const Database::Trader* trader, std::uint32_t number, Core::WideString& text);
 

@@ -207,7 +207,7 @@ void UiProxyConvoy::fillConvoyRow(UiConvoyRow& row, Database::Convoy& convoy) co
     const Shared::DataMgr* rules = m_client != nullptr && m_client->getSimulation() != nullptr
                                        ? m_client->getSimulation()->rules()
                                        : nullptr;
-    convoyDisplayName(convoy, row.name);
+    convoyDisplayName(m_client, convoy, row.name);
     row.id = networkId(&convoy);
     Database::Town* town = townWhere(convoy);
     row.town = townListIndex(town);
@@ -914,10 +914,10 @@ void UiProxyConvoy::battleNames(std::int32_t key, UiBattleNames& names) const
     for (const auto& battle : here->seaBattles()) {
         if (battle && networkId(battle.get()) == key) {
             if (battle->firstParty() != nullptr) {
-                convoyDisplayName(*battle->firstParty(), names.first);
+                convoyDisplayName(m_client, *battle->firstParty(), names.first);
             }
             if (battle->secondParty() != nullptr) {
-                convoyDisplayName(*battle->secondParty(), names.second);
+                convoyDisplayName(m_client, *battle->secondParty(), names.second);
             }
             names.id = key;
             return;
@@ -930,7 +930,7 @@ void UiProxyConvoy::battleNames(std::int32_t key, UiBattleNames& names) const
             const std::string name = "ID_NAME_SOVEREIGN_" + std::to_string(number);
             names.first.assignUtf8(name.c_str());
             if (const Database::Convoy* attacker = attackerOf(battle)) {
-                convoyDisplayName(*attacker, names.second);
+                convoyDisplayName(m_client, *attacker, names.second);
             }
             names.id = key;
             return;
@@ -969,7 +969,7 @@ bool UiProxyConvoy::fillSiegeInfo(UiSiegeInfo& info) const
         return false;
     }
     info = UiSiegeInfo{};
-    convoyDisplayName(*convoy, info.convoyName);
+    convoyDisplayName(m_client, *convoy, info.convoyName);
     std::string townName;
     proxies->townList().townNameKey(m_pendingTarget, townName);
     info.townName.assignUtf8(townName.c_str());
@@ -1021,7 +1021,7 @@ void UiProxyConvoy::expeditionRows(std::vector<UiExpeditionRow>& rows) const
         }
         if (const Database::EventWorldExpedition* expedition = expeditionOf(here, *convoy)) {
             UiExpeditionRow row;
-            convoyDisplayName(*convoy, row.name);
+            convoyDisplayName(m_client, *convoy, row.name);
             if (expedition->convoyName().isEmpty()) {
                 row.expeditionName = Core::WideString(u"-/-");
             } else {
@@ -1117,7 +1117,7 @@ std::int32_t UiProxyConvoy::hoveredConvoyTooltip(Core::WideString& text) const
         return -1;
     }
     Core::WideString title;
-    convoyDisplayName(*convoy, title);
+    convoyDisplayName(m_client, *convoy, title);
     iconTooltip(title, convoy->mode() == kStateRepairing, text);
     return networkId(convoy);
 }
@@ -1152,7 +1152,7 @@ void UiProxyConvoy::listTradeRouteEntries(std::vector<UiTradeRouteEntry>& entrie
     for (const auto& convoy : own->convoys) {
         if (convoy && convoy->state() == kOrderTradeRoute && convoy->autoTradeLogic() != nullptr) {
             UiTradeRouteEntry entry;
-            convoyDisplayName(*convoy, entry.name);
+            convoyDisplayName(m_client, *convoy, entry.name);
             entry.id = networkId(convoy.get());
             entry.convoy = 1;
             entries.push_back(std::move(entry));
@@ -1221,7 +1221,7 @@ void UiProxyConvoy::listExpeditions(std::vector<UiExpeditionEntry>& entries) con
             continue;
         }
         UiExpeditionEntry entry;
-        convoyDisplayName(*expedition->convoy(), entry.name);
+        convoyDisplayName(m_client, *expedition->convoy(), entry.name);
         entry.id = networkId(expedition->convoy());
         entries.push_back(std::move(entry));
     }
@@ -1271,7 +1271,7 @@ bool UiProxyConvoy::expeditionInfo(std::int32_t id, UiExpeditionInfo& info) cons
     }
     info.portName = Core::fromTextId(key);
     if (expedition->convoyName().isEmpty()) {
-        convoyDisplayName(*convoy, info.convoyName);
+        convoyDisplayName(m_client, *convoy, info.convoyName);
     } else {
         info.convoyName.assign(expedition->convoyName());
     }

@@ -232,7 +232,7 @@ void UiProxyLogbook::advisorEntries(std::vector<AdvisorEntry>& entries, bool& pr
         }
         AdvisorEntry row;
         Core::WideString name;
-        convoyDisplayName(*convoy, name);
+        convoyDisplayName(m_client, *convoy, name);
         row.text = withArgs("ID_GUI_LOGBOOK_ADVISOR_CONVOY_ANCHORED",
                             {std::u16string(name.view()), std::u16string(nameOf(town).view())});
         row.recordId = idOf(*convoy);
@@ -266,7 +266,7 @@ void UiProxyLogbook::advisorEntries(std::vector<AdvisorEntry>& entries, bool& pr
         }
         AdvisorEntry row;
         Core::WideString name;
-        trekDisplayName(*trek, name);
+        trekDisplayName(m_client, *trek, name);
         row.text = withArgs("ID_GUI_LOGBOOK_ADVISOR_CONVOY_ANCHORED",
                             {std::u16string(name.view()), std::u16string(nameOf(trek->location()).view())});
         row.recordId = idOf(*trek);

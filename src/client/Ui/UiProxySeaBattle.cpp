@@ -614,11 +614,11 @@ void UiProxySeaBattle::sideKind(const Database::Convoy* convoy, std::int32_t& ki
     }
 }
 
-void UiProxySeaBattle::fillSide(const Database::Convoy* convoy, UiSeaBattleSide& side)
+void UiProxySeaBattle::fillSide(const Database::Convoy* convoy, UiSeaBattleSide& side) const
 {
     side = UiSeaBattleSide{};
     if (convoy != nullptr) {
-        convoyDisplayName(*convoy, side.name);
+        convoyDisplayName(m_client, *convoy, side.name);
         for (const auto& ship : convoy->ships()) {
             if (!ship) {
                 continue;

@@ -270,7 +270,7 @@ private:
     void signal(std::uint32_t id, std::int32_t a, std::int32_t b, std::int32_t c) const;
     // The kind of a side and its byte.
     static void sideKind(const Database::Convoy* convoy, std::int32_t& kind, std::uint8_t& kindByte);
-    static void fillSide(const Database::Convoy* convoy, UiSeaBattleSide& side);
+    void fillSide(const Database::Convoy* convoy, UiSeaBattleSide& side) const;
     // The player's convoy and the other one of the battle; both none unless both exist.
     bool transferConvoys(Database::Convoy*& own, Database::Convoy*& other) const;
     void releaseShips();

@@ -184,7 +184,7 @@ UiSeaBattleSide UiProxySeaBattle::transferSide(bool playerSide) const
     const Database::Convoy* convoy = playerSide ? own : other;
     const Database::GoodsContainer& goods = playerSide ? *m_playerGoods : *m_otherGoods;
     Core::WideString name;
-    convoyDisplayName(*convoy, name);
+    convoyDisplayName(m_client, *convoy, name);
     if (!name.isEmpty()) {
         side.name = name;
     }

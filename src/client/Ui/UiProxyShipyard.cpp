@@ -619,7 +619,7 @@ bool UiProxyShipyard::getRepairInfo(ShipRepairInfo& info)
     }
     info = ShipRepairInfo{};
     if (m_convoy) {
-        convoyDisplayName(*m_convoy, info.name);
+        convoyDisplayName(m_client, *m_convoy, info.name);
         info.shipCount = static_cast<std::int32_t>(m_convoy->ships().size());
         info.hull = static_cast<std::int32_t>(Rules::convoyHullSum(*m_convoy));
         info.maximumHull = static_cast<std::int32_t>(Rules::convoyMaxHullSum(*m_convoy));

@@ -461,7 +461,7 @@ TownDefenceState UiProxyTownhall::defenceState() const
         return defence;
     }
     if (const Database::Convoy* guard = current->defenceConvoy.get()) {
-        convoyDisplayName(*guard, defence.convoyName);
+        convoyDisplayName(m_client, *guard, defence.convoyName);
         defence.cost = static_cast<std::int32_t>(current->defenceValue);
         defence.state =
             guard->owner() == own ? TownDefenceState::kOwnConvoyDefends : TownDefenceState::kOtherConvoyDefends;
@@ -475,7 +475,7 @@ TownDefenceState UiProxyTownhall::defenceState() const
         defence.state = TownDefenceState::kMayDefend;
     } else {
         defence.state = TownDefenceState::kConvoyUnfit;
-        convoyDisplayName(*selected, defence.convoyName);
+        convoyDisplayName(m_client, *selected, defence.convoyName);
     }
     return defence;
 }

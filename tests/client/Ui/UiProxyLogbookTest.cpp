@@ -213,9 +213,9 @@ TEST_F(LogbookTest, AConvoyIsIdleOnlyAfterThreeDays)
         std::size_t convoyRows;
     };
     // The rows name the convoys as the convoy list does.
-    const auto named = [](const Database::Convoy& convoy) {
+    const auto named = [this](const Database::Convoy& convoy) {
         Core::WideString name;
-        Client::convoyDisplayName(convoy, name);
+        Client::convoyDisplayName(&client, convoy, name);
         return std::u16string(name.view());
     };
     for (const Case c : {Case{1768, 1}, Case{1769, 2}}) {
