@@ -384,18 +384,7 @@ void GuiConvoiList::hideFleetLists()
 
 void GuiConvoiList::setPageLabel(std::int32_t page, bool lit)
 {
-    GuiButton* pressed = pageButton(page);
-    if (pressed == nullptr || !pressed->ensureTextChild()) {
-        return;
-    }
-    GuiTextField& label = *pressed->textChild();
-    if (lit) {
-        label.setTextColor(kWhite);
-        label.setShadowFilter(0.1, 0.1, 0.8, 45.0, 2.0, 0, 74.0);
-    } else {
-        label.setTextColor(kBlack);
-        label.setShadowFilter(0.0, 0.0, 0.0, 45.0, 0.0, 0, 0.0);
-    }
+    lightTabLabel(pageButton(page), lit);
 }
 
 void GuiConvoiList::leavePage(std::int32_t page)
