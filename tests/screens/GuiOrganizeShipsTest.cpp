@@ -266,7 +266,7 @@ protected:
     OrganizeCarts()
     {
         rules->shipTypes.resize(8);
-        home->status.flagWord |= Client::UiProxyTrekList::kTownCartsChangeable;
+        home->addFlags(Client::UiProxyTrekList::kTownCartsChangeable);
         owner->playerData->setCartCount(2, home->index);
         owner->playerData->setCustomName(1, u"Beta");
         auto cargo = Core::makeRef<Database::GoodsContainer>();
