@@ -24,7 +24,6 @@
 namespace NGFxGUI {
 
 class GuiMovieBase;
-class SeabattleMinimapIcon;
 
 // The frame labels the markers stop their icons at.
 namespace MarkerLabels {
@@ -364,8 +363,9 @@ MarkerPosition markerPosition(const Client::UiFlotsamPositionInfo& record);
 MarkerPosition markerPosition(const Client::UiSeabattlePositionInfo& record);
 
 // Places the flotsam or battle markers of the convoy proxy's position records. Element is
-// FlotsamButton or SeabattleButton (their update runs with each record) or SeabattleMinimapIcon,
-// which is placed on the minimap and needs id() and setId() (setId also the tooltip id).
+// FlotsamButton or SeabattleButton (placed over the 3-D view, their update runs with each
+// record) or SeabattleMinimapIcon (placed on the minimap; it needs id() and setId(), which sets
+// the id and the tooltip id).
 template <class Record, class Element>
 class MarkerGroup {
 public:
@@ -382,7 +382,7 @@ public:
     {
         m_connection = m_delegate->connect(&convoy, gatherer());
         m_free = elements;
-        m_minimap = std::is_same_v<Element, SeabattleMinimapIcon>;
+        m_minimap = !kRuns;
     }
     // Gathers the records; every placed element keeps its record or goes back hidden to the
     // free list, the remaining records take free elements from the first.
@@ -409,6 +409,10 @@ public:
     bool isBound() const { return static_cast<bool>(m_connection); }
 
 private:
+    // Markers over the 3-D view run their update with each record; the minimap icons take the
+    // record's id.
+    static constexpr bool kRuns = requires(Element& element, const Record& record) { element.update(record); };
+
     static auto gatherer()
     {
         if constexpr (std::is_same_v<Record, Client::UiFlotsamPositionInfo>) {
@@ -486,7 +490,7 @@ void MarkerGroup<Record, Element>::apply(Element& element, const Record& record)
         element.setElement("_y", static_cast<double>(at.minimapY) * kMinimapHeight);
         element.restartIcon();
     }
-    if constexpr (requires { element.update(record); }) {
+    if constexpr (kRuns) {
         element.update(record);
     } else if (element.id() != record.id) {
         element.setId(record.id);
