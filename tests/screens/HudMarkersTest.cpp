@@ -314,9 +314,13 @@ TEST_F(HudMarkers, TheCreationLoopsStopAtTheFirstMissingClipAndAtFortyTwo)
     EXPECT_EQ(villages[41]->getPath(), std::string("_level0.hud.towns.button_dorf_41"));
 
     // Registering again keeps what the movie holds; without a movie nothing is made.
+    view().clearCallLog();
     registerMarkers(&movie(), towns);
+    EXPECT_TRUE(view().callLog().empty()) << "the town markers are only made sure of";
     registerMarkers(&movie(), villages);
     EXPECT_EQ(movie().findElement(crc32(villages[0]->getPath())), villages[0].get());
+    ASSERT_EQ(view().callLog().size(), villages.size()) << "each gets the mouse handler";
+    EXPECT_EQ(view().callLog()[0], "addMovieClipMouseHandler(\"_level0.hud.towns.button_dorf_00\", 13)");
     std::vector<Core::RefPtr<TownInfoButton>> none;
     createTownMarkers(none, nullptr);
     EXPECT_TRUE(none.empty());
