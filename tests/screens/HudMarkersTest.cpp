@@ -124,11 +124,14 @@ std::string markerMovie(const MovieShape& shape)
         towns += markerButton("button_seabattle_%02d", i, "icon_over", "icon_normal", frames({"convoy", "treck"}));
     }
     const std::string emblem =
-        clip("scroll_t", clip("elemente", clip("button_li", clip("button_set", clip("icon_normal", frames(MarkerLabels::kTownKeys)) +
-                                                                                   clip("icon_over", frames(MarkerLabels::kTownKeys)) +
-                                                                                   clip("icon_disabled", frames(MarkerLabels::kTownKeys))))));
+        clip("scroll_t",
+             clip("elemente",
+                  clip("button_li", clip("button_set", clip("icon_normal", frames(MarkerLabels::kTownKeys)) +
+                                                           clip("icon_over", frames(MarkerLabels::kTownKeys)) +
+                                                           clip("icon_disabled", frames(MarkerLabels::kTownKeys))))));
     return "<movie width=\"1920\" height=\"1200\">" +
-           clip("hud", "<clip name=\"towns\" x=\"0\" y=\"0\" width=\"1920\" height=\"1200\">" + towns + "</clip>" + emblem) +
+           clip("hud",
+                "<clip name=\"towns\" x=\"0\" y=\"0\" width=\"1920\" height=\"1200\">" + towns + "</clip>" + emblem) +
            "</movie>";
 }
 
@@ -167,12 +170,12 @@ protected:
     ~HudMarkers() override
     {
         releaseMovie();
-        for (const auto& battle : std::vector<Core::RefPtr<Database::SeaBattle>>(world->seaBattles().begin(),
-                                                                                 world->seaBattles().end())) {
+        for (const auto& battle :
+             std::vector<Core::RefPtr<Database::SeaBattle>>(world->seaBattles().begin(), world->seaBattles().end())) {
             battle->dissolve();
         }
         for (const auto& attack : std::vector<Core::RefPtr<Database::TrekBattle>>(world->trekBattles().begin(),
-                                                                                 world->trekBattles().end())) {
+                                                                                  world->trekBattles().end())) {
             attack->release();
         }
         world->trekBattles().clear();
@@ -355,8 +358,8 @@ TEST_F(TownMarker, BindingHidesTheFocusPartsAndBindsEveryChild)
     EXPECT_EQ(view().getVariable(at("text_name._alpha")).toNumber(), 0.0);
     for (GuiElement* child : std::initializer_list<GuiElement*>{
              marker->shipCountText(), marker->trekCountText(), marker->nameText(), marker->wareIcon(),
-             marker->eventIcon(), marker->townButton(), marker->infoButton(), marker->tradeButton(),
-             marker->shipIcon(), marker->trekIcon()}) {
+             marker->eventIcon(), marker->townButton(), marker->infoButton(), marker->tradeButton(), marker->shipIcon(),
+             marker->trekIcon()}) {
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(movie().findElement(crc32(child->getPath())), child) << child->getPath();
     }
@@ -627,8 +630,10 @@ TEST_F(HudMarkers, FlotsamMarkersKeepTheirPiecesFromOneUpdateToTheNext)
     Database::Flotsam& second = addFlotsam(3, {31, 30});
     group.update();
     ASSERT_EQ(group.placed().size(), 2u);
-    const FlotsamButton* ofFirst = group.placed()[0]->id() == id(first) ? group.placed()[0].get() : group.placed()[1].get();
-    const FlotsamButton* ofSecond = ofFirst == group.placed()[0].get() ? group.placed()[1].get() : group.placed()[0].get();
+    const FlotsamButton* ofFirst =
+        group.placed()[0]->id() == id(first) ? group.placed()[0].get() : group.placed()[1].get();
+    const FlotsamButton* ofSecond =
+        ofFirst == group.placed()[0].get() ? group.placed()[1].get() : group.placed()[0].get();
     EXPECT_EQ(ofSecond->id(), id(second));
     EXPECT_TRUE(ofFirst->isVisible());
     EXPECT_EQ(ofSecond->state(), 3);
