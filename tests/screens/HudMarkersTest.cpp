@@ -774,4 +774,35 @@ TEST_F(HudMarkers, RightButtonReleasesSendTheMarkersOrders)
     EXPECT_EQ(queued<Client::ActionPlayerFlotsamConvoy>().size(), 1u);
 }
 
+TEST_F(HudMarkers, ABattleMarkersRightReleaseSendsTheSelectedConvoyTowardTheBattle)
+{
+    loadMovie();
+    std::vector<Core::RefPtr<SeabattleButton>> battles;
+    createMarkerButtons(battles, &movie());
+    auto battle = Core::makeRef<Database::SeaBattle>();
+    battle->initialize(world.get(), convoy, foreign, 5, 0);
+    battle->mapNode().setPosition(25.0f, 26.0f, {25, 26});
+    world->seaBattles().push_back(battle);
+    const auto dialogs = [&] { return client.proxies.dialogList().entries().size(); };
+    const auto release = [&](std::int32_t id) {
+        Client::UiSeabattlePositionInfo record;
+        record.id = id;
+        battles[0]->update(record);
+        battles[0]->onMouseUp(2, 0.0, 0.0);
+        movie().queue().dispatchAll();
+    };
+
+    release(id(*battle));
+    EXPECT_EQ(dialogs(), 0u) << "no convoy selected";
+    // A repairing convoy asks first whether to break off the repair, holding the battle's cell.
+    observation().observeConvoy(convoy);
+    convoy->setMode(Client::UiProxyConvoy::kStateRepairing);
+    release(12345);
+    EXPECT_EQ(dialogs(), 0u) << "no battle of that id";
+    release(id(*battle));
+    ASSERT_EQ(dialogs(), 1u);
+    EXPECT_EQ(client.proxies.dialogList().entries()[0]->kind, Client::UiProxyConvoy::kAbortRepairDialog);
+    EXPECT_NE(client.proxies.convoy().pendingTarget(), Client::UiProxyConvoy::kNoTarget);
+}
+
 } // namespace
