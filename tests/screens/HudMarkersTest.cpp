@@ -496,6 +496,25 @@ TEST_F(TownMarker, AButtonTwoReleaseNotifiesOnlyOverTheTownIcon)
     EXPECT_EQ(message.second, 0);
 }
 
+TEST_F(TownMarker, TheShipIconSelectsThePlayersConvoysInTheTownInTurn)
+{
+    Database::Convoy& first = TestSupport::TestWorld::addConvoy(*own, home, {.cargo = true, .ships = 1});
+    Database::Convoy& second = TestSupport::TestWorld::addConvoy(*own, home, {.cargo = true, .ships = 1});
+    client.translation.getId(first);
+    client.translation.getId(second);
+    marker->update(0, 0, "ID_GUI_TOWN_00", 2, 0, 20, 12, false, false);
+    const auto press = [&] {
+        marker->shipIcon()->press(true);
+        movie().queue().dispatchAll();
+        return observation().convoy();
+    };
+    const Database::Convoy* chosen = press();
+    ASSERT_TRUE(chosen == &first || chosen == &second);
+    const Database::Convoy* next = press();
+    EXPECT_TRUE(next != chosen && (next == &first || next == &second)) << "the next one in the town";
+    EXPECT_EQ(press(), chosen) << "and round again";
+}
+
 // ---- the emblem -------------------------------------------------------------------------------
 
 TEST_F(HudMarkers, TheEmblemStopsAtTheTownKeyAndWithoutATownAtNoLabel)
