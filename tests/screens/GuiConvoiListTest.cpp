@@ -534,8 +534,11 @@ TEST_F(FleetScreen, ARouteWithALossShowsItInRedAndADashWithoutAMaximumLoadTown)
     auto logic = Core::makeRef<Database::AutoTradeLogic>();
     logic->setName(u"Baltic");
     logic->addStop(home);
+    // The sums as the server books them.
     logic->addToValue(Database::AutoTradeLogic::Value::A, 500); // bought
-    logic->addToValue(Database::AutoTradeLogic::Value::D, 200); // sold
+    logic->addToValue(Database::AutoTradeLogic::Value::B, 200); // sold
+    logic->addToValue(Database::AutoTradeLogic::Value::E, 30);  // repairs
+    logic->addToValue(Database::AutoTradeLogic::Value::F, 20);  // wages
     logic->finishRound(512);
     second->setAutoTradeLogic(logic.get());
     second->setState(Client::UiProxyConvoy::kOrderTradeRoute);
@@ -549,7 +552,9 @@ TEST_F(FleetScreen, ARouteWithALossShowsItInRedAndADashWithoutAMaximumLoadTown)
         return number(std::string(kDialog) + path + ".textfeld.textColor");
     };
     const auto text = [&](const char* path) { return narrow(screen->field(path)->text()); };
-    EXPECT_EQ(text("handelsroute.details.text_menge_fahrt"), "-300 gold");
+    EXPECT_EQ(text("handelsroute.details.text_menge_fahrt"), "-350 gold");
+    EXPECT_EQ(text("handelsroute.details.text_menge_rep"), "30 gold");
+    EXPECT_EQ(text("handelsroute.details.text_menge_lohn"), "20 gold");
     EXPECT_EQ(colour("handelsroute.details.text_menge_fahrt"), static_cast<double>(0xD50023));
     EXPECT_EQ(text("handelsroute.details.text_menge_verkauf"), "200 gold");
     EXPECT_EQ(colour("handelsroute.details.text_menge_verkauf"), 0.0);

@@ -1247,10 +1247,6 @@ bool UiProxyConvoy::fillRouteRecord(std::int32_t id, UiRouteRecord& record) cons
     if (logic == nullptr) {
         return false;
     }
-    using Value = Database::AutoTradeLogic::Value;
-    const auto last = [logic](Value value) {
-        return static_cast<std::int32_t>(logic->value(value, Database::AutoTradeLogic::Round::Last));
-    };
     record.name = Core::WideString(logic->name());
     const std::uint8_t best = logic->bestStop(Database::AutoTradeLogic::Round::Last);
     if (const Database::AutoTradeStop* stop = best != Database::AutoTradeLogic::kNoStop ? logic->stop(best) : nullptr;
@@ -1259,28 +1255,8 @@ bool UiProxyConvoy::fillRouteRecord(std::int32_t id, UiRouteRecord& record) cons
         std::snprintf(key, sizeof key, "ID_GUI_TOWN_%02d", static_cast<int>(stop->town()->index));
         record.maxLoadTownName = Core::fromTextId(key);
     }
-    record.lastRunDays = static_cast<std::int32_t>((logic->lastRoundDuration() + 255u) >> 8);
-    record.stops = static_cast<std::int32_t>(logic->stopCount());
-    record.bought = last(Value::A);
-    record.intoStock = last(Value::B);
-    record.fromStock = last(Value::C);
-    record.sold = last(Value::D);
-    record.wages = last(Value::E);
-    record.repairs = last(Value::F);
-    record.loaded = last(Value::G);
-    record.unloaded = last(Value::H);
-    record.margin = record.sold - record.bought;
-    record.stockBalance = record.intoStock - record.fromStock;
-    record.lastRunMargin =
-        record.sold + record.intoStock - record.bought - record.wages - record.repairs - record.fromStock;
-    record.averageLoad = static_cast<std::int32_t>(logic->lastAverageLoad());
-    record.maxLoad = static_cast<std::int32_t>(logic->bestLoad(Database::AutoTradeLogic::Round::Last));
     const Database::World* here = world();
-    const std::int64_t now = here != nullptr ? here->worldTime() : 0;
-    if (logic->startTime() >= 0 && logic->startTime() < now) {
-        record.activeDays = static_cast<std::int32_t>((now - logic->startTime()) >> 8);
-    }
-    record.marginPerDay = record.activeDays > 1 ? logic->profit() / record.activeDays : logic->profit();
+    fillRouteFigures(*logic, here != nullptr ? std::int64_t{here->worldTime()} : 0, record);
     return true;
 }
 

@@ -8,6 +8,10 @@
 #include <array>
 #include <cstdint>
 
+namespace Database {
+class AutoTradeLogic;
+}
+
 namespace Client {
 
 // A convoy or cart train that runs an automatic trade route.
@@ -41,6 +45,12 @@ struct UiRouteRecord {
     std::uint16_t battlesA = 0;
     std::uint16_t battlesB = 0;
 };
+
+// The figures of the route's last run and its totals, for a convoy's or cart train's route at
+// world step now: all but the two names. The route's sums as the server books them: A bought
+// (and taken in from stock), B sold, C taken from stock, D put into stock, E repairs, F wages,
+// G loaded, H unloaded.
+void fillRouteFigures(const Database::AutoTradeLogic& route, std::int64_t now, UiRouteRecord& record);
 
 // One of the player's expeditions.
 struct UiExpeditionEntry {

@@ -51,7 +51,6 @@ constexpr std::uint32_t kMessageOverloaded = 17;
 constexpr std::uint32_t kMessageStillLoaded = 18;
 constexpr std::uint32_t kMessageUnreachable = 22;
 
-using RouteValue = Database::AutoTradeLogic::Value;
 constexpr auto kLastRound = Database::AutoTradeLogic::Round::Last;
 
 std::int32_t asInt(std::uint32_t value) { return static_cast<std::int32_t>(value); }
@@ -469,8 +468,6 @@ bool UiProxyTrekList::fillRouteRecord(UiRouteRecord& record, std::int32_t id) co
     Simulation* simulation = m_client->getSimulation();
     const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
     const Database::World* world = simulation != nullptr ? simulation->world() : nullptr;
-    const auto last = [route](RouteValue value) { return asInt(route->value(value, kLastRound)); };
-
     record = UiRouteRecord();
     record.name = Core::WideString(std::u16string(route->name()));
     const std::uint8_t maxLoadTown = route->bestStop(kLastRound);
@@ -479,27 +476,7 @@ bool UiProxyTrekList::fillRouteRecord(UiRouteRecord& record, std::int32_t id) co
         std::snprintf(key, sizeof key, "ID_GUI_TOWN_%02u", static_cast<unsigned>(maxLoadTown));
         record.maxLoadTownName = Core::fromTextId(key);
     }
-    record.lastRunDays = asInt((route->lastRoundDuration() + 255) >> 8);
-    record.stops = asInt(static_cast<std::uint32_t>(route->stopCount()));
-    record.bought = last(RouteValue::A);
-    record.sold = last(RouteValue::B);
-    record.fromStock = last(RouteValue::C);
-    record.intoStock = last(RouteValue::D);
-    record.repairs = last(RouteValue::E);
-    record.wages = last(RouteValue::F);
-    record.loaded = last(RouteValue::G);
-    record.unloaded = last(RouteValue::H);
-    record.margin = record.sold - record.bought;
-    record.stockBalance = record.intoStock - record.fromStock;
-    record.lastRunMargin =
-        record.sold + record.intoStock - record.bought - record.wages - record.repairs - record.fromStock;
-    record.averageLoad = asInt(route->lastAverageLoad());
-    record.maxLoad = asInt(route->bestLoad(kLastRound));
-    const std::int64_t now = world != nullptr ? std::int64_t{world->worldTime()} : 0;
-    if (route->startTime() >= 0 && route->startTime() < now) {
-        record.activeDays = static_cast<std::int32_t>((now - route->startTime()) >> 8);
-    }
-    record.marginPerDay = record.activeDays > 1 ? route->profit() / record.activeDays : route->profit();
+    fillRouteFigures(*route, world != nullptr ? std::int64_t{world->worldTime()} : 0, record);
     return true;
 }
 
