@@ -262,6 +262,8 @@ void TradeRouteSettingListElement::bindClip()
     };
     m_amount = control("menge", 1, 1);
     m_price = control("preis", 0, 0);
+    GuiTooltipp::attach(0, m_ware.get(), nullptr, GuiTooltipp::kGood);
+    GuiTooltipp::attach(0, m_stock.get(), nullptr, GuiTooltipp::kFieldText);
     for (GuiFocusElement* child : {static_cast<GuiFocusElement*>(m_ware.get()),
                                    static_cast<GuiFocusElement*>(m_stock.get()),
                                    static_cast<GuiFocusElement*>(m_amount.get()),
@@ -843,6 +845,13 @@ void GuiTradeRoute::fillGoodsLists()
     };
     for (GuiList* list : {m_noTrade.get(), m_auto.get(), m_preset.get()}) {
         list->fillRows();
+        // The cells' tooltips name their goods.
+        for (std::int32_t at = 0; at < list->visibleCells(); ++at) {
+            const GuiListItem* item = list->itemAt(list->firstVisibleIndex() + at);
+            if (GuiListElement* element = list->rowElement(at); element != nullptr && item != nullptr) {
+                element->setTooltipData(item->id);
+            }
+        }
     }
     const double autoGroup = m_noTrade->getVariableNumber("_y", 0.0) + 45.0 * rowsOf(*m_noTrade) + 62.0;
     setVariableNumber("dialog.lists.goods.elemente_auto._y", autoGroup);
