@@ -146,6 +146,34 @@ TEST_F(TradeRouteEditorGame, ARouteEditedOnTheScreenReachesTheServerAndComesBack
     ASSERT_TRUE(harness.framesWithServerSteps([&] { return loading() == lowered; }, "the lowered loading amount"));
     EXPECT_EQ(route->stopCount(), 2u) << "the stray request changed nothing";
 
+    // Saved under a name, loaded onto another of the player's convoys, deleted.
+    routes.askOverwriteRoute(-1, u"Baltic");
+    ASSERT_EQ(routes.savedRoutes().size(), 1u);
+    EXPECT_EQ(routes.savedRoutes()[0].displayName, u"Baltic");
+    Database::Convoy* other = nullptr;
+    for (const auto& own : player.convoys) {
+        if (own && own.get() != convoy && own->cargo() != nullptr) {
+            other = own.get();
+        }
+    }
+    Database::Convoy* loaded = other != nullptr ? other : convoy;
+    states.selectConvoy(loaded);
+    harness.frame();
+    routes.selectRouteToLoad(0);
+    routes.loadSelectedRoute();
+    ASSERT_TRUE(harness.framesWithServerSteps(
+        [&] {
+            const Database::AutoTradeLogic* taken = loaded->autoTradeLogic();
+            return taken != nullptr && taken != route && taken->stopCount() == 2;
+        },
+        "the saved route on the convoy"));
+    EXPECT_TRUE(watch.saw(Shared::Cl2SvActionType::AutoTradeRoute));
+    EXPECT_EQ(loaded->autoTradeLogic()->stop(0)->activity(kGood), NGFxGUI::GuiTradeRoute::kPreset);
+    routes.askDeleteRoute(0);
+    routes.deleteRoute();
+    EXPECT_TRUE(routes.savedRoutes().empty());
+
+    states.selectConvoy(convoy);
     routes.close();
     ASSERT_TRUE(harness.framesUntil([&] { return !states.isWindowOpen(UiProxyAutoTrade::kEditorWindow); },
                                     "the editor closed"));
