@@ -594,6 +594,124 @@ TEST_F(RouteSettings, TheDirectionSwitchRedrawsOnlyTheSettings)
     EXPECT_TRUE(screen->stopList()->rowElement(0)->isChecked()) << "the stop stays selected";
 }
 
+TEST_F(RouteSettings, TheStockButtonsSendOnlyWhereThePlayerHasAnOffice)
+{
+    Database::AutoTradeStop* market = addStop(0);
+    Database::AutoTradeStop* office = addStop(1);
+    for (Database::AutoTradeStop* stop : {market, office}) {
+        stop->setSecond(10, 3, 1.0f);
+        stop->setSecond(20, 6, 1.0f);
+    }
+    TestSupport::TestWorld::addOffice(*trader, *towns[1]);
+    GuiTradeRoute* screen = openStop(market);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->settingsList()->itemCount(), 2);
+    press(screen->stockButton());
+    auto* row = static_cast<NGFxGUI::TradeRouteSettingListElement*>(screen->settingsList()->rowElement(0));
+    press(row->stockButton());
+    EXPECT_TRUE(sent<Client::ActionAutoTradeOrder>().empty()) << "no office in the stop's town";
+
+    routes().setSelectedStop(1);
+    signal(Client::GuiSignalId::TradeRoute);
+    ASSERT_TRUE(screen->stockButton()->stockFlag());
+    press(screen->stockButton());
+    const auto orders = sent<Client::ActionAutoTradeOrder>();
+    ASSERT_EQ(orders.size(), 2u);
+    for (const auto* order : orders) {
+        EXPECT_EQ(order->payload().kind, UiProxyAutoTrade::kPresetOfficeUnload);
+        EXPECT_EQ(order->payload().stop, 1);
+    }
+    EXPECT_EQ(screen->pendingSignals(), 1);
+    EXPECT_FALSE(screen->stockButton()->stockFlag()) << "the next press goes back to the market";
+    EXPECT_EQ(screen->stockButton()->getTooltipId(), 83);
+    EXPECT_FALSE(visible("lists.settings.button_stock.button_set.icon_kontor"));
+
+    sendQueue.clear();
+    press(row->stockButton());
+    ASSERT_EQ(sent<Client::ActionAutoTradeOrder>().size(), 1u);
+    EXPECT_EQ(sent<Client::ActionAutoTradeOrder>()[0]->payload().kind, UiProxyAutoTrade::kPresetOfficeUnload);
+}
+
+TEST_F(RouteSettings, ARowsControlsSendTheirGoodsOrderAndThePriceLeavesOfficeRowsAlone)
+{
+    Database::AutoTradeStop* stop = addStop(0);
+    stop->setSecond(10, 3, 1.0f);
+    stop->negateSecond(20, 6); // to the office
+    GuiTradeRoute* screen = openStop(stop);
+    ASSERT_NE(screen, nullptr);
+    auto* market = static_cast<NGFxGUI::TradeRouteSettingListElement*>(screen->settingsList()->rowElement(0));
+    auto* office = static_cast<NGFxGUI::TradeRouteSettingListElement*>(screen->settingsList()->rowElement(1));
+    EXPECT_EQ(market->amountControl()->value(), 10);
+    EXPECT_EQ(market->amountControl()->maximum(), static_cast<std::int32_t>(kCapacity) + 1);
+    EXPECT_EQ(market->priceControl()->minimum(), 90);
+    EXPECT_EQ(market->priceControl()->maximum(), 200);
+    EXPECT_FALSE(office->priceControl()->isVisible());
+
+    market->amountControl()->setValueNotify(25);
+    dispatch();
+    ASSERT_EQ(sent<Client::ActionAutoTradeOrder>().size(), 1u);
+    EXPECT_EQ(sent<Client::ActionAutoTradeOrder>()[0]->payload().good, 3);
+    EXPECT_EQ(static_cast<std::int32_t>(sent<Client::ActionAutoTradeOrder>()[0]->payload().secondValue), 25);
+    sendQueue.clear();
+    office->priceControl()->setValueNotify(150);
+    dispatch();
+    EXPECT_TRUE(sent<Client::ActionAutoTradeOrder>().empty());
+    market->priceControl()->setValueNotify(150);
+    dispatch();
+    ASSERT_EQ(sent<Client::ActionAutoTradeOrder>().size(), 1u);
+    EXPECT_FLOAT_EQ(sent<Client::ActionAutoTradeOrder>()[0]->payload().value, 1.5f);
+}
+
+TEST_F(RouteEditor, ADroppedGoodTakesTheModeOfTheListItLandsOn)
+{
+    Database::AutoTradeStop* stop = addStop(0);
+    stop->setActivity(2, 1);
+    stop->setSecond(10, 5, 1.0f);
+    addStop(1);
+    GuiTradeRoute* screen = openStop(stop);
+    ASSERT_NE(screen, nullptr);
+    NGFxGUI::GuiList* noTrade = screen->noTradeList();
+    NGFxGUI::GuiList* automatic = screen->autoList();
+    NGFxGUI::GuiList* preset = screen->presetList();
+    ASSERT_EQ(automatic->itemAt(0)->id, 2);
+    ASSERT_EQ(preset->itemAt(0)->id, 5);
+    ASSERT_EQ(noTrade->itemAt(0)->id, 0);
+    struct Case {
+        const char* what;
+        NGFxGUI::GuiList* from;
+        NGFxGUI::GuiList* onto; // none: dropped outside
+        std::int32_t good;      // -1: nothing sent
+        std::int32_t mode;
+    };
+    const Case cases[] = {
+        {"not traded onto preset", noTrade, preset, 0, 2},
+        {"automatic onto not traded", automatic, noTrade, 2, 0},
+        {"preset onto automatic", preset, automatic, 5, 1},
+        {"automatic outside", automatic, nullptr, 2, 0},
+        {"preset outside", preset, nullptr, 5, 0},
+        {"not traded outside", noTrade, nullptr, -1, 0},
+        {"a stop onto a goods list", screen->stopList(), preset, -1, 0},
+    };
+    for (const Case& c : cases) {
+        sendQueue.clear();
+        NGFxGUI::GuiListElement* row = c.from->rowElement(0);
+        if (c.onto != nullptr) {
+            screen->onDropOnOtherList(c.from, row, c.onto, 0);
+        } else {
+            screen->onDropOutside(c.from, row);
+        }
+        const auto modes = sent<Client::ActionAutoTradeMode>();
+        if (c.good < 0) {
+            EXPECT_TRUE(modes.empty()) << c.what;
+            EXPECT_TRUE(sent<Client::ActionAutoTradeChange>().empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(modes.size(), 1u) << c.what;
+        EXPECT_EQ(modes[0]->payload().good, c.good) << c.what;
+        EXPECT_EQ(modes[0]->payload().mode, c.mode) << c.what;
+    }
+}
+
 std::string bundledMovie() { return ScreenTest::bundledMovie("GuiTradeRoute.swf"); }
 
 bool initOver(const std::string& text, Client::UiProxySet* owner)
