@@ -414,6 +414,29 @@ TEST_F(RouteEditor, RemovingOrMovingAStopLeavesNoneSelectedAndHidesThePanels)
     }
 }
 
+TEST_F(RouteEditor, ARightButtonReleaseOrTheExitButtonClosesAndGivesUpAnEmptyRoute)
+{
+    for (const bool exitButton : {false, true}) {
+        GuiTradeRoute* screen = open();
+        ASSERT_NE(screen, nullptr) << exitButton;
+        ASSERT_TRUE(routes().isWindowOpen());
+        if (exitButton) {
+            screen->onMouseUp(0, 0.0, 0.0);
+            EXPECT_TRUE(routes().isWindowOpen()) << "a left release alone does not close";
+            static_cast<NGFxGUI::GuiFocusElement*>(
+                m_movie->findElement(NGFxGUI::crc32("_level0.trade_route.dialog.bg.button_exit")))
+                ->post(NGFxGUI::GuiMessage::kPressed);
+            dispatch();
+        } else {
+            screen->onMouseUp(2, 0.0, 0.0);
+        }
+        EXPECT_FALSE(routes().isWindowOpen()) << exitButton;
+        EXPECT_EQ(sent<Client::ActionAutoTradeDelete>().size(), 1u) << "the route has no stops";
+        state().processWindowRequests();
+        sendQueue.clear();
+    }
+}
+
 TEST_F(RouteEditor, TheShownTabsButtonDoesNothing)
 {
     GuiTradeRoute* screen = open();
