@@ -11,6 +11,7 @@
 #include "screens/GuiSeabattleResultDefaultDialog.h"
 #include "screens/GuiSeabattleTransfer.h"
 #include "screens/GuiTrade.h"
+#include "screens/GuiTradeRoute.h"
 #include "screens/GuiTradeRouteLoadSave.h"
 #include "services/gui/CGFxPlayer.h"
 
@@ -34,6 +35,7 @@ void registerScreens(CGFxPlayer& player)
     player.registerScreenFactory(GuiSeabattleResultDefaultDialog::kTypeName, &GuiSeabattleResultDefaultDialog::create);
     player.registerScreenFactory(GuiSeabattleTransfer::kTypeName, &GuiSeabattleTransfer::create);
     player.registerScreenFactory(GuiTradeRouteLoadSave::kTypeName, &GuiTradeRouteLoadSave::create);
+    player.registerScreenFactory(GuiTradeRoute::kTypeName, &GuiTradeRoute::create);
 }
 
 } // namespace NGFxGUI

@@ -11,6 +11,7 @@
 #include "SeaBattleTransferMovie.h"
 #include "TradeMovie.h"
 #include "TradeRouteLoadSaveMovie.h"
+#include "TradeRouteMovie.h"
 
 #include <string>
 #include <utility>
@@ -39,6 +40,7 @@ constexpr Authored kAuthored[] = {
     {"GuiSeabattleResultDefaultDialog", &seaBattleResultMovie},
     {"GuiSeabattleTransfer", &seaBattleTransferMovie},
     {"GuiTradeRouteLoadSave", &tradeRouteLoadSaveMovie},
+    {"GuiTradeRoute", &tradeRouteMovie},
 };
 
 } // namespace

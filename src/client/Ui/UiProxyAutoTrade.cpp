@@ -176,16 +176,17 @@ void UiProxyAutoTrade::pushRoute(const Target& target, std::span<const std::uint
     push<ActionAutoTradeRoute>(target, file);
 }
 
-void UiProxyAutoTrade::pushOrder(std::uint8_t kind, std::uint32_t good, std::int32_t amount, float factor) const
+bool UiProxyAutoTrade::pushOrder(std::uint8_t kind, std::uint32_t good, std::int32_t amount, float factor) const
 {
     SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
     Database::AutoTradeLogic* route = selectedRoute();
     if (queue == nullptr || route == nullptr) {
-        return;
+        return false;
     }
     auto* request = new ActionAutoTradeOrder(route, player(), m_selectedStop);
     request->setOrder(kind, static_cast<std::uint8_t>(good), amount, factor);
     queue->push(request);
+    return true;
 }
 
 void UiProxyAutoTrade::postUserMessage(std::uint32_t kind, std::uint32_t value, std::int32_t a, std::int32_t b,
@@ -377,14 +378,15 @@ void UiProxyAutoTrade::copyPreviousStop(std::uint32_t stop)
     }
 }
 
-void UiProxyAutoTrade::setGoodMode(std::uint32_t good, std::uint8_t mode)
+bool UiProxyAutoTrade::setGoodMode(std::uint32_t good, std::uint8_t mode)
 {
     const AutoTradeStop* stop = selectedStopRecord();
     SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
     if (stop == nullptr || queue == nullptr || stop->activity(good) == mode) {
-        return;
+        return false;
     }
     queue->push(new ActionAutoTradeMode(selectedRoute(), player(), m_selectedStop, static_cast<std::uint8_t>(good), mode));
+    return true;
 }
 
 std::uint32_t UiProxyAutoTrade::presetGoodAt(std::uint32_t position) const
@@ -452,47 +454,52 @@ std::int32_t UiProxyAutoTrade::limitedAmount(const Target& target, std::int32_t 
     return amount >= limit ? kUnlimited : amount;
 }
 
-void UiProxyAutoTrade::setMarketLoadOrder(std::uint32_t good, std::int32_t amount, float unitPrice)
+bool UiProxyAutoTrade::setMarketLoadOrder(std::uint32_t good, std::int32_t amount, float unitPrice)
 {
     const Target carrier = target();
     if (selectedStopRecord() == nullptr) {
-        return;
+        return false;
     }
     const auto base = static_cast<float>(static_cast<std::int16_t>(basePrice(good)));
-    pushOrder(kPresetMarketLoad, good, limitedAmount(carrier, amount), clampedFactor((unitPrice + 0.9f) / base));
+    return pushOrder(kPresetMarketLoad, good, limitedAmount(carrier, amount), clampedFactor((unitPrice + 0.9f) / base));
 }
 
-void UiProxyAutoTrade::setMarketUnloadOrder(std::uint32_t good, std::int32_t amount, float unitPrice)
+bool UiProxyAutoTrade::setMarketUnloadOrder(std::uint32_t good, std::int32_t amount, float unitPrice)
 {
     const Target carrier = target();
     if (selectedStopRecord() == nullptr) {
-        return;
+        return false;
     }
     const auto base = static_cast<float>(static_cast<std::int16_t>(basePrice(good)));
-    pushOrder(kPresetMarketUnload, good, limitedAmount(carrier, amount), clampedFactor(unitPrice / base));
+    return pushOrder(kPresetMarketUnload, good, limitedAmount(carrier, amount), clampedFactor(unitPrice / base));
 }
 
-void UiProxyAutoTrade::setOfficeLoadOrder(std::uint32_t good, std::int32_t amount)
+bool UiProxyAutoTrade::setOfficeLoadOrder(std::uint32_t good, std::int32_t amount)
 {
-    if (selectedStopRecord() != nullptr) {
-        pushOrder(kPresetOfficeLoad, good, limitedAmount(target(), amount), 1.0f);
-    }
+    return selectedStopRecord() != nullptr && pushOrder(kPresetOfficeLoad, good, limitedAmount(target(), amount), 1.0f);
 }
 
-void UiProxyAutoTrade::setOfficeUnloadOrder(std::uint32_t good, std::int32_t amount)
+bool UiProxyAutoTrade::setOfficeUnloadOrder(std::uint32_t good, std::int32_t amount)
 {
     const AutoTradeStop* stop = selectedStopRecord();
     const Database::Trader* own = player();
-    if (stop != nullptr && own != nullptr && own->findOffice(stop->town()) != nullptr) {
-        pushOrder(kPresetOfficeUnload, good, limitedAmount(target(), amount), 1.0f);
-    }
+    return stop != nullptr && own != nullptr && own->findOffice(stop->town()) != nullptr &&
+           pushOrder(kPresetOfficeUnload, good, limitedAmount(target(), amount), 1.0f);
 }
 
-void UiProxyAutoTrade::stepPriceFactor(std::uint32_t position, bool up)
+bool UiProxyAutoTrade::hasOfficeIn(std::int32_t townListIndex) const
+{
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    const Database::Town* town = proxies != nullptr ? proxies->townList().town(townListIndex) : nullptr;
+    const Database::Trader* own = player();
+    return town != nullptr && own != nullptr && own->findOffice(town) != nullptr;
+}
+
+bool UiProxyAutoTrade::stepPriceFactor(std::uint32_t position, bool up)
 {
     const AutoTradeStop* stop = selectedStopRecord();
     if (stop == nullptr) {
-        return;
+        return false;
     }
     const PresetOrder order = getPresetOrder(position);
     const float factor = clampedFactor(order.factor + (up ? kFactorStep : -kFactorStep) + 1.1920929e-7f);
@@ -504,10 +511,12 @@ void UiProxyAutoTrade::stepPriceFactor(std::uint32_t position, bool up)
                                       .amount
                                 : order.amount;
     if (order.code == kMarketLoad) {
-        pushOrder(kPresetMarketLoad, order.good, amount, factor);
-    } else if (order.code == kMarketUnload) {
-        pushOrder(kPresetMarketUnload, order.good, amount, factor);
+        return pushOrder(kPresetMarketLoad, order.good, amount, factor);
     }
+    if (order.code == kMarketUnload) {
+        return pushOrder(kPresetMarketUnload, order.good, amount, factor);
+    }
+    return false;
 }
 
 void UiProxyAutoTrade::moveGood(std::uint32_t good, std::uint32_t targetPosition)

@@ -171,19 +171,24 @@ public:
     void setStopRepair(std::uint32_t stop, bool on);
     void setStopCancelFlag(std::uint32_t stop, bool on);
     void copyPreviousStop(std::uint32_t stop);
-    void setGoodMode(std::uint32_t good, std::uint8_t mode);
+    // The setters of a stop's goods answer whether a request went out.
+    bool setGoodMode(std::uint32_t good, std::uint8_t mode);
     std::uint32_t presetGoodAt(std::uint32_t position) const;
     PresetOrder getPresetOrder(std::uint32_t position) const;
     PriceRange priceRange(std::uint32_t position) const;
     // Leaves the value as it is without a target.
     void capacityPlusOne(std::int32_t& value) const;
-    void setMarketLoadOrder(std::uint32_t good, std::int32_t amount, float unitPrice);
-    void setMarketUnloadOrder(std::uint32_t good, std::int32_t amount, float unitPrice);
-    void setOfficeLoadOrder(std::uint32_t good, std::int32_t amount);
-    void setOfficeUnloadOrder(std::uint32_t good, std::int32_t amount);
-    void stepPriceFactor(std::uint32_t position, bool up);
+    bool setMarketLoadOrder(std::uint32_t good, std::int32_t amount, float unitPrice);
+    bool setMarketUnloadOrder(std::uint32_t good, std::int32_t amount, float unitPrice);
+    bool setOfficeLoadOrder(std::uint32_t good, std::int32_t amount);
+    bool setOfficeUnloadOrder(std::uint32_t good, std::int32_t amount);
+    bool stepPriceFactor(std::uint32_t position, bool up);
     void moveGood(std::uint32_t good, std::uint32_t targetPosition);
     void setStopAmountsUnlimited(bool loadSide);
+    // Whether the player holds an office in the town of the town list.
+    bool hasOfficeIn(std::int32_t townListIndex) const;
+    // The good's base price of the rule tables (0 without them).
+    std::int32_t goodBasePrice(std::uint32_t good) const { return basePrice(good); }
 
     // The editor screen's own state.
     std::int32_t side() const { return m_side; }
@@ -244,7 +249,7 @@ private:
     void push(const Target& target, Args&&... args) const;
     void pushChange(const Target& target, std::uint8_t kind, std::uint32_t value) const;
     void pushRoute(const Target& target, std::span<const std::uint8_t> file) const;
-    void pushOrder(std::uint8_t kind, std::uint32_t good, std::int32_t amount, float factor) const;
+    bool pushOrder(std::uint8_t kind, std::uint32_t good, std::int32_t amount, float factor) const;
     void postUserMessage(std::uint32_t kind, std::uint32_t value, std::int32_t a, std::int32_t b,
                          std::u16string_view text = {}) const;
     void openDialog(std::int32_t kind) const;

@@ -13,6 +13,8 @@ namespace movie {
 
 namespace {
 
+constexpr double kRouteLineWidth = 3.0;
+
 // A value as a script's String() writes it.
 std::u16string textOf(const Value& value)
 {
@@ -529,6 +531,18 @@ bool DisplayNode::invoke(std::string_view method, std::span<const Value> args, V
         }
         if (method == "play" || method == "stop") {
             playing = method == "play";
+            return true;
+        }
+        // The route map's legs: (map, x and y of the later stop, x and y of the earlier one,
+        // colour), in the clip's coordinates.
+        if (method == "drawRoute") {
+            const auto number = [args](std::size_t i) { return i < args.size() ? args[i].toNumber() : 0.0; };
+            const auto colour = static_cast<std::uint32_t>(std::clamp(number(5), 0.0, 16777215.0));
+            drawings["route"].push_back({number(3), number(4), number(1), number(2), colour, 1.0, kRouteLineWidth});
+            return true;
+        }
+        if (method == "clearRoute") {
+            drawings.erase("route");
             return true;
         }
         return false;
