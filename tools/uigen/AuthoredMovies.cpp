@@ -1,6 +1,9 @@
 #include "AuthoredMovies.h"
 
 #include "LogbookMovie.h"
+#include "CameraControlMovie.h"
+#include "SeaMapMovie.h"
+#include "TownViewMovie.h"
 #include "CreateConvoyMovie.h"
 #include "ExpeditionMovie.h"
 #include "OrganizeShipsMovie.h"
@@ -39,6 +42,9 @@ constexpr Authored kAuthored[] = {
     {"GuiSeabattleResultDefaultDialog", &seaBattleResultMovie},
     {"GuiSeabattleTransfer", &seaBattleTransferMovie},
     {"GuiTradeRouteLoadSave", &tradeRouteLoadSaveMovie},
+    {"GuiCameraControl", &cameraControlMovie},
+    {"GuiSeaMap", &seaMapMovie},
+    {"GuiTownView", &townViewMovie},
 };
 
 } // namespace
