@@ -39,7 +39,8 @@ constexpr KeyButton kCameraKeys[] = {
     {"cam_up", 0xDD3EB80Du, true},      {"cam_down", 0xAA8CF981u, true},  {"cam_left", 0xCC148ED2u, true},
     {"cam_right", 0xA4A67C27u, true},   {"cam_forward", 0xC4CCE614u, true}, {"cam_back", 0xDBBDA88Du, true},
 };
-constexpr std::uint32_t kCameraCodes[] = {Code::kUp, Code::kDown, Code::kLeft, Code::kRight, Code::kForward, Code::kBack};
+constexpr std::uint32_t kCameraCodes[] = {Code::kUp,    Code::kDown,    Code::kLeft,
+                                          Code::kRight, Code::kForward, Code::kBack};
 constexpr KeyButton kScrollOption = {"scroll_option", 0xF8F0AEEBu, false};
 constexpr KeyButton kModifierKeys[] = {
     {"button_shift", GuiCameraControl::kShiftKey, true},
@@ -66,8 +67,7 @@ constexpr std::pair<std::uint32_t, Code> kEdgeCodes[] = {
 std::uint32_t axisFlag(double position, std::int32_t size, std::int32_t margin, std::uint32_t far,
                        std::uint32_t near)
 {
-    const std::uint32_t farStart =
-        static_cast<std::uint32_t>(size) - static_cast<std::uint32_t>(margin) - 1u;
+    const std::uint32_t farStart = static_cast<std::uint32_t>(size) - static_cast<std::uint32_t>(margin) - 1u;
     if (static_cast<double>(farStart) < position && position <= static_cast<double>(size) + 2.0) {
         return far;
     }
@@ -114,7 +114,8 @@ bool GuiCameraControl::init()
     }
     const std::string root = std::string(getPath()) + ".";
     const std::string holderPath = root + "inputholder";
-    m_inputHolder = Core::makeRef<GuiMouseControlButton>(holderPath.c_str(), ControlParts::freshElementId(), 0, nullptr);
+    m_inputHolder =
+        Core::makeRef<GuiMouseControlButton>(holderPath.c_str(), ControlParts::freshElementId(), 0, nullptr);
     const movie::MovieView* instance = view();
     if (instance == nullptr || !instance->getVariable(holderPath).isDisplayObject()) {
         m_inputHolder.reset();
@@ -200,8 +201,8 @@ bool GuiCameraControl::init()
     }
     if (CGFxPlayer* gui = player()) {
         m_mouseConnection = gui->mouseDelegate().connect(this, &GuiCameraControl::onPlayerMouse);
-        connections.push_back(
-            gui->messageQueue().connect(CGFxPlayer::kViewportChangedMessage, this, &GuiCameraControl::onViewportChanged));
+        connections.push_back(gui->messageQueue().connect(CGFxPlayer::kViewportChangedMessage, this,
+                                                          &GuiCameraControl::onViewportChanged));
         connections.push_back(gui->messageQueue().connect(
             Client::GuiSignal::messageId(Client::GuiSignalId::CameraMoved), this, &GuiCameraControl::onCameraMoved));
     }
@@ -229,7 +230,8 @@ std::uint32_t GuiCameraControl::edgeCheck(double x, double y) const
     std::int32_t width = gui != nullptr ? gui->displayWidth : CGFxPlayer::kViewportWidth;
     std::int32_t height = gui != nullptr ? gui->displayHeight : CGFxPlayer::kViewportHeight;
     RECT client;
-    if (HWND window = owner != nullptr ? owner->getMainWindow() : nullptr; window != nullptr && GetClientRect(window, &client)) {
+    HWND window = owner != nullptr ? owner->getMainWindow() : nullptr;
+    if (window != nullptr && GetClientRect(window, &client)) {
         width = client.right - client.left;
         height = client.bottom - client.top;
     }

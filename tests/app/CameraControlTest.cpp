@@ -41,7 +41,8 @@ protected:
     GuiCameraControl* cameraControl()
     {
         for (const auto& movie : harness.player()->movies()) {
-            auto* screen = NGFxGUI::guiCast<GuiCameraControl>(movie->findElement(NGFxGUI::crc32("_level0.cameracontrol")));
+            auto* screen =
+                NGFxGUI::guiCast<GuiCameraControl>(movie->findElement(NGFxGUI::crc32("_level0.cameracontrol")));
             if (screen != nullptr && !movie->isClosed()) {
                 return screen;
             }

@@ -195,7 +195,8 @@ TEST_F(CameraControl, TheWindowEdgesEndTwoPixelsBeyondTheClientAreaAndFollowItsS
     };
     for (const Case& c : cases) {
         client.window.setClientSize(c.width, c.height);
-        EXPECT_EQ(m_screen->edgeCheck(c.x, c.y), c.flags) << c.width << " x " << c.height << " at " << c.x << ", " << c.y;
+        EXPECT_EQ(m_screen->edgeCheck(c.x, c.y), c.flags)
+            << c.width << " x " << c.height << " at " << c.x << ", " << c.y;
     }
     // At movie scale 2 the margin is 10 pixels.
     client.window.setClientSize(1280, 720);
