@@ -1,6 +1,9 @@
 #include "screens/ScreenRegistry.h"
 
 #include "screens/GuiLogbook.h"
+#include "screens/GuiCameraControl.h"
+#include "screens/GuiSeaMap.h"
+#include "screens/GuiTownView.h"
 #include "screens/GuiCreateConvoy.h"
 #include "screens/GuiExpedition.h"
 #include "screens/GuiOrganizeShips.h"
@@ -36,6 +39,9 @@ void registerScreens(CGFxPlayer& player)
     player.registerScreenFactory(GuiSeabattleTransfer::kTypeName, &GuiSeabattleTransfer::create);
     player.registerScreenFactory(GuiTradeRouteLoadSave::kTypeName, &GuiTradeRouteLoadSave::create);
     player.registerScreenFactory(GuiTradeRoute::kTypeName, &GuiTradeRoute::create);
+    player.registerScreenFactory(GuiCameraControl::kTypeName, &GuiCameraControl::create);
+    player.registerScreenFactory(GuiSeaMap::kTypeName, &GuiSeaMap::create);
+    player.registerScreenFactory(GuiTownView::kTypeName, &GuiTownView::create);
 }
 
 } // namespace NGFxGUI

@@ -1,6 +1,9 @@
 #include "AuthoredMovies.h"
 
 #include "LogbookMovie.h"
+#include "CameraControlMovie.h"
+#include "SeaMapMovie.h"
+#include "TownViewMovie.h"
 #include "CreateConvoyMovie.h"
 #include "ExpeditionMovie.h"
 #include "OrganizeShipsMovie.h"
@@ -41,6 +44,9 @@ constexpr Authored kAuthored[] = {
     {"GuiSeabattleTransfer", &seaBattleTransferMovie},
     {"GuiTradeRouteLoadSave", &tradeRouteLoadSaveMovie},
     {"GuiTradeRoute", &tradeRouteMovie},
+    {"GuiCameraControl", &cameraControlMovie},
+    {"GuiSeaMap", &seaMapMovie},
+    {"GuiTownView", &townViewMovie},
 };
 
 } // namespace

@@ -49,6 +49,9 @@ struct Movie {
 const Movie kNamedMovies[] = {
     {"GuiMainMenu", Layout::Menu},
     {"GuiCameraControl", Layout::Hidden},
+    // The sea map's and the town view's shells (their screens' own movies; no window opens them).
+    {"GuiSeaMap", Layout::Panel},
+    {"GuiTownView", Layout::Panel},
     {"GuiHudSeaBattle", Layout::BottomBar},
     {"GuiGenericDialog", Layout::Dialog},
     {"GuiConnectToServer", Layout::Connect},

@@ -148,6 +148,9 @@ public:
     // A forced return to the front end is under way.
     bool forced() const { return m_forced; }
     void setForced(bool forced) { m_forced = forced; }
+    // The camera is under automatic control: the window's edges do not scroll it.
+    bool automaticCamera() const { return m_automaticCamera; }
+    void setAutomaticCamera(bool automatic) { m_automaticCamera = automatic; }
 
     // The new game about to start, as the new-game screen chose it.
     struct NewGame {
@@ -175,6 +178,7 @@ private:
     std::vector<StateMovie> m_stateMovies;
     std::vector<OpenWindow> m_openWindows;
     bool m_forced = false;
+    bool m_automaticCamera = false;
     SendActionQueue* m_sendQueue = nullptr;
     NewGame m_newGame;
 };

@@ -437,10 +437,13 @@ void UiProxyConvoy::convoyToSlot(std::uint8_t slot)
 {
     Database::Trader* own = player();
     SendActionQueue* queue = sendQueue();
-    if (viewKind() == 4 || own == nullptr || queue == nullptr || slot >= Database::PlayerData::kQuickSlotCount) {
+    Database::Convoy* convoy = selectedOwnConvoy();
+    // Without a selected convoy the key stores nothing (the slot keeps its convoy).
+    if (viewKind() == 4 || own == nullptr || queue == nullptr || convoy == nullptr ||
+        slot >= Database::PlayerData::kQuickSlotCount) {
         return;
     }
-    queue->push(new ActionPlayerConvoyToSlot(own, selectedOwnConvoy(), slot));
+    queue->push(new ActionPlayerConvoyToSlot(own, convoy, slot));
 }
 
 void UiProxyConvoy::selectConvoyInSlot(std::uint8_t slot)

@@ -437,6 +437,7 @@ void UiProxyGame::leaveNetworkGame(std::uint32_t flag)
     if (proxies == nullptr) {
         return;
     }
+    proxies->gameLeave = true;
     proxies->net().onDisconnect(flag);
     proxies->mission().setGameShown(false);
 }

@@ -179,6 +179,8 @@ public:
     bool joinPending() const { return m_joinPending; }
     // The dialog the proxy closes itself; none when none is open.
     NGFxGUI::GuiMovieBase* pendingDialog() const { return m_pendingDialog.get(); }
+    // Closes the open network-status dialog, if any.
+    void closeNetworkDialog() { closePendingDialog(); }
 
     // Chat.
     void sendChat(const Core::WideString& text);

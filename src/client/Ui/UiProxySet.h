@@ -107,6 +107,13 @@ public:
 
     // Held while the screens' Shift key is down (the market's office cycling goes backwards).
     bool shiftHeld = false;
+    // Held while the camera control's Control and Alt keys are down.
+    bool controlHeld = false;
+    bool altHeld = false;
+    // Held while the right mouse button is down over the 3-D view.
+    bool rightButtonHeld = false;
+    // Set when the player leaves a network game; the sea map's exit button clears it.
+    bool gameLeave = false;
 
 private:
     bool m_connected = false;

@@ -1,0 +1,46 @@
+#pragma once
+// The sea map's shell: a list of the world's towns, a choice of which enters that town, and a
+// button that closes an open network-status dialog.
+
+#include "core/Messaging/Message.h"
+#include "core/RefPtr.h"
+#include "services/gui/Elements/GuiButton.h"
+#include "services/gui/Elements/GuiList.h"
+#include "services/gui/GuiScreen.h"
+
+#include <cstdint>
+
+namespace Client {
+class UiProxySet;
+} // namespace Client
+
+namespace NGFxGUI {
+
+class GuiSeaMap : public GuiScreen {
+    NGFXGUI_TYPE(GuiSeaMap, GuiScreen)
+
+public:
+    static constexpr std::uint32_t kRows = 7;
+
+    explicit GuiSeaMap(const char* path);
+    ~GuiSeaMap() override;
+    static GuiElement* create(const char* path);
+
+    bool bindElements() override { return init(); }
+
+    bool init();
+    void fillTownList();
+
+    GuiButton* exitButton() const { return m_exit.get(); }
+    GuiList* townList() const { return m_towns.get(); }
+
+private:
+    Client::UiProxySet* proxies() const;
+    void onExitPressed(const Core::Message&);
+    void onTownChosen(const Core::Message&);
+
+    Core::RefPtr<GuiButton> m_exit;
+    Core::RefPtr<GuiList> m_towns;
+};
+
+} // namespace NGFxGUI
