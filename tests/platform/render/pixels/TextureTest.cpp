@@ -201,6 +201,58 @@ TEST_F(Textures, TheBackBufferIsCopiedIntoATargetTextureWithPointFiltering)
     back->Release();
 }
 
+// Targets smaller and larger than the back buffer, each drawn into at its own size.
+class StretchedTargets : public PixelFixture, public ::testing::WithParamInterface<std::pair<UINT, UINT>> {};
+
+TEST_P(StretchedTargets, ATargetDrawnAtItsOwnSizeIsStretchedOverTheWholeBackBuffer)
+{
+    const auto [targetWidth, targetHeight] = GetParam();
+    // The target drawn into at its own size, red, with its top left quarter green.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(
+        device->CreateTexture(targetWidth, targetHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+        S_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), S_OK);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), S_OK);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(device->GetDepthStencilSurface(&depth), S_OK);
+    // Without the back buffer's depth: a depth buffer smaller than the target would bound the
+    // area drawn into.
+    ASSERT_EQ(device->SetDepthStencilSurface(nullptr), S_OK);
+    ASSERT_EQ(device->SetRenderTarget(0, level), S_OK);
+    const D3DVIEWPORT9 whole{0, 0, targetWidth, targetHeight, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&whole), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), S_OK);
+    const D3DVIEWPORT9 quarter{0, 0, targetWidth / 2, targetHeight / 2, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&quarter), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), S_OK);
+
+    // Back to the 64 x 32 back buffer, blue, and the target stretched over all of it.
+    ASSERT_EQ(device->SetRenderTarget(0, back), S_OK);
+    ASSERT_EQ(device->SetDepthStencilSurface(depth), S_OK);
+    depth->Release();
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), S_OK);
+    ASSERT_EQ(device->StretchRect(level, nullptr, back, nullptr, D3DTEXF_POINT), S_OK);
+    UINT width = 0;
+    UINT height = 0;
+    const auto frame = backBufferPicture(device, &width, &height);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    EXPECT_EQ(pixelAt(frame, kWidth * 4, 1, 1), 0xFF00FF00u) << "the green quarter at the top left";
+    EXPECT_EQ(pixelAt(frame, kWidth * 4, 30, 14), 0xFF00FF00u);
+    EXPECT_EQ(pixelAt(frame, kWidth * 4, 34, 18), 0xFFFF0000u) << "red beyond the quarter";
+    EXPECT_EQ(pixelAt(frame, kWidth * 4, kWidth - 1, kHeight - 1), 0xFFFF0000u) << "up to the far corner";
+    back->Release();
+    level->Release();
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StretchedTargets,
+                         ::testing::Values(std::pair<UINT, UINT>{48, 24}, std::pair<UINT, UINT>{96, 48},
+                                           std::pair<UINT, UINT>{107, 50}));
+
 TEST_F(Textures, FormatsAndUsagesGlCannotTakeAreRefused)
 {
     struct Case {
