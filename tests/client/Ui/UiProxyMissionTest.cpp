@@ -379,4 +379,22 @@ TEST_F(MissionTest, TheCampaignTextNeedsMoreThanOnePlayerInTheList)
     EXPECT_TRUE(words.view().empty());
 }
 
+TEST_F(MissionTest, LeavingTheGameDropsTheQueuedDialogsAndTheCampaignFlag)
+{
+    goTo(StateMgr::kTown);
+    Database::Mission* first = make("KM00", 1);
+    Database::Mission* second = make("RM01", 1);
+    missions().setGameShown(true);
+    missions().queueMissionDialog(first, UiProxyMission::kDialogMission);
+    missions().queueMissionDialog(second, UiProxyMission::kDialogMission);
+    goTo(StateMgr::kSeaMap);
+    EXPECT_EQ(queuedKinds().size(), 2u) << "moving between in-game states keeps them";
+    goTo(StateMgr::kLeaveGame);
+    EXPECT_TRUE(missions().queuedDialogs().empty());
+    EXPECT_EQ(missions().heldMission(), nullptr);
+    EXPECT_FALSE(missions().gameShown());
+    missions().sendMissionAnswer(true, -1);
+    EXPECT_TRUE(sent().empty()) << "nothing is left to answer for the next game";
+}
+
 } // namespace
