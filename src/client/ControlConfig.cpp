@@ -139,6 +139,9 @@ constexpr std::array<BuiltInControl, ControlConfig::kBuiltInCount> kBuiltInContr
     {"GAMESPEED_PAUSE", 0x45D67F0Du, "EKI_P", nullptr, 1},
     {"SEABATTLE_OPEN_OPTIONS", 0xDDE8BA0Cu, "EKI_ESCAPE", nullptr, 2},
     {"TOGGLE_CHAT", 0x33EACF4Eu, "EKI_C", nullptr, 1},
+    // The sea-battle HUD's sail buttons answer these two.
+    {"SEABATTLE_SAIL_MORE", 0x59DB0410u, "EKI_R", nullptr, 2},
+    {"SEABATTLE_SAIL_LESS", 0x5A5203A4u, "EKI_F", nullptr, 2},
 }};
 
 // The first two "key" children of a control: its key and shift state in each slot.

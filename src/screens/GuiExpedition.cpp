@@ -26,6 +26,8 @@ constexpr const char* kClickSound = "vl/gui/menu/buttonPress";
 constexpr const char* kOpenSound = "vl/gui/popup/open";
 constexpr std::uint32_t kAlignCentre = 2;
 constexpr std::uint32_t kBlack = 0;
+// The return-town list's row width in movie units.
+constexpr double kTownRowWidth = 440.0;
 
 bool bound(const GuiElement* element) { return element != nullptr && element->clip().isDisplayObject(); }
 
@@ -71,6 +73,9 @@ bool GuiExpedition::init()
         }
     }
     m_label->setTextFormatted(Core::fromTextId("ID_GUI_EXPEDITION_TEXT_TOWNS").view(), kAlignCentre, kBlack, true);
+    if (GuiList* towns = m_towns->list()) {
+        towns->setRowWidth(kTownRowWidth);
+    }
 
     const std::string cancelPath = at("button_cancel");
     mapKeyDown(kCloseKey, cancelPath.c_str());

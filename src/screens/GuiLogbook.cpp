@@ -46,6 +46,10 @@ constexpr std::uint32_t kBlack = 0;
 constexpr std::uint32_t kAxisColour = 0x6E4330;
 constexpr std::int32_t kCloseTooltip = 67;
 constexpr std::int32_t kEmptyCode = 29;
+// The lists' row widths in movie units.
+constexpr double kAdvisorRowWidth = 524.0;
+constexpr double kInfoRowWidth = 331.0;
+constexpr double kAchievementRowWidth = 558.0;
 constexpr const char* kMissionPanel = "_level0.logbook.dialog.auftraege";
 constexpr const char* kGraphClip = "_level0.logbook.dialog.statistik.statistik.statistik";
 
@@ -430,10 +434,15 @@ bool GuiLogbook::init()
     const double upperX = getVariableNumber("dialog.bg.buttons_oben._x", 0.0);
     setVariableNumber("dialog.bg.buttons_oben._x", upperX + (upperWidth - 2.0 * upperWidth / 3.0) * 0.5);
 
-    // 8. The close button's tooltip; 9. the graph's norm line.
+    // 8. The close button's tooltip; 9. the graph's norm line and the lists' row widths.
     m_close->setTooltipId(kCloseTooltip);
     attachCloseButtonTooltip(m_close.get(), this);
     setVariableBool("dialog.statistik.statistik.statistik.norm_line._visible", false);
+    m_advisorList->setRowWidth(kAdvisorRowWidth);
+    m_infoList->setRowWidth(kInfoRowWidth);
+    if (m_achievementList) {
+        m_achievementList->setRowWidth(kAchievementRowWidth);
+    }
 
     m_headline->setTextFormatted(text("ID_GUI_LOGBOOK").view(), kAlignCentre, kHeadlineColour, false);
     m_resultHeadline->setTextFormatted(text("ID_GUI_LOGBOOK_RESULT_COSTS").view(), kAlignCentre, kTitleColour, false);

@@ -14,9 +14,12 @@
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTrekList.h"
+#include "database/Fleet/Trek.h"
 #include "database/Towns/Town.h"
+#include "database/Trade/GoodsContainer.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Cl2SvActionType.h"
 #include "support/ClientServices.h"
 #include "support/RuleWorld.h"
@@ -102,9 +105,15 @@ TEST_F(CartTrainList, ACartTrainFormedThroughTheListComesBackAsItsRow)
     EXPECT_EQ(row.kind, 2);
     EXPECT_EQ(row.orderKind, 11) << "standing in its town";
     EXPECT_EQ(row.ownInTown, 1);
+    // The new train holds the one cart and its goods room on the client as on the server.
+    EXPECT_EQ(row.count, 1);
+    EXPECT_EQ(row.capacity, static_cast<std::int32_t>(harness.ruleTables->tradeSystem.cart.capacity));
     EXPECT_EQ(player.playerData->getCartCount(0), kFreeCarts - 1) << "one free cart taken";
     ASSERT_EQ(player.treks.size(), 1u);
     EXPECT_EQ(row.id, static_cast<std::int32_t>(player.treks.front()->id()));
+    EXPECT_EQ(player.treks.front()->cartCount(), 1);
+    ASSERT_NE(player.treks.front()->cargo(), nullptr);
+    EXPECT_EQ(player.treks.front()->cargo()->capacity(), harness.ruleTables->tradeSystem.cart.capacity);
     bool listChanged = false;
     while (const auto message = signals->pop()) {
         const auto* signal = dynamic_cast<const Client::GuiSignal*>(message.get());

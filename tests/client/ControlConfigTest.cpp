@@ -77,6 +77,9 @@ TEST(ControlConfigTest, BuiltInControlsKeepTheirIdsAndOtherNamesHashToTheirCrc)
     EXPECT_EQ(controls[25], (ControlBinding{0x1B4C36C2u, 0x0F, 0, kNoKey, 0, 4, "KONTOR_CYCLE_TOWN"}));
     EXPECT_EQ(controls[45], (ControlBinding{0xDDE8BA0Cu, 0x01, 0, kNoKey, 0, 2, "SEABATTLE_OPEN_OPTIONS"}));
     EXPECT_EQ(controls[46], (ControlBinding{0x33EACF4Eu, 0x2E, 0, kNoKey, 0, 1, "TOGGLE_CHAT"}));
+    // The sea-battle HUD's sail buttons: keys of their own in the sea-battle group.
+    EXPECT_EQ(controls[47], (ControlBinding{0x59DB0410u, 0x13, 0, kNoKey, 0, 2, "SEABATTLE_SAIL_MORE"}));
+    EXPECT_EQ(controls[48], (ControlBinding{0x5A5203A4u, 0x21, 0, kNoKey, 0, 2, "SEABATTLE_SAIL_LESS"}));
     for (const ControlBinding& control : controls) {
         EXPECT_EQ(ControlConfig::controlIdFromName(control.iniName), control.id) << control.iniName;
         EXPECT_NE(Client::crc32(control.iniName), control.id) << control.iniName;

@@ -11,6 +11,8 @@
 #include "client/Action/Receive/ActionSv2ClTrekSend.h"
 #include "client/Action/Receive/ActionSv2ClTrekTarget.h"
 #include "database/Fleet/Trek.h"
+#include "database/Trade/GoodsContainer.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,18 @@ TEST_F(TrekActionsReceiveTest, ANewLocalTrainInTheObservedTownIsListedShownAndSe
     EXPECT_EQ(takeMessages(), (std::vector<Posted>{{0xF09, 0, made->id(), 0}, {0xF09, 0, theirs->id(), 0}}));
     EXPECT_EQ(observation().trek(), mine(made.get()));
     EXPECT_EQ(takeSignals(), (std::vector<Signal>{{17, 1, -1, 0}, {12, 0, -1, 0}, {17, 1, -1, 0}}));
+    EXPECT_TRUE(sameSaveForms());
+}
+
+TEST_F(TrekActionsReceiveTest, ANewTrainHoldsItsCartsAndTheirGoodsRoomOnTheClient)
+{
+    rules->tradeSystem.cart.capacity = 150;
+    startWithTreks();
+    const Database::Trek* copy = mine(ownTrek.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->cartCount(), 2);
+    ASSERT_NE(copy->cargo(), nullptr);
+    EXPECT_EQ(copy->cargo()->capacity(), 300u);
     EXPECT_TRUE(sameSaveForms());
 }
 

@@ -198,6 +198,8 @@ TEST_F(ExpeditionScreen, WithoutPortsEveryButtonIsHiddenAndACoastSpotEnablesOkAn
     EXPECT_TRUE(visible(std::string(kMap) + ".text_unknown_region"));
     EXPECT_TRUE(visible(std::string(kMap) + ".group_map.coastline")) << "the coast is open";
     EXPECT_FALSE(screen->okButton()->isEnabled());
+    ASSERT_NE(screen->towns()->list(), nullptr);
+    EXPECT_EQ(screen->towns()->list()->rowWidth(), 440.0) << "the return-town list's rows";
 
     press(screen->okButton());
     EXPECT_TRUE(sent().empty()) << "OK waits for a spot";

@@ -356,10 +356,10 @@ namespace {
 
 TEST(SeaBattleKeys, TheKeysTheBattleScreensMapAreControlsOfTheGame)
 {
-    // The speed, ammunition, ship selection and options keys of the HUD and the close key of the
-    // goods transfer. The HUD's two sail keys (0x59DB0410, 0x5A5203A4) have no control yet.
-    const std::uint32_t ids[] = {0x32A7D757u, 0xABA5967Cu, 0x87980B34u, 0x1E915A8Eu, 0x69966A18u,
-                                 0x8D63C430u, 0x146A958Au, 0x636DA51Cu, 0xDDE8BA0Cu, 0x8BD2A90Cu};
+    // The speed, ammunition, sail, ship selection and options keys of the HUD and the close key
+    // of the goods transfer.
+    const std::uint32_t ids[] = {0x32A7D757u, 0xABA5967Cu, 0x87980B34u, 0x1E915A8Eu, 0x69966A18u, 0x59DB0410u,
+                                 0x5A5203A4u, 0x8D63C430u, 0x146A958Au, 0x636DA51Cu, 0xDDE8BA0Cu, 0x8BD2A90Cu};
     const std::vector<Client::ControlBinding> controls = Client::ControlConfig::builtInControls();
     for (const std::uint32_t id : ids) {
         EXPECT_TRUE(std::any_of(controls.begin(), controls.end(),

@@ -144,6 +144,9 @@ TEST_F(LogbookScreen, ThePlainButtonsPageShowsTheAdvisorAndAsksForFreshData)
     EXPECT_TRUE(visible(kDialog + "empty")) << "no warnings";
     EXPECT_FALSE(visible(kDialog + "berater"));
     EXPECT_FALSE(visible(kDialog + "bg.buttons_oben.button_2")) << "the third upper tab is hidden";
+    EXPECT_EQ(screen->advisorList()->rowWidth(), 524.0);
+    EXPECT_EQ(screen->infoList()->rowWidth(), 331.0);
+    EXPECT_EQ(screen->achievementList()->rowWidth(), 558.0);
     observation().observeTown(nullptr);
 }
 

@@ -5,12 +5,13 @@
 // (default "data").
 // assetgen --binaries DIR [--data SOURCES]: writes the binary files the sources name below DIR
 // instead: the render meshes with their vertex and index buffers and picking triangles, the
-// world map made from the data folder SOURCES, the rigs' skeletons and clips, and the towns'
-// terrain maps drawn from their town maps.
+// world map made from the data folder SOURCES, the rigs' skeletons and clips, the towns'
+// terrain maps drawn from their town maps and the expedition map's round carve picture.
 // Files whose contents are unchanged are not rewritten.
 #include "AnimationList.h"
 #include "AssetFiles.h"
 #include "EffectFiles.h"
+#include "ExpeditionMapAssets.h"
 #include "MeshFiles.h"
 #include "ObjectAssets.h"
 #include "Rigs.h"
@@ -74,6 +75,9 @@ int main(int argc, char** argv)
         try {
             std::vector<Assetgen::MeshSource> meshes = Assetgen::renderMeshes();
             meshes.push_back(Assetgen::worldMapMesh(sources, error));
+            for (Assetgen::MeshSource& carve : Assetgen::expeditionMapMeshes()) {
+                meshes.push_back(std::move(carve));
+            }
             for (Assetgen::MeshSource& building : Assetgen::townBuildingMeshes(sources, error)) {
                 meshes.push_back(std::move(building));
             }
@@ -87,6 +91,9 @@ int main(int argc, char** argv)
                 }
             }
             for (const auto& [path, bytes] : Assetgen::rigAnimationFiles()) {
+                files[out / path] = std::string(bytes.begin(), bytes.end());
+            }
+            for (const auto& [path, bytes] : Assetgen::expeditionMapTextures()) {
                 files[out / path] = std::string(bytes.begin(), bytes.end());
             }
             for (const Assetgen::TownTerrain& terrain : terrains) {
@@ -160,6 +167,12 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::townViewTextureShaderSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::expeditionMapAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::expeditionMapMaterialSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::effectSources()) {

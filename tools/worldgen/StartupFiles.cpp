@@ -112,6 +112,9 @@ std::vector<std::pair<std::string, std::string>> renderTargetSources()
     // The object previews of the GUI screens, as wide as the screen's camera's shape (1.83).
     constexpr std::uint32_t kPreviewWidth = 512;
     constexpr std::uint32_t kPreviewHeight = 280;
+    // The expedition map's picture.
+    constexpr std::uint32_t kExpeditionMapWidth = 537;
+    constexpr std::uint32_t kExpeditionMapHeight = 251;
     // Built by appending: the optimising compiler warns falsely about concatenations here.
     const auto source = [](const char* comment, const char* format, const char* usage, std::uint32_t width,
                            std::uint32_t height) {
@@ -151,6 +154,9 @@ std::vector<std::pair<std::string, std::string>> renderTargetSources()
         files.emplace_back(folder + "posteffect.rtsource",
                            source("The town view's picture before its post effect", "tf_a8r8g8b8", "rendertarget",
                                   kPostEffectWidth, kPostEffectHeight));
+        files.emplace_back(folder + "mediterranean.rtsource",
+                           source("The expedition map, as large as the screens show it", "tf_a8r8g8b8",
+                                  "rendertarget", kExpeditionMapWidth, kExpeditionMapHeight));
     }
     return files;
 }

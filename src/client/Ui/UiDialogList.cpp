@@ -1,6 +1,13 @@
 #include "client/Ui/UiDialogList.h"
 
 #include "client/Interim/MissionText.h"
+#include "client/Interim/MissionTextRegistry.h"
+#include "client/MissionTextLookup.h"
+#include "client/Simulation/Simulation.h"
+#include "client/Ui/UiProxyMission.h"
+#include "database/Traders/Mission.h"
+#include "shared/Data/Files/DataMgr.h"
+#include "shared/Data/Files/MissionData.h"
 
 #include "client/ClientData.h"
 #include "client/Sound/Sound.h"
@@ -136,6 +143,40 @@ bool isPurchaseQuestion(std::string_view className)
 
 } // namespace
 
+// The first queued mission's dialog: the title and text of its words, its first dialog entry
+// as the OK button's label and its second, when there is one, as the Cancel button's. Words
+// without entries still give the dialog an OK button to answer with.
+namespace {
+
+void missionDialogFacts(ClientData& client, const UiProxyMission& missions, NGFxGUI::DialogFacts& facts)
+{
+    Core::WideString title;
+    Core::WideString text;
+    std::vector<MissionChoiceRow> rows;
+    if (!missions.fillMissionDialog(title, text, rows)) {
+        return;
+    }
+    facts.missionTitle = std::u16string(title.view());
+    facts.missionText = std::u16string(text.view());
+    const Database::Mission* mission = missions.queuedDialogs().front().mission.get();
+    const Simulation* simulation = client.getSimulation();
+    const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
+    const MissionTextRegistry* registry = client.getMissionTexts();
+    std::vector<Core::WideString> entries;
+    if (registry != nullptr) {
+        const Shared::MissionData* kind = rules != nullptr ? rules->missionByHash(mission->kindKey()) : nullptr;
+        findMissionText(rules, *registry, kind != nullptr ? kind->name : nullptr).fillDialogEntries(mission, entries);
+    }
+    facts.missionButton1 =
+        entries.empty() ? std::u16string(Core::fromTextId("ID_GUI_OK").view()) : std::u16string(entries[0].view());
+    facts.missionButtons = entries.size() >= 2 ? 2 : 1;
+    if (entries.size() >= 2) {
+        facts.missionButton2 = std::u16string(entries[1].view());
+    }
+}
+
+} // namespace
+
 NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
 {
     // What the client's copy of the game and the building proxy know: the player, the current
@@ -187,6 +228,9 @@ NGFxGUI::DialogFacts UiDialogList::dialogFacts(std::string_view className)
             Core::WideString name;
             facts.flag = asking->mission().cancelDialogText(name);
             facts.name = std::u16string(name.view());
+        }
+        if (className == "MissionDialog") {
+            missionDialogFacts(*m_client, asking->mission(), facts);
         }
     }
     UiProxySet* proxies = m_client->getUiProxies();

@@ -82,6 +82,7 @@ void UiProxySet::resetSession()
     m_trade.reset();
     m_video.clearAll();
     m_expedition.releaseMap();
+    m_mission.resetForState();
 }
 
 void UiProxySet::closeAll()

@@ -65,16 +65,9 @@ ServerActionSv2ClTrekCreate::ServerActionSv2ClTrekCreate(ServerData& server, Dat
 
 void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTrekCreate>& action)
 {
+    // The carts and their goods room came with the shared apply.
     const std::uint16_t carts = action.carts();
     Database::Trek* trek = action.trek();
-    if (carts > 0) {
-        if (Database::GoodsContainer* cargo = action.cargo()) {
-            cargo->setCapacity(std::uint32_t{carts} * action.server().rules().tradeSystem.cart.capacity);
-        }
-        if (trek != nullptr) {
-            trek->setCartCount(carts);
-        }
-    }
     if (trek != nullptr && action.kind() == Shared::DbActionTrekCreate::kComputerKind && carts > 0) {
         insertEventIn<EventTrekAi>(action.server(), kNewTrekAiDelay, trek);
     }

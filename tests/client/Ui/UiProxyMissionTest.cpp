@@ -7,8 +7,12 @@
 #include "client/Interim/MissionText.h"
 #include "client/Interim/MissionTextRegistry.h"
 #include "client/Simulation/Simulation.h"
+#include "client/Ui/UiDialogList.h"
 #include "client/Ui/UiProxyMission.h"
 #include "core/MT19937.h"
+#include "core/WideString.h"
+#include "l10n/L10n.h"
+#include "services/gui/Dialogs/DialogHost.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Mission.h"
 #include "database/Traders/Trader.h"
@@ -53,7 +57,14 @@ public:
     {
         rows.resize(options);
     }
+    void fillDialogEntries(const Database::Mission*, std::vector<Core::WideString>& out) override
+    {
+        for (const std::u16string& entry : entries) {
+            out.emplace_back(entry);
+        }
+    }
     std::size_t options = 0;
+    std::vector<std::u16string> entries;
 };
 
 struct Sent {
@@ -192,6 +203,38 @@ TEST_F(MissionTest, DialogsArrivingTogetherShowOneAtATimeEachAnswerShowsTheNext)
     EXPECT_TRUE(sent().empty()) << "an empty queue answers nothing";
     text->options = 0;
     EXPECT_EQ(missions().missionDialogHasOptions(title, words), std::make_pair(false, false));
+}
+
+TEST_F(MissionTest, TheMissionDialogShowsTheFirstQueuedMissionsWordsAndOneOrTwoButtons)
+{
+    goTo(StateMgr::kTown);
+    Client::UiDialogList& dialogs = client.proxies.dialogList();
+    NGFxGUI::DialogFacts facts = dialogs.dialogFacts("MissionDialog");
+    EXPECT_TRUE(facts.missionTitle.empty()) << "nothing queued";
+    EXPECT_EQ(facts.missionButtons, 1u);
+
+    missions().queueMissionDialog(make("KM00", 1), UiProxyMission::kDialogMission);
+    const std::u16string ok(Core::fromTextId("ID_GUI_OK").view());
+    const struct {
+        std::vector<std::u16string> entries;
+        std::u16string first;
+        std::u16string second;
+        std::uint32_t buttons;
+    } cases[] = {
+        {{}, ok, u"", 1},
+        {{u"Aye"}, u"Aye", u"", 1},
+        {{u"Aye", u"Nay"}, u"Aye", u"Nay", 2},
+        {{u"Aye", u"Nay", u"Later"}, u"Aye", u"Nay", 2},
+    };
+    for (const auto& c : cases) {
+        text->entries = c.entries;
+        facts = dialogs.dialogFacts("MissionDialog");
+        EXPECT_EQ(facts.missionTitle, u"dialog");
+        EXPECT_EQ(facts.missionText, u"dialog text");
+        EXPECT_EQ(facts.missionButton1, c.first) << c.entries.size();
+        EXPECT_EQ(facts.missionButton2, c.second) << c.entries.size();
+        EXPECT_EQ(facts.missionButtons, c.buttons) << c.entries.size();
+    }
 }
 
 TEST_F(MissionTest, NoAtTheScenarioEndDropsTheRestAndLeavesTheGame)
@@ -377,6 +420,24 @@ TEST_F(MissionTest, TheCampaignTextNeedsMoreThanOnePlayerInTheList)
     // A single-player campaign has one entry or none in the player list: no campaign text.
     EXPECT_FALSE(missions().campaignMissionText(words));
     EXPECT_TRUE(words.view().empty());
+}
+
+TEST_F(MissionTest, LeavingTheGameDropsTheQueuedDialogsAndTheCampaignFlag)
+{
+    goTo(StateMgr::kTown);
+    Database::Mission* first = make("KM00", 1);
+    Database::Mission* second = make("RM01", 1);
+    missions().setGameShown(true);
+    missions().queueMissionDialog(first, UiProxyMission::kDialogMission);
+    missions().queueMissionDialog(second, UiProxyMission::kDialogMission);
+    goTo(StateMgr::kSeaMap);
+    EXPECT_EQ(queuedKinds().size(), 2u) << "moving between in-game states keeps them";
+    goTo(StateMgr::kLeaveGame);
+    EXPECT_TRUE(missions().queuedDialogs().empty());
+    EXPECT_EQ(missions().heldMission(), nullptr);
+    EXPECT_FALSE(missions().gameShown());
+    missions().sendMissionAnswer(true, -1);
+    EXPECT_TRUE(sent().empty()) << "nothing is left to answer for the next game";
 }
 
 } // namespace

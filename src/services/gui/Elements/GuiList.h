@@ -101,6 +101,9 @@ public:
     virtual void setRowFactory(GuiRowFactory factory);
     // The scroll track's length, after binding (binding sets the standard one).
     void setTrackLength(double length) { m_trackLength = length; }
+    // The width of a row in movie units, as the screen that owns the list sets it (0 until then).
+    void setRowWidth(double width) { m_rowWidth = width; }
+    double rowWidth() const { return m_rowWidth; }
     virtual void fillRows();
 
     // Nothing at 999 records. The first record appended as text becomes current.
@@ -192,6 +195,7 @@ private:
     std::int32_t m_firstVisible = 0;
     std::uint32_t m_columns = 1;
     double m_trackLength = kTrackLength;
+    double m_rowWidth = 0.0;
     double m_knobMinimumHeight = 0.0;
     double m_knobExtraHeight = 0.0;
     double m_trackTop = 0.0;

@@ -3,6 +3,8 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionContext.h"
 
+#include <cstdint>
+
 namespace Shared {
 
 DbActionTrekCreate::DbActionTrekCreate(Database::Trader* owner, Database::Town* town, std::uint16_t carts)
@@ -50,6 +52,12 @@ void DbActionTrekCreate::apply(ActionContext& context)
     Database::Trek& trek = *m_trek;
     trek.initialize(m_owner.get(), m_kind, m_town.get(), m_cargo.get(), static_cast<std::int16_t>(m_nameSlot));
     trek.mover().setSpeed(context.rules().landRoutes.trekSpeed);
+    // A train of carts holds them and their goods room on both sides (a convoy's carrier train
+    // has none and keeps the convoy's cargo as it is).
+    if (m_carts > 0) {
+        m_cargo->setCapacity(std::uint32_t{m_carts} * context.rules().tradeSystem.cart.capacity);
+        trek.setCartCount(m_carts);
+    }
 }
 
 } // namespace Shared

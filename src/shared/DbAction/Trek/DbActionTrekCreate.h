@@ -11,7 +11,8 @@
 namespace Shared {
 
 // A new trek of a trader in a town, with its cargo; in force before the actions queued after it.
-// The server's and client's classes call apply and add their own work.
+// The server's and client's classes call apply and add their own work. Apply gives a train of
+// carts its cart count and its cargo the carts' goods room.
 class DbActionTrekCreate : public FieldAction<DbActionTrekCreate> {
 public:
     static constexpr Sv2ClActionType kType = Sv2ClActionType::TrekCreate;
