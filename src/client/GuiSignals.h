@@ -66,6 +66,7 @@ enum class GuiSignalId : std::uint32_t {
     TowerFlag = 54,          // b: the wall or tower piece whose tower flag went up
     BuildStatus = 55,        // a: why the building being placed cannot be built (the HUD's status)
     GatePreview = 56,        // the gate preview follows the selected gate
+    HudVisible = 59,         // a: 0 hides the whole HUD movie, any other value shows it
     GameSpeed = 61,
     SaveList = 62,           // a new list of the user's saves arrived
     Mission = 63,            // a: what became of mission b (MissionSignal)

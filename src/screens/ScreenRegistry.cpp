@@ -6,6 +6,7 @@
 #include "screens/GuiOrganizeShips.h"
 #include "screens/GuiKontor.h"
 #include "screens/GuiConvoiList.h"
+#include "screens/GuiHud.h"
 #include "screens/GuiHudSeaBattle.h"
 #include "screens/GuiSeabattleDialogs.h"
 #include "screens/GuiSeabattleResultDefaultDialog.h"
@@ -34,6 +35,7 @@ void registerScreens(CGFxPlayer& player)
     player.registerScreenFactory(GuiSeabattleResultDefaultDialog::kTypeName, &GuiSeabattleResultDefaultDialog::create);
     player.registerScreenFactory(GuiSeabattleTransfer::kTypeName, &GuiSeabattleTransfer::create);
     player.registerScreenFactory(GuiTradeRouteLoadSave::kTypeName, &GuiTradeRouteLoadSave::create);
+    player.registerScreenFactory(GuiHud::kTypeName, &GuiHud::create);
 }
 
 } // namespace NGFxGUI

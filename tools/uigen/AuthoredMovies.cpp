@@ -3,6 +3,7 @@
 #include "LogbookMovie.h"
 #include "CreateConvoyMovie.h"
 #include "ExpeditionMovie.h"
+#include "HudMovie.h"
 #include "OrganizeShipsMovie.h"
 #include "KontorMovie.h"
 #include "ConvoiListMovie.h"
@@ -39,6 +40,7 @@ constexpr Authored kAuthored[] = {
     {"GuiSeabattleResultDefaultDialog", &seaBattleResultMovie},
     {"GuiSeabattleTransfer", &seaBattleTransferMovie},
     {"GuiTradeRouteLoadSave", &tradeRouteLoadSaveMovie},
+    {"GuiHud", &hudMovie},
 };
 
 } // namespace
