@@ -13,6 +13,8 @@
 #include "core/Messaging/MessageQueue.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/TownBattle.h"
+#include "database/Battles/TrekBattle.h"
+#include "database/Fleet/Trek.h"
 #include "database/Events/EventWorldExpedition.h"
 #include "database/Fleet/Captain.h"
 #include "database/SeaMap/Flotsam.h"
@@ -32,10 +34,12 @@
 #include "shared/DbAccess/ShipCosts.h"
 #include "shared/Sync/Translation.h"
 #include "client/View/ViewMgr.h"
+#include "client/View/SeaMapView.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <utility>
 
 namespace Client {
 
@@ -902,6 +906,71 @@ void UiProxyConvoy::seabattlePositions(std::vector<UiSeabattlePositionInfo>& lis
             add(*battle, battle->town()->mapNode.cell(), UiSeabattlePositionInfo::kTownBattle);
         }
     }
+}
+
+namespace {
+
+std::array<float, 2> minimapOf(ClientData* client, std::uint16_t x, std::uint16_t y)
+{
+    const Render::Vector4 map{static_cast<float>(x), 0.0f, static_cast<float>(y), 0.0f};
+    const Shared::DataMgr* rules =
+        client != nullptr && client->getSimulation() != nullptr ? client->getSimulation()->rules() : nullptr;
+    const Render::Vector4 overview = SeaMapView::overviewOf(rules, map);
+    return {overview.x, overview.z};
+}
+
+} // namespace
+
+void UiProxyConvoy::flotsamPositions(std::vector<UiFlotsamPositionInfo>& list)
+{
+    std::as_const(*this).flotsamPositions(list);
+    for (UiFlotsamPositionInfo& info : list) {
+        info.minimap = minimapOf(m_client, info.mapX, info.mapY);
+    }
+}
+
+void UiProxyConvoy::seaBattlePositions(std::vector<UiSeabattlePositionInfo>& list)
+{
+    seabattlePositions(list);
+    const Database::World* here = world();
+    const Database::Trader* own = player();
+    if (here != nullptr && own != nullptr) {
+        for (const auto& battle : here->trekBattles()) {
+            if (!battle || battle->trek() == nullptr || battle->trek()->owner() != own) {
+                continue;
+            }
+            const Database::SeaMapCell cell = battle->mapNode().cell();
+            UiSeabattlePositionInfo info;
+            info.id = networkId(battle.get());
+            info.mapX = static_cast<std::int16_t>(cell.x);
+            info.mapY = static_cast<std::int16_t>(cell.y);
+            info.trek = true;
+            project(m_client, cell.x, cell.y, info.position, &info.secondPosition);
+            list.push_back(info);
+        }
+    }
+    for (UiSeabattlePositionInfo& info : list) {
+        info.minimap = minimapOf(m_client, static_cast<std::uint16_t>(info.mapX), static_cast<std::uint16_t>(info.mapY));
+    }
+}
+
+void UiProxyConvoy::sendToBattle(std::int32_t id)
+{
+    const Database::Data* record = recordById(id);
+    if (record == nullptr || !hasSelectedConvoy()) {
+        return;
+    }
+    Database::SeaMapCell cell;
+    if (const auto* battle = dynamic_cast<const Database::SeaBattle*>(record)) {
+        cell = battle->mapNode().cell();
+    } else if (const auto* siege = dynamic_cast<const Database::TownBattle*>(record); siege != nullptr && siege->town()) {
+        cell = siege->town()->mapNode.cell();
+    } else if (const auto* attack = dynamic_cast<const Database::TrekBattle*>(record)) {
+        cell = attack->mapNode().cell();
+    } else {
+        return;
+    }
+    sendConvoyToPosition(cell.x, cell.y);
 }
 
 void UiProxyConvoy::battleNames(std::int32_t key, UiBattleNames& names) const

@@ -80,6 +80,7 @@ struct UiFlotsamPositionInfo {
     std::uint16_t mapX = 0;
     std::uint16_t mapY = 0;
     std::array<float, 4> position = {}; // on screen
+    std::array<float, 2> minimap = {};  // fractions 0..1 of the minimap
 };
 
 struct UiSeabattlePositionInfo {
@@ -92,6 +93,8 @@ struct UiSeabattlePositionInfo {
     std::array<float, 4> position = {};       // on screen
     std::array<float, 4> secondPosition = {}; // in the world
     std::uint8_t kind = kSeaBattle;
+    std::array<float, 2> minimap = {}; // fractions 0..1 of the minimap
+    bool trek = false;                 // an attack on one of the player's cart trains
 };
 
 struct UiBattleNames {
@@ -296,6 +299,10 @@ public:
     void flotsamPositions(std::vector<UiFlotsamPositionInfo>& list) const;
     void seabattlePositions(std::vector<UiSeabattlePositionInfo>& list) const;
     void battleNames(std::int32_t key, UiBattleNames& names) const;
+    // The HUD's marker groups gather through these: the records above with their minimap
+    // positions, the battles followed by the attacks on the player's cart trains.
+    void flotsamPositions(std::vector<UiFlotsamPositionInfo>& list);
+    void seaBattlePositions(std::vector<UiSeabattlePositionInfo>& list);
     bool fillCaptainInfo(UiCaptainInfo& info, std::int32_t id) const;
     bool fillSiegeInfo(UiSiegeInfo& info) const;
     bool fillExpeditionInfo(std::int32_t id, UiExpeditionSummary& info) const;
@@ -319,6 +326,8 @@ public:
     void sendConvoyToRecordPosition(std::int32_t id);
     void sendToPendingTarget();
     bool fishFlotsam(std::int32_t id);
+    // Sends the selected convoy to the position of the battle of the id; nothing without one.
+    void sendToBattle(std::int32_t id);
     void setPirateFlag(bool on);
     void setWatching(bool on, std::int32_t target);
     void setShipArmed(std::int32_t shipId, bool on);

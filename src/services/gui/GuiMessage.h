@@ -94,6 +94,18 @@ public:
     double delta;
 };
 
+// A notification for the GUI's receiver: a type word, a 16-bit sub-value and two values.
+class GuiUserNotificationMessage : public Core::Message {
+public:
+    GuiUserNotificationMessage(std::uint32_t type, std::uint16_t subValue, std::int32_t value, std::int32_t second)
+        : Core::Message(type), subValue(subValue), value(value), second(second)
+    {
+    }
+    std::uint16_t subValue;
+    std::int32_t value;
+    std::int32_t second;
+};
+
 // A screen's tween with an id above 0 has ended.
 class GuiAniMessage : public Core::Message {
 public:
