@@ -310,7 +310,7 @@ bool GuiHud::init()
         }
         if (std::string_view(entry.path) == "board_l.button_plus") {
             const std::string emblem = at("scroll_t.elemente.button_li");
-            m_emblem = Core::makeRef<GuiButton>(emblem.c_str(), ControlParts::freshElementId(), 0, kClickSound);
+            m_emblem = Core::makeRef<TownEmblemButton>(emblem.c_str(), ControlParts::freshElementId(), 0, kClickSound);
             m_elements.emplace_back(m_emblem.get());
         }
     }
@@ -334,7 +334,26 @@ bool GuiHud::init()
         GuiTooltipp::attach(kReloadTip, haste.get(), this, kSlowTip);
     }
 
-    // 5. The sea battles' minimap icons, up to the first missing clip.
+    // 5. The markers over the 3-D view, their groups and the sea battles' minimap icons.
+    m_townMarkers.clear();
+    m_hideoutMarkers.clear();
+    m_villageMarkers.clear();
+    createTownMarkers(m_townMarkers, own);
+    createMarkerButtons(m_hideoutMarkers, own);
+    registerMarkers(own, m_hideoutMarkers);
+    createMarkerButtons(m_villageMarkers, own);
+    registerMarkers(own, m_villageMarkers);
+    Client::UiProxySet* set = proxies();
+    std::vector<Core::RefPtr<FlotsamButton>> flotsam;
+    createMarkerButtons(flotsam, own);
+    for (const auto& marker : flotsam) {
+        GuiTooltipp::attach(0, marker.get(), this, GuiTooltipp::kFlotsam);
+    }
+    std::vector<Core::RefPtr<SeabattleButton>> battles;
+    createMarkerButtons(battles, own);
+    for (const auto& marker : battles) {
+        GuiTooltipp::attach(0, marker.get(), this, GuiTooltipp::kSeaBattle);
+    }
     m_battleIcons.clear();
     for (std::int32_t i = 0; i < kBattleIcons; ++i) {
         formatPath(m_path, "%sboard_r.battles.button_%ld", kRoot, static_cast<long>(i));
@@ -346,6 +365,11 @@ bool GuiHud::init()
         GuiTooltipp::attach(0, icon.get(), this, GuiTooltipp::kSeaBattle);
         icon->setShown(false);
         m_battleIcons.push_back(icon);
+    }
+    if (set != nullptr) {
+        m_flotsamGroup.bind(set->convoy(), flotsam);
+        m_battleGroup.bind(set->convoy(), battles);
+        m_battleIconGroup.bind(set->convoy(), m_battleIcons);
     }
 
     // 6. The building labels and the trek, cart and citizen tooltips.
@@ -439,21 +463,13 @@ bool GuiHud::init()
     mapButtons("%sboard_r.hideouts.button_%ld", m_hideoutButtons, GuiTooltipp::kHideout, true);
     mapButtons("%sboard_r.villages.button_%ld", m_villageButtons, GuiTooltipp::kSite, false);
 
-    // 12. The 3-D markers: towns, hideouts and villages, up to the first missing clip.
-    const auto countMarkers = [&](const char* format) {
-        std::int32_t count = 0;
-        while (count < kMarkers) {
-            formatPath(m_path, format, kRoot, static_cast<int>(count));
-            if (!hasClip(m_path)) {
-                break;
-            }
-            ++count;
-        }
-        return count;
-    };
-    m_townMarkerCount = countMarkers("%stowns.stadt_%02d");
-    m_hideoutMarkerCount = countMarkers("%stowns.button_versteck_%02d");
-    m_villageMarkerCount = countMarkers("%stowns.button_dorf_%02d");
+    // 12. The hideout and village markers' tooltips.
+    for (const auto& marker : m_hideoutMarkers) {
+        GuiTooltipp::attach(0, marker.get(), this, GuiTooltipp::kHideout);
+    }
+    for (const auto& marker : m_villageMarkers) {
+        GuiTooltipp::attach(0, marker.get(), this, GuiTooltipp::kSite);
+    }
 
     // 13.
     updateTownMarkers();
@@ -579,6 +595,18 @@ bool GuiHud::init()
                 own->queue().connect(GuiMessage::messageId(input->elementId(), kind), this, &GuiHud::onNameInputMessage));
         }
     }
+    for (const auto& marker : m_townMarkers) {
+        m_connections.push_back(own->queue().connect(GuiMessage::messageId(marker->elementId(), GuiMessage::kFocus),
+                                                     this, &GuiHud::onTownMarkerFocus));
+        m_connections.push_back(own->queue().connect(GuiMessage::messageId(marker->elementId(), GuiMessage::kUnfocus),
+                                                     this, &GuiHud::onTownMarkerUnfocus));
+        if (GuiMouseControlButton* town = marker->townButton()) {
+            for (std::int32_t kind : {GuiMessage::kPressed, GuiMessage::kRightButtonUp}) {
+                m_connections.push_back(own->queue().connect(GuiMessage::messageId(town->elementId(), kind), this,
+                                                             &GuiHud::onTownButtonMessage));
+            }
+        }
+    }
     m_connections.push_back(own->queue().connect(GuiAniMessage::kId, this, &GuiHud::onAnimationEnd));
     for (Client::GuiSignalId signal : kSignals) {
         connect(Client::GuiSignal::messageId(signal), &GuiHud::onGuiSignal);
@@ -591,7 +619,7 @@ bool GuiHud::init()
     }
 
     // 25. A queued add-on video may start now.
-    if (Client::UiProxySet* set = proxies()) {
+    if (set != nullptr) {
         set->video().activate();
     }
     return true;
@@ -601,6 +629,9 @@ void GuiHud::releaseClip()
 {
     m_datasetConnections.clear();
     m_connections.clear();
+    m_flotsamGroup.clear();
+    m_battleGroup.clear();
+    m_battleIconGroup.clear();
     m_boardButtons.clear();
     m_subtitles.reset();
     GuiTooltipp::hide(GuiTooltipp::mouseTooltip(), -1);

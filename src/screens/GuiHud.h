@@ -10,7 +10,9 @@
 #include "core/Messaging/Message.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
+#include "screens/HudMarkers.h"
 #include "screens/ScreenPlacement.h"
+#include "screens/SeabattleMinimapIcon.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/GuiScreen.h"
 
@@ -31,7 +33,6 @@ class GuiTextFieldUtility;
 class GuiTextInput;
 class GuiTooltipp;
 class GuiVideo;
-class SeabattleMinimapIcon;
 class SubtitleHelper;
 
 class GuiHud : public GuiScreen {
@@ -76,6 +77,10 @@ public:
         const char* path; // below kRoot
     };
     static const std::array<KeyBinding, 15>& keyBindings();
+
+    using FlotsamGroup = MarkerGroup<Client::UiFlotsamPositionInfo, FlotsamButton>;
+    using BattleGroup = MarkerGroup<Client::UiSeabattlePositionInfo, SeabattleButton>;
+    using BattleIconGroup = MarkerGroup<Client::UiSeabattlePositionInfo, SeabattleMinimapIcon>;
 
     explicit GuiHud(const char* path);
     ~GuiHud() override;
@@ -148,17 +153,20 @@ public:
     const std::vector<Core::RefPtr<GuiMouseControlButton>>& hideoutButtons() const { return m_hideoutButtons; }
     const std::vector<Core::RefPtr<GuiMouseControlButton>>& villageButtons() const { return m_villageButtons; }
     const std::vector<Core::RefPtr<GuiButton>>& boardButtons() const { return m_boardButtons; }
-    std::int32_t townMarkerCount() const { return m_townMarkerCount; }
+    std::int32_t townMarkerCount() const { return static_cast<std::int32_t>(m_townMarkers.size()); }
+    const std::vector<Core::RefPtr<TownInfoButton>>& townMarkers() const { return m_townMarkers; }
+    const std::vector<Core::RefPtr<HideoutButton>>& hideoutMarkers() const { return m_hideoutMarkers; }
+    const std::vector<Core::RefPtr<VillageButton>>& villageMarkers() const { return m_villageMarkers; }
+    const std::vector<Core::RefPtr<SeabattleMinimapIcon>>& battleIcons() const { return m_battleIcons; }
+    FlotsamGroup& flotsamGroup() { return m_flotsamGroup; }
+    BattleGroup& battleGroup() { return m_battleGroup; }
+    TownEmblemButton* emblem() const { return m_emblem.get(); }
     double markerScale() const { return m_markerScale; }
 
 private:
     struct ReloadSlot {
         std::int32_t building = -1;
         std::int32_t state = 0;
-    };
-    struct MapMarker {
-        std::int32_t id = -1;
-        std::int32_t state = 5;
     };
 
     Client::UiProxySet* proxies() const;
@@ -210,14 +218,15 @@ private:
     std::vector<Core::RefPtr<SeabattleMinimapIcon>> m_battleIcons;
     std::vector<Core::RefPtr<GuiTooltipp>> m_buildingLabels;
     std::vector<Core::RefPtr<GuiTooltipp>> m_trekTooltips;
-    std::int32_t m_townMarkerCount = 0;
-    std::array<MapMarker, kMarkers> m_hideoutMarkers{};
-    std::array<MapMarker, kMarkers> m_villageMarkers{};
-    std::int32_t m_hideoutMarkerCount = 0;
-    std::int32_t m_villageMarkerCount = 0;
+    std::vector<Core::RefPtr<TownInfoButton>> m_townMarkers;
+    std::vector<Core::RefPtr<HideoutButton>> m_hideoutMarkers;
+    std::vector<Core::RefPtr<VillageButton>> m_villageMarkers;
+    FlotsamGroup m_flotsamGroup;
+    BattleGroup m_battleGroup;
+    BattleIconGroup m_battleIconGroup;
     Core::RefPtr<GuiFocusElement> m_networkIcon;
     std::int32_t m_networkTip = kTipLocal;
-    Core::RefPtr<GuiButton> m_emblem;
+    Core::RefPtr<TownEmblemButton> m_emblem;
     Core::RefPtr<GuiFocusElement> m_xpBar;
     Core::RefPtr<GuiMouseControlButton> m_minimap;
     Core::RefPtr<GuiMouseControlButton> m_mediterranean;

@@ -173,8 +173,16 @@ void GuiHud::updateTownInfo()
         title->setTextFormatted(name.view(), kAlignCentre, kBoardColour, false);
     }
     if (m_emblem) {
-        const std::int32_t townNumber = inTown ? static_cast<std::int32_t>(towns.town(index)->index) : kNoTown;
-        m_emblem->setTooltipId(townNumber);
+        m_emblem->setTownNumber(inTown ? static_cast<std::int32_t>(towns.town(index)->index) : kNoTown);
+        if (m_emblem->isSelectable()) {
+            if (m_emblem->isFocused()) {
+                m_emblem->showOver();
+            } else if (m_emblem->isEnabled()) {
+                m_emblem->showNormal();
+            } else {
+                m_emblem->showDisabled();
+            }
+        }
     }
     if (GuiTextField* citizens = m_texts[kCitizens].get()) {
         Client::UiTownDetails details;
@@ -393,6 +401,8 @@ void GuiHud::updateLayout()
     };
     m_boardWidth = units(gui != nullptr ? gui->displayWidth : CGFxPlayer::kViewportWidth);
     m_boardHeight = units(gui != nullptr ? gui->displayHeight : CGFxPlayer::kViewportHeight);
+    m_flotsamGroup.setSize(m_boardWidth, m_boardHeight);
+    m_battleGroup.setSize(m_boardWidth, m_boardHeight);
     placeRightScroll();
     setVariableNumber("board_r._x", m_boardWidth);
     setVariableNumber("scroll_t._x", m_boardWidth * 0.5);
@@ -412,19 +422,40 @@ void GuiHud::updateLayout()
 void GuiHud::updateTownMarkers()
 {
     Client::UiProxySet* set = proxies();
-    std::vector<Client::UiTownMarker> markers;
+    std::vector<Client::UiTownMarker> records;
     if (set != nullptr) {
-        set->townList().buildTownMarkers(markers);
+        set->townList().buildTownMarkers(records);
     }
-    for (std::int32_t i = 0; i < m_townMarkerCount; ++i) {
-        formatPath(m_path, "towns.stadt_%02d._visible", static_cast<int>(i));
-        if (static_cast<std::size_t>(i) >= markers.size()) {
-            setVariableBool(m_path, false);
+    for (std::size_t i = 0; i < m_townMarkers.size(); ++i) {
+        TownInfoButton& marker = *m_townMarkers[i];
+        if (i >= records.size()) {
+            marker.setShown(false);
             continue;
         }
-        statusIcon(markers[static_cast<std::size_t>(i)].icons);
+        const Client::UiTownMarker& record = records[i];
+        marker.update(record.listIndex, record.sizeClass, record.nameKey, record.ownShips, record.ownTreks,
+                      record.wantedGood, statusIcon(record.icons), false, record.office != 0);
         if (!m_townView) {
-            setVariableBool(m_path, true);
+            marker.setShown(true);
+        }
+    }
+}
+
+template <class Marker>
+static void updateMarkers(const std::vector<Client::UiMapMarker>& records, const std::vector<Core::RefPtr<Marker>>& markers)
+{
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        Marker& marker = *markers[i];
+        if (i >= records.size()) {
+            marker.setShown(false);
+            continue;
+        }
+        marker.setShown(true);
+        if (marker.id() != records[i].id) {
+            marker.setId(records[i].id);
+        }
+        if (marker.state() != records[i].kind) {
+            marker.setState(records[i].kind);
         }
     }
 }
@@ -440,18 +471,10 @@ void GuiHud::updateMapMarkers(bool hideouts)
             set->townList().buildSiteMarkers(records);
         }
     }
-    auto& markers = hideouts ? m_hideoutMarkers : m_villageMarkers;
-    const std::int32_t count = hideouts ? m_hideoutMarkerCount : m_villageMarkerCount;
-    const char* format = hideouts ? "towns.button_versteck_%02d._visible" : "towns.button_dorf_%02d._visible";
-    for (std::int32_t i = 0; i < count; ++i) {
-        formatPath(m_path, format, static_cast<int>(i));
-        const bool shown = static_cast<std::size_t>(i) < records.size();
-        setVariableBool(m_path, shown);
-        if (shown) {
-            MapMarker& marker = markers[static_cast<std::size_t>(i)];
-            marker.id = records[static_cast<std::size_t>(i)].id;
-            marker.state = records[static_cast<std::size_t>(i)].kind;
-        }
+    if (hideouts) {
+        updateMarkers(records, m_hideoutMarkers);
+    } else {
+        updateMarkers(records, m_villageMarkers);
     }
     auto& buttons = hideouts ? m_hideoutButtons : m_villageButtons;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -473,13 +496,9 @@ void GuiHud::placeMarkers()
     if (m_townView) {
         return;
     }
-    const auto place = [this](const char* format, std::int32_t i, const std::array<float, 4>& position) {
-        const double x = std::trunc((position[0] + 1.0) * m_boardWidth * 0.5);
-        const double y = std::trunc((position[1] - 1.0) * m_boardHeight * -0.5);
-        formatPath(m_path, format, static_cast<int>(i), "_x");
-        setVariableNumber(m_path, x);
-        formatPath(m_path, format, static_cast<int>(i), "_y");
-        setVariableNumber(m_path, y);
+    const auto place = [this](GuiElement& element, const std::array<float, 4>& position) {
+        element.setVariableNumber("_x", std::trunc((position[0] + 1.0) * m_boardWidth * 0.5));
+        element.setVariableNumber("_y", std::trunc((position[1] - 1.0) * m_boardHeight * -0.5));
     };
     Client::UiProxySet* set = proxies();
     if (set == nullptr) {
@@ -487,8 +506,8 @@ void GuiHud::placeMarkers()
     }
     std::vector<Client::UiTownMarker> towns;
     set->townList().buildTownMarkers(towns);
-    for (std::int32_t i = 0; i < m_townMarkerCount && static_cast<std::size_t>(i) < towns.size(); ++i) {
-        place("towns.stadt_%02d.%s", i, towns[static_cast<std::size_t>(i)].position);
+    for (std::size_t i = 0; i < m_townMarkers.size() && i < towns.size(); ++i) {
+        place(*m_townMarkers[i], towns[i].position);
     }
     Client::ClientData* game = client();
     Client::ViewMgr* views = game != nullptr ? game->getViewMgr() : nullptr;
@@ -498,23 +517,21 @@ void GuiHud::placeMarkers()
         Render::Vector4 world{};
         Render::Vector4 screen{};
         if (views->mapToWorld({area[0], 0.0f, area[1], 1.0f}, world) && views->projectToScreen(world, screen)) {
-            m_mediterranean->setVariableNumber("_x", std::trunc((screen.x + 1.0) * m_boardWidth * 0.5));
-            m_mediterranean->setVariableNumber("_y", std::trunc((screen.y - 1.0) * m_boardHeight * -0.5));
+            place(*m_mediterranean, {screen.x, screen.y, screen.z, screen.w});
         }
     }
-    for (bool hideouts : {true, false}) {
-        std::vector<Client::UiMapMarker> records;
-        if (hideouts) {
-            set->townList().buildHideoutMarkers(records);
-        } else {
-            set->townList().buildSiteMarkers(records);
-        }
-        const std::int32_t count = hideouts ? m_hideoutMarkerCount : m_villageMarkerCount;
-        for (std::int32_t i = 0; i < count && static_cast<std::size_t>(i) < records.size(); ++i) {
-            place(hideouts ? "towns.button_versteck_%02d.%s" : "towns.button_dorf_%02d.%s", i,
-                  records[static_cast<std::size_t>(i)].position);
-        }
+    std::vector<Client::UiMapMarker> records;
+    set->townList().buildHideoutMarkers(records);
+    for (std::size_t i = 0; i < m_hideoutMarkers.size() && i < records.size(); ++i) {
+        place(*m_hideoutMarkers[i], records[i].position);
     }
+    set->townList().buildSiteMarkers(records);
+    for (std::size_t i = 0; i < m_villageMarkers.size() && i < records.size(); ++i) {
+        place(*m_villageMarkers[i], records[i].position);
+    }
+    m_flotsamGroup.update();
+    m_battleGroup.update();
+    m_battleIconGroup.update();
 }
 
 double GuiHud::markerScaleFor(double zoom)
@@ -526,15 +543,11 @@ void GuiHud::scaleTownMarkers()
 {
     Client::View* current = currentView(client());
     m_markerScale = markerScaleFor(current != nullptr ? current->cameraZoom() : 0.0);
-    for (std::int32_t i = 0; i < m_townMarkerCount; ++i) {
-        formatPath(m_path, "towns.stadt_%02d._visible", static_cast<int>(i));
-        if (!getVariableBool(m_path)) {
-            continue;
+    for (const auto& marker : m_townMarkers) {
+        if (marker->getVariableBool("_visible")) {
+            marker->setVariableNumber("_xscale", m_markerScale);
+            marker->setVariableNumber("_yscale", m_markerScale);
         }
-        formatPath(m_path, "towns.stadt_%02d._xscale", static_cast<int>(i));
-        setVariableNumber(m_path, m_markerScale);
-        formatPath(m_path, "towns.stadt_%02d._yscale", static_cast<int>(i));
-        setVariableNumber(m_path, m_markerScale);
     }
 }
 
@@ -617,7 +630,7 @@ void GuiHud::onTownMarkerFocus(const Core::Message& message)
 {
     const GuiFocusElement* marker = static_cast<const GuiMessage&>(message).sender();
     const std::int32_t k = marker != nullptr ? marker->getTooltipId() : -1;
-    if (k < 0 || k >= m_townMarkerCount) {
+    if (k < 0 || k >= townMarkerCount()) {
         return;
     }
     formatPath(m_path, "towns.stadt_%02d.elemente._visible", static_cast<int>(k));
@@ -634,7 +647,7 @@ void GuiHud::onTownMarkerUnfocus(const Core::Message& message)
 {
     const GuiFocusElement* marker = static_cast<const GuiMessage&>(message).sender();
     const std::int32_t k = marker != nullptr ? marker->getTooltipId() : -1;
-    if (k < 0 || k >= m_townMarkerCount) {
+    if (k < 0 || k >= townMarkerCount()) {
         return;
     }
     formatPath(m_path, "towns.stadt_%02d.elemente._alpha", static_cast<int>(k));
@@ -647,7 +660,7 @@ void GuiHud::onTownMarkerUnfocus(const Core::Message& message)
 
 void GuiHud::showTownMarkerName(std::int32_t marker, bool on)
 {
-    if (marker < 0 || marker >= m_townMarkerCount) {
+    if (marker < 0 || marker >= townMarkerCount()) {
         return;
     }
     if (on) {
@@ -665,19 +678,17 @@ void GuiHud::showTownMarkerNames()
 {
     Client::UiProxySet* set = proxies();
     const bool names = set != nullptr && set->game().stateFlagA();
-    for (std::int32_t i = 0; i < m_townMarkerCount; ++i) {
-        formatPath(m_path, "towns.stadt_%02d._visible", static_cast<int>(i));
-        if (getVariableBool(m_path)) {
-            showTownMarkerName(i, names);
+    for (const auto& marker : m_townMarkers) {
+        if (marker->isVisible()) {
+            showTownMarkerName(marker->getTooltipId(), names);
         }
     }
 }
 
 void GuiHud::hideTownMarkers()
 {
-    for (std::int32_t i = 0; i < m_townMarkerCount; ++i) {
-        formatPath(m_path, "towns.stadt_%02d._visible", static_cast<int>(i));
-        setVariableBool(m_path, false);
+    for (const auto& marker : m_townMarkers) {
+        marker->setShown(false);
     }
 }
 

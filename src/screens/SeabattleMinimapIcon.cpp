@@ -9,12 +9,10 @@ SeabattleMinimapIcon::SeabattleMinimapIcon(const char* path, std::int32_t userVa
 
 SeabattleMinimapIcon::~SeabattleMinimapIcon() = default;
 
-void SeabattleMinimapIcon::showBattle(std::int32_t id)
+void SeabattleMinimapIcon::setId(std::int32_t id)
 {
-    if (id != m_id) {
-        m_id = id;
-        setTooltipId(id);
-    }
+    m_id = id;
+    setTooltipId(id);
 }
 
 } // namespace NGFxGUI

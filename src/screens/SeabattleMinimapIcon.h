@@ -15,8 +15,8 @@ public:
     ~SeabattleMinimapIcon() override;
 
     std::int32_t id() const { return m_id; }
-    // A different battle: its id becomes the id and the tooltip id.
-    void showBattle(std::int32_t id);
+    // The battle's id becomes the id and the tooltip id.
+    void setId(std::int32_t id);
 
 private:
     std::int32_t m_id = -1;
