@@ -291,6 +291,59 @@ TEST_F(Hud, MinimapTownButtonsShowTheFirstFortyTwoTownsWithTheirOfficeAndShips)
     EXPECT_EQ(screen->townButtons()[5]->getVariableNumber("_x", -1.0), 0.0);
 }
 
+TEST_F(Hud, TownMarkersFollowTheTownListAndTheTownNameFlag)
+{
+    for (int i = 0; i < 2; ++i) {
+        TestSupport::TestWorld::addTown(*world.get(), {});
+    }
+    for (const auto& town : world->towns()) {
+        client.proxies.townList().addTown(town.get());
+    }
+    GuiHud* screen = open();
+    ASSERT_TRUE(initResult);
+    ASSERT_EQ(screen->townMarkerCount(), 42);
+    const auto shownMarkers = [&] {
+        int shown = 0;
+        for (const auto& marker : screen->townMarkers()) {
+            shown += marker->getVariableBool("_visible") ? 1 : 0;
+        }
+        return shown;
+    };
+    EXPECT_EQ(shownMarkers(), 3) << "one marker per listed town";
+    const auto tween = [&](std::int32_t id, const std::string& member) {
+        for (const auto& running : screen->animations()) {
+            if (running.id == id && running.memberPath == member) {
+                return true;
+            }
+        }
+        return false;
+    };
+    NGFxGUI::TownInfoButton* second = screen->townMarkers()[1].get();
+    // With the town-name flag on, a focus change never fades the name.
+    client.proxies.game().setStateFlagA(true);
+    dispatch();
+    screen->onTownMarkerFocus(NGFxGUI::GuiMessage(second->elementId(), NGFxGUI::GuiMessage::kFocus, second));
+    EXPECT_TRUE(tween(0, "towns.stadt_01.elemente._alpha"));
+    EXPECT_FALSE(tween(0, "towns.stadt_01.text_name._alpha"));
+    screen->onTownMarkerUnfocus(NGFxGUI::GuiMessage(second->elementId(), NGFxGUI::GuiMessage::kUnfocus, second));
+    EXPECT_TRUE(tween(22, "towns.stadt_01.elemente._alpha"));
+    EXPECT_FALSE(tween(23, "towns.stadt_01.text_name._alpha"));
+    // Switching it off fades every shown name.
+    client.proxies.game().setStateFlagA(false);
+    dispatch();
+    screen->showTownMarkerNames();
+    EXPECT_TRUE(tween(23, "towns.stadt_00.text_name._alpha"));
+    EXPECT_TRUE(tween(23, "towns.stadt_02.text_name._alpha"));
+    EXPECT_FALSE(tween(23, "towns.stadt_03.text_name._alpha"));
+    // Off, the focus fades the name in as well.
+    screen->onTownMarkerFocus(NGFxGUI::GuiMessage(second->elementId(), NGFxGUI::GuiMessage::kFocus, second));
+    EXPECT_TRUE(tween(0, "towns.stadt_01.text_name._alpha"));
+    EXPECT_TRUE(hudVisible("towns.stadt_01.text_name"));
+
+    screen->hideTownMarkers();
+    EXPECT_EQ(shownMarkers(), 0);
+}
+
 TEST_F(Hud, AMinimapClickOnTheEdgeDoesNothingAndOneInsideIsKeptForTheSeaMap)
 {
     GuiHud* screen = open();
