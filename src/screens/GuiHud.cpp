@@ -416,6 +416,7 @@ bool GuiHud::init()
             input->storeSize();
             input->setMaxChars(kNameLength);
             input->setRestrict(kNameRestrict);
+            input->setSelectionMode(GuiTextInput::kSelectAll);
         }
     }
     for (const char* relative : kTaskTexts) {

@@ -77,6 +77,7 @@ constexpr bool catalogued(GuiSignalId id)
     case TowerFlag:
     case BuildStatus:
     case GatePreview:
+    case HudVisible:
     case GameSpeed:
     case SaveList:
     case Mission:

@@ -3,6 +3,7 @@
 // minimap buttons and clicks, the layout and the hint rows.
 #include "MovieChecks.h"
 #include "SeaBattleScreenFixture.h"
+#include "client/ControlConfig.h"
 #include "client/Ui/NameTexts.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/TextIds.h"
@@ -14,6 +15,7 @@
 #include "screens/SeabattleMinimapIcon.h"
 #include "services/gui/Elements/GuiTextField.h"
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -236,6 +238,20 @@ TEST_F(Hud, TheKeyLegendCarriesControlIdsAndTheKeysPressTheirButtons)
     }
     EXPECT_EQ(screen->elementAt("keyset.button_f1")->eventName(static_cast<std::int32_t>(0x528001F7)), nullptr);
     EXPECT_EQ(screen->elementAt("keyset.button_f5")->eventName(static_cast<std::int32_t>(0x866D6537)), nullptr);
+}
+
+TEST(HudKeys, TheKeysTheHudMapsAreControlsOfTheGame)
+{
+    // The back-to-the-sea-map key (0xCE88BDE1) has no control yet.
+    const std::vector<Client::ControlBinding> controls = Client::ControlConfig::builtInControls();
+    for (const GuiHud::KeyBinding& binding : GuiHud::keyBindings()) {
+        if (binding.control == 0xCE88BDE1u) {
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(controls.begin(), controls.end(),
+                                [&](const Client::ControlBinding& control) { return control.id == binding.control; }))
+            << std::hex << binding.control << " " << binding.path;
+    }
 }
 
 TEST_F(Hud, TheRightBoardShowsGoldRankAndExperience)
