@@ -131,31 +131,31 @@ void rightBoard(Writer& w)
     w.button("button_vor_anker", -180, 800, 50, 50, "#7A4E24");
     w.field("text_vor_anker", -126, 812, 50, 26, 18);
     w.button("button_liste", -66, 800, 50, 50, "#7A4E24");
-    w.button("button_minimap_town", -290, 940, 40, 40, "#4A6A7A");
-    w.button("button_minimap_world", -244, 940, 40, 40, "#4A6A7A");
-    w.open("minimap", -268, 990, 246, 184, "color=\"#1A2A3A\"");
+    w.button("button_minimap_town", -290, 916, 40, 40, "#4A6A7A");
+    w.button("button_minimap_world", -244, 916, 40, 40, "#4A6A7A");
+    w.open("minimap", -268, 966, 246, 184, "color=\"#1A2A3A\"");
     w.stateFrames();
     w.box("seamap", 0, 0, 246, 184, "color=\"#2A4A6A\"");
     w.box("townmap", 0, 0, 246, 184, "color=\"#4A5A3A\"");
     w.close();
-    w.box("minimap_ships", -268, 990, 246, 184);
-    w.box("minimap_frame", -268, 990, 246, 184);
-    w.open("towns", -268, 990, 246, 184);
+    w.box("minimap_ships", -268, 966, 246, 184);
+    w.box("minimap_frame", -268, 966, 246, 184);
+    w.open("towns", -268, 966, 246, 184);
     for (int i = 0; i < kMarkers; ++i) {
         minimapButton(w, "button_stadt_" + std::to_string(i), (i % 14) * 17, (i / 14) * 17, "#D0B070");
     }
     w.close();
-    w.open("hideouts", -268, 990, 246, 184);
+    w.open("hideouts", -268, 966, 246, 184);
     for (int i = 0; i < kMarkers; ++i) {
         minimapButton(w, "button_" + std::to_string(i), (i % 14) * 17, 60 + (i / 14) * 17, "#A04040");
     }
     w.close();
-    w.open("villages", -268, 990, 246, 184);
+    w.open("villages", -268, 966, 246, 184);
     for (int i = 0; i < kMarkers; ++i) {
         minimapButton(w, "button_" + std::to_string(i), (i % 14) * 17, 120 + (i / 14) * 17, "#40A040");
     }
     w.close();
-    w.open("battles", -268, 990, 246, 184);
+    w.open("battles", -268, 966, 246, 184);
     for (int i = 0; i < kBattleIcons; ++i) {
         w.open("button_" + std::to_string(i), i * 20, 0, 12, 12, "color=\"#F04040\"");
         w.stateFrames();
