@@ -378,10 +378,10 @@ TEST_F(Hud, AMinimapClickOnTheEdgeDoesNothingAndOneInsideIsKeptForTheSeaMap)
         screen->onMouseMove(c.x, c.y, c.button);
         EXPECT_FALSE(focus.isPending()) << c.x << ", " << c.y << " button " << c.button;
     }
+    // The client has no sea-map view here: the jump waits for the sea map to be entered.
+    ASSERT_NE(client.views.currentKind(), Client::ViewMgr::kSeaMap);
     screen->onMouseMove(left + 1, top + 1, 1);
-    if (client.views.currentKind() != Client::ViewMgr::kSeaMap) {
-        EXPECT_TRUE(focus.isPending()) << "kept until the sea map is entered";
-    }
+    EXPECT_TRUE(focus.isPending());
 }
 
 TEST_F(Hud, TheLayoutFollowsTheViewport)
