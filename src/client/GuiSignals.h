@@ -66,7 +66,7 @@ enum class GuiSignalId : std::uint32_t {
     TowerFlag = 54,          // b: the wall or tower piece whose tower flag went up
     BuildStatus = 55,        // a: why the building being placed cannot be built (the HUD's status)
     GatePreview = 56,        // the gate preview follows the selected gate
-    TownViewShown = 59,      // a: 1 shows the town view's developer buttons, 0 hides them
+    GuiShown = 59,           // a: 0 hides the whole HUD or town-view movie, any other value shows it
     GameSpeed = 61,
     SaveList = 62,           // a new list of the user's saves arrived
     Mission = 63,            // a: what became of mission b (MissionSignal)

@@ -67,7 +67,7 @@ bool GuiTownView::init()
     }
     if (CGFxPlayer* gui = player()) {
         own->connections().push_back(gui->messageQueue().connect(
-            Client::GuiSignal::messageId(Client::GuiSignalId::TownViewShown), this, &GuiTownView::onShown));
+            Client::GuiSignal::messageId(Client::GuiSignalId::GuiShown), this, &GuiTownView::onShown));
     }
     return true;
 }

@@ -1,4 +1,33 @@
 // Operations whose work lands later: each does nothing until then.
+#include "screens/GuiHud.h"
 #include "screens/GuiTrade.h"
 
-namespace NGFxGUI {} // namespace NGFxGUI
+namespace NGFxGUI {
+
+// The HUD's fleet and goods panel work: the right scroll's pages and tabs.
+void GuiHud::refreshSelection() {}
+void GuiHud::hideTabs() {}
+
+// The HUD's reload, hint and video work: the towers' reload indicators, the hint strip and the
+// add-on video group.
+void GuiHud::resetVideoGroup() {}
+void GuiHud::fadeReload(std::int32_t) {}
+void GuiHud::showReload(std::int32_t) {}
+void GuiHud::placeReloads() {}
+void GuiHud::updateReload(std::int32_t) {}
+
+// The HUD's label work: the building labels and the trek and citizen tooltips.
+void GuiHud::updateBuildingLabels() {}
+void GuiHud::updateCitizenTooltip() {}
+
+// The HUD's handlers: the elements' presses, the minimap and town buttons, the name inputs, the
+// GUI signals, the dataset updates and the end of its tweens.
+void GuiHud::onElementMessage(const Core::Message&) {}
+void GuiHud::onMinimapMessage(const Core::Message&) {}
+void GuiHud::onTownButtonMessage(const Core::Message&) {}
+void GuiHud::onNameInputMessage(const Core::Message&) {}
+void GuiHud::onGuiSignal(const Core::Message&) {}
+void GuiHud::onDatasetUpdate(const Core::Message&) {}
+void GuiHud::onAnimationEnd(const Core::Message&) {}
+
+} // namespace NGFxGUI

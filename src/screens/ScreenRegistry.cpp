@@ -9,6 +9,7 @@
 #include "screens/GuiOrganizeShips.h"
 #include "screens/GuiKontor.h"
 #include "screens/GuiConvoiList.h"
+#include "screens/GuiHud.h"
 #include "screens/GuiHudSeaBattle.h"
 #include "screens/GuiSeabattleDialogs.h"
 #include "screens/GuiSeabattleResultDefaultDialog.h"
@@ -42,6 +43,7 @@ void registerScreens(CGFxPlayer& player)
     player.registerScreenFactory(GuiCameraControl::kTypeName, &GuiCameraControl::create);
     player.registerScreenFactory(GuiSeaMap::kTypeName, &GuiSeaMap::create);
     player.registerScreenFactory(GuiTownView::kTypeName, &GuiTownView::create);
+    player.registerScreenFactory(GuiHud::kTypeName, &GuiHud::create);
 }
 
 } // namespace NGFxGUI

@@ -77,7 +77,7 @@ constexpr bool catalogued(GuiSignalId id)
     case TowerFlag:
     case BuildStatus:
     case GatePreview:
-    case TownViewShown:
+    case GuiShown:
     case GameSpeed:
     case SaveList:
     case Mission:

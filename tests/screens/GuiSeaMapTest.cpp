@@ -203,7 +203,7 @@ TEST_F(Shells, TheTownViewSignalShowsOrHidesTheWholeMovie)
     GuiTownView* screen = open<GuiTownView>("ui/GuiTownView.swf", "_level0.townview");
     ASSERT_NE(screen, nullptr);
     for (const std::int32_t shown : {0, 2, 0, 1}) {
-        guiSignals.send(Client::GuiSignalId::TownViewShown, shown, -1, 0);
+        guiSignals.send(Client::GuiSignalId::GuiShown, shown, -1, 0);
         dispatch();
         EXPECT_EQ(m_movie->instance()->getVariable("_level0._visible").toBool(), shown != 0) << shown;
     }

@@ -6,6 +6,7 @@
 #include "TownViewMovie.h"
 #include "CreateConvoyMovie.h"
 #include "ExpeditionMovie.h"
+#include "HudMovie.h"
 #include "OrganizeShipsMovie.h"
 #include "KontorMovie.h"
 #include "ConvoiListMovie.h"
@@ -47,6 +48,7 @@ constexpr Authored kAuthored[] = {
     {"GuiCameraControl", &cameraControlMovie},
     {"GuiSeaMap", &seaMapMovie},
     {"GuiTownView", &townViewMovie},
+    {"GuiHud", &hudMovie},
 };
 
 } // namespace

@@ -1,0 +1,243 @@
+#pragma once
+// The main HUD over the sea map and the town view (window 1): the left board with date, game
+// speed and chronicle; the top scroll of the town view; the right board with gold, rank,
+// experience, the fleet counts, the logbook, the network icon and the minimap with its town,
+// hideout, village and battle buttons; the right scroll; the key legend; the town and event
+// markers over the 3-D view; the reload indicators; the hint strip and the add-on video group.
+// The screen binds every clip once, fills its boards when the handlers report a change and
+// redraws only the minimap ships, the reload indicators and the network icon every frame.
+
+#include "core/Messaging/Message.h"
+#include "core/Messaging/MessageQueue.h"
+#include "core/RefPtr.h"
+#include "screens/HudMarkers.h"
+#include "screens/ScreenPlacement.h"
+#include "screens/SeabattleMinimapIcon.h"
+#include "services/gui/Elements/GuiButton.h"
+#include "services/gui/GuiScreen.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace Client {
+class ClientData;
+class UiProxySet;
+} // namespace Client
+
+namespace NGFxGUI {
+
+class GuiList;
+class GuiTextField;
+class GuiTextFieldUtility;
+class GuiTextInput;
+class GuiTooltipp;
+class GuiVideo;
+class SubtitleHelper;
+
+class GuiHud : public GuiScreen {
+    NGFXGUI_TYPE(GuiHud, GuiScreen)
+
+public:
+    static constexpr const char* kRoot = "_level0.hud.";
+    // Up to this many towns, hideouts and villages have a minimap button and a 3-D marker.
+    static constexpr std::int32_t kMarkers = 42;
+    static constexpr std::int32_t kBattleIcons = 10;
+    static constexpr std::int32_t kReloadSlots = 10;
+    static constexpr std::int32_t kBuildingLabels = 15;
+    // The minimap in movie units, and the town map behind it in town units.
+    static constexpr double kMinimapWidth = 246.0;
+    static constexpr double kMinimapHeight = 184.0;
+    static constexpr double kTownMapWidth = 1026.0;
+    static constexpr double kTownMapHeight = 768.0;
+    static constexpr double kXpBarWidth = 242.0;
+    static constexpr double kOffScreen = 200.0;
+    static constexpr std::uint32_t kBoardColour = 0xDFBF82;
+    // Mouse handler masks of the GUI framework.
+    static constexpr std::int32_t kButtonMask = 13;
+    static constexpr std::int32_t kMinimapMask = 1;
+    static constexpr std::int32_t kMediterraneanMask = 5;
+    // List flags.
+    static constexpr std::uint32_t kShipListFlags = 772;
+    static constexpr std::uint32_t kGoodsListFlags = 516;
+    static constexpr std::uint32_t kHintListFlags = 1024;
+    static constexpr double kShipListTrack = 238.0;
+    static constexpr double kGoodsListTrack = 274.0;
+    // Tooltip data ids of the network icon.
+    static constexpr std::int32_t kTipOffline = 141;
+    static constexpr std::int32_t kTipOnline = 142;
+    static constexpr std::int32_t kTipLocal = 143;
+    static constexpr std::int32_t kTipReconnect = 144;
+    // A town without a number on the emblem button.
+    static constexpr std::int32_t kNoTown = 255;
+
+    // The key legend and the other control bindings: control id, the element it presses.
+    struct KeyBinding {
+        std::uint32_t control;
+        const char* path; // below kRoot
+    };
+    static const std::array<KeyBinding, 15>& keyBindings();
+
+    using FlotsamGroup = MarkerGroup<Client::UiFlotsamPositionInfo, FlotsamButton>;
+    using BattleGroup = MarkerGroup<Client::UiSeabattlePositionInfo, SeabattleButton>;
+    using BattleIconGroup = MarkerGroup<Client::UiSeabattlePositionInfo, SeabattleMinimapIcon>;
+
+    explicit GuiHud(const char* path);
+    ~GuiHud() override;
+    static GuiElement* create(const char* path);
+
+    bool bindElements() override { return init(); }
+    // Binds every clip; false when a required one is missing (the viewport connection stays).
+    bool init();
+    void releaseClip() override;
+    void onMouseMove(double x, double y, double button) override;
+    void updateAnimations() override;
+
+    // The boards, the minimap and the markers.
+    void refreshAll();
+    void updateDateTime();
+    void updateTownInfo();
+    void updatePlayerStatus();
+    void updateShipCounts();
+    void updateMinimapMode();
+    void updateNetworkStatus();
+    void updateLayout();
+    void placeRightScroll();
+    void updateTownMarkers();
+    void updateHideoutMarkers();
+    void updateVillageMarkers();
+    void placeMarkers();
+    void scaleTownMarkers();
+    // The town markers' scale in percent at the view's zoom.
+    static double markerScaleFor(double zoom);
+    void drawMinimapFrame();
+
+    // The town markers' focus: their info and trade buttons and their names fade in and out.
+    void onTownMarkerFocus(const Core::Message& message);
+    void onTownMarkerUnfocus(const Core::Message& message);
+    void showTownMarkerName(std::int32_t marker, bool on);
+    void showTownMarkerNames();
+    void hideTownMarkers();
+
+    // The right scroll, the reload indicators, the hints, the video group, the building labels
+    // and the handlers of the elements and signals.
+    void refreshSelection();
+    void hideTabs();
+    void resetVideoGroup();
+    void updateBuildingLabels();
+    void updateCitizenTooltip();
+    void fadeReload(std::int32_t slot);
+    void showReload(std::int32_t building);
+    void placeReloads();
+    void updateReload(std::int32_t slot);
+    void onElementMessage(const Core::Message& message);
+    void onMinimapMessage(const Core::Message& message);
+    void onTownButtonMessage(const Core::Message& message);
+    void onNameInputMessage(const Core::Message& message);
+    void onGuiSignal(const Core::Message& message);
+    void onDatasetUpdate(const Core::Message& message);
+    void onAnimationEnd(const Core::Message& message);
+
+    // What the tests and the pixel test read.
+    bool townView() const { return m_townView; }
+    void setTownView(bool shown) { m_townView = shown; }
+    double boardWidth() const { return m_boardWidth; }
+    double boardHeight() const { return m_boardHeight; }
+    double minimapX() const { return m_minimapX; }
+    double minimapY() const { return m_minimapY; }
+    std::int32_t networkTooltip() const;
+    std::size_t ownConnections() const { return m_connections.size(); }
+    // The bound element of the path below kRoot, none when the HUD made none.
+    GuiFocusElement* elementAt(const char* relative) const;
+    const std::vector<Core::RefPtr<GuiMouseControlButton>>& townButtons() const { return m_townButtons; }
+    const std::vector<Core::RefPtr<GuiMouseControlButton>>& hideoutButtons() const { return m_hideoutButtons; }
+    const std::vector<Core::RefPtr<GuiMouseControlButton>>& villageButtons() const { return m_villageButtons; }
+    const std::vector<Core::RefPtr<GuiButton>>& boardButtons() const { return m_boardButtons; }
+    std::int32_t townMarkerCount() const { return static_cast<std::int32_t>(m_townMarkers.size()); }
+    const std::vector<Core::RefPtr<TownInfoButton>>& townMarkers() const { return m_townMarkers; }
+    const std::vector<Core::RefPtr<HideoutButton>>& hideoutMarkers() const { return m_hideoutMarkers; }
+    const std::vector<Core::RefPtr<VillageButton>>& villageMarkers() const { return m_villageMarkers; }
+    const std::vector<Core::RefPtr<SeabattleMinimapIcon>>& battleIcons() const { return m_battleIcons; }
+    FlotsamGroup& flotsamGroup() { return m_flotsamGroup; }
+    BattleGroup& battleGroup() { return m_battleGroup; }
+    TownEmblemButton* emblem() const { return m_emblem.get(); }
+    double markerScale() const { return m_markerScale; }
+
+private:
+    struct ReloadSlot {
+        std::int32_t building = -1;
+        std::int32_t state = 0;
+    };
+
+    Client::UiProxySet* proxies() const;
+    Client::ClientData* client() const;
+    // The button of the path below kRoot, made and kept; a label when given.
+    GuiButton* makeButton(const char* relative, std::int32_t value, const char* label = nullptr);
+    GuiMouseControlButton* makeMouseButton(const char* path, std::int32_t value, bool registered, std::int32_t mask);
+    GuiTextField* makeText(const char* relative, bool required);
+    bool hasClip(const char* path) const;
+    void fillMinimapTowns();
+    void fillMinimapMarkers(bool hideouts);
+    void placeOnMinimap(GuiFocusElement& button, double mapX, double mapY);
+    void updateMapMarkers(bool hideouts);
+    void connect(std::uint32_t id, void (GuiHud::*method)(const Core::Message&));
+    void onViewportChanged(const Core::Message&) { updateLayout(); }
+
+    bool m_townView = false;
+    bool m_scrollOpen = false;
+    bool m_scrollAnimating = false;
+    bool m_nameInputActive = false;
+    double m_minimapX = 0.0;
+    double m_minimapY = 0.0;
+    double m_routeStartY = 0.0;
+    PathBuffer m_path{};
+    std::int32_t m_tab = 0;
+    std::int32_t m_selectedShip = -1;
+    std::int32_t m_selectedConvoy = -1;
+    std::int32_t m_selectedTrek = -1;
+    std::int32_t m_cartTown = -1;
+    std::int32_t m_listShip = -1;
+    std::int32_t m_lastShipRow = -1;
+    std::array<ReloadSlot, kReloadSlots> m_reloads{};
+    std::int32_t m_lastReloadBuilding = 0;
+    double m_boardWidth = 0.0;
+    double m_boardHeight = 0.0;
+    std::int32_t m_addOnVideo = 0;
+    bool m_xpTooltipShown = false;
+    double m_markerScale = 100.0;
+
+    std::vector<Core::RefPtr<GuiFocusElement>> m_elements;  // every button and element of the tables
+    std::vector<Core::RefPtr<GuiButton>> m_boardButtons;     // enabled and disabled together
+    std::vector<Core::RefPtr<GuiFocusElement>> m_required;   // what init needs
+    std::vector<Core::RefPtr<GuiTextField>> m_texts;
+    std::vector<Core::RefPtr<GuiTextInput>> m_nameInputs;
+    std::vector<Core::RefPtr<GuiButton>> m_reloadButtons;
+    std::vector<Core::RefPtr<GuiMouseControlButton>> m_townButtons;
+    std::vector<Core::RefPtr<GuiMouseControlButton>> m_hideoutButtons;
+    std::vector<Core::RefPtr<GuiMouseControlButton>> m_villageButtons;
+    std::vector<Core::RefPtr<SeabattleMinimapIcon>> m_battleIcons;
+    std::vector<Core::RefPtr<GuiTooltipp>> m_buildingLabels;
+    std::vector<Core::RefPtr<GuiTooltipp>> m_trekTooltips;
+    std::vector<Core::RefPtr<TownInfoButton>> m_townMarkers;
+    std::vector<Core::RefPtr<HideoutButton>> m_hideoutMarkers;
+    std::vector<Core::RefPtr<VillageButton>> m_villageMarkers;
+    FlotsamGroup m_flotsamGroup;
+    BattleGroup m_battleGroup;
+    BattleIconGroup m_battleIconGroup;
+    Core::RefPtr<GuiFocusElement> m_networkIcon;
+    std::int32_t m_networkTip = kTipLocal;
+    Core::RefPtr<TownEmblemButton> m_emblem;
+    Core::RefPtr<GuiFocusElement> m_xpBar;
+    Core::RefPtr<GuiMouseControlButton> m_minimap;
+    Core::RefPtr<GuiMouseControlButton> m_mediterranean;
+    Core::RefPtr<GuiList> m_shipList;
+    Core::RefPtr<GuiList> m_goodsList;
+    Core::RefPtr<GuiList> m_hintList;
+    Core::RefPtr<GuiVideo> m_video;
+    Core::RefPtr<GuiTextField> m_subtitle;
+    Core::RefPtr<SubtitleHelper> m_subtitles;
+    std::vector<Core::DelegateBase::ConnectionRef> m_connections; // the HUD's own, dropped with its clip
+    std::vector<Core::DelegateBase::ConnectionRef> m_datasetConnections;
+};
+
+} // namespace NGFxGUI

@@ -1,0 +1,91 @@
+// The main HUD's movie as authored: every bound button and text field of a board lies on the
+// 1920 x 1200 stage, and the buttons of one board do not overlap.
+#include "MovieChecks.h"
+#include "platform/movie/MovieReader.h"
+#include "platform/movie/MovieView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Box {
+    std::string path;
+    double x, y, w, h;
+};
+
+Box globalBox(const movie::MovieView& view, const std::string& path)
+{
+    double x = 0;
+    double y = 0;
+    std::size_t start = 0;
+    while (start != std::string::npos) {
+        const std::size_t dot = path.find('.', start);
+        const std::string prefix = path.substr(0, dot);
+        if (prefix != "_level0") {
+            x += view.getVariable((prefix + "._x").c_str()).toNumber();
+            y += view.getVariable((prefix + "._y").c_str()).toNumber();
+        }
+        start = dot == std::string::npos ? dot : dot + 1;
+    }
+    return Box{path, x, y, view.getVariable((path + "._width").c_str()).toNumber(),
+               view.getVariable((path + "._height").c_str()).toNumber()};
+}
+
+struct Board {
+    std::vector<std::string> buttons; // must not overlap
+    std::vector<std::string> fields;  // only on the stage
+};
+
+TEST(HudLayout, BoundControlsLieOnTheStageAndABoardsButtonsDoNotOverlap)
+{
+    const std::string text = ScreenTest::bundledMovie("GuiHud.swf");
+    movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
+    ASSERT_TRUE(read.movie) << read.error;
+    const movie::MovieView view(read.movie);
+    const Board boards[] = {
+        {{"board_l.button", "board_l.button_minus", "board_l.button_plus"}, {"board_l.datum", "board_l.zeit"}},
+        {{"scroll_t.elemente.button_li", "scroll_t.elemente.button_re"},
+         {"scroll_t.elemente.title", "scroll_t.elemente.bewohner", "scroll_t.elemente.ansehen"}},
+        {{"board_r.button", "board_r.button_auf_see", "board_r.button_vor_anker", "board_r.button_liste",
+          "board_r.button_minimap_town", "board_r.button_minimap_world", "board_r.minimap", "options_button"},
+         {"board_r.text_gold", "board_r.text_rang", "board_r.text_auf_see", "board_r.text_vor_anker",
+          "board_r.xp_bar"}},
+        {{"scroll_r.elemente.button_schiffe", "scroll_r.elemente.button_treckorga", "scroll_r.elemente.button_waren",
+          "scroll_r.elemente.button_kapitaen", "scroll_r.elemente.button_route"},
+         {"scroll_r.elemente.konvoi.konvoiname", "scroll_r.elemente.route.details.name"}},
+        {{"keyset.button_esc", "keyset.button_control", "keyset.button_tab", "keyset.button_k", "keyset.button_m",
+          "keyset.button_b", "keyset.button_t", "keyset.button_f1", "keyset.button_f2", "keyset.button_f3",
+          "keyset.button_f4", "keyset.button_f5", "btn_mediterranean"},
+         {"dovar.group_video.text_untertitel"}},
+    };
+    for (const Board& board : boards) {
+        std::vector<Box> buttons;
+        for (const std::string& path : board.buttons) {
+            buttons.push_back(globalBox(view, "_level0.hud." + path));
+        }
+        std::vector<Box> all = buttons;
+        for (const std::string& path : board.fields) {
+            all.push_back(globalBox(view, "_level0.hud." + path));
+        }
+        for (const Box& b : all) {
+            EXPECT_GT(b.w, 0.0) << b.path;
+            EXPECT_GE(b.x, 0.0) << b.path;
+            EXPECT_GE(b.y, 0.0) << b.path;
+            EXPECT_LE(b.x + b.w, 1920.0) << b.path;
+            EXPECT_LE(b.y + b.h, 1200.0) << b.path;
+        }
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+                const Box& a = buttons[i];
+                const Box& b = buttons[j];
+                const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+                EXPECT_TRUE(apart) << a.path << " and " << b.path;
+            }
+        }
+    }
+}
+
+} // namespace
