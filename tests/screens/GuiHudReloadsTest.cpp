@@ -121,6 +121,24 @@ protected:
         return std::ranges::find(entries, serial, &Client::UiVideoEntry::serial) != entries.end();
     }
 
+    // The hint and video signals the proxies posted since the last call, handed to the HUD as
+    // its signal handler does; the others are dropped.
+    std::vector<ClientTest::Signal> passSignals()
+    {
+        std::vector<ClientTest::Signal> passed;
+        for (const ClientTest::Signal& signal : takeSignals()) {
+            if (signal.id == static_cast<std::uint32_t>(Client::GuiSignalId::Hint)) {
+                hud->onHintSignal(signal.a, signal.b);
+            } else if (signal.id == static_cast<std::uint32_t>(Client::GuiSignalId::VideoPanel)) {
+                hud->onVideoSignal(signal.a, signal.b);
+            } else {
+                continue;
+            }
+            passed.push_back(signal);
+        }
+        return passed;
+    }
+
     Client::ClientConfig config;
     Core::RefPtr<NGFxGUI::GuiMovieBase> m_hudMovie;
     Core::RefPtr<GuiHud> hud;
@@ -409,6 +427,40 @@ TEST_F(HudGroups, TheVideoGroupSlidesDownPlaysSwitchesInPlaceAndSlidesBack)
     // A video the proxy does not hold plays nothing.
     hud->playDovarVideo(9999);
     EXPECT_EQ(hud->currentVideo(), 0);
+}
+
+TEST_F(HudGroups, TheProxiesHintAndVideoSignalsDriveTheStripAndTheGroup)
+{
+    ASSERT_TRUE(initResult);
+    takeSignals();
+    const std::int32_t hint = newHint(2);
+    const std::uint32_t hintSignal = static_cast<std::uint32_t>(Client::GuiSignalId::Hint);
+    EXPECT_EQ(passSignals(), (std::vector<ClientTest::Signal>{{hintSignal, 0, hint, 0}}));
+    const NGFxGUI::HintListItem* row = hud->hintItem(hint);
+    ASSERT_NE(row, nullptr);
+    Core::WideString expected;
+    std::int32_t kind = -1;
+    ASSERT_TRUE(client.proxies.messages().hintText(hint, expected, kind));
+    EXPECT_EQ(row->text, std::u16string(expected.view()));
+    EXPECT_EQ(row->kind, kind);
+
+    // The first video opens the group; its end in the proxy brings the next into the open group
+    // and the last one's end closes it.
+    const std::uint32_t videoSignal = static_cast<std::uint32_t>(Client::GuiSignalId::VideoPanel);
+    const std::int32_t first = queueVideo(1);
+    const std::int32_t second = queueVideo(2);
+    EXPECT_EQ(passSignals(), (std::vector<ClientTest::Signal>{{videoSignal, 0, first, 0}}));
+    EXPECT_EQ(hud->currentVideo(), first);
+    frames(12);
+    client.proxies.video().onVideoEnded(first);
+    EXPECT_EQ(passSignals(), (std::vector<ClientTest::Signal>{{videoSignal, 2, second, 0}}));
+    EXPECT_EQ(hud->currentVideo(), second);
+    EXPECT_TRUE(videoQueued(second)) << "ending the one already ended touches no other";
+    EXPECT_EQ(tweenOn("dovar.group_video._y"), nullptr);
+    client.proxies.video().onVideoEnded(second);
+    EXPECT_EQ(passSignals(), (std::vector<ClientTest::Signal>{{videoSignal, 1, second, 0}}));
+    EXPECT_EQ(hud->currentVideo(), 0);
+    ASSERT_TRUE(framesUntil([&] { return !hudVisible("dovar.group_video"); }, 20));
 }
 
 } // namespace
