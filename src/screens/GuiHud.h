@@ -199,7 +199,10 @@ public:
     // The gauge of the slot at the progress (0 finished, up to 1 the red phase, above 1 the green).
     void drawReloadProgress(std::int32_t slot, double progress);
     void setReloadColour(std::int32_t slot, std::int32_t state);
-    std::int32_t reloadBuilding(std::int32_t slot) const { return m_reloads.at(static_cast<std::size_t>(slot)).building; }
+    std::int32_t reloadBuilding(std::int32_t slot) const
+    {
+        return m_reloads.at(static_cast<std::size_t>(slot)).building;
+    }
     std::int32_t reloadState(std::int32_t slot) const { return m_reloads.at(static_cast<std::size_t>(slot)).state; }
     void addHint(std::int32_t id);
     void slideOutHint(std::int32_t id);

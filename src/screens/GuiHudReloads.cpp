@@ -432,6 +432,9 @@ void GuiHud::onHintSignal(std::int32_t argument, std::int32_t id)
 
 void GuiHud::resetVideoGroup()
 {
+    // A freshly bound clip plays nothing and has not been cleared yet.
+    m_addOnVideo = 0;
+    m_videoCleared = false;
     setVariableBool("dovar.group_video._visible", false);
     setVariableNumber("dovar.group_video._y", kVideoUpY);
     setVariableNumber("dovar.group_elemente._y", kHintStripY);
