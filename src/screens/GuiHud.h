@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Client {
@@ -28,6 +29,7 @@ class UiProxySet;
 namespace NGFxGUI {
 
 class GuiList;
+class HintListItem;
 class GuiTextField;
 class GuiTextFieldUtility;
 class GuiTextInput;
@@ -163,6 +165,67 @@ public:
     TownEmblemButton* emblem() const { return m_emblem.get(); }
     double markerScale() const { return m_markerScale; }
 
+    // Reloads, hints and the video group
+    // A reload slot's states; tween ids of the three groups' chains.
+    static constexpr std::int32_t kReloadFree = 0;
+    static constexpr std::int32_t kReloadShown = 1;
+    static constexpr std::int32_t kReloadHastened = 2;
+    static constexpr std::int32_t kReloadRed = 3;
+    static constexpr std::int32_t kReloadGreen = 4;
+    static constexpr std::int32_t kHintSlidingIn = 3;
+    static constexpr std::int32_t kHintSlidingOut = 4;
+    static constexpr std::int32_t kHintSettled = 5;
+    static constexpr std::int32_t kIconFadingIn = 0;
+    static constexpr std::int32_t kIconHolding = 1;
+    static constexpr std::int32_t kIconFadingOut = 2;
+    static constexpr std::int32_t kIconSettled = 5;
+    static constexpr std::int32_t kHasteTween = 15;
+    static constexpr std::int32_t kFlashTween = 19;
+    static constexpr std::int32_t kFlashOutTween = 20;
+    static constexpr std::int32_t kReloadOutTween = 21;
+    static constexpr std::int32_t kIconHoldTween = 26;
+    static constexpr std::int32_t kIconOutTween = 27;
+    static constexpr std::int32_t kIconInTween = 28;
+    static constexpr std::int32_t kHintSlideTween = 29;
+    static constexpr std::int32_t kVideoInTween = 30;
+    static constexpr std::int32_t kVideoOutTween = 31;
+    static constexpr double kHintInX = 44.0;
+    static constexpr double kHintOutX = -212.0;
+    static constexpr double kVideoUpY = -202.0;
+    static constexpr double kHintStripY = 26.0;
+    static constexpr double kHintStripDownY = 265.0;
+
+    void hasteReload(std::int32_t building);
+    // The gauge of the slot at the progress (0 finished, up to 1 the red phase, above 1 the green).
+    void drawReloadProgress(std::int32_t slot, double progress);
+    void setReloadColour(std::int32_t slot, std::int32_t state);
+    std::int32_t reloadBuilding(std::int32_t slot) const
+    {
+        return m_reloads.at(static_cast<std::size_t>(slot)).building;
+    }
+    std::int32_t reloadState(std::int32_t slot) const { return m_reloads.at(static_cast<std::size_t>(slot)).state; }
+    void addHint(std::int32_t id);
+    void slideOutHint(std::int32_t id);
+    void removeHint(std::int32_t id);
+    void storeHintPositions();
+    void restartHintAnimations();
+    // Selects the hint's row and leaves the member path of its icon's alpha in the path buffer;
+    // false when no row has the id.
+    bool selectHintIcon(std::int32_t id);
+    const HintListItem* hintItem(std::int32_t id) const;
+    GuiList* hintList() const { return m_hintList.get(); }
+    void playDovarVideo(std::int32_t id);
+    void stopDovarVideo(std::int32_t id);
+    void slideInVideoGroup(std::int32_t id);
+    void slideOutVideoGroup(std::int32_t id);
+    std::int32_t currentVideo() const { return m_addOnVideo; }
+    // What the GUI-signal handler calls for the hint (72) and video (73) signals.
+    void onHintSignal(std::int32_t argument, std::int32_t id);
+    void onVideoSignal(std::int32_t argument, std::int32_t id);
+    // What the end-of-tween dispatch calls: continues the reload, hint and video chains; false
+    // for a tween id none of them knows.
+    bool continueGroupTween(std::int32_t tween, std::int32_t key);
+
 private:
     struct ReloadSlot {
         std::int32_t building = -1;
@@ -238,6 +301,13 @@ private:
     Core::RefPtr<SubtitleHelper> m_subtitles;
     std::vector<Core::DelegateBase::ConnectionRef> m_connections; // the HUD's own, dropped with its clip
     std::vector<Core::DelegateBase::ConnectionRef> m_datasetConnections;
+
+    // Reloads, hints and the video group
+    void endReloadTween(std::int32_t tween, std::int32_t slot);
+    void resetReloadMasks(std::int32_t slot);
+    // The member path below kRoot of the hint row showing the id; empty when none shows it.
+    std::string hintRowMember(std::int32_t id, const char* member) const;
+    bool m_videoCleared = false;
 };
 
 } // namespace NGFxGUI

@@ -8,14 +8,6 @@ namespace NGFxGUI {
 void GuiHud::refreshSelection() {}
 void GuiHud::hideTabs() {}
 
-// The HUD's reload, hint and video work: the towers' reload indicators, the hint strip and the
-// add-on video group.
-void GuiHud::resetVideoGroup() {}
-void GuiHud::fadeReload(std::int32_t) {}
-void GuiHud::showReload(std::int32_t) {}
-void GuiHud::placeReloads() {}
-void GuiHud::updateReload(std::int32_t) {}
-
 // The HUD's label work: the building labels and the trek and citizen tooltips.
 void GuiHud::updateBuildingLabels() {}
 void GuiHud::updateCitizenTooltip() {}

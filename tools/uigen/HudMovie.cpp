@@ -279,11 +279,27 @@ void keyLegend(Writer& w)
     w.close();
 }
 
+// A reload gauge: two halves of each colour behind two masks that turn with the progress, the
+// flash when the tower has reloaded.
+void reloadGauge(Writer& w)
+{
+    w.box("oben_red", 0, 0, 60, 30, "color=\"#B02020\"");
+    w.box("unten_red", 0, 30, 60, 30, "color=\"#B02020\"");
+    w.box("oben_green", 0, 0, 60, 30, "color=\"#20A040\"");
+    w.box("unten_green", 0, 30, 60, 30, "color=\"#20A040\"");
+    w.box("maske1", 30, 30, 30, 60, "color=\"#000000\"");
+    w.box("maske2", 30, 30, 30, 60, "color=\"#000000\"");
+}
+
+// The video group's caption icon, shown while the video has a caption.
+void videoCaptionIcon(Writer& w) { w.box("icon_video", 380, 0, 30, 30, "color=\"#8A6A3A\""); }
+
 void reloads(Writer& w)
 {
     w.open("reloads", 0, 0, 1920, 1200);
     for (int n = 1; n <= kReloads; ++n) {
         w.open("reload" + std::to_string(n), 2120, 300, 60, 60);
+        reloadGauge(w);
         w.button("button_haste", 0, 0, 60, 60, "#7A4E24");
         w.box("flash", 0, 0, 60, 60, "color=\"#FFFFFF\"");
         w.close();
@@ -421,6 +437,7 @@ void hintsAndVideo(Writer& w)
     w.open("group_video", 0, 420, 420, 280);
     w.box("video", 10, 0, 320, 240, "color=\"#000000\"");
     w.field("text_untertitel", 10, 244, 400, 30, 14, "#FFFFFF");
+    videoCaptionIcon(w);
     w.close();
     w.close();
 }
