@@ -4,10 +4,6 @@
 
 namespace NGFxGUI {
 
-// The HUD's fleet and goods panel work: the right scroll's pages and tabs.
-void GuiHud::refreshSelection() {}
-void GuiHud::hideTabs() {}
-
 // The HUD's reload, hint and video work: the towers' reload indicators, the hint strip and the
 // add-on video group.
 void GuiHud::resetVideoGroup() {}
@@ -15,10 +11,6 @@ void GuiHud::fadeReload(std::int32_t) {}
 void GuiHud::showReload(std::int32_t) {}
 void GuiHud::placeReloads() {}
 void GuiHud::updateReload(std::int32_t) {}
-
-// The HUD's label work: the building labels and the trek and citizen tooltips.
-void GuiHud::updateBuildingLabels() {}
-void GuiHud::updateCitizenTooltip() {}
 
 // The HUD's handlers: the elements' presses, the minimap and town buttons, the name inputs, the
 // GUI signals, the dataset updates and the end of its tweens.
