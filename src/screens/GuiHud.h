@@ -210,6 +210,11 @@ public:
     bool scrollAnimating() const { return m_scrollAnimating; }
     GuiList* shipList() const { return m_shipList.get(); }
     GuiList* goodsList() const { return m_goodsList.get(); }
+    // The convoy's, the cart train's and the route's name inputs (0, 1, 2).
+    GuiTextInput* nameInput(std::size_t input) const
+    {
+        return input < m_nameInputs.size() ? m_nameInputs[input].get() : nullptr;
+    }
     // The panel's text field of the path below kRoot, bound on first use.
     GuiTextField* panelText(const char* relative);
 

@@ -150,8 +150,10 @@ void GuiHud::fillNameInput(std::size_t input, const Core::WideString& name, bool
         return;
     }
     if (!field->isActive()) {
-        // Names of other players' fleets come from their clients.
-        const Core::WideString shown = own ? name : Core::WideString(escapePeerText(name.view()));
+        // Names of other players' fleets come from their clients: the plain-text field shows at
+        // most a peer text's length of them.
+        const Core::WideString shown =
+            own ? name : Core::WideString(name.view().substr(0, std::min(name.view().size(), kMaxPeerText)));
         field->setTextFormatted(shown.view(), kAlignCentre, own ? kOwnNameColour : kForeignNameColour, false);
     }
     field->setEnabled(own, own, own);
