@@ -503,6 +503,7 @@ void GuiHud::fillShipList(std::int32_t mode)
         }
     }
     // 4.
+    m_shipList->fillRows();
     m_shipList->refresh(false, false, true);
     if (GuiFocusElement* organise = elementAt("scroll_r.elemente.schiffsliste.button_organize")) {
         const bool allowed = set->convoy().canOrganize(convoy);
@@ -555,6 +556,7 @@ void GuiHud::fillGoodsList()
             row->production = false;
         }
     }
+    m_goodsList->fillRows();
     m_goodsList->refresh(false, false, true);
 }
 

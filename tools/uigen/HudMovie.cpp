@@ -231,6 +231,14 @@ void writeRightScrollPanel(Writer& w, const std::string& page)
     } else if (page == "scroll_r") {
         w.box("maske", -300, 0, 300, 14, "color=\"#E8D8B0\"");
         w.box("scroll_b", -300, 22, 300, 24, "color=\"#C8A878\"");
+    } else if (page == "goods_row") {
+        w.open("button_set", 0, 0, 60, 66);
+        w.open("icon", 14, 4, 32, 32, "color=\"#6A3A1A\"");
+        w.line(labels(seabattle::kGoodLabels, 21));
+        w.close();
+        w.box("prod", 48, 2, 10, 10, "color=\"#40A040\"");
+        w.close();
+        w.field("mctext", 0, 40, 60, 22, 12);
     } else if (page == "label") {
         w.box("background", 0, 0, 100, 30, "color=\"#F0E6D2\"");
     }
@@ -297,6 +305,7 @@ void rightScroll(Writer& w)
     for (int i = 0; i < 16; ++i) {
         w.open("list_item_" + std::to_string(i), (i % 4) * 64, (i / 4) * 70, 60, 66, "color=\"#C8B088\"");
         w.stateFrames();
+        writeRightScrollPanel(w, "goods_row");
         w.close();
     }
     listControls(w, 280, 280);
