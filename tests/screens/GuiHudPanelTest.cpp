@@ -321,3 +321,42 @@ TEST_F(HudPanel, ACartTrainSelectedWithTheShipListOpenClearsTheTabAndCollapses)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HudPanel, TheGoodsListHoldsTheCarriedGoodsInOrderAndUpdatesThemInPlace)
+{
+    Database::Convoy& convoy = convoyOf(*trader, 1, 0, 50000);
+    convoy.cargo()->addGoods(7, 12000);
+    convoy.cargo()->addGoods(3, 25);
+    select(convoy);
+    openFully();
+    hud->setTab(GuiHud::kGoodsTab);
+    hud->refreshPanel();
+    NGFxGUI::GuiList* list = hud->goodsList();
+    struct Row {
+        std::int32_t good;
+        const char16_t* text;
+    };
+    const auto expect = [&](std::initializer_list<Row> rows) {
+        ASSERT_EQ(list->itemCount(), static_cast<std::int32_t>(rows.size()));
+        std::int32_t i = 0;
+        for (const Row& row : rows) {
+            const NGFxGUI::GuiListItem* item = list->itemAt(i++);
+            EXPECT_EQ(item->id, row.good);
+            EXPECT_EQ(item->text, row.text) << row.good;
+        }
+    };
+    expect({{3, u"25"}, {7, u"12k"}});
+    const NGFxGUI::GuiListItem* first = list->itemAt(0);
+    convoy.cargo()->addGoods(3, 5);
+    hud->refreshPanel();
+    expect({{3, u"30"}, {7, u"12k"}});
+    EXPECT_EQ(list->itemAt(0), first) << "as many goods: the rows stay";
+    convoy.cargo()->removeGoods(7, 12000);
+    convoy.cargo()->addGoods(0, 9999);
+    hud->refreshPanel();
+    expect({{0, u"9999"}, {3, u"30"}});
+}
+
+} // namespace
