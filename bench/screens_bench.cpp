@@ -1,7 +1,15 @@
 // The market window's trade list: updating the records of 20 goods in place and writing its rows
 // into the bundled movie, as a ratio to formatting the same number of trade amounts, measured in
-// the same run.
+// the same run. The main HUD's frame over 40 towns and 10 pieces of flotsam (its per-frame update
+// and the markers' placement that follows a camera move), as a ratio to the placement alone.
 #include "BenchReference.h"
+
+#include "client/ClientDataDouble.h"
+#include "client/Simulation/Simulation.h"
+#include "database/SeaMap/Flotsam.h"
+#include "screens/GuiHud.h"
+#include "shared/Sync/Translation.h"
+#include "support/TestWorld.h"
 
 #include "client/Ui/UiProxySet.h"
 #include "core/Messaging/MessageCentral.h"
@@ -101,5 +109,84 @@ void BM_TradeListRefresh(benchmark::State& state)
     state.counters["goods"] = kGoods;
 }
 BENCHMARK(BM_TradeListRefresh)->Unit(benchmark::kMicrosecond);
+
+constexpr int kTowns = 40;
+constexpr int kFlotsam = 10;
+
+class HudClient : public ClientTest::ClientDataDouble {
+public:
+    Client::Simulation simulation;
+    Client::UiProxySet proxies;
+    Shared::Translation translation;
+    Client::Simulation* getSimulation() override { return &simulation; }
+    Shared::Translation* getTranslation() override { return &translation; }
+    Client::UiProxySet* getUiProxies() override { return &proxies; }
+};
+
+void BM_HudFrame(benchmark::State& state)
+{
+    auto central = Core::makeRef<Core::MessageCentral>();
+    TestSupport::ReplacedInstance<Core::MessageCentral> installed{central.get()};
+    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/GuiHud.swf", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
+    if (!read.movie) {
+        state.SkipWithError(read.error.c_str());
+        return;
+    }
+    TestSupport::TestWorld plan;
+    for (int i = 0; i < kTowns; ++i) {
+        plan.town({});
+    }
+    Database::WorldOwner world = plan.trader({.home = 0, .player = true}).build();
+    for (int i = 0; i < kFlotsam; ++i) {
+        auto piece = Core::makeRef<Database::Flotsam>();
+        piece->initialize(2, 0, world.get());
+        const auto x = static_cast<std::uint16_t>(10 + 2 * i);
+        piece->node().setPosition(static_cast<float>(x), 10.0f, {x, 10});
+        piece->node().setBytes(1, 0);
+    }
+    HudClient client;
+    for (const auto& piece : world->flotsam()) {
+        client.translation.getId(*piece);
+    }
+    client.simulation.setWorld(world.get());
+    client.proxies.connect(&client);
+    for (const auto& town : world->towns()) {
+        client.proxies.townList().addTown(town.get());
+    }
+    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    auto owner = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player.get());
+    owner->attachView(std::make_unique<movie::MovieView>(read.movie));
+    auto hud = Core::makeRef<NGFxGUI::GuiHud>("_level0.hud");
+    owner->addElement(hud.get(), hud->key());
+    if (!hud->init()) {
+        state.SkipWithError("the HUD does not bind its movie");
+        return;
+    }
+    hud->placeMarkers();
+    if (hud->flotsamGroup().placed().size() != static_cast<std::size_t>(kFlotsam)) {
+        state.SkipWithError("the flotsam is not placed");
+        return;
+    }
+
+    const double reference = BenchReference::referenceSeconds([&] { hud->placeMarkers(); });
+    std::chrono::steady_clock::duration spent{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        hud->updateAnimations();
+        hud->placeMarkers();
+        spent += std::chrono::steady_clock::now() - start;
+    }
+    state.counters["ratio_to_placing_markers"] = BenchReference::secondsPerIteration(state, spent) / reference;
+    state.counters["towns"] = kTowns;
+    state.counters["flotsam"] = kFlotsam;
+    hud->releaseClip();
+    hud.reset();
+    owner.reset();
+    client.proxies.reset();
+    client.simulation.setWorld(nullptr);
+}
+BENCHMARK(BM_HudFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -331,6 +331,7 @@ bool GuiHud::init()
         formatPath(m_path, "%sreloads.reload%d.button_haste", kRoot, static_cast<int>(n));
         Core::RefPtr<GuiButton> haste(createButton(m_path, ControlParts::freshElementId(), n - 1, kClickSound));
         m_reloadButtons.push_back(haste);
+        m_required.emplace_back(haste.get());
         GuiTooltipp::attach(kReloadTip, haste.get(), this, kSlowTip);
     }
 

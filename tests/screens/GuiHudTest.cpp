@@ -360,6 +360,62 @@ TEST_F(Hud, TownMarkersFollowTheTownListAndTheTownNameFlag)
     EXPECT_EQ(shownMarkers(), 0);
 }
 
+TEST_F(Hud, TheTopScrollShowsTheCurrentTownOnlyInTheTownView)
+{
+    const std::vector<l10ntest::Text> texts = {{"ID_GUI_TOWN_00", u"Lubeck"}, {"ID_GUI_NUM_REPUTATION", u"%1 %"}};
+    const l10ntest::Bytes table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
+    NL10nIntern::TableHandle handle = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+    ASSERT_NE(handle, nullptr);
+    Database::Town& town = *world->towns()[0];
+    client.proxies.townList().addTown(&town);
+    GuiHud* screen = open();
+    ASSERT_TRUE(initResult);
+    ASSERT_NE(screen->emblem(), nullptr);
+    // Outside the town view nothing is written.
+    observation().observeTown(&town);
+    screen->updateTownInfo();
+    EXPECT_EQ(screen->emblem()->townNumber(), NGFxGUI::TownEmblemButton::kNoTown);
+    EXPECT_NE(text("_level0.hud.scroll_t.elemente.title"), "Lubeck");
+
+    screen->setTownView(true);
+    screen->updateTownInfo();
+    EXPECT_EQ(text("_level0.hud.scroll_t.elemente.title"), "Lubeck");
+    EXPECT_EQ(screen->emblem()->townNumber(), static_cast<std::int32_t>(town.index));
+    EXPECT_EQ(frameLabel("_level0.hud.scroll_t.elemente.button_li.button_set.icon_normal"),
+              NGFxGUI::MarkerLabels::labelOf(NGFxGUI::MarkerLabels::kTownKeys, town.index));
+    EXPECT_TRUE(hudVisible("scroll_t.elemente.icon_reputation.icon_positiv"));
+    EXPECT_FALSE(hudVisible("scroll_t.elemente.icon_reputation.icon_negativ"));
+
+    // No current town: an empty title and the emblem without a town.
+    observation().observeTown(nullptr);
+    screen->updateTownInfo();
+    EXPECT_NE(text("_level0.hud.scroll_t.elemente.title"), "Lubeck");
+    EXPECT_EQ(screen->emblem()->townNumber(), NGFxGUI::TownEmblemButton::kNoTown);
+    hud->releaseClip();
+    hud.reset();
+    NL10nIntern::CL10nLib::instance().unload(handle);
+}
+
+TEST_F(Hud, OnTheSeaMapTheMinimapShowsTheSeaAndItsButtonGroups)
+{
+    GuiHud* screen = open();
+    ASSERT_TRUE(initResult);
+    ASSERT_EQ(client.proxies.game().currentViewKind(), Client::UiProxyGame::kViewSeaMap);
+    screen->updateMinimapMode();
+    EXPECT_TRUE(hudVisible("board_r.minimap.seamap"));
+    EXPECT_FALSE(hudVisible("board_r.minimap.townmap"));
+    EXPECT_FALSE(hudVisible("board_r.button_minimap_town"));
+    EXPECT_FALSE(hudVisible("board_r.button_minimap_world"));
+    EXPECT_TRUE(hudVisible("board_r.minimap_frame"));
+    EXPECT_TRUE(hudVisible("btn_mediterranean"));
+    for (const char* group : {"board_r.towns", "board_r.hideouts", "board_r.villages"}) {
+        EXPECT_TRUE(hudVisible(group)) << group;
+    }
+    // No hideouts or villages known: their buttons stay hidden and disabled.
+    EXPECT_EQ(shownButtons(screen->hideoutButtons()), 0u);
+    EXPECT_FALSE(screen->hideoutButtons()[0]->isEnabled());
+}
+
 TEST_F(Hud, AMinimapClickOnTheEdgeDoesNothingAndOneInsideIsKeptForTheSeaMap)
 {
     GuiHud* screen = open();
@@ -378,10 +434,10 @@ TEST_F(Hud, AMinimapClickOnTheEdgeDoesNothingAndOneInsideIsKeptForTheSeaMap)
         screen->onMouseMove(c.x, c.y, c.button);
         EXPECT_FALSE(focus.isPending()) << c.x << ", " << c.y << " button " << c.button;
     }
+    // The client has no sea-map view here: the jump waits for the sea map to be entered.
+    ASSERT_NE(client.views.currentKind(), Client::ViewMgr::kSeaMap);
     screen->onMouseMove(left + 1, top + 1, 1);
-    if (client.views.currentKind() != Client::ViewMgr::kSeaMap) {
-        EXPECT_TRUE(focus.isPending()) << "kept until the sea map is entered";
-    }
+    EXPECT_TRUE(focus.isPending());
 }
 
 TEST_F(Hud, TheLayoutFollowsTheViewport)

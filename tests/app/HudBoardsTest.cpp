@@ -1,0 +1,138 @@
+// The main HUD in a running game: window 1 opens with the real HUD bound to its bundled movie,
+// its boards show the game's date and the player's gold, and once a sale has come back from the
+// server thread the gold board shows the new gold.
+#include "GameFixture.h"
+#include "client/State/StateMgr.h"
+#include "client/UserOptions.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Trade/TradeContainer.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxySet.h"
+#include "database/Traders/Trader.h"
+#include "l10n/L10nLib.h"
+#include "l10n/TableFixtures.h"
+#include "platform/movie/MovieView.h"
+#include "screens/GuiHud.h"
+#include "services/gui/Crc32.h"
+#include "services/gui/GuiMovieBase.h"
+#include "support/ClientServices.h"
+#include "support/RuleWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using AppTest::GameHarness;
+using Client::StateMgr;
+using NGFxGUI::GuiHud;
+
+class HudBoards : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(harness.coreStarted()); }
+
+    // The open HUD, none before its movie is bound.
+    GuiHud* hud(NGFxGUI::GuiMovieBase** movieOut = nullptr) const
+    {
+        NGFxGUI::CGFxPlayer* player = harness.player();
+        if (player == nullptr) {
+            return nullptr;
+        }
+        for (const auto& movie : player->movies()) {
+            if (movie->isClosed()) {
+                continue;
+            }
+            if (auto* found = NGFxGUI::guiCast<GuiHud>(movie->findElement(NGFxGUI::crc32("_level0.hud")))) {
+                if (movieOut != nullptr) {
+                    *movieOut = movie.get();
+                }
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    std::string text(const NGFxGUI::GuiMovieBase& movie, const char* path) const
+    {
+        return movie.instance()->getVariable((std::string(path) + ".textfeld.text").c_str()).toUtf8();
+    }
+
+    TestSupport::ClientServices services;
+    mutable GameHarness harness{&AppTest::dataSetRules, AppTest::WithGui::Yes};
+};
+
+TEST_F(HudBoards, TheHudOpensInTheGameShowsItsDateAndAfterASaleTheNewGold)
+{
+    // The two texts the boards are built from.
+    const std::vector<l10ntest::Text> texts = {{"ID_GUI_NUM_PLAYER_GOLD", u"%1 gold"},
+                                               {"ID_GUI_HUD_DATUM", u"%1.%2.%3"}};
+    const l10ntest::Bytes table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
+    NL10nIntern::TableHandle handle = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(harness.start());
+    Client::Client::Data& client = harness.client();
+    StateMgr& states = *client.getStateMgr();
+    client.getUserOptions()->current.values.game.pauseTrade = false;
+    ASSERT_TRUE(harness.startGame([](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
+        return TestSupport::RuleWorld::build(server.rules(), step, {});
+    }));
+    ASSERT_TRUE(harness.framesUntil([&] { return hud() != nullptr; }, "the HUD's movie"));
+    NGFxGUI::GuiMovieBase* movie = nullptr;
+    GuiHud* screen = hud(&movie);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(movie->activeScreen(), screen) << "the HUD bound every clip of its movie";
+
+    Database::Trader& player = *states.observation().localPlayer();
+    Client::UiProxySet& proxies = *client.getUiProxies();
+    screen->refreshAll();
+    EXPECT_EQ(text(*movie, "_level0.hud.board_r.text_gold"), std::to_string(player.money()) + " gold");
+    const Database::GameDate date = proxies.game().gameDate();
+    EXPECT_NE(text(*movie, "_level0.hud.board_l.datum").find("." + std::to_string(date.year())), std::string::npos)
+        << text(*movie, "_level0.hud.board_l.datum");
+
+    // The player sells goods of a convoy lying in a town.
+    Database::Convoy* convoy = nullptr;
+    Database::Town* town = nullptr;
+    std::uint32_t good = 20;
+    for (const auto& own : player.convoys) {
+        auto* lying = own ? dynamic_cast<Database::Town*>(own->location()) : nullptr;
+        if (lying == nullptr || lying->market() == nullptr || own->cargo() == nullptr) {
+            continue;
+        }
+        for (std::uint32_t g = 0; g < 20 && good == 20; ++g) {
+            if (own->cargo()->amount(g) >= 20) {
+                good = g;
+            }
+        }
+        if (good != 20) {
+            convoy = own.get();
+            town = lying;
+            break;
+        }
+    }
+    ASSERT_NE(convoy, nullptr) << "the world gives the player a loaded convoy in a town";
+    states.selectConvoy(convoy);
+    proxies.townList().fillFromWorld();
+    Client::UiProxyTrade& trade = proxies.trade();
+    trade.enterMarketOfListTown(proxies.townList().indexOf(town));
+    ASSERT_TRUE(trade.isOpen());
+    harness.frame();
+    const std::int32_t goldBefore = player.money();
+    trade.selectGood(static_cast<std::int32_t>(good));
+    trade.setSteps(-10);
+    ASSERT_TRUE(trade.recompute());
+    trade.commit();
+    ASSERT_TRUE(harness.framesWithServerSteps([&] { return player.money() != goldBefore; },
+                                              "the server's batch with the sale"));
+    screen->updatePlayerStatus();
+    EXPECT_EQ(text(*movie, "_level0.hud.board_r.text_gold"), std::to_string(player.money()) + " gold");
+    EXPECT_GT(player.money(), goldBefore);
+
+    trade.close();
+    ASSERT_TRUE(states.requestState(StateMgr::kMainMenu));
+    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
+    NL10nIntern::CL10nLib::instance().unload(handle);
+}
+
+} // namespace
