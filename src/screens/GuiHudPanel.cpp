@@ -353,7 +353,12 @@ void GuiHud::showTrekPanel()
     if (own) {
         setPanelText("scroll_r.elemente.trek.laderaum", formatAmountPair(row.load, row.capacity), false);
         setPanelText("scroll_r.elemente.trek.soldier", formatAmountPair(row.crew, row.maxCrew), false);
-        setPanelText("scroll_r.elemente.trek.costs", formatPlayerGold(row.cannons), false);
+        // The running costs: each cart's daily costs.
+        Client::ClientData* game = client();
+        Client::Simulation* simulation = game != nullptr ? game->getSimulation() : nullptr;
+        const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
+        const auto perCart = static_cast<std::int32_t>(rules != nullptr ? rules->tradeSystem.cart.dailyCosts : 0);
+        setPanelText("scroll_r.elemente.trek.costs", formatPlayerGold(row.count * perCart), false);
     } else {
         setPanelText("scroll_r.elemente.trek.laderaum",
                      withArg("ID_GUI_QUESTIONMARK_SLASH_1", formatCappedNumber(row.capacity)), false);

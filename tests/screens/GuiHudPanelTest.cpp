@@ -12,6 +12,8 @@
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiAnimation.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -357,6 +359,26 @@ TEST_F(HudPanel, TheGoodsListHoldsTheCarriedGoodsInOrderAndUpdatesThemInPlace)
     convoy.cargo()->addGoods(0, 9999);
     hud->refreshPanel();
     expect({{0, u"9999"}, {3, u"30"}});
+}
+
+} // namespace
+
+namespace {
+
+TEST(HudPanelTexts, EveryTextOfTheScrollAndTheLabelsIsInBothLocaleTables)
+{
+    const char* const ids[] = {"ID_GUI_QUESTIONMARK_SLASH_1", "ID_GUI_1_SLASH_2",    "ID_GUI_KONVOI_HEALTH",
+                               "ID_GUI_NUM_CAPPED",           "ID_GUI_TEXT_COLOR",   "ID_GUI_CART",
+                               "ID_GUI_EDIT_ROUTE",           "ID_GUI_NEW_TRADE_ROUTE", "ID_GUI_BUILDING_TMPL_NUMBER",
+                               "ID_TYPE_UNKNOWN",             "ID_NAME_AI_TRADER",   "ID_GUI_ORDER_ON_ROUTE"};
+    for (const char* locale : {"enus", "dede"}) {
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
+        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(table.empty()) << locale;
+        for (const char* id : ids) {
+            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
+        }
+    }
 }
 
 } // namespace
