@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <list>
 
 namespace NGFxGUI {
 
@@ -384,18 +385,7 @@ void GuiConvoiList::hideFleetLists()
 
 void GuiConvoiList::setPageLabel(std::int32_t page, bool lit)
 {
-    GuiButton* pressed = pageButton(page);
-    if (pressed == nullptr || !pressed->ensureTextChild()) {
-        return;
-    }
-    GuiTextField& label = *pressed->textChild();
-    if (lit) {
-        label.setTextColor(kWhite);
-        label.setShadowFilter(0.1, 0.1, 0.8, 45.0, 2.0, 0, 74.0);
-    } else {
-        label.setTextColor(kBlack);
-        label.setShadowFilter(0.0, 0.0, 0.0, 45.0, 0.0, 0, 0.0);
-    }
+    lightTabLabel(pageButton(page), lit);
 }
 
 void GuiConvoiList::leavePage(std::int32_t page)
@@ -467,8 +457,8 @@ void GuiConvoiList::selectFleetList(std::int32_t index)
         switch (index) {
         case 0: m_selectedConvoy = set->convoy().selectedConvoyId(); break;
         case 1: m_selectedShip = set->convoy().selectedShipId(); break;
-        case 2: m_selectedTrek = -1; break;
-        default: m_selectedCartTown = -1; break;
+        case 2: m_selectedTrek = set->trekList().selectedTrekId(); break;
+        default: m_selectedCartTown = set->trekList().selectedCartTownId(); break;
         }
     }
     fleet->setShown(true);
@@ -512,6 +502,21 @@ void GuiConvoiList::fillConvoyItem(ConvoiListItem& item, const Client::UiConvoyR
     item.crew = static_cast<std::int32_t>(row.sailors);
     item.targetTownIndex = row.target;
     item.condition = row.condition;
+    item.days = row.days;
+}
+
+void GuiConvoiList::fillTrekItem(TreckListItem& item, const Client::UiFleetInfo& row) const
+{
+    item.id = row.id;
+    item.text.assign(row.name.view());
+    item.changed = true;
+    item.iconType = kCartIcon;
+    item.orderKind = row.orderKind;
+    item.townIndex = row.townIndex;
+    item.goods = row.load;
+    item.carts = row.count;
+    item.guards = row.crew;
+    item.targetTownIndex = row.targetTownIndex;
     item.days = row.days;
 }
 
@@ -617,11 +622,32 @@ void GuiConvoiList::fillTrekList()
     if (set == nullptr) {
         return;
     }
-    set->trekList().setShowsCarts(true);
-    // The cart-train rows come with the cart-train list proxy; until then the list stays empty.
-    drawSortArrows(1, 0);
-    m_lists[2]->clear();
-    m_lists[2]->fillRows();
+    Client::UiProxyTrekList& treks = set->trekList();
+    treks.setShowsCarts(true);
+    drawSortArrows(1, static_cast<std::int32_t>(treks.sortType()));
+    GuiList& fleet = *m_lists[2];
+    const std::list<Client::UiFleetInfo>& rows = treks.rows();
+    if (static_cast<std::int32_t>(rows.size()) != fleet.itemCount()) {
+        fleet.clear();
+        for (const Client::UiFleetInfo& row : rows) {
+            auto item = Core::makeRef<TreckListItem>(row.id, row.name.data());
+            fillTrekItem(*item, row);
+            fleet.addItem(item.get());
+        }
+    } else {
+        std::int32_t index = 0;
+        for (const Client::UiFleetInfo& row : rows) {
+            GuiListItem* found = fleet.itemAt(index++);
+            auto* item = found != nullptr ? static_cast<TreckListItem*>(found->cast(TreckListItem::kTypeId)) : nullptr;
+            if (item != nullptr) {
+                fillTrekItem(*item, row);
+                // The days left as the cart train travels now.
+                item->days = treks.trekPathDays(row.id);
+            }
+        }
+    }
+    selectRemembered(fleet, m_selectedTrek);
+    fleet.fillRows();
 }
 
 void GuiConvoiList::fillCartList()
@@ -630,10 +656,35 @@ void GuiConvoiList::fillCartList()
     if (set == nullptr) {
         return;
     }
-    set->trekList().setShowsCarts(true);
-    // The free carts per town come with the cart-train list proxy.
-    m_lists[3]->clear();
-    m_lists[3]->fillRows();
+    std::vector<Client::UiFreeCarts> towns;
+    set->trekList().listFreeCarts(towns);
+    Client::ClientData* client = set->trekList().client();
+    const Shared::DataMgr* rules =
+        client != nullptr && client->getSimulation() != nullptr ? client->getSimulation()->rules() : nullptr;
+    const std::int32_t cartCapacity = rules != nullptr ? rules->tradeSystem.cart.capacity : 0;
+    GuiList& fleet = *m_lists[3];
+    if (static_cast<std::int32_t>(towns.size()) != fleet.itemCount()) {
+        fleet.clear();
+        for (const Client::UiFreeCarts& town : towns) {
+            fleet.addItem(makeFreeCartsItem(town.townId, town.townListIndex, town.carts, cartCapacity).get());
+        }
+    } else {
+        for (std::size_t i = 0; i < towns.size(); ++i) {
+            GuiListItem* found = fleet.itemAt(static_cast<std::int32_t>(i));
+            auto* item = found != nullptr ? static_cast<BaseListItem*>(found->cast(BaseListItem::kTypeId)) : nullptr;
+            if (item != nullptr) {
+                const Core::RefPtr<BaseListItem> made =
+                    makeFreeCartsItem(towns[i].townId, towns[i].townListIndex, towns[i].carts, cartCapacity);
+                item->id = made->id;
+                item->text = made->text;
+                item->townIndex = made->townIndex;
+                item->goods = made->goods;
+                item->changed = true;
+            }
+        }
+    }
+    selectRemembered(fleet, m_selectedCartTown);
+    fleet.fillRows();
 }
 
 void GuiConvoiList::refreshConvoyRow(std::int32_t id)
@@ -660,10 +711,23 @@ void GuiConvoiList::refreshConvoyRow(std::int32_t id)
 
 void GuiConvoiList::refreshTrekRow(std::int32_t id)
 {
-    // The cart-train rows come with the cart-train list proxy; a row of that id is redrawn.
-    if (m_lists[2]->findItemById(id) != nullptr) {
-        m_lists[2]->fillRows();
+    Client::UiProxySet* set = proxies();
+    if (set == nullptr) {
+        return;
     }
+    GuiListItem* found = m_lists[2]->findItemById(id);
+    auto* item = found != nullptr ? static_cast<TreckListItem*>(found->cast(TreckListItem::kTypeId)) : nullptr;
+    const auto& rows = set->trekList().rows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [id](const Client::UiFleetInfo& r) { return r.id == id; });
+    if (item == nullptr || row == rows.end()) {
+        return;
+    }
+    const bool selected = item->selected;
+    const bool enabled = item->enabled;
+    fillTrekItem(*item, *row);
+    item->selected = selected;
+    item->enabled = enabled;
+    m_lists[2]->fillRows();
 }
 
 void GuiConvoiList::sortBy(GuiButton* pressed)
@@ -673,7 +737,9 @@ void GuiConvoiList::sortBy(GuiButton* pressed)
         return;
     }
     const std::int32_t type = pressed->getTooltipId();
-    if (m_fleetList == 0) {
+    if (m_fleetList != 0) {
+        set->trekList().setSortType(static_cast<std::uint32_t>(type));
+    } else {
         set->convoy().setSortKind(type);
     }
     pressed->setTooltipId(type ^ 1);
@@ -715,8 +781,21 @@ void GuiConvoiList::updateConvoyRows()
 
 void GuiConvoiList::updateTrekRows()
 {
-    // The remaining days of travelling cart trains come with the cart-train list proxy.
-    m_lists[2]->fillRows();
+    Client::UiProxySet* set = proxies();
+    GuiList& fleet = *m_lists[2];
+    if (set == nullptr) {
+        return;
+    }
+    const std::int32_t first = fleet.firstVisibleIndex();
+    for (std::int32_t i = first; i < first + kListRows && i < fleet.itemCount(); ++i) {
+        auto* item = static_cast<TreckListItem*>(fleet.itemAt(i)->cast(TreckListItem::kTypeId));
+        // Only a travelling cart train's days run; one standing in a town keeps its own.
+        if (item != nullptr && item->orderKind == kTrekTravelling) {
+            item->days = set->trekList().trekPathDays(item->id);
+            item->changed = true;
+        }
+    }
+    fleet.fillRows();
 }
 
 void GuiConvoiList::updateAnimations()
@@ -776,11 +855,15 @@ void GuiConvoiList::fillTradeRouteEntries()
         }
     }
     const std::int32_t convoy = set != nullptr ? set->convoy().selectedConvoyId() : -1;
-    if (convoy == -1) {
+    const std::int32_t trek = set != nullptr ? set->trekList().selectedTrekId() : -1;
+    if (convoy == -1 && trek == -1) {
         routes.select(0);
     } else {
+        // The selected convoy's entry, or without one the selected cart train's.
+        const std::uint8_t isConvoy = convoy != -1 ? 1 : 0;
+        const std::int32_t wanted = convoy != -1 ? convoy : trek;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].convoy != 0 && entries[i].id == convoy) {
+            if (entries[i].convoy == isConvoy && entries[i].id == wanted) {
                 routes.select(static_cast<std::int32_t>(i));
             }
         }
@@ -811,14 +894,22 @@ void GuiConvoiList::showTradeRouteDetails()
         index >= 0 && index < static_cast<std::int32_t>(m_routeItems.size()) ? m_routeItems[static_cast<std::size_t>(index)].get()
                                                                             : nullptr;
     Client::UiRouteRecord record;
-    Client::UiConvoyRow row;
-    row.capacity = 0;
-    row.cargoMark = 0;
+    std::int32_t load = 0;
+    std::int32_t capacity = 0;
     if (entry != nullptr) {
         m_summary->show(entry->id, entry->isConvoy != 0);
         if (entry->isConvoy != 0 && set != nullptr) {
+            Client::UiConvoyRow row;
             set->convoy().fillRouteRecord(entry->id, record);
             set->convoy().fillConvoyRowById(row, entry->id);
+            load = row.cargoMark;
+            capacity = row.capacity;
+        } else if (set != nullptr) {
+            Client::UiFleetInfo row;
+            set->trekList().fillRouteRecord(record, entry->id);
+            set->trekList().fillTrekRow(row, entry->id);
+            load = row.load;
+            capacity = row.capacity;
         }
     }
     const auto write = [this](const char* path, const char* id, std::int32_t value) {
@@ -836,7 +927,7 @@ void GuiConvoiList::showTradeRouteDetails()
     constexpr const char* kThousand = "ID_GUI_NUM_THOUSAND";
     write("handelsroute.text_stadt", kThousand, record.stops);
     write("handelsroute.text_zeit", kThousand, record.lastRunDays);
-    writeText("handelsroute.text_fass", pairText(row.cargoMark, row.capacity));
+    writeText("handelsroute.text_fass", pairText(load, capacity));
     write("handelsroute.details.text_menge_einkauf", kGold, record.bought);
     write("handelsroute.details.text_menge_verkauf", kGold, record.sold);
     writeSigned("handelsroute.details.text_menge_gewinn", record.sold - record.bought);
@@ -1034,12 +1125,19 @@ void GuiConvoiList::onShipSelected(const Core::Message&)
 
 void GuiConvoiList::onTrekSelected(const Core::Message&)
 {
-    // Selecting a cart train comes with the cart-train list proxy.
+    if (Client::UiProxySet* set = proxies()) {
+        const GuiListItem* current = m_lists[2]->currentItem();
+        set->trekList().selectTrekById(current != nullptr ? current->id : -1);
+    }
 }
 
 void GuiConvoiList::onCartTownSelected(const Core::Message&)
 {
-    // Selecting a town with free carts comes with the cart-train list proxy.
+    Client::UiProxySet* set = proxies();
+    const GuiListItem* current = m_lists[3]->currentItem();
+    if (set != nullptr && current != nullptr) {
+        set->trekList().selectCartTown(current->id);
+    }
 }
 
 void GuiConvoiList::onSortPressed(const Core::Message& message)
@@ -1055,8 +1153,13 @@ void GuiConvoiList::onSortPressed(const Core::Message& message)
 void GuiConvoiList::onSummaryPressed(const Core::Message&)
 {
     Client::UiProxySet* set = proxies();
-    if (set != nullptr && m_summary->entryId() != GuiTradeRouteButton::kNoEntry && m_summary->isConvoy()) {
+    if (set == nullptr || m_summary->entryId() == GuiTradeRouteButton::kNoEntry) {
+        return;
+    }
+    if (m_summary->isConvoy()) {
         set->convoy().selectConvoyById(m_summary->entryId());
+    } else {
+        set->trekList().selectTrekById(m_summary->entryId());
     }
 }
 
@@ -1127,7 +1230,7 @@ void GuiConvoiList::onNameSignal(const Core::Message&)
     if (m_fleetList == 0) {
         refreshConvoyRow(set->convoy().selectedConvoyId());
     } else if (m_fleetList == 2) {
-        refreshTrekRow(-1);
+        refreshTrekRow(set->trekList().selectedTrekId());
     }
 }
 
@@ -1160,7 +1263,8 @@ void GuiConvoiList::onSelectionSignal(const Core::Message&)
     switch (m_fleetList) {
     case 0: id = set->convoy().selectedConvoyId(); break;
     case 1: id = set->convoy().selectedShipId(); break;
-    default: break;
+    case 2: id = set->trekList().selectedTrekId(); break;
+    default: id = set->trekList().selectedCartTownId(); break;
     }
     if (id == -1) {
         fleet->resetPressed();

@@ -22,11 +22,13 @@
 namespace Client {
 class UiProxySet;
 struct UiConvoyRow;
+struct UiFleetInfo;
 } // namespace Client
 
 namespace NGFxGUI {
 
 class ConvoiListItem;
+class TreckListItem;
 class ConvoyTradeRouteListfeldItem;
 class GuiGroupExpeditionWareDisplayGeneric;
 class GuiTradeRouteButton;
@@ -45,6 +47,8 @@ public:
     static constexpr double kConditionStep = 0.025;
     static constexpr std::int32_t kCloseKey = static_cast<std::int32_t>(0x8BD2A90Cu);
     static constexpr std::int32_t kFleetListKey = 0x528001F7;
+    // The order kind of a travelling cart train, whose days run every frame.
+    static constexpr std::int32_t kTrekTravelling = 10;
 
     explicit GuiConvoiList(const char* path);
     ~GuiConvoiList() override;
@@ -95,6 +99,7 @@ private:
     void setPageLabel(std::int32_t page, bool lit);
     void drawSortArrows(std::int32_t list, std::int32_t sortType);
     void fillConvoyItem(ConvoiListItem& item, const Client::UiConvoyRow& row) const;
+    void fillTrekItem(TreckListItem& item, const Client::UiFleetInfo& row) const;
     void selectRemembered(GuiList& list, std::int32_t id);
     void markSelected(GuiList& list, std::int32_t id);
     void updateConvoyRows();

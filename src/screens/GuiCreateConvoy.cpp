@@ -6,6 +6,7 @@
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "core/MT19937.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
@@ -65,6 +66,9 @@ Core::WideString GuiCreateConvoy::trimmed(std::u16string_view text)
 
 bool GuiCreateConvoy::init()
 {
+    // A cart train when its proxy holds the town of a new one, else a convoy.
+    Client::UiProxySet* set = proxies();
+    m_trekMode = set != nullptr && set->trekList().heldTown() != nullptr && !set->trekList().organizing();
     const std::string dialog = std::string(kDialog) + ".";
     const auto at = [&dialog](const char* relative) { return dialog + relative; };
     m_ok = createButton(at("button_ok").c_str(), ControlParts::freshElementId(), 0, kClickSound);
@@ -107,9 +111,12 @@ bool GuiCreateConvoy::init()
     m_ok->setTextFormatted(Core::fromTextId("ID_GUI_OK").view(), kAlignCentre, kBlack, false);
     m_cancel->setTextFormatted(Core::fromTextId("ID_GUI_CANCEL").view(), kAlignCentre, kBlack, false);
     Core::WideString title = Core::fromTextId("ID_HTML_TMPL_CENTER_BOLD");
-    Client::replaceAll(title, Core::WideString(u"%1"), Core::fromTextId("ID_GUI_KONVOI_CREATE"));
+    Client::replaceAll(title, Core::WideString(u"%1"),
+                       Core::fromTextId(m_trekMode ? "ID_GUI_TREK_CREATE" : "ID_GUI_KONVOI_CREATE"));
     m_title->setHtmlText(title.view());
-    m_question->setTextFormatted(Core::fromTextId("ID_GUI_KONVOI_NAME_QUESTION").view(), kAlignCentre, kBlack, false);
+    m_question->setTextFormatted(
+        Core::fromTextId(m_trekMode ? "ID_GUI_TREK_NAME_QUESTION" : "ID_GUI_KONVOI_NAME_QUESTION").view(), kAlignCentre,
+        kBlack, false);
 
     m_defaultName = makeDefaultName();
     m_input->setTextFormatted(m_defaultName.view(), kAlignCentre, kBlack, false);
@@ -123,6 +130,9 @@ bool GuiCreateConvoy::init()
 
 Core::WideString GuiCreateConvoy::makeDefaultName() const
 {
+    if (m_trekMode) {
+        return Core::fromTextId("ID_GUI_TREK");
+    }
     Client::UiProxySet* set = proxies();
     Client::ClientData* client = set != nullptr ? set->convoy().client() : nullptr;
     Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
@@ -151,7 +161,13 @@ Core::WideString GuiCreateConvoy::inputText() const
 
 void GuiCreateConvoy::close()
 {
-    if (Client::UiProxySet* set = proxies()) {
+    Client::UiProxySet* set = proxies();
+    if (set == nullptr) {
+        return;
+    }
+    if (m_trekMode) {
+        set->trekList().closeCreate();
+    } else {
         set->convoy().closeCreateConvoy();
     }
 }
@@ -160,7 +176,11 @@ void GuiCreateConvoy::onOkPressed(const Core::Message&)
 {
     if (Client::UiProxySet* set = proxies()) {
         const Core::WideString name = inputText();
-        if (!trimmed(name.view()).isEmpty()) {
+        if (trimmed(name.view()).isEmpty()) {
+            // Nothing nameless is sent.
+        } else if (m_trekMode) {
+            set->trekList().createTrek(name);
+        } else {
             set->convoy().createConvoy(name);
         }
     }

@@ -1,7 +1,9 @@
 #pragma once
-// The pop-up in which the player names a new convoy made from the selected ship: a default name
-// from the region's convoy names, a text input of at most 20 characters that refuses "<", ">",
-// "|", line breaks and tabs, and OK and Cancel, both ending in the convoy proxy.
+// The pop-up in which the player names a new convoy made from the selected ship, or a new cart
+// train made from the carts he keeps in the town chosen on the map: a default name (the region's
+// convoy names, or the word for a cart train), a text input of at most 20 characters that refuses
+// "<", ">", "|", line breaks and tabs, and OK and Cancel, both ending in the convoy or cart-train
+// proxy.
 
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
@@ -49,6 +51,7 @@ public:
     GuiButton* cancelButton() const { return m_cancel.get(); }
     GuiTextInput* input() const { return m_input.get(); }
     const Core::WideString& defaultName() const { return m_defaultName; }
+    bool trekMode() const { return m_trekMode; }
 
 private:
     Client::UiProxySet* proxies() const;
@@ -61,6 +64,7 @@ private:
     void onInputChanged(const Core::Message&);
     void onViewportChanged(const Core::Message&);
 
+    bool m_trekMode = false;
     DialogSize m_size;
     Core::WideString m_defaultName;
     Core::RefPtr<GuiButton> m_ok;

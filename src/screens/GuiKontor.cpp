@@ -475,18 +475,7 @@ void GuiKontor::showFirstPage()
 
 void GuiKontor::setPageLabel(std::int32_t page, bool lit)
 {
-    GuiButton* button = pageButton(page);
-    if (button == nullptr || !button->ensureTextChild()) {
-        return;
-    }
-    GuiTextField& label = *button->textChild();
-    if (lit) {
-        label.setTextColor(kWhite);
-        applyTextShadowPreset(&label, 2);
-    } else {
-        label.setTextColor(kBlack);
-        label.setShadowFilter(0.0, 0.0, 0.0, 45.0, 0.0, 0, 0.0);
-    }
+    lightTabLabel(pageButton(page), lit);
 }
 
 void GuiKontor::enterPage(std::int32_t page)

@@ -539,17 +539,7 @@ void GuiLogbook::closeLogbook()
 
 void GuiLogbook::setTabLook(std::int32_t page, bool lit)
 {
-    GuiButton* button = tab(page);
-    if (button == nullptr || !button->ensureTextChild()) {
-        return;
-    }
-    GuiTextField* caption = button->textChild();
-    caption->setTextColor(lit ? kWhite : kBlack);
-    if (lit) {
-        applyTextShadowPreset(caption, 2);
-    } else {
-        caption->setShadowFilter(0.0, 0.0, 0.0, 45.0, 0.0, 0, 0.0);
-    }
+    lightTabLabel(tab(page), lit);
 }
 
 void GuiLogbook::deselectPage(std::int32_t page)

@@ -12,6 +12,7 @@
 #include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "database/Fleet/Convoy.h"
 #include "l10n/L10n.h"
 #include "services/gui/CGFxPlayer.h"
@@ -76,8 +77,18 @@ Client::UiProxyConvoy* GuiOrganizeShips::convoys() const
     return set != nullptr ? &set->convoy() : nullptr;
 }
 
+Client::UiProxyTrekList* GuiOrganizeShips::treks() const
+{
+    const GuiMovieBase* own = movie();
+    Client::UiProxySet* set = own != nullptr ? own->owner() : nullptr;
+    return set != nullptr ? &set->trekList() : nullptr;
+}
+
 bool GuiOrganizeShips::twoConvoys() const
 {
+    if (m_cartMode) {
+        return false;
+    }
     const Client::UiProxyConvoy* proxy = convoys();
     return proxy != nullptr && proxy->organiseMode() == Client::UiProxyConvoy::kOrganiseConvoys;
 }
@@ -88,6 +99,9 @@ bool GuiOrganizeShips::init()
     if (own == nullptr) {
         return false;
     }
+    // The carts of a cart train when its proxy holds the town of the window, else ships.
+    const Client::UiProxyTrekList* held = treks();
+    m_cartMode = held != nullptr && held->organizing() && held->heldTown() != nullptr;
     if (CGFxPlayer* gui = player()) {
         own->connections().push_back(
             gui->messageQueue().connect(CGFxPlayer::kViewportChangedMessage, this, &GuiOrganizeShips::onViewportChanged));
@@ -196,17 +210,21 @@ void GuiOrganizeShips::centerDialog() { centerPopup(*this, m_size); }
 
 void GuiOrganizeShips::fillContent()
 {
-    m_headline->setTextFormatted(Core::fromTextId("ID_GUI_ORGANIZE_SHIPS").view(), kAlignCentre, kHeadlineColour, false);
-    m_infoText->setTextFormatted(Core::fromTextId("ID_GUI_ORGANIZE_SHIPS_INFO").view(), kAlignCentre, kBlack, false);
+    m_headline->setTextFormatted(Core::fromTextId(m_cartMode ? "ID_GUI_ORGANIZE_CARTS" : "ID_GUI_ORGANIZE_SHIPS").view(),
+                                 kAlignCentre, kHeadlineColour, false);
+    m_infoText->setTextFormatted(
+        Core::fromTextId(m_cartMode ? "ID_GUI_ORGANIZE_CART_INFO" : "ID_GUI_ORGANIZE_SHIPS_INFO").view(), kAlignCentre,
+        kBlack, false);
     const bool two = twoConvoys();
     for (GuiFocusElement* icon : {m_leftIcon.get(), m_rightIcon.get()}) {
         if (icon != nullptr) {
-            icon->gotoAndStop(icon == m_rightIcon.get() || two ? "konvoi" : "stadt");
+            const bool right = icon == m_rightIcon.get();
+            icon->gotoAndStop(m_cartMode ? (right ? "treck" : "stadt") : right || two ? "konvoi" : "stadt");
             icon->setVariableBool("fass._visible", false);
         }
     }
-    fillShipList(0);
-    fillShipList(1);
+    fillList(0);
+    fillList(1);
     if (m_captainGroup) {
         m_captainGroup->setShown(two);
     }
@@ -218,6 +236,64 @@ void GuiOrganizeShips::fillContent()
         refreshSailors();
     }
     layoutDialogBackground(true, two ? kConvoysHeight : kHarbourHeight, this, m_exit.get());
+}
+
+void GuiOrganizeShips::fillList(std::int32_t side)
+{
+    if (m_cartMode) {
+        fillCartList(side);
+    } else {
+        fillShipList(side);
+    }
+}
+
+std::int32_t GuiOrganizeShips::shipTypeCount() const
+{
+    const GuiMovieBase* own = movie();
+    Client::UiProxySet* set = own != nullptr ? own->owner() : nullptr;
+    Client::ClientData* client = set != nullptr ? set->convoy().client() : nullptr;
+    Client::Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
+    const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
+    return static_cast<std::int32_t>(rules != nullptr ? rules->shipTypes.size() : 0);
+}
+
+void GuiOrganizeShips::fillCartList(std::int32_t side)
+{
+    Client::UiProxyTrekList* proxy = treks();
+    GuiList* list = side == 0 ? m_left.get() : m_right.get();
+    GuiTextField* name = side == 0 ? m_leftName.get() : m_rightName.get();
+    if (proxy == nullptr || list == nullptr) {
+        return;
+    }
+    Client::UiTrekOrganizeInfo info;
+    proxy->organiseInfo(info);
+    name->setTextFormatted((side == 0 ? info.townName : info.trekName).view(), kAlignCentre, kNameColour, false);
+    // One row per cart: those waiting in the town on the left, the cart train's on the right.
+    // A cart's type is the one after the ship types.
+    const std::int32_t cartType = shipTypeCount();
+    const std::int32_t carts = side == 0 ? info.freeCarts : info.carts;
+    list->clear();
+    for (std::int32_t i = 0; i < carts; ++i) {
+        auto item = Core::makeRef<ShipListItem>(cartType);
+        item->set(true, false, 0, 0.0, 0.0, i, false, cartType);
+        list->addItem(item.get());
+    }
+    list->fillRows();
+    setRowTooltips(*list);
+}
+
+void GuiOrganizeShips::setRowTooltips(GuiList& list)
+{
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(kRows); ++i) {
+        if (GuiListElement* element = list.rowElement(i)) {
+            const GuiListItem* item = list.itemAt(list.firstVisibleIndex() + i);
+            const auto* ship = item != nullptr ? item->cast(ShipListItem::kTypeId) : nullptr;
+            element->setTooltipId(0);
+            if (ship != nullptr) {
+                element->setTooltipData(static_cast<const ShipListItem*>(ship)->shipType);
+            }
+        }
+    }
 }
 
 void GuiOrganizeShips::fillShipList(std::int32_t side)
@@ -236,10 +312,7 @@ void GuiOrganizeShips::fillShipList(std::int32_t side)
     name->setTextFormatted(shown.view(), kAlignCentre, kNameColour, false);
     std::vector<Client::UiShipRow> rows;
     proxy->organiseShipRows(rows, side);
-    Client::ClientData* client = proxy->client();
-    Client::Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
-    const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
-    const auto typeCount = static_cast<std::int32_t>(rules != nullptr ? rules->shipTypes.size() : 0);
+    const std::int32_t typeCount = shipTypeCount();
     list->clear();
     for (const Client::UiShipRow& row : rows) {
         auto item = Core::makeRef<ShipListItem>(typeCount);
@@ -247,16 +320,7 @@ void GuiOrganizeShips::fillShipList(std::int32_t side)
         list->addItem(item.get());
     }
     list->fillRows();
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(kRows); ++i) {
-        if (GuiListElement* element = list->rowElement(i)) {
-            const GuiListItem* item = list->itemAt(list->firstVisibleIndex() + i);
-            const auto* ship = item != nullptr ? item->cast(ShipListItem::kTypeId) : nullptr;
-            element->setTooltipId(0);
-            if (ship != nullptr) {
-                element->setTooltipData(static_cast<const ShipListItem*>(ship)->shipType);
-            }
-        }
-    }
+    setRowTooltips(*list);
 }
 
 void GuiOrganizeShips::refreshCaptains()
@@ -321,7 +385,11 @@ void GuiOrganizeShips::refreshSailors()
 
 void GuiOrganizeShips::close()
 {
-    if (Client::UiProxyConvoy* proxy = convoys()) {
+    if (m_cartMode) {
+        if (Client::UiProxyTrekList* proxy = treks()) {
+            proxy->closeOrganize();
+        }
+    } else if (Client::UiProxyConvoy* proxy = convoys()) {
         proxy->closeOrganize();
     }
 }
@@ -370,6 +438,13 @@ void GuiOrganizeShips::onDropOnOtherList(GuiList* list, GuiElement* row, GuiList
     if (proxy == nullptr || list == nullptr || target == nullptr || list == target) {
         return;
     }
+    if (m_cartMode) {
+        // A cart leaves the cart train for the town, or joins it from there.
+        if (Client::UiProxyTrekList* carts = treks()) {
+            carts->changeCarts(list == m_right.get() ? -1 : 1);
+        }
+        return;
+    }
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(kRows); ++i) {
         if (list->rowElement(i) == row) {
             if (const GuiListItem* item = list->itemAt(list->firstVisibleIndex() + i)) {
@@ -396,17 +471,25 @@ void GuiOrganizeShips::onSailorsRight(const Core::Message&) { sendSailors(false)
 
 void GuiOrganizeShips::onConvoySignal(const Core::Message& message)
 {
+    // The changed convoy or cart train is the signal's second argument.
     const auto& signal = static_cast<const Client::GuiSignal&>(message);
+    if (m_cartMode) {
+        const Client::UiProxyTrekList* carts = treks();
+        if (carts != nullptr && signal.b() != -1 && signal.b() == carts->selectedTrekId()) {
+            fillCartList(1);
+        }
+        return;
+    }
     Client::UiProxyConvoy* proxy = convoys();
     if (proxy == nullptr) {
         return;
     }
     bool refreshed = false;
-    if (signal.a() == proxy->selectedConvoyId()) {
+    if (signal.b() == proxy->selectedConvoyId()) {
         fillShipList(1);
         refreshed = true;
     }
-    if (twoConvoys() && signal.a() == proxy->secondConvoyId()) {
+    if (twoConvoys() && signal.b() == proxy->secondConvoyId()) {
         fillShipList(0);
         refreshed = true;
     }
@@ -418,7 +501,9 @@ void GuiOrganizeShips::onConvoySignal(const Core::Message& message)
 
 void GuiOrganizeShips::onHarbourSignal(const Core::Message&)
 {
-    if (!twoConvoys()) {
+    if (m_cartMode) {
+        fillCartList(0);
+    } else if (!twoConvoys()) {
         fillShipList(0);
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The ship reorganisation window: rows dragged between the selected convoy (right list) and the
-// harbour of its town or a second convoy of the player there (left list). With two convoys the
+// The reorganisation window: rows dragged between the selected convoy (right list) and the
+// harbour of its town or a second convoy of the player there (left list), or between the selected
+// cart train (right) and the carts the player keeps in its town (left). With two convoys the
 // window also swaps the captains and moves sailors between them. Every move goes through the
-// convoy proxy; the lists change only when the server's answer arrives.
+// convoy or cart-train proxy; the lists change only when the server's answer arrives.
 
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
@@ -18,6 +19,7 @@
 
 namespace Client {
 class UiProxyConvoy;
+class UiProxyTrekList;
 } // namespace Client
 
 namespace NGFxGUI {
@@ -49,12 +51,18 @@ public:
     GuiTransferControl* sailors() const { return m_sailors.get(); }
     GuiButton* captainControl(bool right) const { return right ? m_captainRight.get() : m_captainLeft.get(); }
     GuiButton* exitButton() const { return m_exit.get(); }
+    bool cartMode() const { return m_cartMode; }
 
 private:
     Client::UiProxyConvoy* convoys() const;
+    Client::UiProxyTrekList* treks() const;
     bool twoConvoys() const;
+    std::int32_t shipTypeCount() const;
     void fillContent();
+    void fillList(std::int32_t side);
     void fillShipList(std::int32_t side);
+    void fillCartList(std::int32_t side);
+    void setRowTooltips(GuiList& list);
     void refreshCaptains();
     void refreshSailors();
     void close();

@@ -502,18 +502,7 @@ bool GuiTrade::isTabAvailable(std::int32_t tab) const
 
 void GuiTrade::setTabLabel(std::int32_t tab, bool lit)
 {
-    GuiButton* button = tabButton(tab);
-    if (button == nullptr || !button->ensureTextChild()) {
-        return;
-    }
-    GuiTextField& label = *button->textChild();
-    if (lit) {
-        label.setTextColor(kWhite);
-        applyTextShadowPreset(&label, 2);
-    } else {
-        label.setTextColor(kBlack);
-        label.setShadowFilter(0.0, 0.0, 0.0, 45.0, 0.0, 0, 0.0);
-    }
+    lightTabLabel(tabButton(tab), lit);
 }
 
 void GuiTrade::showTab(std::int32_t tab)

@@ -2,6 +2,7 @@
 
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "screens/BaseListItem.h"
 #include "services/gui/Elements/GuiControlParts.h"
 #include "services/gui/GuiMessage.h"
@@ -116,16 +117,42 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
     m_isConvoy = isConvoy ? 1 : 0;
     const GuiMovieBase* own = movie();
     Client::UiProxySet* proxies = own != nullptr ? own->owner() : nullptr;
-    // Kind 0 an empty record, 1 a convoy, 2 a cart train.
-    Client::UiConvoyRow row;
+    // Kind 0 an empty record, 1 a convoy, 2 a cart train; the texts are ships or carts, crew or
+    // guards, load and cannons.
     std::int32_t kind = 0;
+    Core::WideString name;
+    std::int32_t values[4] = {0, 0, 0, 0};
+    std::int32_t orderKind = 12;
+    std::int32_t townIndex = -1;
+    std::int32_t targetIndex = -1;
+    float days = 0.0f;
     if (entryId != kNoEntry && proxies != nullptr) {
         if (isConvoy) {
             kind = 1;
+            Client::UiConvoyRow row;
             proxies->convoy().fillConvoyRowById(row, entryId);
+            name = row.name;
+            values[0] = row.ships;
+            values[1] = static_cast<std::int32_t>(row.sailors);
+            values[2] = row.cargoMark;
+            values[3] = static_cast<std::int32_t>(row.shipCapacity);
+            orderKind = row.status;
+            townIndex = row.town;
+            targetIndex = row.target;
+            days = row.days;
         } else {
-            // The cart train's row comes from the cart-train list proxy.
             kind = 2;
+            Client::UiFleetInfo row;
+            proxies->trekList().fillTrekRow(row, entryId);
+            name = row.name;
+            values[0] = row.count;
+            values[1] = row.crew;
+            values[2] = row.load;
+            values[3] = row.cannons;
+            orderKind = row.orderKind;
+            townIndex = row.townIndex;
+            targetIndex = row.targetTownIndex;
+            days = row.days;
         }
     }
     if (!clip().isDisplayObject()) {
@@ -156,21 +183,16 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
         gotoAndStopChild("button_set.button_convoy.button_set.icon", frame);
     }
     if (ensureTextChild()) {
-        textChild()->setTextFormatted(kind == 1 ? row.name.view() : std::u16string_view(), GuiTextField::kAlignLeft, 0,
-                                      false);
+        textChild()->setTextFormatted(name.view(), GuiTextField::kAlignLeft, 0, false);
     }
-    const std::int32_t values[] = {row.ships, static_cast<std::int32_t>(row.sailors), row.cargoMark,
-                                   static_cast<std::int32_t>(row.shipCapacity)};
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
         if (m_texts[i]) {
-            const Core::WideString value = kind == 1 ? number(values[i]) : number(0);
-            m_texts[i]->setTextFormatted(value.view(), GuiTextField::kAlignLeft, 0, false);
+            m_texts[i]->setTextFormatted(number(values[i]).view(), GuiTextField::kAlignLeft, 0, false);
         }
     }
-    Core::WideString town = fleetTownText(this, kind == 1 ? row.town : -1);
-    const Core::WideString target = fleetTownText(this, kind == 1 ? row.target : -1);
-    setRouteOrderIcon(m_order.get(), static_cast<std::uint32_t>(kind == 1 ? row.status : 12), town, target, true,
-                      kind == 1 ? row.days : 0.0f, kind == 1 ? row.town : -1);
+    Core::WideString town = fleetTownText(this, townIndex);
+    const Core::WideString target = fleetTownText(this, targetIndex);
+    setRouteOrderIcon(m_order.get(), static_cast<std::uint32_t>(orderKind), town, target, true, days, townIndex);
 }
 
 void GuiTradeRouteButton::onChildFocus(const Core::Message&) { focus(); }

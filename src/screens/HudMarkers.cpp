@@ -150,7 +150,8 @@ void TownInfoButton::bindClip()
     m_shipIcon = bindChild<GuiButton>("icon_ship");
     m_trekIcon = bindChild<GuiButton>("icon_trek");
 
-    for (GuiFocusElement* icon : {static_cast<GuiFocusElement*>(m_wareIcon.get()), static_cast<GuiFocusElement*>(m_eventIcon.get())}) {
+    for (GuiFocusElement* icon :
+         {static_cast<GuiFocusElement*>(m_wareIcon.get()), static_cast<GuiFocusElement*>(m_eventIcon.get())}) {
         connectOwn(owner, icon, GuiMessage::kFocus, this, &TownInfoButton::onIconFocus);
         connectOwn(owner, icon, GuiMessage::kUnfocus, this, &TownInfoButton::onIconUnfocus);
         connectOwn(owner, icon, GuiMessage::kPressed, this, &TownInfoButton::onIconClick);
@@ -161,7 +162,8 @@ void TownInfoButton::bindClip()
     connectOwn(owner, m_townButton.get(), GuiMessage::kUnfocus, this, &TownInfoButton::onTownButtonUnfocus);
     connectOwn(owner, m_infoButton.get(), GuiMessage::kPressed, this, &TownInfoButton::onInfoPressed);
     connectOwn(owner, m_tradeButton.get(), GuiMessage::kPressed, this, &TownInfoButton::onTradePressed);
-    for (GuiFocusElement* part : {static_cast<GuiFocusElement*>(m_infoButton.get()), static_cast<GuiFocusElement*>(m_tradeButton.get())}) {
+    for (GuiFocusElement* part :
+         {static_cast<GuiFocusElement*>(m_infoButton.get()), static_cast<GuiFocusElement*>(m_tradeButton.get())}) {
         connectOwn(owner, part, GuiMessage::kFocus, this, &TownInfoButton::onPartFocus);
         connectOwn(owner, part, GuiMessage::kUnfocus, this, &TownInfoButton::onPartUnfocus);
     }
@@ -256,11 +258,10 @@ void TownInfoButton::updateTradeButton()
 
 void TownInfoButton::setTownIndex()
 {
-    for (GuiFocusElement* part : {static_cast<GuiFocusElement*>(m_townButton.get()),
-                                  static_cast<GuiFocusElement*>(m_infoButton.get()),
-                                  static_cast<GuiFocusElement*>(m_tradeButton.get()),
-                                  static_cast<GuiFocusElement*>(m_shipIcon.get()),
-                                  static_cast<GuiFocusElement*>(m_trekIcon.get())}) {
+    for (GuiFocusElement* part :
+         {static_cast<GuiFocusElement*>(m_townButton.get()), static_cast<GuiFocusElement*>(m_infoButton.get()),
+          static_cast<GuiFocusElement*>(m_tradeButton.get()), static_cast<GuiFocusElement*>(m_shipIcon.get()),
+          static_cast<GuiFocusElement*>(m_trekIcon.get())}) {
         if (part != nullptr) {
             part->setTooltipId(m_townIndex);
         }
@@ -325,7 +326,8 @@ void TownInfoButton::showEventIcon()
     }
     setVariableBool("icon_ereignis._visible", true);
     if (m_eventIcon) {
-        m_eventIcon->gotoAndStopChild("button_set.icon", MarkerLabels::labelOf(MarkerLabels::kTownEvents, m_eventIndex));
+        m_eventIcon->gotoAndStopChild("button_set.icon",
+                                      MarkerLabels::labelOf(MarkerLabels::kTownEvents, m_eventIndex));
         m_eventIcon->setTooltipData(m_eventIndex);
     }
 }
@@ -461,8 +463,8 @@ void TownEmblemButton::showIcon(const char* shown)
 
 // ---- the hideout, village, flotsam and battle markers --------------------------------------
 
-MapMarkerButton::MapMarkerButton(const char* path, std::int32_t userValue, std::int32_t elementId,
-                                 const char* overIcon, const char* normalIcon)
+MapMarkerButton::MapMarkerButton(const char* path, std::int32_t userValue, std::int32_t elementId, const char* overIcon,
+                                 const char* normalIcon)
     : GuiMouseControlButton(path, elementId, userValue, kMarkerClickSound), m_overName(overIcon),
       m_normalName(normalIcon)
 {

@@ -15,6 +15,7 @@
 #include "services/gui/GuiFocusElement.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -29,17 +30,17 @@ class GuiMovieBase;
 namespace MarkerLabels {
 
 inline constexpr std::array<const char*, 40> kTownKeys = {
-    "edinborough", "scarborough", "boston",   "london",    "bruegge",   "haarlem", "groningen", "koeln",
-    "bremen",      "hamburg",     "luebeck",  "rostock",   "ripen",     "flensburg", "aalborg", "naevsted",
-    "bergen",      "stavanger",   "oslo",     "stockholm", "goeteborg", "malmoe",  "alhus",     "visby",
-    "stettin",     "danzig",      "thorn",    "koenigsberg", "riga",    "reval",   "helsinki",  "novgorod",
-    "nimwegen",    "minden",      "berlin",   "erfurt",    "posen",     "warschau", "breslau",  "kaunas"};
+    "edinborough", "scarborough", "boston",  "london",      "bruegge",   "haarlem",   "groningen", "koeln",
+    "bremen",      "hamburg",     "luebeck", "rostock",     "ripen",     "flensburg", "aalborg",   "naevsted",
+    "bergen",      "stavanger",   "oslo",    "stockholm",   "goeteborg", "malmoe",    "alhus",     "visby",
+    "stettin",     "danzig",      "thorn",   "koenigsberg", "riga",      "reval",     "helsinki",  "novgorod",
+    "nimwegen",    "minden",      "berlin",  "erfurt",      "posen",     "warschau",  "breslau",   "kaunas"};
 inline constexpr std::array<const char*, 20> kGoods = {
-    "holz", "ziegel", "getreide", "hanf",  "wolle",    "metalle", "honig", "salz",  "mwaren", "met",
-    "tuch", "bier",   "fisch",    "kleidung", "kaese", "pech",    "felle", "fleisch", "wein", "gewuerze"};
+    "holz", "ziegel", "getreide", "hanf",     "wolle", "metalle", "honig", "salz",    "mwaren", "met",
+    "tuch", "bier",   "fisch",    "kleidung", "kaese", "pech",    "felle", "fleisch", "wein",   "gewuerze"};
 // Indexes 0 and 6 both show the open sea.
-inline constexpr std::array<const char*, 12> kTownEvents = {"sea",  "siege", "pest",    "frozen", "hunger", "rats",
-                                                            "sea",  "frost", "draught", "storm",  "fire",   "harbourfee"};
+inline constexpr std::array<const char*, 12> kTownEvents = {
+    "sea", "siege", "pest", "frozen", "hunger", "rats", "sea", "frost", "draught", "storm", "fire", "harbourfee"};
 
 // The label of the index, none outside the table.
 template <std::size_t N>
@@ -483,8 +484,9 @@ void MarkerGroup<Record, Element>::apply(Element& element, const Record& record)
 {
     const MarkerPosition at = markerPosition(record);
     if (!m_minimap) {
-        element.setElement("_x", static_cast<double>(static_cast<std::int32_t>((at.screenX + 1.0) * m_width * 0.5)));
-        element.setElement("_y", static_cast<double>(static_cast<std::int32_t>((at.screenY - 1.0) * m_height * -0.5)));
+        // Cut towards zero as a double: a point far behind the camera stays a (huge) number.
+        element.setElement("_x", std::trunc((at.screenX + 1.0) * m_width * 0.5));
+        element.setElement("_y", std::trunc((at.screenY - 1.0) * m_height * -0.5));
     } else {
         element.setElement("_x", static_cast<double>(at.minimapX) * kMinimapWidth);
         element.setElement("_y", static_cast<double>(at.minimapY) * kMinimapHeight);

@@ -49,23 +49,14 @@ TEST_F(CartTrainList, ACartTrainFormedThroughTheListComesBackAsItsRow)
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
     // The player's free carts wait in his home town, town 0.
-    harness.server().simulation().setWorldCreator(
+    ASSERT_TRUE(harness.startGame(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             Database::WorldOwner world = RuleWorld::build(server.rules(), step, {});
             Database::Trader& player = RuleWorld::trader(*world, RuleWorld::Role::Player);
             player.playerData->setCartCount(kFreeCarts, 0);
             return world;
-        });
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-    client.getUiProxies()->game().onGameShown();
-    harness.frame();
+        }));
 
     Database::Trader& player = *states.observation().localPlayer();
     ASSERT_TRUE(player.playerData);

@@ -111,22 +111,13 @@ TEST_F(ExpeditionScreenGame, AnExpeditionSentFromTheWindowReachesTheServerAndThe
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    harness.server().simulation().setWorldCreator(
+    client.getUserOptions()->current.values.game.pauseTrade = false;
+    ASSERT_TRUE(harness.startGame(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             Database::WorldOwner world = TestSupport::RuleWorld::build(server.rules(), step, {});
             fitForExpedition(server.rules(), *world);
             return world;
-        });
-    client.getUserOptions()->current.values.game.pauseTrade = false;
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-    client.getUiProxies()->game().onGameShown();
-    harness.frame();
+        }));
 
     Client::UiProxySet& proxies = *client.getUiProxies();
     ASSERT_NE(proxies.expedition().map(), nullptr) << "built on the way into the game";
@@ -145,17 +136,7 @@ TEST_F(ExpeditionScreenGame, AnExpeditionSentFromTheWindowReachesTheServerAndThe
     NGFxGUI::GuiExpedition* screen = nullptr;
     NGFxGUI::GuiMovieBase* movie = nullptr;
     ASSERT_TRUE(harness.framesUntil(
-        [&] {
-            for (const auto& open : harness.player()->movies()) {
-                if (auto* found = NGFxGUI::guiCast<NGFxGUI::GuiExpedition>(
-                        open->findElement(NGFxGUI::crc32("_level0.expedition")))) {
-                    screen = found;
-                    movie = open.get();
-                    return true;
-                }
-            }
-            return false;
-        },
+        [&] { return (screen = harness.openScreen<NGFxGUI::GuiExpedition>("_level0.expedition", &movie)) != nullptr; },
         "the expedition window"));
     EXPECT_TRUE(screen->map()->openCoast());
     EXPECT_FALSE(screen->okButton()->isEnabled());
@@ -194,23 +175,14 @@ TEST_F(ExpeditionScreenGame, TwoShipsMovedIntoAConvoyNamedWithBlanksAroundItAreO
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    harness.server().simulation().setWorldCreator(
+    client.getUserOptions()->current.values.game.pauseTrade = false;
+    ASSERT_TRUE(harness.startGame(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             Database::WorldOwner world = TestSupport::RuleWorld::build(server.rules(), step, {});
             layUpShip(server.rules(), *world);
             layUpShip(server.rules(), *world);
             return world;
-        });
-    client.getUserOptions()->current.values.game.pauseTrade = false;
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-    client.getUiProxies()->game().onGameShown();
-    harness.frame();
+        }));
 
     Database::Trader& player = *states.observation().localPlayer();
     Database::Town* home = player.homeTown.get();
@@ -234,15 +206,7 @@ TEST_F(ExpeditionScreenGame, TwoShipsMovedIntoAConvoyNamedWithBlanksAroundItAreO
     NGFxGUI::GuiMovieBase* movie = nullptr;
     ASSERT_TRUE(harness.framesUntil(
         [&] {
-            for (const auto& open : harness.player()->movies()) {
-                if (auto* found = NGFxGUI::guiCast<NGFxGUI::GuiCreateConvoy>(
-                        open->findElement(NGFxGUI::crc32("_level0.createconvoy")))) {
-                    screen = found;
-                    movie = open.get();
-                    return true;
-                }
-            }
-            return false;
+            return (screen = harness.openScreen<NGFxGUI::GuiCreateConvoy>("_level0.createconvoy", &movie)) != nullptr;
         },
         "the naming window"));
     screen->input()->focusInput();
@@ -285,14 +249,8 @@ TEST_F(ExpeditionScreenGame, TwoShipsMovedIntoAConvoyNamedWithBlanksAroundItAreO
     NGFxGUI::GuiOrganizeShips* organize = nullptr;
     ASSERT_TRUE(harness.framesUntil(
         [&] {
-            for (const auto& open : harness.player()->movies()) {
-                if (auto* found = NGFxGUI::guiCast<NGFxGUI::GuiOrganizeShips>(
-                        open->findElement(NGFxGUI::crc32("_level0.organize_ships")))) {
-                    organize = found;
-                    return organize->leftList()->itemCount() > 0;
-                }
-            }
-            return false;
+            organize = harness.openScreen<NGFxGUI::GuiOrganizeShips>("_level0.organize_ships");
+            return organize != nullptr && organize->leftList()->itemCount() > 0;
         },
         "the reorganisation window with the harbour's ship"));
     organize->onDropOnOtherList(organize->leftList(), organize->leftList()->rowElement(0), organize->rightList(), 0);

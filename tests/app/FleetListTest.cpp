@@ -34,25 +34,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(harness.coreStarted()); }
 
     // The open fleet list's screen, none before its movie is bound.
-    GuiConvoiList* screen(NGFxGUI::GuiMovieBase** movieOut = nullptr) const
+    GuiConvoiList* screen(NGFxGUI::GuiMovieBase** movieOut = nullptr)
     {
-        NGFxGUI::CGFxPlayer* player = harness.player();
-        if (player == nullptr) {
-            return nullptr;
-        }
-        for (const auto& movie : player->movies()) {
-            if (movie->isClosed()) {
-                continue;
-            }
-            if (auto* found =
-                    NGFxGUI::guiCast<GuiConvoiList>(movie->findElement(NGFxGUI::crc32("_level0.konvoiliste")))) {
-                if (movieOut != nullptr) {
-                    *movieOut = movie.get();
-                }
-                return found;
-            }
-        }
-        return nullptr;
+        return harness.openScreen<GuiConvoiList>("_level0.konvoiliste", movieOut);
     }
     static std::vector<std::int32_t> rowIds(const GuiConvoiList& list)
     {
@@ -77,8 +61,7 @@ TEST_F(FleetList, TheRowsSelectSortAndFollowAConvoySentOnItsWay)
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    harness.server().simulation().setWorldCreator(
+    ASSERT_TRUE(harness.startGame(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             auto world = TestSupport::RuleWorld::build(server.rules(), step, {});
             // Holds that carry their cargo: no convoy is too heavily laden to sail.
@@ -93,15 +76,7 @@ TEST_F(FleetList, TheRowsSelectSortAndFollowAConvoySentOnItsWay)
                 }
             }
             return world;
-        });
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-    client.getUiProxies()->game().onGameShown();
-    harness.frame();
+        }));
 
     Database::Trader& player = *states.observation().localPlayer();
     Client::UiProxySet& proxies = *client.getUiProxies();

@@ -41,6 +41,10 @@
 #include "server/Engine/ServerData.h"
 #include "server/Engine/Simulation.h"
 #include "services/gui/CGFxPlayer.h"
+#include "services/gui/GuiElement.h"
+#include "services/gui/GuiFocusElement.h"
+#include "services/gui/GuiMessage.h"
+#include "services/gui/GuiMovieBase.h"
 #include "services/serialization/TypeLibrary.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/SharedTypes.h"
@@ -273,6 +277,36 @@ public:
     Server::ServerData& server() { return *game->getServer(); }
     // The client's GUI player (none without WithGui::Yes, or before the start).
     NGFxGUI::CGFxPlayer* player() { return client().getGuiPlayer(); }
+
+    // The element of the path in one of the GUI player's open movies, as the screen's class, and
+    // that movie; none before the screen's movie is bound.
+    template <class Screen>
+    Screen* openScreen(const char* path, NGFxGUI::GuiMovieBase** movieOut = nullptr)
+    {
+        NGFxGUI::CGFxPlayer* gui = player();
+        if (gui == nullptr) {
+            return nullptr;
+        }
+        for (const auto& movie : gui->movies()) {
+            if (movie->isClosed()) {
+                continue;
+            }
+            if (auto* found = NGFxGUI::guiCast<Screen>(movie->findElement(NGFxGUI::crc32(path)))) {
+                if (movieOut != nullptr) {
+                    *movieOut = movie.get();
+                }
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    // A press of the element, posted to its movie as the pointer's release would, then a frame.
+    void press(NGFxGUI::GuiFocusElement& element)
+    {
+        element.movie()->queue().post(
+            *Core::makeRef<NGFxGUI::GuiMessage>(element.elementId(), NGFxGUI::GuiMessage::kPressed, &element));
+        frame();
+    }
 
 private:
     static void registerSingletons()

@@ -37,19 +37,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(harness.coreStarted()); }
 
     // The market's screen among the player's open movies, with its movie.
-    GuiTrade* findScreen()
-    {
-        for (const auto& movie : harness.player()->movies()) {
-            if (movie->isClosed()) {
-                continue;
-            }
-            if (auto* screen = NGFxGUI::guiCast<GuiTrade>(movie->findElement(NGFxGUI::crc32("_level0.trade")))) {
-                m_movie = movie.get();
-                return screen;
-            }
-        }
-        return nullptr;
-    }
+    GuiTrade* findScreen() { return harness.openScreen<GuiTrade>("_level0.trade", &m_movie); }
     std::string text(const std::string& path) const
     {
         return m_movie->instance()->getVariable((path + ".textfeld.text").c_str()).toUtf8();
@@ -66,20 +54,11 @@ TEST_F(MarketScreen, DraggingARowAndLeavingItSellsOnTheServerAndTheRowShowsTheNe
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    harness.server().simulation().setWorldCreator(
+    client.getUserOptions()->current.values.game.pauseTrade = false;
+    ASSERT_TRUE(harness.startGame(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             return TestSupport::RuleWorld::build(server.rules(), step, {});
-        });
-    client.getUserOptions()->current.values.game.pauseTrade = false;
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-    client.getUiProxies()->game().onGameShown();
-    harness.frame();
+        }));
 
     // The player's convoy lying in a town, with one of the goods of the first rows in its hold.
     Database::Trader& player = *states.observation().localPlayer();

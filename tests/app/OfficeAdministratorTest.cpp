@@ -47,36 +47,6 @@ class OfficeAdministrator : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(harness.coreStarted()); }
 
-    // Moves the server's clock on until the condition holds on the client.
-    bool serverUntil(const std::function<bool()>& done, const char* what)
-    {
-        return harness.framesUntil(
-            [&] {
-                harness.serverTicks += GameHarness::kFrequency / 20;
-                return done();
-            },
-            what);
-    }
-    GuiKontor* screen()
-    {
-        NGFxGUI::CGFxPlayer* gui = harness.player();
-        for (const auto& movie : gui->movies()) {
-            if (movie->isClosed()) {
-                continue;
-            }
-            if (auto* found = NGFxGUI::guiCast<GuiKontor>(movie->findElement(NGFxGUI::crc32(GuiKontor::kPath)))) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
-    void press(NGFxGUI::GuiFocusElement* element)
-    {
-        element->movie()->queue().post(
-            *Core::makeRef<NGFxGUI::GuiMessage>(element->elementId(), NGFxGUI::GuiMessage::kPressed, element));
-        harness.frame();
-    }
-
     TestSupport::ClientServices services;
     GameHarness harness{&AppTest::dataSetRules, AppTest::WithGui::Yes};
     RequestWatch watch{GameProbe::serverQueue(*harness.game)};
@@ -87,8 +57,8 @@ TEST_F(OfficeAdministrator, TheGuardLimitHoldsOnTheServerAndTheAdministratorsOrd
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    harness.server().simulation().setWorldCreator(
+    client.getUserOptions()->current.values.game.pauseTrade = false;
+    ASSERT_TRUE(harness.startGame(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             Database::WorldOwner world = TestSupport::RuleWorld::build(server.rules(), step, {});
             // The prices the players last chose, which an activated order starts from.
@@ -101,16 +71,7 @@ TEST_F(OfficeAdministrator, TheGuardLimitHoldsOnTheServerAndTheAdministratorsOrd
                 }
             }
             return world;
-        });
-    client.getUserOptions()->current.values.game.pauseTrade = false;
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-    client.getUiProxies()->game().onGameShown();
-    harness.frame();
+        }));
 
     // The town of one of the player's offices, entered from the town list.
     Database::Trader& player = *states.observation().localPlayer();
@@ -132,7 +93,8 @@ TEST_F(OfficeAdministrator, TheGuardLimitHoldsOnTheServerAndTheAdministratorsOrd
     Client::UiProxyOffice& proxy = proxies.office();
     proxy.setOpen(true);
     ASSERT_TRUE(proxy.isOpen());
-    ASSERT_TRUE(harness.framesUntil([&] { return screen() != nullptr; }, "the office window"));
+    ASSERT_TRUE(harness.framesUntil([&] { return harness.openScreen<GuiKontor>(GuiKontor::kPath) != nullptr; },
+                                    "the office window"));
 
     // 150 guards sent as they are: the server keeps to the town's limit.
     const std::uint32_t citizens = town->market()->countValue();
@@ -141,7 +103,8 @@ TEST_F(OfficeAdministrator, TheGuardLimitHoldsOnTheServerAndTheAdministratorsOrd
     ASSERT_TRUE(harness.framesUntil([&] { return watch.saw(Cl2SvActionType::PlayerOfficeGuards); },
                                     "the guards on the server"));
     if (limit > 0) {
-        ASSERT_TRUE(serverUntil([&] { return office->settings.byteA != 0; }, "the office's guards back"));
+        ASSERT_TRUE(
+            harness.framesWithServerSteps([&] { return office->settings.byteA != 0; }, "the office's guards back"));
     }
     for (int step = 0; step < 5; ++step) {
         harness.serverTicks += GameHarness::kFrequency / 20;
@@ -150,26 +113,28 @@ TEST_F(OfficeAdministrator, TheGuardLimitHoldsOnTheServerAndTheAdministratorsOrd
     EXPECT_EQ(office->settings.byteA, limit) << citizens << " citizens";
 
     // The administrator is hired from his page.
-    GuiKontor* page = screen();
+    GuiKontor* page = harness.openScreen<GuiKontor>(GuiKontor::kPath);
     ASSERT_NE(page, nullptr);
     page->enterPage(GuiKontor::kAdministrator);
     ASSERT_EQ(page->administratorMode(), GuiKontor::kNoAdministrator);
-    press(page->modeButton());
-    ASSERT_TRUE(serverUntil([&] { return office->storeKeeper != nullptr; }, "the administrator back"));
+    harness.press(*page->modeButton());
+    ASSERT_TRUE(
+        harness.framesWithServerSteps([&] { return office->storeKeeper != nullptr; }, "the administrator back"));
     ASSERT_TRUE(harness.framesUntil([&] { return page->administratorMode() == GuiKontor::kSellMode; },
                                     "the page in sell mode after signal 5"));
 
     // A good for his buy orders from the picker.
-    press(page->modeButton());
+    harness.press(*page->modeButton());
     ASSERT_EQ(page->administratorMode(), GuiKontor::kBuyMode);
     constexpr std::uint32_t kGood = 2;
     NGFxGUI::KontorAdminListElement* add = page->administratorRow(0);
     ASSERT_NE(add, nullptr);
     ASSERT_EQ(add->good, NGFxGUI::KontorAdminListItem::kAddRow);
-    press(add->goodButton());
+    harness.press(*add->goodButton());
     ASSERT_TRUE(page->pickerShown());
-    press(page->picker()->rowElement(static_cast<std::int32_t>(kGood)));
-    ASSERT_TRUE(serverUntil([&] { return office->storeKeeper->order(kGood).price0 > 0.0f; }, "the good's order back"));
+    harness.press(*page->picker()->rowElement(static_cast<std::int32_t>(kGood)));
+    ASSERT_TRUE(harness.framesWithServerSteps([&] { return office->storeKeeper->order(kGood).price0 > 0.0f; },
+                                              "the good's order back"));
     ASSERT_TRUE(harness.framesUntil([&] { return page->administratorRow(0)->good == static_cast<std::int32_t>(kGood); },
                                     "the good's row on the page"));
 
@@ -181,8 +146,8 @@ TEST_F(OfficeAdministrator, TheGuardLimitHoldsOnTheServerAndTheAdministratorsOrd
     row->priceControl()->setValueNotify(price);
     harness.frame();
     const float factor = std::min((static_cast<float>(price) + 0.9f) / static_cast<float>(base), 2.0f);
-    ASSERT_TRUE(serverUntil([&] { return office->storeKeeper->order(kGood).price0 == factor; },
-                            "the keeper's new price factor"));
+    ASSERT_TRUE(harness.framesWithServerSteps([&] { return office->storeKeeper->order(kGood).price0 == factor; },
+                                              "the keeper's new price factor"));
     ASSERT_TRUE(harness.framesUntil([&] { return page->administratorRow(0)->priceControl()->value() == price; },
                                     "the page showing the price"));
     EXPECT_EQ(Shared::DbAccess::scaledBasePrice(*harness.ruleTables, kGood, factor), price);

@@ -63,8 +63,8 @@ TEST_F(TownBuildings, TheMayorsRequestsComeBackAndOutOfRangeOnesAreRefused)
     ASSERT_TRUE(harness.start());
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    harness.server().simulation().setWorldCreator(
+    client.getUserOptions()->current.values.game.pauseTrade = false;
+    ASSERT_TRUE(harness.startGame(
         [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
             const Shared::DataMgr& rules = server.rules();
             return RuleWorld::build(rules, step, [&rules](TestSupport::TestWorld& plan) {
@@ -85,16 +85,7 @@ TEST_F(TownBuildings, TheMayorsRequestsComeBackAndOutOfRangeOnesAreRefused)
                     research.remainingValues.push_back(static_cast<float>(science.value));
                 }
             });
-        });
-    client.getUserOptions()->current.values.game.pauseTrade = false;
-    ASSERT_TRUE(states.requestState(StateMgr::kSeaMap));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.observation().localPlayerSlot() == 0; }, "the own slot"));
-    client.getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
-    ASSERT_TRUE(harness.framesUntil(
-        [&] { return states.observation().localPlayer() != nullptr && (states.currentState() & 0x60) != 0; },
-        "the game with the linked player"));
-    client.getUiProxies()->game().onGameShown();
-    harness.frame();
+        }));
 
     Database::Trader& player = *states.observation().localPlayer();
     ASSERT_TRUE(player.homeTown);

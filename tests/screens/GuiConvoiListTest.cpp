@@ -4,12 +4,15 @@
 // pages and their empty panels, closing, the per-frame updates, and the movie's bindings, layout
 // and texts.
 #include "client/StateMgrFixture.h"
+#include "client/ControlConfig.h"
 #include "client/GuiSignal.h"
 #include "client/Ui/UiProxyTrekList.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/TextIds.h"
 #include "core/Messaging/MessageCentral.h"
 #include "database/Events/EventWorldExpedition.h"
+#include "database/Fleet/Trek.h"
+#include "database/Traders/PlayerData.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/GoodsContainer.h"
 #include "l10n/L10nLib.h"
@@ -33,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -607,6 +611,258 @@ TEST_F(FleetScreen, TheSummaryButtonWithoutAnEntryShowsAnEmptyRecord)
     EXPECT_EQ(summary->entryId(), NGFxGUI::GuiTradeRouteButton::kNoEntry);
 }
 
+// The same screen with the player's two cart trains: one standing in the home town, one on its way
+// to the other town, and free carts waiting in both towns.
+class CartScreen : public FleetScreen {
+protected:
+    CartScreen()
+    {
+        rules->tradeSystem.cart.capacity = 120;
+        trader->playerData->setCustomName(1, u"Beta");
+        trader->playerData->setCustomName(2, u"Alpha");
+        standing = &addTrek(home, 1, 4, 300, 50);
+        travelling = &addTrek(nullptr, 2, 2, 100, 80);
+        travelling->setRecordX(away);
+        for (Database::Town* town : {home, away}) {
+            client.translation.getId(*town);
+        }
+    }
+    ~CartScreen() override
+    {
+        for (const auto& trek : treks) {
+            trek->dissolve();
+        }
+    }
+
+    Database::Trek& addTrek(Database::Town* town, std::int16_t name, std::uint16_t carts, std::uint32_t capacity,
+                            std::uint32_t load)
+    {
+        auto cargo = Core::makeRef<Database::GoodsContainer>();
+        cargo->setCapacity(capacity);
+        cargo->addGoods(0, load);
+        auto trek = Core::makeRef<Database::Trek>();
+        trek->initialize(trader, 0, town, cargo.get(), name);
+        trek->setCounts(carts, static_cast<std::uint16_t>(carts * 2), 0);
+        client.translation.getId(*trek);
+        treks.push_back(trek);
+        return *trek;
+    }
+    NGFxGUI::TreckListItem* trekItem(GuiConvoiList& screen, std::int32_t id) const
+    {
+        NGFxGUI::GuiListItem* item = screen.list(2)->findItemById(id);
+        return item != nullptr ? static_cast<NGFxGUI::TreckListItem*>(item->cast(NGFxGUI::TreckListItem::kTypeId))
+                               : nullptr;
+    }
+    std::vector<std::int32_t> ids(GuiConvoiList& screen, std::int32_t list) const
+    {
+        std::vector<std::int32_t> out;
+        for (std::int32_t i = 0; i < screen.list(list)->itemCount(); ++i) {
+            out.push_back(screen.list(list)->itemAt(i)->id);
+        }
+        return out;
+    }
+    void choose(GuiConvoiList& screen, std::int32_t list, std::int32_t row) const
+    {
+        NGFxGUI::GuiListElement* element = screen.list(list)->rowElement(row);
+        ASSERT_NE(element, nullptr);
+        element->focus();
+        element->press(true);
+        dispatch();
+    }
+
+    std::vector<Core::RefPtr<Database::Trek>> treks;
+    Database::Trek* standing = nullptr;
+    Database::Trek* travelling = nullptr;
+};
+
+TEST_F(CartScreen, TheCartTrainListShowsEachTrainsRowAndChoosingOneSelectsIt)
+{
+    observation().observeTrek(travelling);
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->switchButton(2));
+    EXPECT_TRUE(client.proxies.trekList().showsCarts());
+    EXPECT_TRUE(screen->list(2)->isVisible());
+    // Sorted by name: Alpha travels, Beta stands in the home town.
+    ASSERT_EQ(ids(*screen, 2), (std::vector<std::int32_t>{id(travelling), id(standing)}));
+    const NGFxGUI::TreckListItem* beta = trekItem(*screen, id(standing));
+    EXPECT_EQ(narrow(beta->text), "Beta");
+    EXPECT_EQ(beta->iconType, NGFxGUI::kCartIcon);
+    EXPECT_EQ(beta->orderKind, 11);
+    EXPECT_EQ(beta->townIndex, 0);
+    EXPECT_EQ(beta->carts, 4);
+    EXPECT_EQ(beta->guards, 8);
+    EXPECT_EQ(beta->goods, 50);
+    const NGFxGUI::TreckListItem* alpha = trekItem(*screen, id(travelling));
+    EXPECT_EQ(alpha->orderKind, 10);
+    EXPECT_EQ(alpha->townIndex, -1);
+    EXPECT_EQ(alpha->targetTownIndex, 1);
+    const std::string rows = std::string(kDialog) + "treckliste.list_item_";
+    EXPECT_EQ(label(rows + "1.button_set.button_convoy.button_set.icon"), "karren");
+    EXPECT_EQ(label(rows + "1.button_set.aufgabe.icon"), "stadt");
+    EXPECT_EQ(label(rows + "0.button_set.aufgabe.icon"), "weg");
+    // The selected cart train's row was selected when the list was shown.
+    EXPECT_TRUE(alpha->selected);
+    EXPECT_FALSE(beta->selected);
+
+    choose(*screen, 2, 1);
+    EXPECT_EQ(observation().trek(), standing);
+    // The client's selection cleared: the rows lose their pressed state.
+    observation().observeTrek(nullptr);
+    guiSignals.send(Client::GuiSignalId::Selection, 0, -1, 0);
+    dispatch();
+    EXPECT_FALSE(trekItem(*screen, id(standing))->selected);
+}
+
+TEST_F(CartScreen, TheCartTrainSortButtonsSortTheTrainsAndDrawTheirArrows)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->switchButton(2));
+    const std::string sorts = std::string(kDialog) + "treckliste.";
+    struct Case {
+        std::int32_t key;
+        std::uint32_t sortType;
+        std::vector<Database::Trek*> order;
+        const char* button;
+        const char* arrow;
+    };
+    // The name button starts on the proxy's own sort, so only its second press changes the rows.
+    const Case cases[] = {
+        {0, 0, {travelling, standing}, "button_textsort", "up"},
+        {0, 1, {standing, travelling}, "button_textsort", "down"},
+        {1, 2, {travelling, standing}, "button_barrelsort", "up"},
+        {1, 3, {standing, travelling}, "button_barrelsort", "down"},
+        {2, 6, {standing, travelling}, "button_goldsort", "up"},
+    };
+    std::string previous;
+    for (const Case& c : cases) {
+        press(screen->sortButton(1, c.key));
+        EXPECT_EQ(client.proxies.trekList().sortType(), c.sortType);
+        std::vector<std::int32_t> expected;
+        for (Database::Trek* trek : c.order) {
+            expected.push_back(id(trek));
+        }
+        EXPECT_EQ(ids(*screen, 2), expected) << c.sortType;
+        EXPECT_EQ(label(sorts + c.button + ".button_set.arrow"), c.arrow) << c.sortType;
+        if (!previous.empty() && previous != c.button) {
+            EXPECT_EQ(label(sorts + previous + ".button_set.arrow"), "none") << c.sortType;
+        }
+        previous = c.button;
+    }
+    EXPECT_EQ(convoys().sortKind(), 0) << "the convoys keep their own sort";
+}
+
+TEST_F(CartScreen, OnlyATravellingCartTrainsDaysRunEachFrame)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->switchButton(2));
+    for (Database::Trek* trek : {standing, travelling}) {
+        trekItem(*screen, id(trek))->days = 99.0f;
+    }
+    screen->updateAnimations();
+    EXPECT_EQ(trekItem(*screen, id(standing))->days, 99.0f) << "a cart train in a town keeps its days";
+    EXPECT_EQ(trekItem(*screen, id(travelling))->days, client.proxies.trekList().trekPathDays(id(travelling)));
+}
+
+TEST_F(CartScreen, ACartTrainsChangeRefreshesItsRowAndKeepsTheCartTrainRequests)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->switchButton(2));
+    choose(*screen, 2, 1);
+    ASSERT_TRUE(trekItem(*screen, id(standing))->selected);
+    // More guards leave the row in its place: the proxy sends the row's change (16 with 1 and
+    // its id), and the row shows them.
+    standing->setGuardCount(20);
+    client.proxies.trekList().onTrekChanged(standing);
+    dispatch();
+    EXPECT_EQ(trekItem(*screen, id(standing))->guards, 20);
+    EXPECT_TRUE(trekItem(*screen, id(standing))->selected) << "the row keeps its flags";
+    const std::string guards = std::string(kDialog) + "treckliste.list_item_1.button_set.wachen.textfeld.text";
+    EXPECT_EQ(narrow(view().getVariable(guards).toWide()), "20");
+    EXPECT_TRUE(client.proxies.trekList().showsCarts());
+    // A renamed selected cart train (34) has its row written again.
+    trader->playerData->setCustomName(1, u"Delta");
+    guiSignals.send(Client::GuiSignalId::ConvoyName, 0, -1, 0);
+    dispatch();
+    EXPECT_EQ(narrow(trekItem(*screen, id(standing))->text), "Beta") << "the proxy's row is not yet refilled";
+    client.proxies.trekList().onTrekChanged(standing);
+    dispatch();
+    EXPECT_EQ(narrow(screen->list(2)->itemAt(1)->text), "Delta");
+}
+
+TEST_F(CartScreen, TheFreeCartListShowsATownOnceWithItsCartsAndChoosingOneSelectsTheTown)
+{
+    trader->playerData->setCartCount(1, home->index);
+    trader->playerData->setCartCount(3, away->index);
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->switchButton(3));
+    EXPECT_TRUE(client.proxies.trekList().showsCarts());
+    ASSERT_EQ(ids(*screen, 3), (std::vector<std::int32_t>{id(home), id(away)}));
+    const struct {
+        std::int32_t row;
+        const char* text;
+        std::int32_t townIndex;
+    } cases[] = {{0, "1 free cart", 0}, {1, "3 free carts", 1}};
+    for (const auto& c : cases) {
+        const auto* item = static_cast<const NGFxGUI::BaseListItem*>(
+            screen->list(3)->itemAt(c.row)->cast(NGFxGUI::BaseListItem::kTypeId));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(narrow(item->text), c.text);
+        EXPECT_EQ(item->townIndex, c.townIndex);
+        EXPECT_EQ(item->goods, 120) << "one cart's capacity";
+        const std::string base = std::string(kDialog) + "karrenliste.list_item_" + std::to_string(c.row) + ".button_set.";
+        EXPECT_EQ(narrow(view().getVariable(base + "waren.textfeld.text").toWide()), "120");
+    }
+    choose(*screen, 3, 1);
+    EXPECT_EQ(observation().mapTown(), away);
+    EXPECT_EQ(client.proxies.trekList().selectedCartTownId(), id(away));
+    // Shown again, the list keeps the town that is chosen on the map.
+    press(screen->switchButton(0));
+    press(screen->switchButton(3));
+    EXPECT_EQ(screen->list(3)->currentItemId(), id(away));
+}
+
+TEST_F(CartScreen, ACartTrainOnATradeRouteIsAnEntryOfTheRoutePageAndItsSummarySelectsIt)
+{
+    auto logic = Core::makeRef<Database::AutoTradeLogic>();
+    logic->setName(u"Overland");
+    logic->addStop(home);
+    logic->addStop(away);
+    logic->addToValue(Database::AutoTradeLogic::Value::A, 100); // bought
+    logic->addToValue(Database::AutoTradeLogic::Value::B, 400); // sold
+    logic->finishRound(512);
+    standing->setAutoTradeLogic(logic.get());
+    standing->setFlag(Database::Trek::kFlagRouteActive, true);
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    press(screen->pageButton(1));
+    EXPECT_TRUE(visible(std::string(kDialog) + "handelsroute"));
+    ASSERT_EQ(screen->routeList()->itemCount(), 1);
+    NGFxGUI::GuiTradeRouteButton* summary = screen->summary();
+    EXPECT_EQ(summary->entryId(), id(standing));
+    EXPECT_FALSE(summary->isConvoy());
+    EXPECT_EQ(narrow(summary->textChild()->text()), "Beta");
+    const char* expected[] = {"4", "8", "50", "0"}; // carts, guards, load, cannons
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(narrow(summary->text(i)->text()), expected[i]) << i;
+    }
+    EXPECT_EQ(label(std::string(kDialog) + "handelsroute.button_konvoi.button_set.button_convoy.button_set.icon"),
+              "karren");
+    EXPECT_FALSE(visible(std::string(kDialog) + "handelsroute.button_konvoi.button_set.button_convoy.button_set.bar_red"));
+    const auto text = [&](const char* path) { return narrow(screen->field(path)->text()); };
+    EXPECT_EQ(text("handelsroute.text_stadt"), "2");
+    EXPECT_EQ(screen->field("handelsroute.text_fass")->text(), u"50 \u2013 300");
+    EXPECT_EQ(text("handelsroute.details.text_menge_gewinn"), "300 gold");
+
+    EXPECT_EQ(observation().trek(), nullptr);
+    press(summary);
+    EXPECT_EQ(observation().trek(), standing);
+}
+
 // The bundled movie: every path the screen binds exists, and without one of them the screen is
 // not usable.
 std::string bundledMovie() { return ScreenTest::bundledMovie("GuiConvoiList.swf"); }
@@ -700,6 +956,22 @@ TEST(ConvoiListMovie, TheButtonsLieOnTheStageAndThoseOfOnePanelDoNotOverlap)
         const Box b = global(d + path);
         EXPECT_LE(b.y + b.h, 1200.0) << path;
         EXPECT_LE(b.x + b.w, 1920.0) << path;
+    }
+}
+
+TEST(ConvoiListControls, BothKeysThatCloseTheFleetListAreBoundByTheControlsFile)
+{
+    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/controldefaults.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Client::ControlConfig controls;
+    ASSERT_TRUE(controls.applyXml(text.c_str()));
+    for (const std::int32_t id : {GuiConvoiList::kCloseKey, GuiConvoiList::kFleetListKey}) {
+        const auto& list = controls.controls();
+        const auto found = std::find_if(list.begin(), list.end(), [id](const Client::ControlBinding& control) {
+            return control.id == static_cast<std::uint32_t>(id);
+        });
+        ASSERT_NE(found, list.end()) << std::hex << id;
+        EXPECT_NE(found->key1, Client::ControlBinding::kNoKey) << std::hex << id;
     }
 }
 

@@ -4,11 +4,14 @@
 // the creation request, Cancel and the right click, and the movie's bindings, layout and texts.
 #include "client/StateMgrFixture.h"
 #include "client/Action/Send/ActionShip.h"
+#include "client/Action/Send/ActionTrek.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "client/Simulation/Simulation.h"
 #include "core/Messaging/MessageCentral.h"
 #include "database/Fleet/Ship.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
+#include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "l10n/L10n.h"
@@ -55,7 +58,9 @@ public:
     {
         const std::vector<l10ntest::Text> texts = {
             {"ID_NAME_CONVOY_RG2_4", u"Salzkogge"}, {"ID_NAME_CONVOY_RG2_5", u"Graue Möwe"},
-            {"ID_NAME_CONVOY_RG2_6", u"Nordwind"}};
+            {"ID_NAME_CONVOY_RG2_6", u"Nordwind"},  {"ID_GUI_TREK", u"Cart train"},
+            {"ID_GUI_TREK_CREATE", u"New cart train"}, {"ID_GUI_KONVOI_CREATE", u"New convoy"},
+            {"ID_GUI_TREK_NAME_QUESTION", u"Name the cart train"}, {"ID_HTML_TMPL_CENTER_BOLD", u"<b>%1</b>"}};
         m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
         m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
         EXPECT_NE(m_handle, nullptr);
@@ -263,6 +268,91 @@ TEST_F(NamingScreen, CancelAndTheRightClickCloseWithoutARequest)
         }
         EXPECT_TRUE(created().empty());
         EXPECT_EQ(state().windowRequests().back(), (Client::StateMgr::WindowRequest{5, false})) << rightClick;
+        state().processWindowRequests();
+    }
+}
+
+// The same pop-up opened by the cart-train list for the carts the player keeps in his home town,
+// the town chosen on the map.
+class TrekNamingScreen : public NamingScreen {
+protected:
+    TrekNamingScreen() { owner->playerData->setCartCount(3, home->index); }
+
+    GuiCreateConvoy* openTrek()
+    {
+        goTo(Client::StateMgr::kSeaMap);
+        state().selectTown(home);
+        EXPECT_TRUE(client.proxies.trekList().openCreate());
+        state().processWindowRequests();
+        sendQueue.clear();
+        for (const auto& movie : player->movies()) {
+            if (auto* screen =
+                    NGFxGUI::guiCast<GuiCreateConvoy>(movie->findElement(NGFxGUI::crc32("_level0.createconvoy")))) {
+                m_movie = movie.get();
+                return screen;
+            }
+        }
+        return nullptr;
+    }
+    std::u16string text(const char* child) const
+    {
+        return m_movie->instance()
+            ->getVariable((std::string(GuiCreateConvoy::kDialog) + "." + child + ".textfeld.text").c_str())
+            .toWide();
+    }
+    std::vector<const Client::ActionCl2SvTrekCreate*> treks() const
+    {
+        return queued<Client::ActionCl2SvTrekCreate>();
+    }
+};
+
+TEST_F(TrekNamingScreen, ACartTrainIsProposedItsWordAndOkSendsTheTypedName)
+{
+    GuiCreateConvoy* screen = openTrek();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->trekMode());
+    EXPECT_EQ(utf8(screen->defaultName().view()), "Cart train");
+    EXPECT_EQ(utf8(shown(*screen)), "Cart train");
+    EXPECT_EQ(utf8(text("text1")), "Name the cart train");
+    EXPECT_NE(utf8(text("title")).find("New cart train"), std::string::npos) << utf8(text("title"));
+    EXPECT_TRUE(screen->okButton()->isEnabled());
+
+    type(*screen, u"  Salzwagen ");
+    screen->input()->confirmInput();
+    dispatch();
+    screen->okButton()->post(NGFxGUI::GuiMessage::kPressed);
+    dispatch();
+    const auto requests = treks();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(utf8(requests[0]->payload().name.view()), "Salzwagen");
+    EXPECT_EQ(requests[0]->payload().town.get(), home);
+    EXPECT_EQ(requests[0]->payload().trader.get(), owner);
+    EXPECT_TRUE(created().empty()) << "no convoy";
+    EXPECT_EQ(client.proxies.trekList().heldTown(), nullptr);
+    EXPECT_EQ(state().windowRequests().back(), (Client::StateMgr::WindowRequest{5, false}));
+}
+
+TEST_F(TrekNamingScreen, BlanksOnlySendNothingAndCancelOrTheRightClickClose)
+{
+    for (const int way : {0, 1, 2}) {
+        GuiCreateConvoy* screen = openTrek();
+        ASSERT_NE(screen, nullptr);
+        switch (way) {
+        case 0:
+            type(*screen, u"   ");
+            EXPECT_FALSE(screen->okButton()->isEnabled());
+            screen->okButton()->post(NGFxGUI::GuiMessage::kPressed);
+            dispatch();
+            break;
+        case 1:
+            screen->cancelButton()->post(NGFxGUI::GuiMessage::kPressed);
+            dispatch();
+            break;
+        default: screen->onMouseUp(2, 10, 10); break;
+        }
+        EXPECT_TRUE(treks().empty()) << way;
+        EXPECT_EQ(client.proxies.trekList().heldTown(), nullptr) << way;
+        EXPECT_EQ(state().windowRequests().back(), (Client::StateMgr::WindowRequest{5, false})) << way;
         state().processWindowRequests();
     }
 }

@@ -6,10 +6,19 @@
 #include "client/StateMgrFixture.h"
 #include "client/Action/Send/ActionConvoy.h"
 #include "client/Action/Send/ActionShip.h"
+#include "client/Action/Send/ActionTrek.h"
+#include "client/GuiSignal.h"
+#include "client/GuiSignals.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "client/Simulation/Simulation.h"
 #include "core/Messaging/MessageCentral.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/Fleet/Trek.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Traders/PlayerData.h"
+#include "l10n/L10nLib.h"
+#include "l10n/TableFixtures.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
@@ -199,6 +208,189 @@ TEST_F(OrganizeScreen, TheExitButtonAndTheRightClickEndTheOrganisation)
         }
         EXPECT_EQ(client.proxies.convoy().organiseMode(), Client::UiProxyConvoy::kOrganiseClosed) << rightClick;
         EXPECT_EQ(state().windowRequests().back(), (Client::StateMgr::WindowRequest{4, false}));
+        state().processWindowRequests();
+    }
+}
+
+TEST_F(OrganizeScreen, AChangedConvoyHasItsListFilledAgain)
+{
+    GuiOrganizeShips* screen = open(false);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->rightList()->itemCount(), 2);
+    auto joined = Core::makeRef<Database::Ship>();
+    joined->setOwner(owner);
+    convoy->addShip(joined.get());
+    client.translation.add(nextId++, *joined);
+    // The senders name the changed convoy in the second argument.
+    const std::int32_t convoyId = client.proxies.convoy().selectedConvoyId();
+    guiSignals.send(Client::GuiSignalId::Convoy, Client::ConvoySignal::kOne, convoyId + 1, 0);
+    dispatch();
+    EXPECT_EQ(screen->rightList()->itemCount(), 2) << "another convoy's change";
+    guiSignals.send(Client::GuiSignalId::Convoy, Client::ConvoySignal::kOne, convoyId, 0);
+    dispatch();
+    EXPECT_EQ(screen->rightList()->itemCount(), 3);
+    convoy->removeShip(joined.get());
+}
+
+// The texts of the cart situation.
+class CartTexts {
+public:
+    CartTexts()
+    {
+        const std::vector<l10ntest::Text> texts = {{"ID_GUI_ORGANIZE_CARTS", u"Organise carts"},
+                                                   {"ID_GUI_ORGANIZE_SHIPS", u"Organise ships"},
+                                                   {"ID_GUI_ORGANIZE_CART_INFO", u"Drag carts"},
+                                                   {"ID_GUI_TOWN_00", u"Harbourtown"}};
+        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
+        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
+        EXPECT_NE(m_handle, nullptr);
+    }
+    ~CartTexts()
+    {
+        if (m_handle != nullptr) {
+            NL10nIntern::CL10nLib::instance().unload(m_handle);
+        }
+    }
+    CartTexts(const CartTexts&) = delete;
+    CartTexts& operator=(const CartTexts&) = delete;
+
+private:
+    l10ntest::Bytes m_table;
+    NL10nIntern::TableHandle m_handle = nullptr;
+};
+
+// Window 7: the player's cart train of three carts standing in his home town, where two more of
+// his carts wait and carts may be changed.
+class OrganizeCarts : public OrganizeScreen {
+protected:
+    OrganizeCarts()
+    {
+        rules->shipTypes.resize(8);
+        home->addFlags(Client::UiProxyTrekList::kTownCartsChangeable);
+        owner->playerData->setCartCount(2, home->index);
+        owner->playerData->setCustomName(1, u"Beta");
+        auto cargo = Core::makeRef<Database::GoodsContainer>();
+        cargo->setCapacity(300);
+        trek = Core::makeRef<Database::Trek>();
+        trek->initialize(owner, 0, home, cargo.get(), 1);
+        trek->setCounts(3, 6, 0);
+        client.translation.add(nextId++, *trek);
+    }
+    ~OrganizeCarts() override { trek->dissolve(); }
+
+    GuiOrganizeShips* openCarts()
+    {
+        goTo(Client::StateMgr::kTown);
+        observation().observeTown(home);
+        observation().observeTrek(trek.get());
+        EXPECT_TRUE(client.proxies.trekList().openOrganize());
+        state().processWindowRequests();
+        sendQueue.clear();
+        for (const auto& movie : player->movies()) {
+            if (auto* screen = NGFxGUI::guiCast<GuiOrganizeShips>(
+                    movie->findElement(NGFxGUI::crc32("_level0.organize_ships")))) {
+                m_movie = movie.get();
+                return screen;
+            }
+        }
+        return nullptr;
+    }
+    std::string label(const std::string& path) const
+    {
+        return m_movie->instance()->labelOf(std::string(GuiOrganizeShips::kDialog) + "." + path);
+    }
+    std::u16string text(const std::string& path) const
+    {
+        return m_movie->instance()
+            ->getVariable((std::string(GuiOrganizeShips::kDialog) + "." + path + ".textfeld.text").c_str())
+            .toWide();
+    }
+    std::vector<std::int32_t> changes() const
+    {
+        std::vector<std::int32_t> out;
+        for (const auto* request : sent<Client::ActionCl2SvTrekChangeCarts>()) {
+            EXPECT_EQ(request->payload().train.get(), trek.get());
+            out.push_back(request->payload().change);
+        }
+        return out;
+    }
+
+    CartTexts cartTexts;
+    Core::RefPtr<Database::Trek> trek;
+};
+
+TEST_F(OrganizeCarts, TheCartSituationShowsTheTownsCartsLeftAndTheTrainsRight)
+{
+    GuiOrganizeShips* screen = openCarts();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->cartMode());
+    EXPECT_EQ(text("bg.headline"), u"Organise carts");
+    EXPECT_EQ(text("info"), u"Drag carts");
+    EXPECT_EQ(label("icon_links"), "stadt");
+    EXPECT_EQ(label("icon_rechts"), "treck");
+    EXPECT_EQ(text("icon_links.name"), u"Harbourtown");
+    EXPECT_EQ(text("icon_rechts.name"), u"Beta");
+    EXPECT_EQ(screen->leftList()->itemCount(), 2) << "the carts waiting in the town";
+    EXPECT_EQ(screen->rightList()->itemCount(), 3) << "the cart train's carts";
+    EXPECT_EQ(label("liste_rechts.list_item_0.button_set.icon"), "karren");
+    EXPECT_FALSE(visible("group_captain"));
+    EXPECT_FALSE(visible("sailor_control"));
+    EXPECT_EQ(number("bg.bottom._y"), GuiOrganizeShips::kHarbourHeight);
+}
+
+TEST_F(OrganizeCarts, ADroppedCartLeavesOrJoinsTheTrainAndARowBackOnItsListSendsNothing)
+{
+    GuiOrganizeShips* screen = openCarts();
+    ASSERT_NE(screen, nullptr);
+    const struct {
+        bool fromRight;
+        bool toRight;
+        std::vector<std::int32_t> sent;
+    } cases[] = {{true, false, {-1}}, {false, true, {1}}, {true, true, {}}, {false, false, {}}};
+    for (const auto& c : cases) {
+        sendQueue.clear();
+        NGFxGUI::GuiList* from = c.fromRight ? screen->rightList() : screen->leftList();
+        NGFxGUI::GuiList* to = c.toRight ? screen->rightList() : screen->leftList();
+        screen->onDropOnOtherList(from, from->rowElement(0), to, 0);
+        EXPECT_EQ(changes(), c.sent) << c.fromRight << c.toRight;
+    }
+    EXPECT_EQ(screen->rightList()->itemCount(), 3) << "the lists wait for the server's answer";
+}
+
+TEST_F(OrganizeCarts, TheListsFollowTheTrainsAndTheTownsCarts)
+{
+    GuiOrganizeShips* screen = openCarts();
+    ASSERT_NE(screen, nullptr);
+    // The server's answer: one cart moved from the town into the train.
+    trek->setCartCount(4);
+    owner->playerData->setCartCount(1, home->index);
+    const auto trekId = static_cast<std::int32_t>(client.translation.getId(*trek));
+    guiSignals.send(Client::GuiSignalId::Convoy, Client::ConvoySignal::kOne, trekId + 1, 0);
+    dispatch();
+    EXPECT_EQ(screen->rightList()->itemCount(), 3) << "another cart train's change";
+    guiSignals.send(Client::GuiSignalId::Convoy, Client::ConvoySignal::kOne, trekId, 0);
+    dispatch();
+    EXPECT_EQ(screen->rightList()->itemCount(), 4);
+    EXPECT_EQ(screen->leftList()->itemCount(), 2);
+    guiSignals.send(Client::GuiSignalId::Carts, 0, -1, 0);
+    dispatch();
+    EXPECT_EQ(screen->leftList()->itemCount(), 1);
+}
+
+TEST_F(OrganizeCarts, TheExitButtonAndTheRightClickEndTheCartTrainsOrganisation)
+{
+    for (const bool rightClick : {false, true}) {
+        GuiOrganizeShips* screen = openCarts();
+        ASSERT_NE(screen, nullptr);
+        if (rightClick) {
+            screen->onMouseUp(2, 10, 10);
+        } else {
+            screen->exitButton()->post(NGFxGUI::GuiMessage::kPressed);
+            dispatch();
+        }
+        EXPECT_FALSE(client.proxies.trekList().organizing()) << rightClick;
+        EXPECT_EQ(client.proxies.trekList().heldTown(), nullptr);
+        EXPECT_EQ(state().windowRequests().back(), (Client::StateMgr::WindowRequest{7, false}));
         state().processWindowRequests();
     }
 }

@@ -124,11 +124,14 @@ std::string markerMovie(const MovieShape& shape)
         towns += markerButton("button_seabattle_%02d", i, "icon_over", "icon_normal", frames({"convoy", "treck"}));
     }
     const std::string emblem =
-        clip("scroll_t", clip("elemente", clip("button_li", clip("button_set", clip("icon_normal", frames(MarkerLabels::kTownKeys)) +
-                                                                                   clip("icon_over", frames(MarkerLabels::kTownKeys)) +
-                                                                                   clip("icon_disabled", frames(MarkerLabels::kTownKeys))))));
+        clip("scroll_t",
+             clip("elemente",
+                  clip("button_li", clip("button_set", clip("icon_normal", frames(MarkerLabels::kTownKeys)) +
+                                                           clip("icon_over", frames(MarkerLabels::kTownKeys)) +
+                                                           clip("icon_disabled", frames(MarkerLabels::kTownKeys))))));
     return "<movie width=\"1920\" height=\"1200\">" +
-           clip("hud", "<clip name=\"towns\" x=\"0\" y=\"0\" width=\"1920\" height=\"1200\">" + towns + "</clip>" + emblem) +
+           clip("hud",
+                "<clip name=\"towns\" x=\"0\" y=\"0\" width=\"1920\" height=\"1200\">" + towns + "</clip>" + emblem) +
            "</movie>";
 }
 
@@ -167,12 +170,12 @@ protected:
     ~HudMarkers() override
     {
         releaseMovie();
-        for (const auto& battle : std::vector<Core::RefPtr<Database::SeaBattle>>(world->seaBattles().begin(),
-                                                                                 world->seaBattles().end())) {
+        for (const auto& battle :
+             std::vector<Core::RefPtr<Database::SeaBattle>>(world->seaBattles().begin(), world->seaBattles().end())) {
             battle->dissolve();
         }
         for (const auto& attack : std::vector<Core::RefPtr<Database::TrekBattle>>(world->trekBattles().begin(),
-                                                                                 world->trekBattles().end())) {
+                                                                                  world->trekBattles().end())) {
             attack->release();
         }
         world->trekBattles().clear();
@@ -314,9 +317,13 @@ TEST_F(HudMarkers, TheCreationLoopsStopAtTheFirstMissingClipAndAtFortyTwo)
     EXPECT_EQ(villages[41]->getPath(), std::string("_level0.hud.towns.button_dorf_41"));
 
     // Registering again keeps what the movie holds; without a movie nothing is made.
+    view().clearCallLog();
     registerMarkers(&movie(), towns);
+    EXPECT_TRUE(view().callLog().empty()) << "the town markers are only made sure of";
     registerMarkers(&movie(), villages);
     EXPECT_EQ(movie().findElement(crc32(villages[0]->getPath())), villages[0].get());
+    ASSERT_EQ(view().callLog().size(), villages.size()) << "each gets the mouse handler";
+    EXPECT_EQ(view().callLog()[0], "addMovieClipMouseHandler(\"_level0.hud.towns.button_dorf_00\", 13)");
     std::vector<Core::RefPtr<TownInfoButton>> none;
     createTownMarkers(none, nullptr);
     EXPECT_TRUE(none.empty());
@@ -351,8 +358,8 @@ TEST_F(TownMarker, BindingHidesTheFocusPartsAndBindsEveryChild)
     EXPECT_EQ(view().getVariable(at("text_name._alpha")).toNumber(), 0.0);
     for (GuiElement* child : std::initializer_list<GuiElement*>{
              marker->shipCountText(), marker->trekCountText(), marker->nameText(), marker->wareIcon(),
-             marker->eventIcon(), marker->townButton(), marker->infoButton(), marker->tradeButton(),
-             marker->shipIcon(), marker->trekIcon()}) {
+             marker->eventIcon(), marker->townButton(), marker->infoButton(), marker->tradeButton(), marker->shipIcon(),
+             marker->trekIcon()}) {
         ASSERT_NE(child, nullptr);
         EXPECT_EQ(movie().findElement(crc32(child->getPath())), child) << child->getPath();
     }
@@ -489,6 +496,25 @@ TEST_F(TownMarker, AButtonTwoReleaseNotifiesOnlyOverTheTownIcon)
     EXPECT_EQ(message.second, 0);
 }
 
+TEST_F(TownMarker, TheShipIconSelectsThePlayersConvoysInTheTownInTurn)
+{
+    Database::Convoy& first = TestSupport::TestWorld::addConvoy(*own, home, {.cargo = true, .ships = 1});
+    Database::Convoy& second = TestSupport::TestWorld::addConvoy(*own, home, {.cargo = true, .ships = 1});
+    client.translation.getId(first);
+    client.translation.getId(second);
+    marker->update(0, 0, "ID_GUI_TOWN_00", 2, 0, 20, 12, false, false);
+    const auto press = [&] {
+        marker->shipIcon()->press(true);
+        movie().queue().dispatchAll();
+        return observation().convoy();
+    };
+    const Database::Convoy* chosen = press();
+    ASSERT_TRUE(chosen == &first || chosen == &second);
+    const Database::Convoy* next = press();
+    EXPECT_TRUE(next != chosen && (next == &first || next == &second)) << "the next one in the town";
+    EXPECT_EQ(press(), chosen) << "and round again";
+}
+
 // ---- the emblem -------------------------------------------------------------------------------
 
 TEST_F(HudMarkers, TheEmblemStopsAtTheTownKeyAndWithoutATownAtNoLabel)
@@ -623,8 +649,10 @@ TEST_F(HudMarkers, FlotsamMarkersKeepTheirPiecesFromOneUpdateToTheNext)
     Database::Flotsam& second = addFlotsam(3, {31, 30});
     group.update();
     ASSERT_EQ(group.placed().size(), 2u);
-    const FlotsamButton* ofFirst = group.placed()[0]->id() == id(first) ? group.placed()[0].get() : group.placed()[1].get();
-    const FlotsamButton* ofSecond = ofFirst == group.placed()[0].get() ? group.placed()[1].get() : group.placed()[0].get();
+    const FlotsamButton* ofFirst =
+        group.placed()[0]->id() == id(first) ? group.placed()[0].get() : group.placed()[1].get();
+    const FlotsamButton* ofSecond =
+        ofFirst == group.placed()[0].get() ? group.placed()[1].get() : group.placed()[0].get();
     EXPECT_EQ(ofSecond->id(), id(second));
     EXPECT_TRUE(ofFirst->isVisible());
     EXPECT_EQ(ofSecond->state(), 3);
@@ -763,6 +791,37 @@ TEST_F(HudMarkers, RightButtonReleasesSendTheMarkersOrders)
     flotsam[0]->onMouseUp(2, 0.0, 0.0);
     movie().queue().dispatchAll();
     EXPECT_EQ(queued<Client::ActionPlayerFlotsamConvoy>().size(), 1u);
+}
+
+TEST_F(HudMarkers, ABattleMarkersRightReleaseSendsTheSelectedConvoyTowardTheBattle)
+{
+    loadMovie();
+    std::vector<Core::RefPtr<SeabattleButton>> battles;
+    createMarkerButtons(battles, &movie());
+    auto battle = Core::makeRef<Database::SeaBattle>();
+    battle->initialize(world.get(), convoy, foreign, 5, 0);
+    battle->mapNode().setPosition(25.0f, 26.0f, {25, 26});
+    world->seaBattles().push_back(battle);
+    const auto dialogs = [&] { return client.proxies.dialogList().entries().size(); };
+    const auto release = [&](std::int32_t id) {
+        Client::UiSeabattlePositionInfo record;
+        record.id = id;
+        battles[0]->update(record);
+        battles[0]->onMouseUp(2, 0.0, 0.0);
+        movie().queue().dispatchAll();
+    };
+
+    release(id(*battle));
+    EXPECT_EQ(dialogs(), 0u) << "no convoy selected";
+    // A repairing convoy asks first whether to break off the repair, holding the battle's cell.
+    observation().observeConvoy(convoy);
+    convoy->setMode(Client::UiProxyConvoy::kStateRepairing);
+    release(12345);
+    EXPECT_EQ(dialogs(), 0u) << "no battle of that id";
+    release(id(*battle));
+    ASSERT_EQ(dialogs(), 1u);
+    EXPECT_EQ(client.proxies.dialogList().entries()[0]->kind, Client::UiProxyConvoy::kAbortRepairDialog);
+    EXPECT_NE(client.proxies.convoy().pendingTarget(), Client::UiProxyConvoy::kNoTarget);
 }
 
 } // namespace

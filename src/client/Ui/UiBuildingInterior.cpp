@@ -72,6 +72,30 @@ void UiClientAccess::signal(std::uint32_t id, std::int32_t a, std::int32_t b, st
     }
 }
 
+Core::RefPtr<::Sound::Event> enterInteriorSound(Sound* sound, const char* loop)
+{
+    if (sound == nullptr) {
+        return {};
+    }
+    sound->fadeVolume(UiBuildingInterior::kFadeSeconds, UiBuildingInterior::kDimmedVolume);
+    Core::RefPtr<::Sound::Event> event = sound->getEvent(Core::StringDatabase::instance()->intern(loop));
+    if (event && sound->isOn()) {
+        sound->startEvent(event.get());
+    }
+    return event;
+}
+
+void leaveInteriorSound(Sound* sound, ::Sound::Event* loop)
+{
+    if (sound == nullptr) {
+        return;
+    }
+    if (loop != nullptr) {
+        sound->stopEvent(loop);
+    }
+    sound->fadeVolume(UiBuildingInterior::kFadeSeconds, 1.0f);
+}
+
 UiBuildingInterior::UiBuildingInterior(std::uint32_t window, const char* loop) : m_window(window), m_loop(loop) {}
 
 // The client may be gone by now: only the proxy's own reference goes.
@@ -91,13 +115,7 @@ bool UiBuildingInterior::openInterior()
         return false;
     }
     m_open = true;
-    if (Sound* sound = m_client->getSound()) {
-        sound->fadeVolume(kFadeSeconds, kDimmedVolume);
-        m_sound = sound->getEvent(Core::StringDatabase::instance()->intern(m_loop));
-        if (m_sound && sound->isOn()) {
-            sound->startEvent(m_sound.get());
-        }
-    }
+    m_sound = enterInteriorSound(m_client->getSound(), m_loop);
     return true;
 }
 
@@ -108,12 +126,7 @@ bool UiBuildingInterior::closeInterior()
         return false;
     }
     m_open = false;
-    if (Sound* sound = m_client->getSound()) {
-        if (m_sound) {
-            sound->stopEvent(m_sound.get());
-        }
-        sound->fadeVolume(kFadeSeconds, 1.0f);
-    }
+    leaveInteriorSound(m_client->getSound(), m_sound.get());
     m_sound.reset();
     return true;
 }

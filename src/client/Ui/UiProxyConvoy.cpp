@@ -17,6 +17,7 @@
 #include "database/Fleet/Trek.h"
 #include "database/Events/EventWorldExpedition.h"
 #include "database/Fleet/Captain.h"
+#include "database/Fleet/Trek.h"
 #include "database/SeaMap/Flotsam.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
@@ -1224,6 +1225,15 @@ void UiProxyConvoy::listTradeRouteEntries(std::vector<UiTradeRouteEntry>& entrie
             convoyDisplayName(m_client, *convoy, entry.name);
             entry.id = networkId(convoy.get());
             entry.convoy = 1;
+            entries.push_back(std::move(entry));
+        }
+    }
+    for (const auto& trek : own->treks) {
+        if (trek && trek->hasFlag(Database::Trek::kFlagRouteActive) && trek->autoTradeLogic() != nullptr) {
+            UiTradeRouteEntry entry;
+            trekDisplayName(m_client, *trek, entry.name);
+            entry.id = networkId(trek.get());
+            entry.convoy = 0;
             entries.push_back(std::move(entry));
         }
     }

@@ -10,6 +10,7 @@
 #include "client/Ui/NameTexts.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/TextIds.h"
+#include "client/Ui/UiBuildingInterior.h"
 #include "client/Ui/UiProxySet.h"
 #include "core/TextPlaceholders.h"
 #include "database/Events/EventWorldEldermanEvent.h"
@@ -37,8 +38,6 @@ namespace Client {
 
 namespace {
 
-constexpr float kLowVolume = 0.1f;
-constexpr float kFadeSeconds = 2.0f;
 // An alderman's task that is over: done or cancelled.
 constexpr std::uint32_t kTaskDone = 7;
 constexpr std::uint32_t kTaskCancelled = 8;
@@ -158,13 +157,7 @@ void UiProxyGuild::setOpen(bool open)
         m_refreshTimer = 0.0f;
         m_refreshFrom = -1.0f;
         m_open = true;
-        if (sound != nullptr) {
-            sound->fadeVolume(kFadeSeconds, kLowVolume);
-            m_insideLoop = sound->getEvent(kInsideLoop);
-            if (m_insideLoop && sound->isOn()) {
-                sound->startEvent(m_insideLoop.get());
-            }
-        }
+        m_insideLoop = enterInteriorSound(sound, kInsideLoop);
         return;
     }
     if (!states->requestWindow(kWindow, false)) {
@@ -175,12 +168,7 @@ void UiProxyGuild::setOpen(bool open)
         proxies->mission().withdrawOffer();
     }
     m_page = kPageClosed;
-    if (sound != nullptr) {
-        if (m_insideLoop) {
-            sound->stopEvent(m_insideLoop.get());
-        }
-        sound->fadeVolume(kFadeSeconds, 1.0f);
-    }
+    leaveInteriorSound(sound, m_insideLoop.get());
     m_insideLoop.reset();
 }
 

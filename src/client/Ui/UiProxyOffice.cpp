@@ -10,6 +10,7 @@
 #include "client/State/StateMgr.h"
 #include "client/Ui/NameTexts.h"
 #include "client/Ui/Observation.h"
+#include "client/Ui/UiBuildingInterior.h"
 #include "client/Ui/UiProxySet.h"
 #include "database/GameNumbers.h"
 #include "database/TownMap/Building.h"
@@ -187,13 +188,7 @@ void UiProxyOffice::setOpen(bool open, bool storagePage)
         m_storagePage = storagePage;
         m_open = true;
         m_shownTown = current;
-        if (sound != nullptr) {
-            sound->fadeVolume(kFadeSeconds, kLowVolume);
-            m_insideLoop = sound->getEvent(kInsideLoop);
-            if (m_insideLoop && sound->isOn()) {
-                sound->startEvent(m_insideLoop.get());
-            }
-        }
+        m_insideLoop = enterInteriorSound(sound, kInsideLoop);
         return;
     }
     if (!states->requestWindow(kWindow, false)) {
@@ -202,12 +197,7 @@ void UiProxyOffice::setOpen(bool open, bool storagePage)
     m_open = false;
     m_storagePage = false;
     m_shownTown = nullptr;
-    if (sound != nullptr) {
-        if (m_insideLoop) {
-            sound->stopEvent(m_insideLoop.get());
-        }
-        sound->fadeVolume(kFadeSeconds, 1.0f);
-    }
+    leaveInteriorSound(sound, m_insideLoop.get());
     m_insideLoop.reset();
 }
 

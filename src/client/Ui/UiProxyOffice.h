@@ -92,8 +92,6 @@ class UiProxyOffice {
 public:
     static constexpr std::uint32_t kWindow = 20;
     static constexpr const char* kInsideLoop = "vl/town/buildings/officeInsideLoop";
-    static constexpr float kFadeSeconds = 2.0f;
-    static constexpr float kLowVolume = 0.1f;
     static constexpr std::int32_t kRelocationInvalidDialog = 61;
     static constexpr std::int32_t kRelocationCheckDialog = 62;
     static constexpr std::int32_t kRelocationResponseDialog = 63;

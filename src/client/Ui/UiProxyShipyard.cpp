@@ -7,6 +7,7 @@
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Ui/NameTexts.h"
+#include "client/Ui/UiBuildingInterior.h"
 #include "client/Ui/UiProxyMessages.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Sound/Sound.h"
@@ -189,13 +190,7 @@ void UiProxyShipyard::open()
                 gui->messageQueue().connect(GuiSignal::messageId(id), this, &UiProxyShipyard::onSelectionSignal));
         }
     }
-    if (Sound* sound = m_client->getSound()) {
-        sound->fadeVolume(kFadeSeconds, kDimmedVolume);
-        m_sound = sound->getEvent(Core::StringDatabase::instance()->intern(kInsideLoop));
-        if (m_sound && sound->isOn()) {
-            sound->startEvent(m_sound.get());
-        }
-    }
+    m_sound = enterInteriorSound(m_client->getSound(), kInsideLoop);
 }
 
 void UiProxyShipyard::closeNow()
@@ -212,13 +207,8 @@ void UiProxyShipyard::closeNow()
     releasePreview();
     m_connections.clear();
     m_pendingObjects.clear();
-    if (Sound* sound = m_client->getSound()) {
-        // Only the shipyard's own loop stops; other sounds fade back in.
-        if (m_sound) {
-            sound->stopEvent(m_sound.get());
-        }
-        sound->fadeVolume(kFadeSeconds, 1.0f);
-    }
+    // Only the shipyard's own loop stops; other sounds fade back in.
+    leaveInteriorSound(m_client->getSound(), m_sound.get());
     m_sound.reset();
 }
 

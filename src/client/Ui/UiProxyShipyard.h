@@ -152,8 +152,6 @@ public:
     // Convoys in at most this condition are worth a repair.
     static constexpr float kRepairCondition = 0.99f;
     static constexpr const char* kInsideLoop = "vl/town/buildings/shipyardInsideLoop";
-    static constexpr float kFadeSeconds = 2.0f;
-    static constexpr float kDimmedVolume = 0.1f;
 
     UiProxyShipyard();
     ~UiProxyShipyard();

@@ -56,6 +56,13 @@ constexpr auto kLastRound = Database::AutoTradeLogic::Round::Last;
 
 std::int32_t asInt(std::uint32_t value) { return static_cast<std::int32_t>(value); }
 
+// The town's sticky flags say where a cart train's carts may change, as the server checks them
+// (the status block's bit of the same value is the built wall).
+bool cartsChangeableIn(const Database::Town* town)
+{
+    return town != nullptr && (town->stickyFlags() & UiProxyTrekList::kTownCartsChangeable) != 0;
+}
+
 } // namespace
 
 void UiFleetInfo::reset()
@@ -607,8 +614,7 @@ void UiProxyTrekList::changeCarts(std::int32_t delta)
     StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
     Database::Trader* player = states != nullptr ? states->observation().localPlayer() : nullptr;
     Database::Trek* trek = selected();
-    if (player == nullptr || trek == nullptr || trek->location() == nullptr ||
-        (trek->location()->status.flagWord & kTownCartsChangeable) == 0) {
+    if (player == nullptr || trek == nullptr || !cartsChangeableIn(trek->location())) {
         return;
     }
     UiProxySet* proxies = m_client->getUiProxies();
@@ -631,8 +637,7 @@ void UiProxyTrekList::changeCarts(std::int32_t delta)
 void UiProxyTrekList::confirmDisband()
 {
     Database::Trek* trek = selected();
-    if (!m_organizing || !m_heldTown || trek == nullptr || trek->location() == nullptr ||
-        (trek->location()->status.flagWord & kTownCartsChangeable) == 0) {
+    if (!m_organizing || !m_heldTown || trek == nullptr || !cartsChangeableIn(trek->location())) {
         return;
     }
     StateMgr* states = m_client->getStateMgr();

@@ -73,7 +73,8 @@ public:
     static constexpr std::uint32_t kOrganizeWindow = 7;
     static constexpr std::int32_t kDisbandDialog = 59;
     static constexpr std::int32_t kGuardStep = 4;
-    // Town flags: carts may be changed here; the town cannot be a destination.
+    // Town flags: carts may be changed here (a sticky flag); the town cannot be a destination
+    // (the status block's flag word).
     static constexpr std::uint32_t kTownCartsChangeable = 0x40;
     static constexpr std::uint32_t kTownClosedToTreks = 0x4000;
 

@@ -4,6 +4,7 @@
 #include "l10n/L10n.h"
 #include "platform/movie/MovieView.h"
 #include "services/gui/CGFxPlayer.h"
+#include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiTextField.h"
 #include "services/gui/GuiFocusElement.h"
 #include "services/gui/GuiScreen.h"
@@ -230,6 +231,21 @@ void applyTextShadowPreset(GuiTextField* field, std::uint32_t preset)
     };
     const Shadow& s = kPresets[preset < std::size(kPresets) ? preset : 0];
     field->setShadowFilter(s.blurX, s.blurY, s.strength, 45.0, s.distance, 0, s.alpha);
+}
+
+void lightTabLabel(GuiButton* button, bool lit)
+{
+    if (button == nullptr || !button->ensureTextChild()) {
+        return;
+    }
+    GuiTextField* label = button->textChild();
+    if (lit) {
+        label->setTextColor(0xFFFFFF);
+        applyTextShadowPreset(label, 2);
+    } else {
+        label->setTextColor(0);
+        label->setShadowFilter(0.0, 0.0, 0.0, 45.0, 0.0, 0, 0.0);
+    }
 }
 
 void setRouteOrderIcon(GuiTextFieldUtility* field, std::uint32_t orderType, Core::WideString& name,

@@ -17,6 +17,7 @@
 namespace NGFxGUI {
 
 class CGFxPlayer;
+class GuiButton;
 class GuiElement;
 class GuiFocusElement;
 class GuiScreen;
@@ -46,6 +47,9 @@ void updateScrollMask(double bottom, GuiElement* element, std::string_view panel
 
 // Presets 1..4; any other clears the shadow.
 void applyTextShadowPreset(GuiTextField* field, std::uint32_t preset);
+// The label of a page or tab button: white with shadow preset 2 while its page shows, black
+// without a shadow otherwise. A button without a label is left as it is.
+void lightTabLabel(GuiButton* button, bool lit);
 // The order display of a fleet or cart-train row by its status; townIndex -1 for none. The name
 // may be changed in place. Statuses above 11 leave the field and icon as they are.
 void setRouteOrderIcon(GuiTextFieldUtility* field, std::uint32_t orderType, Core::WideString& name,

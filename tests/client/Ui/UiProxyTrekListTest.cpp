@@ -278,7 +278,7 @@ TEST_F(TrekListTest, ARowMovesOnlyWhenItsKeyChanged)
 
 TEST_F(TrekListTest, TheLastCartOfAnEmptyTrainAsksForTheDisbandAndOfALoadedOneRefuses)
 {
-    towns[0]->status.flagWord |= UiProxyTrekList::kTownCartsChangeable;
+    towns[0]->addFlags(UiProxyTrekList::kTownCartsChangeable);
     Database::Trek& single = addTrek(towns[0], 5, 1, 100);
     select(&single);
     userMessages();
@@ -304,10 +304,13 @@ TEST_F(TrekListTest, TheLastCartOfAnEmptyTrainAsksForTheDisbandAndOfALoadedOneRe
     EXPECT_EQ(changes[1]->payload().change, -1);
     EXPECT_EQ(changes[0]->payload().train.get(), alpha);
 
-    towns[0]->status.flagWord &= ~UiProxyTrekList::kTownCartsChangeable;
+    // The status block's bit of the same value (a built wall) does not let the carts change.
+    towns[0]->setStickyFlags(towns[0]->stickyFlags() & ~UiProxyTrekList::kTownCartsChangeable);
+    towns[0]->status.flagWord |= UiProxyTrekList::kTownCartsChangeable;
     sendQueue.clear();
     list().changeCarts(1);
     EXPECT_TRUE(queued<Client::ActionCl2SvTrekChangeCarts>().empty()) << "a town where carts cannot change";
+    towns[0]->status.flagWord = 0;
 }
 
 TEST_F(TrekListTest, SendingGoesOnlyAlongALandRouteToAnOpenTown)
@@ -417,7 +420,7 @@ TEST_F(TrekListTest, FreeCartsAreListedOncePerTown)
 
 TEST_F(TrekListTest, TheReorganiseWindowHoldsTheTownAndDisbandsThere)
 {
-    towns[0]->status.flagWord |= UiProxyTrekList::kTownCartsChangeable;
+    towns[0]->addFlags(UiProxyTrekList::kTownCartsChangeable);
     player->playerData->setCartCount(5, 0);
     Client::UiTrekOrganizeInfo info;
     select(alpha);
@@ -448,7 +451,7 @@ TEST_F(TrekListTest, TheReorganiseWindowHoldsTheTownAndDisbandsThere)
 
 TEST_F(TrekListTest, TheDisbandDialogsAnswerDisbandsTheTrainInTheHeldTown)
 {
-    towns[0]->status.flagWord |= UiProxyTrekList::kTownCartsChangeable;
+    towns[0]->addFlags(UiProxyTrekList::kTownCartsChangeable);
     Database::Trek& single = addTrek(towns[0], 5, 1, 100);
     select(&single);
     ASSERT_TRUE(list().openOrganize());
