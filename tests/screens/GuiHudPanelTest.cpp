@@ -382,3 +382,28 @@ TEST(HudPanelTexts, EveryTextOfTheScrollAndTheLabelsIsInBothLocaleTables)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HudPanel, TooFewSailorsForTheBattleGunsShowTheCrewInRed)
+{
+    Database::Convoy& convoy = convoyOf(*trader, 1, 0, 500);
+    Database::Ship& ship = *convoy.ships()[0];
+    ship.setValueByte(5); // five guns on the battle ship want twenty sailors
+    ship.setValueS(40);
+    select(convoy);
+    openFully();
+    struct Case {
+        std::uint32_t crewPoints;
+        bool red;
+    };
+    for (const Case& c : {Case{0, true}, Case{1000000, false}}) {
+        ship.setValueR(c.crewPoints);
+        hud->refreshPanel();
+        const std::string crew = panel("konvoi.besatzung");
+        EXPECT_EQ(crew.find("d50023") != std::string::npos, c.red) << c.crewPoints << ": " << crew;
+        EXPECT_NE(crew.find("/40"), std::string::npos) << crew;
+    }
+}
+
+} // namespace
