@@ -407,3 +407,24 @@ TEST_F(HudPanel, TooFewSailorsForTheBattleGunsShowTheCrewInRed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HudPanel, WithoutARouteTheRoutePageOffersANewOneUnderTheHiddenDetails)
+{
+    select(convoyOf(*trader, 1, 0, 500));
+    openFully();
+    hud->setTab(GuiHud::kRouteTab);
+    hud->slideRightScroll(hud->getVariableNumber("scroll_r.scroll_b._y", 0.0));
+    hud->refreshPanel();
+    EXPECT_TRUE(hudVisible("scroll_r.elemente.route"));
+    EXPECT_FALSE(hudVisible("scroll_r.elemente.route.details"));
+    EXPECT_EQ(hudNumber("scroll_r.elemente.route.route_new._y"), hudNumber("scroll_r.elemente.route.details._y") + 5.0);
+    EXPECT_EQ(hud->routeButtonValue(), 0);
+    EXPECT_TRUE(hud->nameInput(2)->isEnabled()) << "the shown route page takes its name";
+    hud->hideTabs();
+    EXPECT_FALSE(hudVisible("scroll_r.elemente.route"));
+    EXPECT_FALSE(hud->nameInput(2)->isEnabled());
+}
+
+} // namespace
