@@ -10,6 +10,7 @@
 #include "core/Messaging/Message.h"
 #include "core/Messaging/MessageQueue.h"
 #include "core/RefPtr.h"
+#include "core/WideString.h"
 #include "screens/HudMarkers.h"
 #include "screens/ScreenPlacement.h"
 #include "screens/SeabattleMinimapIcon.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Client {
@@ -226,6 +228,65 @@ public:
     // for a tween id none of them knows.
     bool continueGroupTween(std::int32_t tween, std::int32_t key);
 
+    // The right scroll's panel and the labels
+    // The scroll's lower edge closed, collapsed (no tab page) and the mask's height closed.
+    static constexpr double kScrollClosedY = 22.0;
+    static constexpr double kScrollCollapsedY = 226.0;
+    static constexpr double kMaskClosedHeight = 14.0;
+    static constexpr double kMaskOffset = 8.0;
+    // The tweens of the scroll: open 7 -> 8 -> 9, close 11 -> 12 -> 13, a slide 10.
+    static constexpr std::int32_t kScrollFadeInTween = 7;
+    static constexpr std::int32_t kScrollUnrollTween = 8;
+    static constexpr std::int32_t kScrollContentInTween = 9;
+    static constexpr std::int32_t kScrollSlideTween = 10;
+    static constexpr std::int32_t kScrollContentOutTween = 11;
+    static constexpr std::int32_t kScrollRollUpTween = 12;
+    static constexpr std::int32_t kScrollFadeOutTween = 13;
+    static constexpr std::uint32_t kOwnNameColour = 0xDACFBB;
+    static constexpr std::uint32_t kForeignNameColour = 0xACA08F;
+    static constexpr std::uint32_t kRedNumberColour = 0xD50023;
+    enum Tab : std::int32_t { kNoTab = 0, kShipTab = 1, kGoodsTab = 2, kCaptainTab = 3, kRouteTab = 4 };
+
+    void refreshPanel();
+    void showConvoyPanel();
+    void showTrekPanel();
+    bool showShipPanel(std::int32_t shipId);
+    bool showCartPanel();
+    void fillShipList(std::int32_t mode);
+    void fillGoodsList();
+    void fillCaptainTab();
+    void fillRouteTab();
+    void openRightScroll();
+    void closeRightScroll();
+    void slideRightScroll(double y);
+    // The next step of the scroll's animation at the end of one of its tweens; false for a tween
+    // that is not the scroll's.
+    bool continueScrollAnimation(std::int32_t tweenId);
+    // The tab page of the current tab shown at once.
+    void showTabPage();
+    std::int32_t tab() const { return m_tab; }
+    void setTab(std::int32_t tab) { m_tab = tab; }
+    std::int32_t listShip() const { return m_listShip; }
+    void setListShip(std::int32_t shipId) { m_listShip = shipId; }
+    bool scrollOpen() const { return m_scrollOpen; }
+    bool scrollAnimating() const { return m_scrollAnimating; }
+    GuiList* shipList() const { return m_shipList.get(); }
+    GuiList* goodsList() const { return m_goodsList.get(); }
+    // The convoy's, the cart train's and the route's name inputs (0, 1, 2).
+    GuiTextInput* nameInput(std::size_t input) const
+    {
+        return input < m_nameInputs.size() ? m_nameInputs[input].get() : nullptr;
+    }
+    // The panel's text field of the path below kRoot, bound on first use.
+    GuiTextField* panelText(const char* relative);
+
+    void placeBuildingLabels();
+    void fillCitizenTooltip();
+    void placeTrekTooltips();
+    std::int32_t shownLabelCount() const { return m_shownLabels; }
+    // 1 while the route tab's new-route button edits the selected route, else 0.
+    std::int32_t routeButtonValue() const { return m_routeButtonValue; }
+
 private:
     struct ReloadSlot {
         std::int32_t building = -1;
@@ -308,6 +369,27 @@ private:
     // The member path below kRoot of the hint row showing the id; empty when none shows it.
     std::string hintRowMember(std::int32_t id, const char* member) const;
     bool m_videoCleared = false;
+
+    // The right scroll's panel and the labels
+    void setPanelNumber(const char* relative, std::int32_t value);
+    void setPanelText(const char* relative, const Core::WideString& text, bool html);
+    void showPage(const char* page);
+    void fillNameInput(std::size_t input, const Core::WideString& name, bool own);
+    void fillTaskText(std::size_t task, std::int32_t order, bool own, double progress, std::int32_t town,
+                      std::int32_t target);
+    void showTabButton(const char* relative, bool shown, std::int32_t tab);
+    void placeGoodsButton(double x);
+    void playScrollSound(const char* name);
+    bool hasSelection() const;
+    std::vector<std::pair<std::string, Core::RefPtr<GuiTextField>>> m_panelTexts;
+    std::int32_t m_shownLabels = 0;
+    std::int32_t m_routeButtonValue = 0;
 };
+
+// The right scroll's panel and the labels
+// A point projected by the view (-1..1 across and up the viewport) on the HUD's board, whose
+// size is the display's over the GUI scale, each rounded down.
+struct ScreenPoint;
+ScreenPoint projectToScreen(const CGFxPlayer* gui, double nx, double ny);
 
 } // namespace NGFxGUI

@@ -4,14 +4,6 @@
 
 namespace NGFxGUI {
 
-// The HUD's fleet and goods panel work: the right scroll's pages and tabs.
-void GuiHud::refreshSelection() {}
-void GuiHud::hideTabs() {}
-
-// The HUD's label work: the building labels and the trek and citizen tooltips.
-void GuiHud::updateBuildingLabels() {}
-void GuiHud::updateCitizenTooltip() {}
-
 // The HUD's handlers: the elements' presses, the minimap and town buttons, the name inputs, the
 // GUI signals, the dataset updates and the end of its tweens.
 void GuiHud::onElementMessage(const Core::Message&) {}

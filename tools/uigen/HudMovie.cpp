@@ -192,10 +192,63 @@ void shipIcons(Writer& w, std::initializer_list<const char*> icons, int y)
     }
 }
 
+// The right scroll's panel: the figures of each page, the goods list's arrow, the scroll's lower
+// edge and mask, and the labels' backgrounds.
+void writeRightScrollPanel(Writer& w, const std::string& page)
+{
+    const auto figures = [&w](std::initializer_list<const char*> names, int y) {
+        int x = 0;
+        for (const char* name : names) {
+            w.field(name, x, y, 44, 20, 12);
+            x += 46;
+        }
+    };
+    if (page == "konvoi") {
+        figures({"schiffe", "health", "geschwindigkeit", "laderaum", "bewaffnung", "besatzung"}, 106);
+    } else if (page == "trek") {
+        figures({"carts", "fights", "geschwindigkeit", "laderaum", "costs", "soldier"}, 106);
+    } else if (page == "schiff") {
+        w.field("schiffstyp", 0, 0, 280, 26, 18);
+        figures({"schiffe", "health", "geschwindigkeit", "laderaum", "bewaffnung", "besatzung"}, 106);
+    } else if (page == "karren") {
+        w.field("karren_name", 0, 0, 280, 26, 18);
+        w.box("icon_knot", 0, 80, 24, 24, "color=\"#8A6A3A\"");
+        w.box("icon_barrels", 100, 80, 24, 24, "color=\"#8A6A3A\"");
+        w.field("speed", 30, 80, 60, 24, 14);
+        w.field("laderaum", 130, 80, 60, 24, 14);
+    } else if (page == "captains") {
+        w.field("name", 0, 60, 280, 26, 16);
+        int x = 0;
+        for (const char* name : {"costs", "fights", "cannon", "wheel", "sack", "hammer"}) {
+            w.field(name, x, 90, 44, 20, 12);
+            x += 46;
+        }
+    } else if (page == "warenliste") {
+        w.box("arrow", 98, -12, 20, 12, "color=\"#7A4E24\"");
+    } else if (page == "route.details") {
+        w.field("text_time", 0, 56, 24, 20, 12);
+        w.field("text_cities", 30, 56, 24, 20, 12);
+    } else if (page == "scroll_r") {
+        w.box("maske", -300, 0, 300, 14, "color=\"#E8D8B0\"");
+        w.box("scroll_b", -300, 22, 300, 24, "color=\"#C8A878\"");
+    } else if (page == "goods_row") {
+        w.open("button_set", 0, 0, 60, 66);
+        w.open("icon", 14, 4, 32, 32, "color=\"#6A3A1A\"");
+        w.line(labels(seabattle::kGoodLabels, 21));
+        w.close();
+        w.box("prod", 48, 2, 10, 10, "color=\"#40A040\"");
+        w.close();
+        w.field("mctext", 0, 40, 60, 22, 12);
+    } else if (page == "label") {
+        w.box("background", 0, 0, 100, 30, "color=\"#F0E6D2\"");
+    }
+}
+
 // The right scroll: its tabs and the pages the tabs show (their full panels come with the panel work).
 void rightScroll(Writer& w)
 {
     w.open("scroll_r", 1920, 200, 300, 480, "color=\"#E8D8B0\"");
+    writeRightScrollPanel(w, "scroll_r");
     w.open("elemente", -300, 0, 300, 480);
     w.button("button_schiffe", 10, 10, 50, 40, "#7A4E24");
     w.button("button_treckorga", 66, 10, 50, 40, "#7A4E24");
@@ -203,6 +256,7 @@ void rightScroll(Writer& w)
     w.button("button_kapitaen", 178, 10, 50, 40, "#7A4E24");
     w.button("button_route", 234, 10, 50, 40, "#7A4E24");
     w.open("konvoi", 10, 60, 280, 200);
+    writeRightScrollPanel(w, "konvoi");
     w.field("konvoiname", 0, 0, 280, 26, 18);
     w.open("aufgabe", 0, 30, 280, 40);
     w.field("mctext", 0, 0, 280, 40, 14);
@@ -210,6 +264,7 @@ void rightScroll(Writer& w)
     shipIcons(w, {"icon_ship", "icon_heart", "icon_knot", "icon_barrels", "icon_cannon", "icon_crew"}, 80);
     w.close();
     w.open("schiff", 10, 60, 280, 200);
+    writeRightScrollPanel(w, "schiff");
     shipIcons(w, {"icon_upgrade", "icon_heart", "icon_knot", "icon_barrels", "icon_cannon", "icon_crew"}, 80);
     w.button("button_konvoi", 0, 150, 130, 36, "#7A4E24", true);
     w.open("switch_kampf", 150, 150, 120, 36);
@@ -218,6 +273,7 @@ void rightScroll(Writer& w)
     w.close();
     w.close();
     w.open("trek", 10, 60, 280, 200);
+    writeRightScrollPanel(w, "trek");
     w.field("trekname", 0, 0, 280, 26, 18);
     w.open("aufgabe", 0, 30, 280, 40);
     w.field("mctext", 0, 0, 280, 40, 14);
@@ -225,9 +281,11 @@ void rightScroll(Writer& w)
     shipIcons(w, {"icon_cart", "icon_fights", "icon_knot", "icon_barrels", "icon_cost", "icon_soldier"}, 80);
     w.close();
     w.open("karren", 10, 60, 280, 200);
+    writeRightScrollPanel(w, "karren");
     w.button("button_treck", 0, 150, 130, 36, "#7A4E24", true);
     w.close();
     w.open("captains", 10, 60, 280, 200);
+    writeRightScrollPanel(w, "captains");
     shipIcons(w, {"icon_cost", "icon_fight_1", "icon_captain", "icon_fight_2", "icon_wheel"}, 0);
     shipIcons(w, {"icon_scales", "icon_hammer", "icon_pirate", "icon_shield"}, 30);
     w.button("button_pirat", 0, 150, 130, 36, "#7A4E24");
@@ -243,15 +301,18 @@ void rightScroll(Writer& w)
     listControls(w, 280, 240);
     w.close();
     w.open("warenliste", 10, 60, 280, 300);
+    writeRightScrollPanel(w, "warenliste");
     for (int i = 0; i < 16; ++i) {
         w.open("list_item_" + std::to_string(i), (i % 4) * 64, (i / 4) * 70, 60, 66, "color=\"#C8B088\"");
         w.stateFrames();
+        writeRightScrollPanel(w, "goods_row");
         w.close();
     }
     listControls(w, 280, 280);
     w.close();
     w.open("route", 10, 60, 280, 400);
     w.open("details", 0, 0, 280, 200);
+    writeRightScrollPanel(w, "route.details");
     w.field("name", 0, 0, 280, 26, 18);
     w.box("icon_time", 0, 30, 24, 24, "color=\"#8A6A3A\"");
     w.box("icon_cities", 30, 30, 24, 24, "color=\"#8A6A3A\"");
@@ -400,6 +461,7 @@ void labelsAndTooltips(Writer& w)
     w.open("tooltipp_buildings", 0, 0, 1920, 1200);
     for (int i = 0; i < kBuildingLabels; ++i) {
         w.open("tt_" + two(i), 100 + i * 110, 60, 100, 30, "color=\"#F0E6D2\"");
+        writeRightScrollPanel(w, "label");
         w.field("mctext", 0, 0, 100, 30, 14);
         w.close();
     }
@@ -412,6 +474,7 @@ void labelsAndTooltips(Writer& w)
     }
     w.close();
     w.open("tt_citizen", 600, 640, 160, 30, "color=\"#F0E6D2\"");
+    writeRightScrollPanel(w, "label");
     w.field("mctext", 0, 0, 160, 30, 14);
     w.close();
 }
