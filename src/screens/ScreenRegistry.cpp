@@ -1,6 +1,7 @@
 #include "screens/ScreenRegistry.h"
 
 #include "screens/GuiLogbook.h"
+#include "screens/GuiMainOverlay.h"
 #include "screens/GuiCreateConvoy.h"
 #include "screens/GuiExpedition.h"
 #include "screens/GuiOrganizeShips.h"
@@ -34,6 +35,7 @@ void registerScreens(CGFxPlayer& player)
     player.registerScreenFactory(GuiSeabattleResultDefaultDialog::kTypeName, &GuiSeabattleResultDefaultDialog::create);
     player.registerScreenFactory(GuiSeabattleTransfer::kTypeName, &GuiSeabattleTransfer::create);
     player.registerScreenFactory(GuiTradeRouteLoadSave::kTypeName, &GuiTradeRouteLoadSave::create);
+    player.registerScreenFactory(GuiMainOverlay::kTypeName, &GuiMainOverlay::create);
 }
 
 } // namespace NGFxGUI

@@ -1,6 +1,7 @@
 #include "AuthoredMovies.h"
 
 #include "LogbookMovie.h"
+#include "MainOverlayMovie.h"
 #include "CreateConvoyMovie.h"
 #include "ExpeditionMovie.h"
 #include "OrganizeShipsMovie.h"
@@ -39,6 +40,7 @@ constexpr Authored kAuthored[] = {
     {"GuiSeabattleResultDefaultDialog", &seaBattleResultMovie},
     {"GuiSeabattleTransfer", &seaBattleTransferMovie},
     {"GuiTradeRouteLoadSave", &tradeRouteLoadSaveMovie},
+    {"GuiMainOverlay", &mainOverlayMovie},
 };
 
 } // namespace
