@@ -95,20 +95,18 @@ void AvatarListElement::bindClip()
     const std::string maskPath = base + "button_mask";
     m_mask = Core::makeRef<GuiButton>(maskPath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
     owner->addElementByPath(maskPath.c_str(), m_mask.get(), true, kMouseMask);
-    // The mask's press is the row's; the row does not follow the mask's focus (focusing the row
-    // from the mask's roll-over sends the mask its roll-over again, without end).
+    // The mask's roll-over and press are the row's.
     const std::int32_t maskId = m_mask->elementId();
+    ControlParts::connectPart(owner, maskId, GuiMessage::kFocus, this, &AvatarListElement::onMaskRollOver);
+    ControlParts::connectPart(owner, maskId, GuiMessage::kUnfocus, this, &AvatarListElement::onMaskRollOut);
     ControlParts::connectPart(owner, maskId, GuiMessage::kPressed, this, &AvatarListElement::onMaskPressed);
 
     const auto icon = [&](const char* clip, std::int32_t tooltip, std::int32_t kind) {
         const std::string path = base + clip;
         auto made = Core::makeRef<GuiFocusElement>(path.c_str(), tooltip, ControlParts::freshElementId());
-        owner->addElementByPath(path.c_str(), made.get(), false, 0);
+        owner->addElementByPath(path.c_str(), made.get(), true, kMouseMask);
         made->setVariableBool("_visible", false); // the row's fill shows what the player's state has
-        // The icon carries its tooltip field id; the tooltip itself is not attached yet (see the
-        // README): attached, the focus the chat input takes sets it off again and again.
-        made->setTooltipData(tooltip);
-        (void)kind;
+        GuiTooltipp::attach(tooltip, made.get(), nullptr, kind);
         return made;
     };
     // The town icon names the town its tooltip id gives.
@@ -117,6 +115,10 @@ void AvatarListElement::bindClip()
         m_icons[i] = icon(kStateIcons[i].clip, kStateIcons[i].tooltip, GuiTooltipp::kFieldText);
     }
 }
+
+void AvatarListElement::onMaskRollOver(const Core::Message&) { focus(); }
+
+void AvatarListElement::onMaskRollOut(const Core::Message&) { unfocus(); }
 
 void AvatarListElement::onMaskPressed(const Core::Message&) { press(true); }
 

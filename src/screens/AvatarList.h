@@ -62,6 +62,8 @@ public:
     }
 
 private:
+    void onMaskRollOver(const Core::Message&);
+    void onMaskRollOut(const Core::Message&);
     void onMaskPressed(const Core::Message&);
 
     Core::RefPtr<GuiButton> m_mask;

@@ -164,6 +164,7 @@ bool GuiMainOverlay::init()
     for (std::int32_t row = 0; row < kAvatarRows; ++row) {
         if (GuiListElement* element = m_avatarList->rowElement(row)) {
             element->setTooltipId(0);
+            GuiTooltipp::attach(0, element, this, GuiTooltipp::kNetworkPlayer);
         }
     }
     m_avatarList->setVariableBool("_visible", false);
@@ -310,7 +311,7 @@ void GuiMainOverlay::fillChatList()
     m_chatList->clear();
     Client::UiProxySet* set = proxies();
     if (set == nullptr) {
-        m_chatList->refresh(false, false, false);
+        m_chatList->fillRows();
         return;
     }
     const Client::UiProxyNet& net = set->net();
@@ -329,6 +330,7 @@ void GuiMainOverlay::fillChatList()
         const Core::WideString text = chatEntryText(pattern.view(), name, line.text.view());
         m_chatList->addItem(Core::makeRef<ChatListItem>(line.slot, std::u16string(text.view()).c_str()).get());
     }
+    m_chatList->fillRows();
     m_chatList->refresh(false, false, false);
 }
 
@@ -402,7 +404,7 @@ void GuiMainOverlay::fillAvatarList()
     m_avatarList->clear();
     Client::UiProxySet* set = proxies();
     if (set == nullptr) {
-        m_avatarList->refresh(false, false, false);
+        m_avatarList->fillRows();
         return;
     }
     std::vector<Client::UiNetPlayerRow> rows;
@@ -427,6 +429,7 @@ void GuiMainOverlay::fillAvatarList()
         item->paused = row.valueH;
         m_avatarList->addItem(item.get());
     }
+    m_avatarList->fillRows();
     m_avatarList->refresh(false, false, false);
 }
 

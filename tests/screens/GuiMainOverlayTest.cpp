@@ -10,6 +10,7 @@
 #include "client/Ui/UiProxyNet.h"
 #include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownInfo.h"
+#include "core/Messaging/MessageCentral.h"
 #include "database/TownMap/Building.h"
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
@@ -21,6 +22,7 @@
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiTooltipp.h"
+#include "support/ReplacedInstance.h"
 
 #include "screens/MovieChecks.h"
 
@@ -153,6 +155,9 @@ protected:
     }
     double number(const char* path) const { return m_movie->instance()->getVariable(path).toNumber(); }
 
+    // Element ids come from the message centre: without one every element's messages would be alike.
+    Core::RefPtr<Core::MessageCentral> central = Core::makeRef<Core::MessageCentral>();
+    TestSupport::ReplacedInstance<Core::MessageCentral> installedCentral{central.get()};
     OverlayTexts texts;
     Core::RefPtr<NGFxGUI::GuiMovieBase> m_movie =
         Core::makeRef<NGFxGUI::GuiMovieBase>(0, 5, &client.proxies, player);
@@ -491,6 +496,69 @@ TEST(OverlayTexts, TheOverlaysTextIdsStandInBothLocaleTables)
         for (const char* id : ids) {
             EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OverlayTest, EscapeInTheInputClosesOnlyTheLineInput)
+{
+    net().setGameRunning(GuiMainOverlay::kChatInput);
+    dispatch();
+    overlay->chatInput()->post(NGFxGUI::GuiMessage::kInputCancelled);
+    dispatch();
+    EXPECT_EQ(overlay->chatMode(), GuiMainOverlay::kChatLines);
+
+    net().setGameRunning(GuiMainOverlay::kChatHistory);
+    dispatch();
+    overlay->chatInput()->post(NGFxGUI::GuiMessage::kInputCancelled);
+    dispatch();
+    EXPECT_EQ(overlay->chatMode(), GuiMainOverlay::kChatHistory) << "the history closes with its exit button";
+    overlay->historyExitButton()->post(NGFxGUI::GuiMessage::kPressed);
+    dispatch();
+    EXPECT_EQ(overlay->chatMode(), GuiMainOverlay::kChatLines);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OverlayTest, AvatarRowsShowTheOtherPlayersAndTheirState)
+{
+    join(0, u"Anna", 2);
+    join(1, u"Bert", 4);
+    join(2, u"Cleo", 255);
+    if (auto* entry = net().playerEntry(1)) {
+        entry->info.tradeTown = 9;
+        entry->info.speedFlag = 1;
+    }
+    guiSignals.send(Client::GuiSignalId::NetworkPlayers, 0, -1, 0);
+    guiSignals.send(Client::GuiSignalId::GameShown, 1, -1, 0);
+    dispatch();
+    EXPECT_TRUE(flag("_level0.overlay.list_avatar._visible"));
+    ASSERT_EQ(overlay->avatarList()->itemCount(), 1) << "not the local player, not one without an avatar";
+    EXPECT_EQ(overlay->avatarList()->itemAt(0)->id, 1);
+    const std::string row = "_level0.overlay.list_avatar.list_item_0.button_set.";
+    EXPECT_TRUE(flag((row + "icon_town._visible").c_str()));
+    EXPECT_TRUE(flag((row + "icon_ff._visible").c_str()));
+    EXPECT_FALSE(flag((row + "icon_pause._visible").c_str()));
+    EXPECT_FALSE(flag((row + "icon_battle._visible").c_str()));
+    auto* element = NGFxGUI::guiCast<NGFxGUI::AvatarListElement>(overlay->avatarList()->rowElement(0));
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->townIcon()->getTooltipId(), 9);
+    EXPECT_EQ(element->stateIcon(3)->tooltipData(), 148) << "the pause icon has the pause tooltip";
+    EXPECT_EQ(element->stateIcon(2)->tooltipData(), 146);
+
+    const struct {
+        std::int32_t town;
+        const char* label;
+    } towns[] = {{0, "edinborough"}, {10, "luebeck"}, {39, "kaunas"}, {40, nullptr}, {255, nullptr}};
+    for (const auto& town : towns) {
+        const char* label = NGFxGUI::avatarTownLabel(town.town);
+        EXPECT_EQ(std::string(label != nullptr ? label : "none"), std::string(town.label != nullptr ? town.label : "none"))
+            << town.town;
     }
 }
 

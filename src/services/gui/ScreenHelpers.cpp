@@ -201,7 +201,7 @@ void showEmptyListTextInParent(GuiTextField* field, GuiElement* element, bool sh
 void updateScrollMask(double bottom, GuiElement* element, std::string_view panel)
 {
     // Member paths are formed in buffers of 256 characters.
-    constexpr std::size_t kLongestPanel = 255 - std::strlen(".abdeckung._y");
+    constexpr std::size_t kLongestPanel = 255 - std::string_view(".abdeckung._y").size();
     if (element == nullptr || panel.size() > kLongestPanel) {
         return;
     }
