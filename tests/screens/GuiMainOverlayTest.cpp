@@ -563,3 +563,34 @@ TEST_F(OverlayTest, AvatarRowsShowTheOtherPlayersAndTheirState)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OverlayTest, TheChatKeysOpenTheInputAndTheHistory)
+{
+    goTo(Client::StateMgr::kTown);
+    client.server.state = Client::ServerAccess::kStateHosting;
+    overlay->chatButton()->post(NGFxGUI::GuiMessage::kPressed);
+    dispatch();
+    EXPECT_EQ(overlay->chatMode(), GuiMainOverlay::kChatInput);
+    overlay->chatButton()->post(NGFxGUI::GuiMessage::kPressed);
+    dispatch();
+    EXPECT_EQ(overlay->chatMode(), GuiMainOverlay::kChatLines) << "the chat button again closes the input";
+
+    overlay->onKeyDown(GuiMainOverlay::kChatHistoryKey);
+    dispatch();
+    EXPECT_EQ(overlay->chatMode(), GuiMainOverlay::kChatHistory);
+    EXPECT_TRUE(flag("_level0.overlay.network_chat.chat_history._visible"));
+    EXPECT_FALSE(flag("_level0.overlay.network_chat.chat_list._visible"));
+    overlay->onKeyDown(GuiMainOverlay::kChatHistoryKey);
+    dispatch();
+    EXPECT_EQ(overlay->chatMode(), GuiMainOverlay::kChatLines);
+
+    // Outside a network game the history key does nothing.
+    client.server.state = Client::ServerAccess::kStateLocal;
+    overlay->onKeyDown(GuiMainOverlay::kChatHistoryKey);
+    dispatch();
+    EXPECT_EQ(overlay->chatMode(), GuiMainOverlay::kChatLines);
+}
+
+} // namespace
