@@ -437,6 +437,8 @@ void GuiMainOverlay::showUserMessage(const Core::WideString& text)
 {
     Core::WideString html = Core::fromTextId("ID_HTML_TMPL_CENTER");
     Core::textReplaceArg(html, text.view());
+    // Centred also where the field does not read the template's paragraph alignment.
+    m_message->setAlignment(GuiTextField::kAlignCenter);
     m_message->setHtmlText(html.view());
     m_message->setTextColor(kWhite);
     setVariableBool("user_message._visible", true);
