@@ -4,6 +4,7 @@
 #include "screens/GuiCameraControl.h"
 #include "screens/GuiSeaMap.h"
 #include "screens/GuiTownView.h"
+#include "screens/GuiMainOverlay.h"
 #include "screens/GuiCreateConvoy.h"
 #include "screens/GuiExpedition.h"
 #include "screens/GuiOrganizeShips.h"
@@ -44,6 +45,7 @@ void registerScreens(CGFxPlayer& player)
     player.registerScreenFactory(GuiSeaMap::kTypeName, &GuiSeaMap::create);
     player.registerScreenFactory(GuiTownView::kTypeName, &GuiTownView::create);
     player.registerScreenFactory(GuiHud::kTypeName, &GuiHud::create);
+    player.registerScreenFactory(GuiMainOverlay::kTypeName, &GuiMainOverlay::create);
 }
 
 } // namespace NGFxGUI

@@ -4,6 +4,7 @@
 #include "CameraControlMovie.h"
 #include "SeaMapMovie.h"
 #include "TownViewMovie.h"
+#include "MainOverlayMovie.h"
 #include "CreateConvoyMovie.h"
 #include "ExpeditionMovie.h"
 #include "HudMovie.h"
@@ -49,6 +50,7 @@ constexpr Authored kAuthored[] = {
     {"GuiSeaMap", &seaMapMovie},
     {"GuiTownView", &townViewMovie},
     {"GuiHud", &hudMovie},
+    {"GuiMainOverlay", &mainOverlayMovie},
 };
 
 } // namespace

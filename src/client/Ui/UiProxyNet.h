@@ -187,6 +187,8 @@ public:
     void onChat(std::uint8_t slot, const Core::WideString& text);
     const std::deque<ChatLine>& chatLines() const { return m_chatLines; }
     std::int32_t visibleChatLines() const { return m_visibleChatLines; }
+    // How long a line stays among the recent lines, in seconds (the options' chat display time).
+    std::uint32_t chatDisplayTime() const { return m_chatDisplayTime; }
 
     // Games.
     void chooseGame(std::int32_t index);

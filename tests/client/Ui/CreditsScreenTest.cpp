@@ -19,6 +19,7 @@
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiTooltipp.h"
 #include "services/gui/VideoHost.h"
+#include "support/TooltipOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ protected:
     CreditsScreenTest()
     {
         NGFxGUI::registerGuiClasses(*player);
+        TestSupport::TooltipOverlay::registerWith(*player);
         addVideos();
         config.data.bootVideo = "video/boot.vid";
         config.data.introVideo = "video/intro.vid";

@@ -40,7 +40,7 @@ TEST(GuiClassRegistryTest, TheScreensThenTheDialogsAreRegisteredOnceEach)
     for (const char* built :
          {"GuiTrade", "GuiKontor", "GuiConvoiList", "GuiHudSeaBattle", "GuiSeabattleAttackDialog",
           "GuiSeabattleSiegeDialog", "GuiSeabattleDefendDialog", "GuiSeabattleEscapeDialog",
-          "GuiSeabattleResultDefaultDialog", "GuiSeabattleTransfer", "GuiTradeRouteLoadSave"}) {
+          "GuiSeabattleResultDefaultDialog", "GuiSeabattleTransfer", "GuiTradeRouteLoadSave", "GuiMainOverlay"}) {
         EXPECT_EQ(std::count(names.begin(), names.end(), std::string(built)), 0) << built;
     }
 

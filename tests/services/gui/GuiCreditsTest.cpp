@@ -8,7 +8,7 @@
 #include "services/gui/GuiClassRegistry.h"
 #include "services/gui/GuiCredits.h"
 #include "services/gui/GuiTooltipp.h"
-#include "services/gui/Interim/Screens.h"
+#include "support/TooltipOverlay.h"
 #include "services/gui/VideoHost.h"
 
 #include <gtest/gtest.h>
@@ -117,7 +117,7 @@ protected:
         player->videoHost = &queue;
         player->stateHook = [this](std::int32_t state) { states.push_back(state); };
         overlayMovie->attachView(viewOf(dataFile("ui/GuiMainOverlay.swf")));
-        overlayMovie->addElement(Core::makeRef<NGFxGUI::GuiMainOverlay>("_level0.overlay").get(),
+        overlayMovie->addElement(Core::makeRef<TestSupport::TooltipOverlay>("_level0.overlay").get(),
                                  NGFxGUI::crc32("_level0.overlay"));
         EXPECT_TRUE(overlayMovie->onLoaded());
         queue.infos[kBoot] = {"video/boot.vid", false, 0, -1, {}};

@@ -8,7 +8,7 @@
 #include "services/gui/Elements/GuiVideo.h"
 #include "services/gui/GuiTitledText.h"
 #include "services/gui/GuiTooltipp.h"
-#include "services/gui/Interim/Screens.h"
+#include "support/TooltipOverlay.h"
 #include "services/gui/ScreenHelpers.h"
 #include "services/gui/SubtitleHelper.h"
 
@@ -78,8 +78,8 @@ protected:
     {
         GuiTooltipp::setHost(&host);
         movie->attachView(dataView("ui/GuiMainOverlay.swf"));
-        overlay = static_cast<NGFxGUI::GuiMainOverlay*>(
-            movie->addElement(Core::makeRef<NGFxGUI::GuiMainOverlay>("_level0.overlay").get(),
+        overlay = static_cast<TestSupport::TooltipOverlay*>(
+            movie->addElement(Core::makeRef<TestSupport::TooltipOverlay>("_level0.overlay").get(),
                               NGFxGUI::crc32("_level0.overlay")));
         EXPECT_TRUE(movie->onLoaded());
         mouse = GuiTooltipp::mouseTooltip();
@@ -124,7 +124,7 @@ protected:
     Core::RefPtr<NGFxGUI::CGFxPlayer> player = Core::makeRef<NGFxGUI::CGFxPlayer>();
     Core::RefPtr<NGFxGUI::GuiMovieBase> movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 5, nullptr, player.get());
     Core::RefPtr<NGFxGUI::GuiMovieBase> videoMovie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr, player.get());
-    NGFxGUI::GuiMainOverlay* overlay = nullptr;
+    TestSupport::TooltipOverlay* overlay = nullptr;
     GuiTooltipp* mouse = nullptr;
     GuiTooltipp* info = nullptr;
 };

@@ -86,5 +86,7 @@ public:
 // cut to kMaxPeerText characters, then the HTML specials escaped.
 inline constexpr std::size_t kMaxPeerText = 32;
 std::u16string escapePeerText(std::u16string_view text);
+// The same with a cap of its own (never cutting a surrogate pair in two).
+std::u16string escapePeerText(std::u16string_view text, std::size_t maxChars);
 
 } // namespace NGFxGUI

@@ -61,9 +61,11 @@ std::u16string escapeHtml(std::u16string_view text)
     return escaped;
 }
 
-std::u16string escapePeerText(std::u16string_view text)
+std::u16string escapePeerText(std::u16string_view text) { return escapePeerText(text, kMaxPeerText); }
+
+std::u16string escapePeerText(std::u16string_view text, std::size_t maxChars)
 {
-    std::u16string_view kept = text.substr(0, std::min(text.size(), kMaxPeerText));
+    std::u16string_view kept = text.substr(0, std::min(text.size(), maxChars));
     // Never cut a surrogate pair in two.
     if (!kept.empty() && kept.size() < text.size() && kept.back() >= 0xD800 && kept.back() <= 0xDBFF) {
         kept.remove_suffix(1);

@@ -19,18 +19,4 @@ namespace NGFxGUI {
 #undef MERCHANT_GUI_BOUND_SCREEN
 #undef MERCHANT_GUI_SCREEN
 
-// The main overlay: it binds the mouse and info tooltips, owns them and runs the mouse
-// tooltip's wait, fade in, hold and fade out as its tweens end.
-class GuiMainOverlay : public GuiScreen {
-    NGFXGUI_TYPE(GuiMainOverlay, GuiScreen)
-
-public:
-    explicit GuiMainOverlay(const char* path);
-
-    bool bindElements() override;
-
-private:
-    void onAnimationEnd(const Core::Message& message);
-};
-
 } // namespace NGFxGUI
