@@ -223,7 +223,7 @@ TEST_F(MaterialSources, EntriesFollowTheirMaterialsAndTheDefaultNamesOneOrIsTheF
 // The bundled material sources: each converts to an entry of its file's name, which is the
 // default (the town's ground has a second one for the minimap's pass), and every object an entry
 // names is one the data folder provides (shaders beside an effect source, state blocks from
-// their text, textures from the built-in resources).
+// their text, textures from the built-in resources or the build's generated data).
 TEST_F(MaterialSources, TheBundledSourcesConvertAndNameObjectsTheDataFolderProvides)
 {
     const std::filesystem::path data = std::filesystem::path(MERCHANT_SOURCE_DIR) / "data";
@@ -235,6 +235,10 @@ TEST_F(MaterialSources, TheBundledSourcesConvertAndNameObjectsTheDataFolderProvi
         }
         if (ends("state")) {
             return std::filesystem::exists(data / (path + ".fxh"));
+        }
+        // Generated pictures stand in the build's data folder.
+        if (std::filesystem::exists(std::filesystem::path(MERCHANT_BINARY_DIR) / "data" / path)) {
+            return true;
         }
         std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
         return std::filesystem::exists(data / "resources" / path);
