@@ -17,7 +17,7 @@
 #include "database/Trade/GoodsContainer.h"
 #include "l10n/L10nLib.h"
 #include "l10n/L10n.h"
-#include "l10n/TableFixtures.h"
+#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
 #include "screens/BaseListItem.h"
@@ -60,39 +60,7 @@ std::string narrow(std::u16string_view text)
 }
 
 // The bundled English table, as the running game shows it.
-class BundledTexts {
-public:
-    BundledTexts()
-    {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/enus/global.txt");
-        std::vector<l10ntest::Text> texts;
-        std::string line;
-        while (std::getline(in, line)) {
-            const std::size_t at = line.find(" = ");
-            if (line.empty() || line[0] == '#' || at == std::string::npos) {
-                continue;
-            }
-            Core::WideString text;
-            text.assignUtf8(line.substr(at + 3).c_str());
-            texts.push_back({line.substr(0, at), std::u16string(text.view())});
-        }
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        EXPECT_NE(m_handle, nullptr);
-    }
-    ~BundledTexts()
-    {
-        if (m_handle != nullptr) {
-            NL10nIntern::CL10nLib::instance().unload(m_handle);
-        }
-    }
-    BundledTexts(const BundledTexts&) = delete;
-    BundledTexts& operator=(const BundledTexts&) = delete;
-
-private:
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_handle = nullptr;
-};
+using l10ntest::BundledTexts;
 
 // Records which field texts the tooltips asked for.
 class AskedHost : public NGFxGUI::TooltipHost {
@@ -883,16 +851,14 @@ TEST(ConvoiListMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
     ASSERT_FALSE(movie.empty());
     Client::UiProxySet proxies;
     EXPECT_TRUE(initOver(movie, &proxies));
-    for (const char* clip : {"name=\"button_exit\"", "name=\"btn_switch_cart\"", "name=\"button_goldsort\"",
-                             "name=\"karrenliste\"", "name=\"button_konvoi\"", "name=\"routenliste\"",
-                             "name=\"text_menge_hoch\"", "name=\"ware_kauf_3\"", "name=\"button_info\"",
-                             "name=\"empty\""}) {
-        std::string broken = movie;
-        const std::size_t at = broken.rfind(clip);
-        ASSERT_NE(at, std::string::npos) << clip;
-        broken.replace(at, std::string(clip).size(), "name=\"missing\"");
-        EXPECT_FALSE(initOver(broken, &proxies)) << clip;
-    }
+    ScreenTest::expectEachClipRequired(
+        movie,
+        {
+            "name=\"button_exit\"", "name=\"btn_switch_cart\"", "name=\"button_goldsort\"", "name=\"karrenliste\"",
+            "name=\"button_konvoi\"", "name=\"routenliste\"", "name=\"text_menge_hoch\"", "name=\"ware_kauf_3\"",
+            "name=\"button_info\"", "name=\"empty\""
+        },
+        [&](const std::string& broken) { return initOver(broken, &proxies); }, true);
 }
 
 TEST(ConvoiListMovie, TheButtonsLieOnTheStageAndThoseOfOnePanelDoNotOverlap)

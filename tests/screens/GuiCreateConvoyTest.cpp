@@ -16,7 +16,7 @@
 #include "database/World/World.h"
 #include "l10n/L10n.h"
 #include "l10n/L10nLib.h"
-#include "l10n/TableFixtures.h"
+#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
 #include "screens/GuiCreateConvoy.h"
@@ -52,31 +52,13 @@ std::string utf8(std::u16string_view text)
 }
 
 // The convoy names of region 2 the default name is drawn from.
-class RegionNames {
+class RegionNames : public l10ntest::LoadedTable {
 public:
-    RegionNames()
-    {
-        const std::vector<l10ntest::Text> texts = {
+    RegionNames() : LoadedTable({
             {"ID_NAME_CONVOY_RG2_4", u"Salzkogge"}, {"ID_NAME_CONVOY_RG2_5", u"Graue Möwe"},
             {"ID_NAME_CONVOY_RG2_6", u"Nordwind"},  {"ID_GUI_TREK", u"Cart train"},
             {"ID_GUI_TREK_CREATE", u"New cart train"}, {"ID_GUI_KONVOI_CREATE", u"New convoy"},
-            {"ID_GUI_TREK_NAME_QUESTION", u"Name the cart train"}, {"ID_HTML_TMPL_CENTER_BOLD", u"<b>%1</b>"}};
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        EXPECT_NE(m_handle, nullptr);
-    }
-    ~RegionNames()
-    {
-        if (m_handle != nullptr) {
-            NL10nIntern::CL10nLib::instance().unload(m_handle);
-        }
-    }
-    RegionNames(const RegionNames&) = delete;
-    RegionNames& operator=(const RegionNames&) = delete;
-
-private:
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_handle = nullptr;
+            {"ID_GUI_TREK_NAME_QUESTION", u"Name the cart train"}, {"ID_HTML_TMPL_CENTER_BOLD", u"<b>%1</b>"}}) {}
 };
 
 class NamingScreen : public ClientTest::StateMgrFixture {

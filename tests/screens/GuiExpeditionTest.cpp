@@ -369,16 +369,14 @@ TEST(ExpeditionMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
     ASSERT_FALSE(movie.empty());
     Client::UiProxySet proxies;
     EXPECT_TRUE(initOver(movie, &proxies));
-    for (const char* clip : {"name=\"button_ok\"", "name=\"button_cancel\"", "name=\"text_return_town\"",
-                             "name=\"towns\"", "name=\"button_coast\"", "name=\"map_overlay\"",
-                             "name=\"text_unknown_region\"", "name=\"icon_sterne\"", "name=\"text_founder\"",
-                             "name=\"button_info\""}) {
-        std::string broken = movie;
-        const std::size_t at = broken.find(clip);
-        ASSERT_NE(at, std::string::npos) << clip;
-        broken.replace(at, std::string(clip).size(), "name=\"missing\"");
-        EXPECT_FALSE(initOver(broken, &proxies)) << clip;
-    }
+    ScreenTest::expectEachClipRequired(
+        movie,
+        {
+            "name=\"button_ok\"", "name=\"button_cancel\"", "name=\"text_return_town\"", "name=\"towns\"",
+            "name=\"button_coast\"", "name=\"map_overlay\"", "name=\"text_unknown_region\"", "name=\"icon_sterne\"",
+            "name=\"text_founder\"", "name=\"button_info\""
+        },
+        [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
 TEST(ExpeditionMovie, TheButtonsLieOnTheStageAndDoNotOverlap)

@@ -21,7 +21,7 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "l10n/L10nLib.h"
-#include "l10n/TableFixtures.h"
+#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
 #include "screens/GuiKontor.h"
@@ -51,11 +51,9 @@ using NGFxGUI::GuiKontor;
 constexpr const char* kDialog = "_level0.kontor.dialog";
 constexpr std::uint32_t kCheapGood = 2; // base price 15
 
-class OfficeTexts {
+class OfficeTexts : public l10ntest::LoadedTable {
 public:
-    OfficeTexts()
-    {
-        const std::vector<l10ntest::Text> texts = {
+    OfficeTexts() : LoadedTable({
             {"ID_GUI_TOWN_00", u"Visby"},
             {"ID_GUI_TOWN_01", u"Lübeck"},
             {"ID_GUI_OFFICE_TITLE_TOWN", u"Office in %1"},
@@ -65,23 +63,7 @@ public:
             {"ID_GUI_OFFICE_PRIVATE_CHILDREN", u"children:"},
             {"ID_GUI_OFFICE_PRIVATE_CHILDREN_TEXT", u"child %1"},
             {"ID_GUI_OFFICE_GOODS_TITLE", u"Goods in %1"},
-        };
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        EXPECT_NE(m_handle, nullptr);
-    }
-    ~OfficeTexts()
-    {
-        if (m_handle != nullptr) {
-            NL10nIntern::CL10nLib::instance().unload(m_handle);
-        }
-    }
-    OfficeTexts(const OfficeTexts&) = delete;
-    OfficeTexts& operator=(const OfficeTexts&) = delete;
-
-private:
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_handle = nullptr;
+        }) {}
 };
 
 // Two towns of the world, Visby (the current one, listed first) and the home town Lübeck; the
@@ -509,15 +491,14 @@ TEST(KontorMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
     ASSERT_FALSE(movie.empty());
     Client::UiProxySet proxies;
     EXPECT_TRUE(initOver(movie, &proxies));
-    for (const char* clip : {"name=\"button_exit\"", "name=\"button_next_town\"", "name=\"button_move\"",
-                             "name=\"chart_8\"", "name=\"listfield\"", "name=\"text_value_06\"",
-                             "name=\"button_paste\"", "name=\"text_minmax\"", "name=\"warenliste\""}) {
-        std::string broken = movie;
-        const std::size_t at = broken.find(clip);
-        ASSERT_NE(at, std::string::npos) << clip;
-        broken.replace(at, std::string(clip).size(), "name=\"missing\"");
-        EXPECT_FALSE(initOver(broken, &proxies)) << clip;
-    }
+    ScreenTest::expectEachClipRequired(
+        movie,
+        {
+            "name=\"button_exit\"", "name=\"button_next_town\"", "name=\"button_move\"", "name=\"chart_8\"",
+            "name=\"listfield\"", "name=\"text_value_06\"", "name=\"button_paste\"", "name=\"text_minmax\"",
+            "name=\"warenliste\""
+        },
+        [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
 TEST(KontorMovie, ThePanelsButtonsLieOnTheStageAndDoNotOverlap)

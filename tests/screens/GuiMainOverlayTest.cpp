@@ -13,7 +13,7 @@
 #include "core/Messaging/MessageCentral.h"
 #include "database/TownMap/Building.h"
 #include "l10n/L10nLib.h"
-#include "l10n/TableFixtures.h"
+#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
 #include "screens/AvatarList.h"
@@ -48,31 +48,13 @@ std::string narrow(std::u16string_view text)
 }
 
 // The overlay's templates, plain enough to read back.
-class OverlayTexts {
+class OverlayTexts : public l10ntest::LoadedTable {
 public:
-    OverlayTexts()
-    {
-        const std::vector<l10ntest::Text> texts = {{"ID_GUI_NETWORK_CHAT_ENTRY", u"%1: %2"},
+    OverlayTexts() : LoadedTable({{"ID_GUI_NETWORK_CHAT_ENTRY", u"%1: %2"},
                                                    {"ID_GUI_NETWORK_CHAT_ENTRY_HTML", u"%1: %2"},
                                                    {"ID_GUI_TEXT_COLOR", u"[%1]%2"},
                                                    {"ID_HTML_TMPL_CENTER", u"<p align=\"center\">%1</p>"},
-                                                   {"ID_GUI_BUILD_MSG_RESIDENT", u"Too few residents"}};
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        EXPECT_NE(m_handle, nullptr);
-    }
-    ~OverlayTexts()
-    {
-        if (m_handle != nullptr) {
-            NL10nIntern::CL10nLib::instance().unload(m_handle);
-        }
-    }
-    OverlayTexts(const OverlayTexts&) = delete;
-    OverlayTexts& operator=(const OverlayTexts&) = delete;
-
-private:
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_handle = nullptr;
+                                                   {"ID_GUI_BUILD_MSG_RESIDENT", u"Too few residents"}}) {}
 };
 
 class OverlayTest : public ClientTest::StateMgrFixture {

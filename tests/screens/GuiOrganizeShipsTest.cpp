@@ -18,7 +18,7 @@
 #include "database/Trade/GoodsContainer.h"
 #include "database/Traders/PlayerData.h"
 #include "l10n/L10nLib.h"
-#include "l10n/TableFixtures.h"
+#include "l10n/LoadedTable.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
@@ -233,30 +233,12 @@ TEST_F(OrganizeScreen, AChangedConvoyHasItsListFilledAgain)
 }
 
 // The texts of the cart situation.
-class CartTexts {
+class CartTexts : public l10ntest::LoadedTable {
 public:
-    CartTexts()
-    {
-        const std::vector<l10ntest::Text> texts = {{"ID_GUI_ORGANIZE_CARTS", u"Organise carts"},
+    CartTexts() : LoadedTable({{"ID_GUI_ORGANIZE_CARTS", u"Organise carts"},
                                                    {"ID_GUI_ORGANIZE_SHIPS", u"Organise ships"},
                                                    {"ID_GUI_ORGANIZE_CART_INFO", u"Drag carts"},
-                                                   {"ID_GUI_TOWN_00", u"Harbourtown"}};
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        EXPECT_NE(m_handle, nullptr);
-    }
-    ~CartTexts()
-    {
-        if (m_handle != nullptr) {
-            NL10nIntern::CL10nLib::instance().unload(m_handle);
-        }
-    }
-    CartTexts(const CartTexts&) = delete;
-    CartTexts& operator=(const CartTexts&) = delete;
-
-private:
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_handle = nullptr;
+                                                   {"ID_GUI_TOWN_00", u"Harbourtown"}}) {}
 };
 
 // Window 7: the player's cart train of three carts standing in his home town, where two more of

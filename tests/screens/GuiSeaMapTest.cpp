@@ -12,7 +12,7 @@
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "l10n/L10nLib.h"
-#include "l10n/TableFixtures.h"
+#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
 #include "screens/GuiSeaMap.h"
@@ -37,31 +37,13 @@ namespace {
 using NGFxGUI::GuiSeaMap;
 using NGFxGUI::GuiTownView;
 
-class ShellTexts {
+class ShellTexts : public l10ntest::LoadedTable {
 public:
-    ShellTexts()
-    {
-        const std::vector<l10ntest::Text> texts = {
+    ShellTexts() : LoadedTable({
             {"ID_GUI_EXIT_GAME", u"Exit game"},         {"ID_GUI_START_EDITOR", u"Start the editor"},
             {"ID_GUI_CREATE_OBJECT", u"Create an object"}, {"ID_GUI_PERFORMANCE_TEST", u"Performance test"},
             {"ID_GUI_TOWN_00", u"Aldersund"},           {"ID_GUI_TOWN_01", u"Brakmoor"},
-        };
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        EXPECT_NE(m_handle, nullptr);
-    }
-    ~ShellTexts()
-    {
-        if (m_handle != nullptr) {
-            NL10nIntern::CL10nLib::instance().unload(m_handle);
-        }
-    }
-    ShellTexts(const ShellTexts&) = delete;
-    ShellTexts& operator=(const ShellTexts&) = delete;
-
-private:
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_handle = nullptr;
+        }) {}
 };
 
 // Two towns; the player's convoy lies in the second.

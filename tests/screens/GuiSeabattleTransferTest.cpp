@@ -242,14 +242,13 @@ TEST(SeaBattleTransferMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequir
     ASSERT_FALSE(movie.empty());
     Client::UiProxySet proxies;
     EXPECT_TRUE(initOver(movie, &proxies));
-    for (const char* clip : {"name=\"button_close\"", "name=\"trade_overlay\"", "name=\"laderaum_right\"",
-                             "name=\"preis\"", "name=\"name_left\"", "name=\"headline\""}) {
-        std::string broken = movie;
-        const std::size_t at = broken.find(clip);
-        ASSERT_NE(at, std::string::npos) << clip;
-        broken.replace(at, std::string(clip).size(), "name=\"missing\"");
-        EXPECT_FALSE(initOver(broken, &proxies)) << clip;
-    }
+    ScreenTest::expectEachClipRequired(
+        movie,
+        {
+            "name=\"button_close\"", "name=\"trade_overlay\"", "name=\"laderaum_right\"", "name=\"preis\"",
+            "name=\"name_left\"", "name=\"headline\""
+        },
+        [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
 } // namespace

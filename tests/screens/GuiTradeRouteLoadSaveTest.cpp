@@ -15,7 +15,7 @@
 #include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 #include "l10n/L10nLib.h"
-#include "l10n/TableFixtures.h"
+#include "l10n/LoadedTable.h"
 #include "platform/kit/ArrayStreamWriter.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
@@ -49,33 +49,15 @@ std::string utf8(std::u16string_view text)
     return out;
 }
 
-class RouteTexts {
+class RouteTexts : public l10ntest::LoadedTable {
 public:
-    RouteTexts()
-    {
-        const std::vector<l10ntest::Text> texts = {
+    RouteTexts() : LoadedTable({
             {"ID_GUI_ROUTE_SAVE", u"Save route"},       {"ID_GUI_ROUTE_LOAD", u"Load route"},
             {"ID_GUI_SAVE", u"Save"},                   {"ID_GUI_LOAD", u"Load"},
             {"ID_GUI_DELETE", u"Delete"},               {"ID_GUI_CANCEL", u"Cancel"},
             {"ID_GUI_NO_TRADEROUTES", u"No routes"},    {"ID_GUI_TRADEROUTE_ENTER_NAME", u"Enter a name"},
             {"ID_GUI_TRADEROUTE_SELECT_ROUTE", u"Select a route"},
-        };
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        EXPECT_NE(m_handle, nullptr);
-    }
-    ~RouteTexts()
-    {
-        if (m_handle != nullptr) {
-            NL10nIntern::CL10nLib::instance().unload(m_handle);
-        }
-    }
-    RouteTexts(const RouteTexts&) = delete;
-    RouteTexts& operator=(const RouteTexts&) = delete;
-
-private:
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_handle = nullptr;
+        }) {}
 };
 
 // A saved route's file: the record of a route without stops, then the display name.
@@ -286,14 +268,13 @@ TEST(RouteFilesMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
     ASSERT_FALSE(movie.empty());
     Client::UiProxySet proxies;
     EXPECT_TRUE(initOver(movie, &proxies));
-    for (const char* clip : {"name=\"button_exit\"", "name=\"button_save\"", "name=\"button_delete\"",
-                             "name=\"headline\"", "name=\"text_info\"", "name=\"text_name\"", "name=\"filelist\""}) {
-        std::string broken = movie;
-        const std::size_t at = broken.find(clip);
-        ASSERT_NE(at, std::string::npos) << clip;
-        broken.replace(at, std::string(clip).size(), "name=\"missing\"");
-        EXPECT_FALSE(initOver(broken, &proxies)) << clip;
-    }
+    ScreenTest::expectEachClipRequired(
+        movie,
+        {
+            "name=\"button_exit\"", "name=\"button_save\"", "name=\"button_delete\"", "name=\"headline\"",
+            "name=\"text_info\"", "name=\"text_name\"", "name=\"filelist\""
+        },
+        [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
 TEST(RouteFilesMovie, TheButtonsAndTheNameLieInsideTheWindowApart)

@@ -13,7 +13,7 @@
 #include "database/Trade/AutoTradeStop.h"
 #include "database/Trade/GoodsContainer.h"
 #include "l10n/L10nLib.h"
-#include "l10n/TableFixtures.h"
+#include "l10n/LoadedTable.h"
 #include "platform/movie/DisplayNode.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
@@ -46,39 +46,7 @@ constexpr const char* kDialog = "_level0.trade_route.dialog.";
 constexpr std::uint32_t kCapacity = 300;
 
 // The bundled English table, as the running game shows it.
-class BundledTexts {
-public:
-    BundledTexts()
-    {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/enus/global.txt");
-        std::vector<l10ntest::Text> texts;
-        std::string line;
-        while (std::getline(in, line)) {
-            const std::size_t at = line.find(" = ");
-            if (line.empty() || line[0] == '#' || at == std::string::npos) {
-                continue;
-            }
-            Core::WideString text;
-            text.assignUtf8(line.substr(at + 3).c_str());
-            texts.push_back({line.substr(0, at), std::u16string(text.view())});
-        }
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        EXPECT_NE(m_handle, nullptr);
-    }
-    ~BundledTexts()
-    {
-        if (m_handle != nullptr) {
-            NL10nIntern::CL10nLib::instance().unload(m_handle);
-        }
-    }
-    BundledTexts(const BundledTexts&) = delete;
-    BundledTexts& operator=(const BundledTexts&) = delete;
-
-private:
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_handle = nullptr;
-};
+using l10ntest::BundledTexts;
 
 // One leg the screen drew: the end points and the colour.
 struct Leg {
@@ -748,15 +716,14 @@ TEST(RouteEditorMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip
     ASSERT_FALSE(movie.empty());
     Client::UiProxySet proxies;
     EXPECT_TRUE(initOver(movie, &proxies));
-    for (const char* clip : {"name=\"button_exit\"", "name=\"button_delete\"", "name=\"list_towns\"",
-                             "name=\"list_vorgaben\"", "name=\"vorgaben_liste\"", "name=\"button_menge_max\"",
-                             "name=\"button_stadt_39\"", "name=\"flag_17\"", "name=\"switch1\"", "name=\"ware_4\""}) {
-        std::string broken = movie;
-        const std::size_t at = broken.find(clip);
-        ASSERT_NE(at, std::string::npos) << clip;
-        broken.replace(at, std::string(clip).size(), "name=\"missing\"");
-        EXPECT_FALSE(initOver(broken, &proxies)) << clip;
-    }
+    ScreenTest::expectEachClipRequired(
+        movie,
+        {
+            "name=\"button_exit\"", "name=\"button_delete\"", "name=\"list_towns\"", "name=\"list_vorgaben\"",
+            "name=\"vorgaben_liste\"", "name=\"button_menge_max\"", "name=\"button_stadt_39\"", "name=\"flag_17\"",
+            "name=\"switch1\"", "name=\"ware_4\""
+        },
+        [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
 TEST(RouteEditorMovie, ThePanelsLieInsideTheWindowAndTheListsApart)

@@ -16,7 +16,7 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "l10n/L10nLib.h"
-#include "l10n/TableFixtures.h"
+#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
 #include "screens/GuiTrade.h"
@@ -53,11 +53,9 @@ std::string utf8(std::u16string_view text)
 }
 
 // The texts the market's figures are built from.
-class MarketTexts {
+class MarketTexts : public l10ntest::LoadedTable {
 public:
-    MarketTexts()
-    {
-        const std::vector<l10ntest::Text> texts = {
+    MarketTexts() : LoadedTable({
             {"ID_GUI_KILO", u"%1k"},          {"ID_GUI_MILLION", u"%1M"},     {"ID_GUI_1_SLASH_2", u"%1/%2"},
             {"ID_GUI_KONVOI", u"Convoy"},     {"ID_GUI_TRECK", u"Cart train"}, {"ID_GUI_KONTOR_SHORT", u"Office"},
             {"ID_GUI_NUM_PLAYER_GOLD", u"%1"}, {"ID_GUI_TOWN_01", u"Visby"},
@@ -66,23 +64,7 @@ public:
             {"ID_GUI_MARKETHALL_CONSUMPTION_INFO", u"Goods of %1"}, {"ID_GUI_NUM_SIMPLE", u"%1"},
             {"ID_GUI_MARKETHALL_TOWNINFO_OFFICE", u"No buildings"},
             {"ID_GUI_MARKETHALL_TOWNINFO_NOOFFICE", u"No office building"},
-        };
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_handle = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        EXPECT_NE(m_handle, nullptr);
-    }
-    ~MarketTexts()
-    {
-        if (m_handle != nullptr) {
-            NL10nIntern::CL10nLib::instance().unload(m_handle);
-        }
-    }
-    MarketTexts(const MarketTexts&) = delete;
-    MarketTexts& operator=(const MarketTexts&) = delete;
-
-private:
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_handle = nullptr;
+        }) {}
 };
 
 TEST(TradeAmount, AmountsAreShortenedToThousandsAndMillionsCutTowardsZero)
@@ -666,14 +648,13 @@ TEST(TradeMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
     ASSERT_FALSE(movie.empty());
     Client::UiProxySet proxies;
     EXPECT_TRUE(initOver(movie, &proxies));
-    for (const char* clip : {"name=\"button_exit\"", "name=\"trade_overlay\"", "name=\"laderaum\"",
-                             "name=\"event_10\"", "name=\"text_bg_utilization\"", "name=\"goodlist\""}) {
-        std::string broken = movie;
-        const std::size_t at = broken.find(clip);
-        ASSERT_NE(at, std::string::npos) << clip;
-        broken.replace(at, std::string(clip).size(), "name=\"missing\"");
-        EXPECT_FALSE(initOver(broken, &proxies)) << clip;
-    }
+    ScreenTest::expectEachClipRequired(
+        movie,
+        {
+            "name=\"button_exit\"", "name=\"trade_overlay\"", "name=\"laderaum\"", "name=\"event_10\"",
+            "name=\"text_bg_utilization\"", "name=\"goodlist\""
+        },
+        [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
 TEST(TradeMovie, TheTopButtonsLieOnTheStageAndDoNotOverlap)

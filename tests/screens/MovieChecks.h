@@ -13,7 +13,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace Client {
 class UiProxySet;
@@ -44,6 +46,34 @@ bool initOver(const std::string& text, const char* path, Client::UiProxySet* own
     auto screen = Core::makeRef<Screen>(path);
     movie->addElement(screen.get(), screen->key());
     return screen->init();
+}
+
+// The text with the first (or the last) occurrence of the token, a clip's `name="…"`, renamed
+// `name="missing"`; empty when the text lacks the token.
+inline std::string withoutClip(const std::string& text, std::string_view token, bool last = false)
+{
+    const std::size_t at = last ? text.rfind(token) : text.find(token);
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::string broken = text;
+    broken.replace(at, token.size(), "name=\"missing\"");
+    return broken;
+}
+
+// Each clip of the tokens taken out of the text in turn: the init answers false every time.
+template <class Init>
+void expectEachClipRequired(const std::string& text, std::initializer_list<const char*> tokens, Init init,
+                            bool last = false)
+{
+    for (const char* token : tokens) {
+        const std::string broken = withoutClip(text, token, last);
+        if (broken.empty()) {
+            ADD_FAILURE() << "the movie has no " << token;
+            continue;
+        }
+        EXPECT_FALSE(init(broken)) << token;
+    }
 }
 
 } // namespace ScreenTest
