@@ -142,6 +142,10 @@ constexpr std::array<BuiltInControl, ControlConfig::kBuiltInCount> kBuiltInContr
     // The sea-battle HUD's sail buttons answer these two.
     {"SEABATTLE_SAIL_MORE", 0x59DB0410u, "EKI_R", nullptr, 2},
     {"SEABATTLE_SAIL_LESS", 0x5A5203A4u, "EKI_F", nullptr, 2},
+    // The HUD's back-to-the-sea-map button, the overlay's chat history and push to talk.
+    {"BACK_TO_SEAMAP", 0xCE88BDE1u, "EKI_BACK", nullptr, 1},
+    {"TOGGLE_CHAT_HISTORY", 0x3BABAA23u, "EKI_H", nullptr, 1},
+    {"VOICE_PUSH_TO_TALK", 0x1177116Au, "EKI_V", nullptr, 1},
 }};
 
 // The first two "key" children of a control: its key and shift state in each slot.

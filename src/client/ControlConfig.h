@@ -36,7 +36,7 @@ public:
     // The group of a control that names none.
     static constexpr const char* kDefaultGroupName = "GROUP_GLOBAL";
     static constexpr std::size_t kKeyNameCount = 145;
-    static constexpr std::size_t kBuiltInCount = 49;
+    static constexpr std::size_t kBuiltInCount = 52;
 
     struct KeyName {
         const char* name;

@@ -25,7 +25,7 @@ public:
     static constexpr Core::MessageId kLoadedId{9, 0x41};
     static constexpr const char* kPath = "/ini/controldescriptions.xml";
     static constexpr const char* kRootName = "controldescriptions";
-    static constexpr std::size_t kBuiltInCount = 52;
+    static constexpr std::size_t kBuiltInCount = 55;
 
     ControlDescriptions();
     ~ControlDescriptions();

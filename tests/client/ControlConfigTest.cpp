@@ -80,6 +80,10 @@ TEST(ControlConfigTest, BuiltInControlsKeepTheirIdsAndOtherNamesHashToTheirCrc)
     // The sea-battle HUD's sail buttons: keys of their own in the sea-battle group.
     EXPECT_EQ(controls[47], (ControlBinding{0x59DB0410u, 0x13, 0, kNoKey, 0, 2, "SEABATTLE_SAIL_MORE"}));
     EXPECT_EQ(controls[48], (ControlBinding{0x5A5203A4u, 0x21, 0, kNoKey, 0, 2, "SEABATTLE_SAIL_LESS"}));
+    // The HUD's and the overlay's keys: back to the sea map, the chat history, push to talk.
+    EXPECT_EQ(controls[49], (ControlBinding{0xCE88BDE1u, 0x0E, 0, kNoKey, 0, 1, "BACK_TO_SEAMAP"}));
+    EXPECT_EQ(controls[50], (ControlBinding{0x3BABAA23u, 0x23, 0, kNoKey, 0, 1, "TOGGLE_CHAT_HISTORY"}));
+    EXPECT_EQ(controls[51], (ControlBinding{0x1177116Au, 0x2F, 0, kNoKey, 0, 1, "VOICE_PUSH_TO_TALK"}));
     for (const ControlBinding& control : controls) {
         EXPECT_EQ(ControlConfig::controlIdFromName(control.iniName), control.id) << control.iniName;
         EXPECT_NE(Client::crc32(control.iniName), control.id) << control.iniName;

@@ -242,12 +242,8 @@ TEST_F(Hud, TheKeyLegendCarriesControlIdsAndTheKeysPressTheirButtons)
 
 TEST(HudKeys, TheKeysTheHudMapsAreControlsOfTheGame)
 {
-    // The back-to-the-sea-map key (0xCE88BDE1) has no control yet.
     const std::vector<Client::ControlBinding> controls = Client::ControlConfig::builtInControls();
     for (const GuiHud::KeyBinding& binding : GuiHud::keyBindings()) {
-        if (binding.control == 0xCE88BDE1u) {
-            continue;
-        }
         EXPECT_TRUE(std::any_of(controls.begin(), controls.end(),
                                 [&](const Client::ControlBinding& control) { return control.id == binding.control; }))
             << std::hex << binding.control << " " << binding.path;

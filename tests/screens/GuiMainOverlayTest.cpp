@@ -454,7 +454,8 @@ TEST(OverlayControls, TheSpeedAndChatControlsAreBoundByTheControlsFile)
     ASSERT_TRUE(controls.applyXml(text.c_str()));
     for (const std::int32_t id : {GuiMainOverlay::kFastForwardKey, GuiMainOverlay::kSuperFastForwardKey,
                                   GuiMainOverlay::kPauseKey, GuiMainOverlay::kChatKey, GuiMainOverlay::kSlowerKey,
-                                  GuiMainOverlay::kFasterKey}) {
+                                  GuiMainOverlay::kFasterKey, GuiMainOverlay::kChatHistoryKey,
+                                  GuiMainOverlay::kPushToTalkKey}) {
         const auto& list = controls.controls();
         const auto found = std::find_if(list.begin(), list.end(), [id](const Client::ControlBinding& control) {
             return control.id == static_cast<std::uint32_t>(id);
