@@ -142,6 +142,25 @@ public:
     void onDatasetUpdate(const Core::Message& message);
     void onAnimationEnd(const Core::Message& message);
 
+    // The town view, the buttons' locks and the tween chain
+    void onEnterTownView();
+    void onLeaveTownView();
+    // While the fleet list is open the left board's, top scroll's, options and key-legend
+    // buttons stay enabled but cannot take the focus.
+    void setFleetListLock();
+    // Enables or disables every element of the list; disabled ones cannot take the focus.
+    template <class Element>
+    static void setListEnabled(const std::vector<Core::RefPtr<Element>>& list, bool on)
+    {
+        for (const auto& element : list) {
+            if (element) {
+                element->setEnabled(on, on, true);
+            }
+        }
+    }
+    // The next step of the HUD's animations at the end of tween id (key k).
+    void continueTween(std::int32_t tween, std::int32_t key);
+
     // What the tests and the pixel test read.
     bool townView() const { return m_townView; }
     void setTownView(bool shown) { m_townView = shown; }

@@ -4,14 +4,10 @@
 
 namespace NGFxGUI {
 
-// The HUD's handlers: the elements' presses, the minimap and town buttons, the name inputs, the
-// GUI signals, the dataset updates and the end of its tweens.
+// The HUD's handlers: the elements' presses, the minimap and town buttons and the name inputs.
 void GuiHud::onElementMessage(const Core::Message&) {}
 void GuiHud::onMinimapMessage(const Core::Message&) {}
 void GuiHud::onTownButtonMessage(const Core::Message&) {}
 void GuiHud::onNameInputMessage(const Core::Message&) {}
-void GuiHud::onGuiSignal(const Core::Message&) {}
-void GuiHud::onDatasetUpdate(const Core::Message&) {}
-void GuiHud::onAnimationEnd(const Core::Message&) {}
 
 } // namespace NGFxGUI
