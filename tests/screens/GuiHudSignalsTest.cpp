@@ -13,6 +13,7 @@
 #include "services/gui/GuiAnimation.h"
 #include "services/gui/GuiMessage.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -318,6 +319,32 @@ TEST_F(HudSignals, InConstructionModeTheBoardAndMinimapButtonsAreDisabled)
         signal(GuiSignalId::Construction, c.a, -1, c.c);
         EXPECT_TRUE(all(c.enabled)) << c.a << " " << c.c;
     }
+}
+
+TEST_F(HudSignals, AnUnfocusedTownMarkerHoldsThenFadesOutItsButtonsAndItsName)
+{
+    ASSERT_TRUE(initResult);
+    client.proxies.townList().addTown(world->towns()[0].get());
+    hud->updateTownMarkers();
+    NGFxGUI::TownInfoButton* marker = hud->townMarkers()[0].get();
+    ASSERT_TRUE(marker->getVariableBool("_visible"));
+    // Without the town-name option the name comes and goes with the focus.
+    client.proxies.game().setStateFlagA(false);
+    dispatch();
+    hud->onTownMarkerFocus(NGFxGUI::GuiMessage(marker->elementId(), NGFxGUI::GuiMessage::kFocus, marker));
+    ASSERT_TRUE(framesUntil([&] { return hud->animations().empty(); }));
+    EXPECT_TRUE(hudVisible("towns.stadt_00.elemente"));
+    EXPECT_TRUE(hudVisible("towns.stadt_00.text_name"));
+    ended.clear();
+    hud->onTownMarkerUnfocus(NGFxGUI::GuiMessage(marker->elementId(), NGFxGUI::GuiMessage::kUnfocus, marker));
+    ASSERT_TRUE(framesUntil(
+        [&] { return !hudVisible("towns.stadt_00.elemente") && !hudVisible("towns.stadt_00.text_name"); }));
+    EXPECT_EQ(hudNumber("towns.stadt_00.elemente._alpha"), 0.0);
+    EXPECT_EQ(hudNumber("towns.stadt_00.text_name._alpha"), 0.0);
+    for (std::int32_t id : {22, 23, 24, 25}) {
+        EXPECT_NE(std::find(ended.begin(), ended.end(), id), ended.end()) << id;
+    }
+    EXPECT_TRUE(marker->getVariableBool("_visible")) << "the marker itself stays";
 }
 
 } // namespace
