@@ -1,6 +1,6 @@
 // The main HUD in a running game: window 1 opens with the real HUD bound to its bundled movie,
 // its boards show the game's date and the player's gold, and once a sale has come back from the
-// server thread the gold board shows the new gold.
+// server thread the gold board shows the new gold through the HUD's player signal.
 #include "GameFixture.h"
 #include "client/State/StateMgr.h"
 #include "client/UserOptions.h"
@@ -125,6 +125,10 @@ TEST_F(HudBoards, TheHudOpensInTheGameShowsItsDateAndAfterASaleTheNewGold)
     trade.commit();
     ASSERT_TRUE(harness.framesWithServerSteps([&] { return player.money() != goldBefore; },
                                               "the server's batch with the sale"));
+    // The player signal rewrites the gold board without being asked.
+    ASSERT_TRUE(harness.framesUntil(
+        [&] { return text(*movie, "_level0.hud.board_r.text_gold") == std::to_string(player.money()) + " gold"; },
+        "the gold board after the player signal"));
     screen->updatePlayerStatus();
     EXPECT_EQ(text(*movie, "_level0.hud.board_r.text_gold"), std::to_string(player.money()) + " gold");
     EXPECT_GT(player.money(), goldBefore);
