@@ -36,11 +36,10 @@ TEST_F(HudPanelPixels, TheOpenCargoPageShowsAGoodIconInsideTheFirstCell)
     convoy.cargo()->addGoods(2, 40);
     client.proxies.convoy().selectConvoyById(static_cast<std::int32_t>(client.translation.getId(convoy)));
     hud->refreshSelection();
-    for (std::int32_t id : {GuiHud::kScrollFadeInTween, GuiHud::kScrollUnrollTween, GuiHud::kScrollContentInTween}) {
-        for (int frame = 0; frame < 100 && !hud->animations().empty(); ++frame) {
-            hud->updateAnimations();
-        }
-        ASSERT_TRUE(hud->continueScrollAnimation(id)) << id;
+    // Frames until the scroll stands open: each ended tween reaches the HUD's tween-end handler.
+    for (int frame = 0; frame < 300 && !(hud->scrollOpen() && hud->animations().empty()); ++frame) {
+        hud->updateAnimations();
+        dispatch();
     }
     ASSERT_TRUE(hud->scrollOpen());
     hud->setTab(GuiHud::kGoodsTab);
