@@ -1,8 +1,7 @@
 // The HUD's right scroll over its bundled movie: the open and close chains stepped frame by frame
 // (each tween's end handed on as the HUD's tween handler will), the convoy panel of the player's
 // own and of a foreign convoy, the ship list refilled in place and the fallback of a vanished ship.
-#include "MovieChecks.h"
-#include "SeaBattleScreenFixture.h"
+#include "HudScreenFixture.h"
 #include "database/Fleet/Trek.h"
 #include "l10n/L10n.h"
 #include "l10n/L10nLib.h"
@@ -22,34 +21,14 @@ namespace {
 using NGFxGUI::GuiAnimation;
 using NGFxGUI::GuiHud;
 
-class HudPanel : public ScreenTest::SeaBattleScreens {
+class HudPanel : public ScreenTest::HudScreen {
 protected:
     HudPanel()
     {
-        const std::vector<l10ntest::Text> texts = {{"ID_GUI_QUESTIONMARK_SLASH_1", u"?/%1"},
-                                                   {"ID_GUI_1_SLASH_2", u"%1/%2"},
-                                                   {"ID_GUI_NUM_CAPPED", u"%1k"},
-                                                   {"ID_GUI_TEXT_COLOR", u"<font color=\"#%1\">%2</font>"},
-                                                   {"ID_GUI_KONVOI_HEALTH", u"%1%"}};
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_texts = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        const std::string text = ScreenTest::bundledMovie("GuiHud.swf");
-        m_hudMovie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player);
-        movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-        EXPECT_TRUE(result.movie) << result.error;
-        m_hudMovie->attachView(std::make_unique<movie::MovieView>(result.movie));
-        m_movie = m_hudMovie.get();
-        hud = Core::makeRef<GuiHud>("_level0.hud");
-        m_hudMovie->addElement(hud.get(), hud->key());
-        EXPECT_TRUE(hud->init());
+        bindHud();
+        EXPECT_TRUE(initResult);
     }
-    ~HudPanel() override
-    {
-        hud->releaseClip();
-        hud.reset();
-        m_hudMovie.reset();
-        NL10nIntern::CL10nLib::instance().unload(m_texts);
-    }
+    ~HudPanel() override { releaseHud(); }
 
     const GuiAnimation* tween(const std::string& member) const
     {
@@ -100,10 +79,7 @@ protected:
         return html("_level0.hud.scroll_r.elemente." + relative);
     }
 
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_texts = nullptr;
-    Core::RefPtr<NGFxGUI::GuiMovieBase> m_hudMovie;
-    Core::RefPtr<GuiHud> hud;
+    l10ntest::LoadedTable m_texts{panelTexts()};
 };
 
 TEST_F(HudPanel, AnOwnConvoyUnrollsTheScrollFadeByFadeAndIgnoresRequestsMeanwhile)

@@ -1,8 +1,7 @@
 // The HUD's reload gauges, hint strip and add-on video group over the bundled movie: the chains
 // are stepped frame by frame, each ended tween handed to the HUD's chain as the end-of-tween
 // dispatch does.
-#include "MovieChecks.h"
-#include "SeaBattleScreenFixture.h"
+#include "HudScreenFixture.h"
 #include "client/ClientConfig.h"
 #include "client/Ui/UiProxyMessages.h"
 #include "client/Ui/UiProxyVideo.h"
@@ -20,32 +19,17 @@ namespace {
 
 using NGFxGUI::GuiHud;
 
-class HudGroups : public ScreenTest::SeaBattleScreens {
+class HudGroups : public ScreenTest::HudScreen {
 protected:
     HudGroups()
     {
         client.clientConfig = &config;
         config.data.eventVideos.assign(55, "Videos/Event.bik");
-        m_hudMovie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player);
-        const std::string text = ScreenTest::bundledMovie("GuiHud.swf");
-        movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-        EXPECT_TRUE(result.movie) << result.error;
-        if (!result.movie) {
-            return;
-        }
-        m_hudMovie->attachView(std::make_unique<movie::MovieView>(result.movie));
-        m_movie = m_hudMovie.get();
-        hud = Core::makeRef<GuiHud>("_level0.hud");
-        m_hudMovie->addElement(hud.get(), hud->key());
-        initResult = hud->init();
+        bindHud();
     }
     ~HudGroups() override
     {
-        if (hud) {
-            hud->releaseClip();
-        }
-        hud.reset();
-        m_hudMovie.reset();
+        releaseHud();
         client.proxies.video().clearAll();
         client.clientConfig = nullptr;
     }
@@ -140,9 +124,6 @@ protected:
     }
 
     Client::ClientConfig config;
-    Core::RefPtr<NGFxGUI::GuiMovieBase> m_hudMovie;
-    Core::RefPtr<GuiHud> hud;
-    bool initResult = false;
     std::vector<std::int32_t> unknown;
 };
 

@@ -1,8 +1,7 @@
 // The HUD's GUI signals and its end-of-tween chain over the bundled movie: what each signal
 // rewrites, the town view's entry and exit, the buttons' locks and the chains driven by the real
 // tween ends through the HUD's own handler, stepped frame by frame.
-#include "MovieChecks.h"
-#include "SeaBattleScreenFixture.h"
+#include "HudScreenFixture.h"
 #include "client/GuiSignal.h"
 #include "l10n/L10n.h"
 #include "l10n/L10nLib.h"
@@ -24,39 +23,10 @@ using Client::GuiSignalId;
 using NGFxGUI::GuiAnimation;
 using NGFxGUI::GuiHud;
 
-class HudSignals : public ScreenTest::SeaBattleScreens {
+class HudSignals : public ScreenTest::HudScreen {
 protected:
-    HudSignals()
-    {
-        const std::vector<l10ntest::Text> texts = {{"ID_GUI_QUESTIONMARK_SLASH_1", u"?/%1"},
-                                                   {"ID_GUI_1_SLASH_2", u"%1/%2"},
-                                                   {"ID_GUI_NUM_CAPPED", u"%1k"},
-                                                   {"ID_GUI_TEXT_COLOR", u"<font color=\"#%1\">%2</font>"},
-                                                   {"ID_GUI_KONVOI_HEALTH", u"%1%"}};
-        m_table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-        m_texts = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
-        const std::string text = ScreenTest::bundledMovie("GuiHud.swf");
-        m_hudMovie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player);
-        movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-        EXPECT_TRUE(result.movie) << result.error;
-        if (!result.movie) {
-            return;
-        }
-        m_hudMovie->attachView(std::make_unique<movie::MovieView>(result.movie));
-        m_movie = m_hudMovie.get();
-        hud = Core::makeRef<GuiHud>("_level0.hud");
-        m_hudMovie->addElement(hud.get(), hud->key());
-        initResult = hud->init();
-    }
-    ~HudSignals() override
-    {
-        if (hud) {
-            hud->releaseClip();
-        }
-        hud.reset();
-        m_hudMovie.reset();
-        NL10nIntern::CL10nLib::instance().unload(m_texts);
-    }
+    HudSignals() { bindHud(); }
+    ~HudSignals() override { releaseHud(); }
 
     void signal(GuiSignalId id, std::int32_t a = 0, std::int32_t b = -1, std::int32_t c = 0)
     {
@@ -122,11 +92,7 @@ protected:
         ASSERT_TRUE(framesUntil([&] { return hud->scrollOpen(); }));
     }
 
-    l10ntest::Bytes m_table;
-    NL10nIntern::TableHandle m_texts = nullptr;
-    Core::RefPtr<NGFxGUI::GuiMovieBase> m_hudMovie;
-    Core::RefPtr<GuiHud> hud;
-    bool initResult = false;
+    l10ntest::LoadedTable m_texts{panelTexts()};
     std::vector<std::int32_t> ended;
 };
 
