@@ -76,4 +76,28 @@ void expectEachClipRequired(const std::string& text, std::initializer_list<const
     }
 }
 
+// A clip's box on the stage: its position summed over its parents, and its size.
+struct StageBox {
+    std::string path;
+    double x, y, w, h;
+};
+
+inline StageBox stageBox(const movie::MovieView& view, const std::string& path)
+{
+    double x = 0;
+    double y = 0;
+    std::size_t start = 0;
+    while (start != std::string::npos) {
+        const std::size_t dot = path.find('.', start);
+        const std::string prefix = path.substr(0, dot);
+        if (prefix != "_level0") {
+            x += view.getVariable((prefix + "._x").c_str()).toNumber();
+            y += view.getVariable((prefix + "._y").c_str()).toNumber();
+        }
+        start = dot == std::string::npos ? dot : dot + 1;
+    }
+    return StageBox{path, x, y, view.getVariable((path + "._width").c_str()).toNumber(),
+                    view.getVariable((path + "._height").c_str()).toNumber()};
+}
+
 } // namespace ScreenTest

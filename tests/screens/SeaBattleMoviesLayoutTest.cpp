@@ -1,5 +1,6 @@
 // The sea-battle movies as authored: every bound button and text field of a panel lies on the
 // 1920 x 1200 stage, and the buttons of one panel do not overlap.
+#include "MovieChecks.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
 
@@ -12,28 +13,9 @@
 
 namespace {
 
-struct Box {
-    std::string path;
-    double x, y, w, h;
-};
+using Box = ScreenTest::StageBox;
 
-Box globalBox(const movie::MovieView& view, const std::string& path)
-{
-    double x = 0;
-    double y = 0;
-    std::size_t start = 0;
-    while (start != std::string::npos) {
-        const std::size_t dot = path.find('.', start);
-        const std::string prefix = path.substr(0, dot);
-        if (prefix != "_level0") {
-            x += view.getVariable((prefix + "._x").c_str()).toNumber();
-            y += view.getVariable((prefix + "._y").c_str()).toNumber();
-        }
-        start = dot == std::string::npos ? dot : dot + 1;
-    }
-    return Box{path, x, y, view.getVariable((path + "._width").c_str()).toNumber(),
-               view.getVariable((path + "._height").c_str()).toNumber()};
-}
+Box globalBox(const movie::MovieView& view, const std::string& path) { return ScreenTest::stageBox(view, path); }
 
 struct Panel {
     const char* movie;
