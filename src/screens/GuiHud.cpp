@@ -591,12 +591,20 @@ bool GuiHud::init()
         m_connections.push_back(own->queue().connect(GuiMessage::messageId(m_minimap->elementId(), kind), this,
                                                      &GuiHud::onMinimapMessage));
     }
+    // The name inputs, the experience bar's tooltip and the pointer entering the HUD's movie.
     for (const auto& input : m_nameInputs) {
-        for (std::int32_t kind : {GuiMessage::kChanged, GuiMessage::kFocus, GuiMessage::kUnfocus}) {
+        for (std::int32_t kind : {GuiMessage::kInputActivated, GuiMessage::kInputConfirmed,
+                                  GuiMessage::kInputDeactivated, GuiMessage::kInputCancelled, GuiMessage::kFocus}) {
             m_connections.push_back(
                 own->queue().connect(GuiMessage::messageId(input->elementId(), kind), this, &GuiHud::onNameInputMessage));
         }
     }
+    for (std::int32_t kind : {GuiMessage::kFocus, GuiMessage::kUnfocus}) {
+        m_connections.push_back(
+            own->queue().connect(GuiMessage::messageId(m_xpBar->elementId(), kind), this, &GuiHud::onXpBarMessage));
+    }
+    m_connections.push_back(own->queue().connect(GuiMovieBase::kActivatedMessage, this, &GuiHud::onPointerEntered));
+    // End of the name inputs' block.
     for (const auto& marker : m_townMarkers) {
         m_connections.push_back(own->queue().connect(GuiMessage::messageId(marker->elementId(), GuiMessage::kFocus),
                                                      this, &GuiHud::onTownMarkerFocus));

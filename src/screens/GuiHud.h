@@ -306,6 +306,29 @@ public:
     // 1 while the route tab's new-route button edits the selected route, else 0.
     std::int32_t routeButtonValue() const { return m_routeButtonValue; }
 
+    // The name inputs and the experience tooltip
+    static constexpr std::int32_t kEnterKey = 13;
+    static constexpr const char* kTradeButton = "_level0.hud.trade_button";
+    // The Enter key goes to the focused convoy or route name input (0 or 2).
+    void onNameInputFocused(std::size_t input);
+    // A name without its leading and trailing blanks, tabs and line ends is sent and shown; a
+    // name of nothing else is not sent and the stored name comes back.
+    void commitConvoyName();
+    void commitTrekName();
+    void commitRouteName();
+    // The stored names back in the inputs after an edit was cancelled.
+    void restoreNameInputs();
+    // The convoy input takes typing only for the player's own convoy, the route input only on
+    // the route tab.
+    void refreshNameInputs();
+    // Shown while the experience bar has the mouse, hidden otherwise.
+    void showXpTooltip();
+    // The tooltip's text for the player's rank and what the rank progress answered.
+    static Core::WideString xpTooltipText(std::int32_t rank, float progress, std::uint64_t gold, std::uint32_t first,
+                                          std::uint32_t second, std::uint32_t third);
+    bool nameInputActive() const { return m_nameInputActive; }
+    bool xpTooltipShown() const { return m_xpTooltipShown; }
+
 private:
     struct ReloadSlot {
         std::int32_t building = -1;
@@ -400,6 +423,12 @@ private:
     void placeGoodsButton(double x);
     void playScrollSound(const char* name);
     bool hasSelection() const;
+
+    // The name inputs and the experience tooltip
+    void onXpBarMessage(const Core::Message&) { showXpTooltip(); }
+    void onPointerEntered(const Core::Message&) { refreshNameInputs(); }
+    // The trimmed text of the input, which shows it; empty when nothing else was typed.
+    Core::WideString committedName(std::size_t input);
     std::vector<std::pair<std::string, Core::RefPtr<GuiTextField>>> m_panelTexts;
     std::int32_t m_shownLabels = 0;
     std::int32_t m_routeButtonValue = 0;

@@ -153,7 +153,12 @@ void GuiHud::onGuiSignal(const Core::Message& message)
         }
         break;
     case GuiSignalId::NewDay:
-    case GuiSignalId::GameSpeed: updateDateTime(); break;
+    case GuiSignalId::GameSpeed:
+        updateDateTime();
+        if (m_xpTooltipShown) {
+            showXpTooltip();
+        }
+        break;
     case GuiSignalId::Journey:
     case GuiSignalId::ConvoyName:
     case GuiSignalId::ShipFlag:

@@ -4,10 +4,9 @@
 
 namespace NGFxGUI {
 
-// The HUD's handlers: the elements' presses, the minimap and town buttons and the name inputs.
+// The HUD's handlers: the elements' presses and the minimap and town buttons.
 void GuiHud::onElementMessage(const Core::Message&) {}
 void GuiHud::onMinimapMessage(const Core::Message&) {}
 void GuiHud::onTownButtonMessage(const Core::Message&) {}
-void GuiHud::onNameInputMessage(const Core::Message&) {}
 
 } // namespace NGFxGUI

@@ -146,6 +146,12 @@ void GuiScreen::mapKeyUp(std::int32_t key, const char* path)
     m_keyUpMap.insert_or_assign(key, std::string(path != nullptr ? path : ""));
 }
 
+const std::string* GuiScreen::keyDownPath(std::int32_t key) const
+{
+    const auto found = m_keyDownMap.find(key);
+    return found != m_keyDownMap.end() ? &found->second : nullptr;
+}
+
 GuiFocusElement* GuiScreen::findFocusElement(const char* path) const
 {
     return movie() != nullptr ? guiCast<GuiFocusElement>(movie()->findElement(crc32(path))) : nullptr;

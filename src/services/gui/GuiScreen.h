@@ -81,6 +81,8 @@ public:
     // Binds the key code to the element of the path (replacing an earlier binding).
     void mapKeyDown(std::int32_t key, const char* path);
     void mapKeyUp(std::int32_t key, const char* path);
+    // The path the key code is bound to at key down; none without a binding.
+    const std::string* keyDownPath(std::int32_t key) const;
     GuiFocusElement* findFocusElement(const char* path) const;
 
     bool startAnimation(const char* memberPath, std::int32_t frames, std::int32_t mode, std::int32_t id,
