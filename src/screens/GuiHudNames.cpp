@@ -56,7 +56,9 @@ std::u16string count(std::uint32_t value) { return decimal(static_cast<std::int3
 
 std::u16string gold(std::uint64_t value)
 {
-    const auto capped = static_cast<std::int32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::int32_t>::max()));
+    // The gold text takes a 32-bit amount: larger sums show as the largest it takes.
+    constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
+    const auto capped = static_cast<std::int32_t>(std::min(value, kLargest));
     return std::u16string(formatPlayerGold(capped).view());
 }
 

@@ -347,6 +347,8 @@ TEST(HudXpTooltipText, BelowTheTopRankTheWayAndTheNeedsAtTheTopTheTotals)
         {9, 1.0f, 90000, {12, 40, 3}, u"max 90000 g|12|40|3"},
         {9, 1.0f, 90000, {12, 40, 0}, u"max 90000 g|12|40|0"},
         {12, 1.0f, 5, {0, 0, 1}, u"max0 5 g|0|0"},
+        // Assets beyond what the gold text takes show as the largest amount, not wrapped round.
+        {9, 1.0f, 5000000000ull, {1, 2, 3}, u"max 2147483647 g|1|2|3"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GuiHud::xpTooltipText(c.rank, c.progress, c.gold, c.counts[0], c.counts[1], c.counts[2]).view(),
