@@ -677,7 +677,7 @@ void UiProxyTrekList::openDepotPage()
         return;
     }
     UiProxyConvoy& convoys = proxies->convoy();
-    // An open list keeps its page: it closes and opens again, on the cart trains.
+    // An open list would stay on its page: it closes and opens again.
     if (convoys.isFleetListOpen()) {
         convoys.showFleetList(false);
     }
