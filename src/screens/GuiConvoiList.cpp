@@ -319,6 +319,10 @@ bool GuiConvoiList::init()
     m_exit->addEventName(kFleetListKey, "Action");
     resetPages();
     hideFleetLists();
+    // Opened from the town's cart-train depot: the cart trains' list comes first.
+    if (Client::UiProxySet* set = proxies(); set != nullptr && set->trekList().takeDepotPage()) {
+        selectFleetList(2);
+    }
     centerWindowBySize(*this, m_dialog);
     own->setScreen(this);
 

@@ -296,6 +296,7 @@ TEST_F(TownActionsReceiveTest, TheGamesEndTellsThePlayerAndClosesTheNetworkScree
         }
         proxies.office().setOpen(true);
         proxies.mission().setGameShown(true);
+        proxies.gameLeave = true; // the player was leaving the game
         clearOutputs();
         loop->sendQueue().push(new Client::ActionGameEnd(nullptr));
         run();
@@ -310,6 +311,7 @@ TEST_F(TownActionsReceiveTest, TheGamesEndTellsThePlayerAndClosesTheNetworkScree
         EXPECT_EQ(proxies.net().gameRunning(), 0) << test.name;
         EXPECT_FALSE(proxies.office().isOpen()) << test.name;
         EXPECT_FALSE(proxies.mission().gameShown()) << test.name;
+        EXPECT_FALSE(proxies.gameLeave) << test.name << ": the ended game leaves nothing to leave";
     }
     client.serverAccess = nullptr;
 }

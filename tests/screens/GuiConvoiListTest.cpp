@@ -135,7 +135,13 @@ protected:
     GuiConvoiList* open()
     {
         convoys().showFleetList(true);
+        return shown();
+    }
+    // The fleet list's screen once the window requests are carried out and closed windows gone.
+    GuiConvoiList* shown()
+    {
         state().processWindowRequests();
+        player->purgeClosedMovies();
         for (const auto& movie : player->movies()) {
             if (auto* screen =
                     NGFxGUI::guiCast<GuiConvoiList>(movie->findElement(NGFxGUI::crc32("_level0.konvoiliste")))) {
@@ -687,6 +693,38 @@ TEST_F(CartScreen, TheCartTrainListShowsEachTrainsRowAndChoosingOneSelectsIt)
     EXPECT_FALSE(trekItem(*screen, id(standing))->selected);
 }
 
+TEST_F(CartScreen, TheDepotOpensTheListOnTheCartTrainsAndOnlyThatOpening)
+{
+    observation().observeTrek(standing);
+    client.proxies.trekList().openDepotPage();
+    GuiConvoiList* screen = shown();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->page(), 0);
+    EXPECT_EQ(screen->fleetList(), 2);
+    EXPECT_TRUE(screen->list(2)->isVisible());
+    EXPECT_FALSE(screen->list(0)->isVisible());
+    EXPECT_TRUE(screen->switchButton(2)->isChecked());
+    EXPECT_FALSE(screen->switchButton(0)->isChecked());
+    EXPECT_TRUE(client.proxies.trekList().showsCarts());
+    EXPECT_EQ(ids(*screen, 2), (std::vector<std::int32_t>{id(travelling), id(standing)}));
+    EXPECT_TRUE(trekItem(*screen, id(standing))->selected);
+
+    // The depot again while the list shows the convoys: the window opens afresh on the cart trains.
+    press(screen->switchButton(0));
+    ASSERT_EQ(screen->fleetList(), 0);
+    client.proxies.trekList().openDepotPage();
+    screen = shown();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->fleetList(), 2);
+    EXPECT_EQ(ids(*screen, 2), (std::vector<std::int32_t>{id(travelling), id(standing)}));
+
+    convoys().showFleetList(false);
+    state().processWindowRequests();
+    screen = open();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->fleetList(), 0) << "opened another way, the list starts on the convoys";
+}
+
 TEST_F(CartScreen, TheCartTrainSortButtonsSortTheTrainsAndDrawTheirArrows)
 {
     GuiConvoiList* screen = open();
@@ -867,26 +905,8 @@ TEST(ConvoiListMovie, TheButtonsLieOnTheStageAndThoseOfOnePanelDoNotOverlap)
     movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
     ASSERT_TRUE(result.movie) << result.error;
     movie::MovieView view(result.movie);
-    struct Box {
-        std::string path;
-        double x, y, w, h;
-    };
-    const auto global = [&view](const std::string& path) {
-        double x = 0;
-        double y = 0;
-        std::size_t start = 0;
-        while (start != std::string::npos) {
-            const std::size_t dot = path.find('.', start);
-            const std::string prefix = path.substr(0, dot);
-            if (prefix != "_level0") {
-                x += view.getVariable(prefix + "._x").toNumber();
-                y += view.getVariable(prefix + "._y").toNumber();
-            }
-            start = dot == std::string::npos ? dot : dot + 1;
-        }
-        return Box{path, x, y, view.getVariable(path + "._width").toNumber(),
-                   view.getVariable(path + "._height").toNumber()};
-    };
+    using Box = ScreenTest::StageBox;
+    const auto global = [&view](const std::string& path) { return ScreenTest::stageBox(view, path); };
     const std::string d = "_level0.konvoiliste.dialog.";
     const std::vector<std::vector<const char*>> panels = {
         {"bg.button_exit", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1", "bg.buttons_oben.button_2"},
@@ -905,21 +925,8 @@ TEST(ConvoiListMovie, TheButtonsLieOnTheStageAndThoseOfOnePanelDoNotOverlap)
         for (const char* path : panel) {
             boxes.push_back(global(d + path));
         }
-        for (const Box& b : boxes) {
-            EXPECT_GE(b.x, 0.0) << b.path;
-            EXPECT_GE(b.y, 0.0) << b.path;
-            EXPECT_LE(b.x + b.w, 1920.0) << b.path;
-            EXPECT_LE(b.y + b.h, 1200.0) << b.path;
-            EXPECT_GT(b.w, 0.0) << b.path;
-        }
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-                const Box& a = boxes[i];
-                const Box& b = boxes[j];
-                const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-                EXPECT_TRUE(apart) << a.path << " and " << b.path;
-            }
-        }
+        ScreenTest::expectOnStage(boxes);
+        ScreenTest::expectApart(boxes);
     }
     // Every text field of the pages lies on the stage.
     for (const char* path : {"bg.headline", "empty.text_info", "handelsroute.result.text_menge_schlacht",

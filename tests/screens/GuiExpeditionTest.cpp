@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -385,10 +386,7 @@ TEST(ExpeditionMovie, TheButtonsLieOnTheStageAndDoNotOverlap)
     movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
     ASSERT_TRUE(result.movie) << result.error;
     movie::MovieView view(result.movie);
-    struct Box {
-        std::string path;
-        double x, y, w, h;
-    };
+    using Box = ScreenTest::StageBox;
     const auto global = [&view](const std::string& path) {
         movie::Value x;
         movie::Value y;
@@ -409,21 +407,8 @@ TEST(ExpeditionMovie, TheButtonsLieOnTheStageAndDoNotOverlap)
                              "text_return_town", "towns.control_list.list_item_19", "towns.control_list.list_item_0"}) {
         buttons.push_back(global(d + path));
     }
-    for (const Box& b : buttons) {
-        EXPECT_GE(b.x, 0.0) << b.path;
-        EXPECT_GE(b.y, 0.0) << b.path;
-        EXPECT_LE(b.x + b.w, 1920.0) << b.path;
-        EXPECT_LE(b.y + b.h, 1200.0) << b.path;
-        EXPECT_GT(b.w, 0.0) << b.path;
-    }
-    for (std::size_t i = 0; i < panel; ++i) {
-        for (std::size_t j = i + 1; j < panel; ++j) {
-            const Box& a = buttons[i];
-            const Box& b = buttons[j];
-            const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-            EXPECT_TRUE(apart) << a.path << " and " << b.path;
-        }
-    }
+    ScreenTest::expectOnStage(buttons);
+    ScreenTest::expectApart(std::span<const Box>(buttons).first(panel));
 }
 
 TEST(ExpeditionTexts, TheExpeditionsTextIdsStandInBothLocaleTables)

@@ -51,21 +51,8 @@ TEST(HudLayout, BoundControlsLieOnTheStageAndABoardsButtonsDoNotOverlap)
         for (const std::string& path : board.fields) {
             all.push_back(globalBox(view, "_level0.hud." + path));
         }
-        for (const Box& b : all) {
-            EXPECT_GT(b.w, 0.0) << b.path;
-            EXPECT_GE(b.x, 0.0) << b.path;
-            EXPECT_GE(b.y, 0.0) << b.path;
-            EXPECT_LE(b.x + b.w, 1920.0) << b.path;
-            EXPECT_LE(b.y + b.h, 1200.0) << b.path;
-        }
-        for (std::size_t i = 0; i < buttons.size(); ++i) {
-            for (std::size_t j = i + 1; j < buttons.size(); ++j) {
-                const Box& a = buttons[i];
-                const Box& b = buttons[j];
-                const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-                EXPECT_TRUE(apart) << a.path << " and " << b.path;
-            }
-        }
+        ScreenTest::expectOnStage(all);
+        ScreenTest::expectApart(buttons);
     }
 }
 

@@ -507,26 +507,8 @@ TEST(KontorMovie, ThePanelsButtonsLieOnTheStageAndDoNotOverlap)
     movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
     ASSERT_TRUE(result.movie) << result.error;
     movie::MovieView view(result.movie);
-    struct Box {
-        std::string path;
-        double x, y, w, h;
-    };
-    const auto global = [&view](const std::string& path) {
-        double x = 0;
-        double y = 0;
-        std::size_t start = 0;
-        while (start != std::string::npos) {
-            const std::size_t dot = path.find('.', start);
-            const std::string prefix = path.substr(0, dot);
-            if (prefix != "_level0") {
-                x += view.getVariable((prefix + "._x").c_str()).toNumber();
-                y += view.getVariable((prefix + "._y").c_str()).toNumber();
-            }
-            start = dot == std::string::npos ? dot : dot + 1;
-        }
-        return Box{path, x, y, view.getVariable((path + "._width").c_str()).toNumber(),
-                   view.getVariable((path + "._height").c_str()).toNumber()};
-    };
+    using Box = ScreenTest::StageBox;
+    const auto global = [&view](const std::string& path) { return ScreenTest::stageBox(view, path); };
     const std::string d = std::string(kDialog) + ".";
     // Each panel's buttons, which must not overlap one another.
     const std::vector<std::vector<const char*>> panels = {
@@ -544,21 +526,8 @@ TEST(KontorMovie, ThePanelsButtonsLieOnTheStageAndDoNotOverlap)
         for (const char* path : panel) {
             boxes.push_back(global(d + path));
         }
-        for (const Box& b : boxes) {
-            EXPECT_GE(b.x, 0.0) << b.path;
-            EXPECT_GE(b.y, 0.0) << b.path;
-            EXPECT_LE(b.x + b.w, 1920.0) << b.path;
-            EXPECT_LE(b.y + b.h, 1200.0) << b.path;
-            EXPECT_GT(b.w, 0.0) << b.path;
-        }
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-                const Box& a = boxes[i];
-                const Box& b = boxes[j];
-                const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-                EXPECT_TRUE(apart) << a.path << " and " << b.path;
-            }
-        }
+        ScreenTest::expectOnStage(boxes);
+        ScreenTest::expectApart(boxes);
     }
     for (const char* path : {"privat.button_move", "result.button_fire", "result.einnahmen_ausgaben.chart_8",
                              "goods.goodlist.list_item_10", "verwalter.goodlist.list_item_8",

@@ -401,23 +401,8 @@ TEST(OverlayMovie, ButtonsAndFieldsLieOnTheStageApart)
     movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
     ASSERT_TRUE(read.movie) << read.error;
     movie::MovieView view(read.movie);
-    struct Box {
-        std::string path;
-        double x, y, w, h;
-    };
-    const auto box = [&view](const std::string& path) {
-        const auto get = [&](const char* member) { return view.getVariable(path + "." + member).toNumber(); };
-        // Positions relative to the overlay's parents.
-        double x = get("_x");
-        double y = get("_y");
-        std::string parent = path.substr(0, path.rfind('.'));
-        while (parent != "_level0.overlay" && parent.find('.') != std::string::npos) {
-            x += view.getVariable(parent + "._x").toNumber();
-            y += view.getVariable(parent + "._y").toNumber();
-            parent = parent.substr(0, parent.rfind('.'));
-        }
-        return Box{path, x, y, get("_width"), get("_height")};
-    };
+    using Box = ScreenTest::StageBox;
+    const auto box = [&view](const std::string& path) { return ScreenTest::stageBox(view, path); };
     const std::string o = "_level0.overlay.";
     std::vector<Box> buttons;
     for (const char* name :
@@ -429,21 +414,8 @@ TEST(OverlayMovie, ButtonsAndFieldsLieOnTheStageApart)
                              "network_chat.chat_history.button_exit", "scenario_info.mctext"}) {
         all.push_back(box(o + name));
     }
-    for (const Box& b : all) {
-        EXPECT_GT(b.w, 0.0) << b.path;
-        EXPECT_GE(b.x, 0.0) << b.path;
-        EXPECT_GE(b.y, 0.0) << b.path;
-        EXPECT_LE(b.x + b.w, 1920.0) << b.path;
-        EXPECT_LE(b.y + b.h, 1200.0) << b.path;
-    }
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        for (std::size_t j = i + 1; j < buttons.size(); ++j) {
-            const Box& a = buttons[i];
-            const Box& b = buttons[j];
-            EXPECT_TRUE(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y)
-                << a.path << " and " << b.path;
-        }
-    }
+    ScreenTest::expectOnStage(all);
+    ScreenTest::expectApart(buttons);
 }
 
 TEST(OverlayControls, TheSpeedAndChatControlsAreBoundByTheControlsFile)

@@ -283,10 +283,7 @@ TEST(RouteFilesMovie, TheButtonsAndTheNameLieInsideTheWindowApart)
     movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
     ASSERT_TRUE(result.movie) << result.error;
     movie::MovieView view(result.movie);
-    struct Box {
-        std::string path;
-        double x, y, w, h;
-    };
+    using Box = ScreenTest::StageBox;
     const std::string d = "_level0.loadsave.dialog.";
     const auto box = [&](const std::string& relative) {
         const std::string path = d + relative;
@@ -307,14 +304,7 @@ TEST(RouteFilesMovie, TheButtonsAndTheNameLieInsideTheWindowApart)
         EXPECT_LE(b.x + b.w, width) << b.path;
         EXPECT_LE(b.y + b.h, height) << b.path;
     }
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-            const Box& a = boxes[i];
-            const Box& b = boxes[j];
-            const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-            EXPECT_TRUE(apart) << a.path << " and " << b.path;
-        }
-    }
+    ScreenTest::expectApart(boxes);
 }
 
 TEST(RouteFilesTexts, TheWindowsTextIdsStandInBothLocaleTables)

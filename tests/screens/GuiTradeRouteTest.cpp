@@ -732,10 +732,7 @@ TEST(RouteEditorMovie, ThePanelsLieInsideTheWindowAndTheListsApart)
     movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
     ASSERT_TRUE(result.movie) << result.error;
     movie::MovieView view(result.movie);
-    struct Box {
-        std::string path;
-        double x, y, w, h;
-    };
+    using Box = ScreenTest::StageBox;
     const auto box = [&](const std::string& path) {
         return Box{path, view.getVariable(path + "._x").toNumber(), view.getVariable(path + "._y").toNumber(),
                    view.getVariable(path + "._width").toNumber(), view.getVariable(path + "._height").toNumber()};

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -663,27 +664,8 @@ TEST(TradeMovie, TheTopButtonsLieOnTheStageAndDoNotOverlap)
     movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
     ASSERT_TRUE(result.movie) << result.error;
     movie::MovieView view(result.movie);
-    struct Box {
-        std::string path;
-        double x, y, w, h;
-    };
-    const auto global = [&view](const std::string& path) {
-        double x = 0;
-        double y = 0;
-        std::string prefix;
-        std::size_t start = 0;
-        while (start != std::string::npos) {
-            const std::size_t dot = path.find('.', start);
-            prefix = path.substr(0, dot);
-            if (prefix != "_level0") {
-                x += view.getVariable((prefix + "._x").c_str()).toNumber();
-                y += view.getVariable((prefix + "._y").c_str()).toNumber();
-            }
-            start = dot == std::string::npos ? dot : dot + 1;
-        }
-        return Box{path, x, y, view.getVariable((path + "._width").c_str()).toNumber(),
-                   view.getVariable((path + "._height").c_str()).toNumber()};
-    };
+    using Box = ScreenTest::StageBox;
+    const auto global = [&view](const std::string& path) { return ScreenTest::stageBox(view, path); };
     const std::string d = "_level0.trade.dialog.";
     std::vector<Box> buttons;
     for (const char* path : {"bg.button_exit", "bg.button_info", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1",
@@ -695,21 +677,8 @@ TEST(TradeMovie, TheTopButtonsLieOnTheStageAndDoNotOverlap)
                              "waren.goodlist.list_item_10"}) {
         buttons.push_back(global(d + path));
     }
-    for (const Box& b : buttons) {
-        EXPECT_GE(b.x, 0.0) << b.path;
-        EXPECT_GE(b.y, 0.0) << b.path;
-        EXPECT_LE(b.x + b.w, 1920.0) << b.path;
-        EXPECT_LE(b.y + b.h, 1200.0) << b.path;
-        EXPECT_GT(b.w, 0.0) << b.path;
-    }
-    for (std::size_t i = 0; i < 6; ++i) {
-        for (std::size_t j = i + 1; j < 6; ++j) {
-            const Box& a = buttons[i];
-            const Box& b = buttons[j];
-            const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-            EXPECT_TRUE(apart) << a.path << " and " << b.path;
-        }
-    }
+    ScreenTest::expectOnStage(buttons);
+    ScreenTest::expectApart(std::span<const Box>(buttons).first(6));
 }
 
 TEST(TradeControls, EveryControlTheMarketMapsIsBoundByTheControlsFile)

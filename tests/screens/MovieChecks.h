@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -98,6 +100,31 @@ inline StageBox stageBox(const movie::MovieView& view, const std::string& path)
     }
     return StageBox{path, x, y, view.getVariable((path + "._width").c_str()).toNumber(),
                     view.getVariable((path + "._height").c_str()).toNumber()};
+}
+
+// Each box has a width and lies on the 1920 x 1200 stage.
+inline void expectOnStage(std::span<const StageBox> boxes)
+{
+    for (const StageBox& b : boxes) {
+        EXPECT_GT(b.w, 0.0) << b.path;
+        EXPECT_GE(b.x, 0.0) << b.path;
+        EXPECT_GE(b.y, 0.0) << b.path;
+        EXPECT_LE(b.x + b.w, 1920.0) << b.path;
+        EXPECT_LE(b.y + b.h, 1200.0) << b.path;
+    }
+}
+
+// No two of the boxes overlap (touching edges do not count).
+inline void expectApart(std::span<const StageBox> boxes)
+{
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const StageBox& a = boxes[i];
+            const StageBox& b = boxes[j];
+            const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
+            EXPECT_TRUE(apart) << a.path << " and " << b.path;
+        }
+    }
 }
 
 } // namespace ScreenTest

@@ -112,7 +112,8 @@ public:
     bool altHeld = false;
     // Held while the right mouse button is down over the 3-D view.
     bool rightButtonHeld = false;
-    // Set when the player leaves a network game; the sea map's exit button clears it.
+    // Set when the player leaves a network game; the game's end and the sea map's exit button
+    // clear it.
     bool gameLeave = false;
 
 private:

@@ -81,6 +81,7 @@ void UiProxyTrekList::connect(ClientData* client)
     m_sortType = kNameUp;
     m_reordered = false;
     m_showsCarts = false;
+    m_depotPageAsked = false;
 }
 
 void UiProxyTrekList::reset()
@@ -90,6 +91,7 @@ void UiProxyTrekList::reset()
     m_organizing = false;
     m_showsCarts = false;
     m_waitsForContent = false;
+    m_depotPageAsked = false;
     m_client = nullptr;
 }
 
@@ -665,6 +667,23 @@ void UiProxyTrekList::closeOrganize()
     }
     m_heldTown = nullptr;
     m_organizing = false;
+}
+
+void UiProxyTrekList::openDepotPage()
+{
+    UiProxySet* proxies = m_client != nullptr ? m_client->getUiProxies() : nullptr;
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    if (proxies == nullptr || states == nullptr) {
+        return;
+    }
+    UiProxyConvoy& convoys = proxies->convoy();
+    // An open list would stay on its page: it closes and opens again.
+    if (convoys.isFleetListOpen()) {
+        convoys.showFleetList(false);
+    }
+    // Only a window that really opens takes the page; another opening starts on the convoys.
+    m_depotPageAsked = states->canOpenWindow(UiProxyConvoy::kFleetListWindow, true);
+    convoys.showFleetList(true);
 }
 
 void UiProxyTrekList::signal(std::int32_t id, std::int32_t a, std::int32_t b, std::int32_t c) const

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <utility>
 #include <vector>
 
 namespace Database {
@@ -130,8 +131,11 @@ public:
     void changeGuards(bool add);
     bool openOrganize();
     void closeOrganize();
-    // The town screen's cart depot opens the fleet list's free-cart page.
+    // The town's cart-train depot opens the fleet list on its cart trains; an open list opens
+    // afresh there.
     void openDepotPage();
+    // Whether the fleet list about to open was asked for by the depot; asking forgets it.
+    bool takeDepotPage() { return std::exchange(m_depotPageAsked, false); }
 
     // Whether the fleet list shows the cart trains or free carts instead of the convoys.
     bool showsCarts() const { return m_showsCarts; }
@@ -160,6 +164,7 @@ private:
     bool m_reordered = false;
     bool m_showsCarts = false;
     bool m_waitsForContent = false;
+    bool m_depotPageAsked = false;
 };
 
 } // namespace Client

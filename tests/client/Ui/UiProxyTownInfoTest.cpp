@@ -460,6 +460,8 @@ TEST_F(TownInfoTest, ALeftClickOnATownBuildingOpensItsScreen)
         {41, [&] { return refused("TownGateRankTooLowDialog"); }},
         {43, [&] { return proxies.tower().building() != nullptr; }},
         {33, [&] { return proxies.cartDepot().isOpen(); }},
+        // The cart-train depot: the fleet list, to open on its cart trains.
+        {31, [&] { return proxies.convoy().isFleetListOpen() && proxies.trekList().takeDepotPage(); }},
     };
     for (const Case& c : cases) {
         auto building = Core::makeRef<Database::Building>();

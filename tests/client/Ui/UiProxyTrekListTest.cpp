@@ -418,6 +418,34 @@ TEST_F(TrekListTest, FreeCartsAreListedOncePerTown)
     EXPECT_EQ(list().heldTown(), nullptr);
 }
 
+TEST_F(TrekListTest, TheDepotOpensTheFleetListOnItsCartTrainsOnce)
+{
+    using Request = StateMgr::WindowRequest;
+    constexpr std::uint32_t kFleetWindow = Client::UiProxyConvoy::kFleetListWindow;
+    Client::UiProxyConvoy& convoys = client.proxies.convoy();
+    list().openDepotPage();
+    EXPECT_EQ(state().windowRequests(), (std::vector<Request>{{kFleetWindow, true}}));
+    EXPECT_TRUE(convoys.isFleetListOpen());
+    EXPECT_EQ(rowNames(), (std::vector<std::u16string>{u"Alpha", u"Beta", u"Gamma"})) << "the cart trains' rows";
+    EXPECT_TRUE(list().takeDepotPage());
+    EXPECT_FALSE(list().takeDepotPage()) << "the next opening starts on the convoys";
+
+    // An open list closes and opens again, to start on the cart trains.
+    list().openDepotPage();
+    EXPECT_EQ(state().windowRequests(),
+              (std::vector<Request>{{kFleetWindow, true}, {kFleetWindow, false}, {kFleetWindow, true}}));
+    EXPECT_TRUE(convoys.isFleetListOpen());
+    EXPECT_TRUE(list().takeDepotPage());
+    convoys.showFleetList(false);
+    state().processWindowRequests();
+
+    // Where the window cannot open, nothing waits for a later opening.
+    goTo(StateMgr::kMainMenu);
+    list().openDepotPage();
+    EXPECT_TRUE(state().windowRequests().empty());
+    EXPECT_FALSE(list().takeDepotPage());
+}
+
 TEST_F(TrekListTest, TheReorganiseWindowHoldsTheTownAndDisbandsThere)
 {
     towns[0]->addFlags(UiProxyTrekList::kTownCartsChangeable);

@@ -20,6 +20,8 @@ void ActionGameEnd::execute(Shared::ActionContext&)
     }
     proxies->net().onDisconnect(kServerEnded);
     proxies->mission().setGameShown(false);
+    // The game the player was leaving is over.
+    proxies->gameLeave = false;
 }
 
 } // namespace Client
