@@ -4,10 +4,7 @@
 
 namespace NGFxGUI {
 
-// The HUD's handlers: the elements' presses, the minimap and town buttons and the name inputs.
-void GuiHud::onElementMessage(const Core::Message&) {}
-void GuiHud::onMinimapMessage(const Core::Message&) {}
-void GuiHud::onTownButtonMessage(const Core::Message&) {}
+// The HUD's name inputs.
 void GuiHud::onNameInputMessage(const Core::Message&) {}
 
 } // namespace NGFxGUI
