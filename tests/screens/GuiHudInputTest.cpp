@@ -9,6 +9,7 @@
 #include "client/ClientConfig.h"
 #include "client/GuiSignal.h"
 #include "client/Simulation/Simulation.h"
+#include "client/Ui/UiProxyMessages.h"
 #include "client/Ui/UiProxyVideo.h"
 #include "database/Fleet/Trek.h"
 #include "database/GameNumbers.h"
@@ -428,6 +429,8 @@ TEST_F(HudInput, ButtonsAskTheProxiesForTheirWindowsAndRequests)
         {"board_r.button_minimap_town", [&] { return !set.townList().seaMapShown(); }},
         {"scroll_r.elemente.captains.button_pirat",
          [&] { return !ClientTest::queuedRequests<Client::ActionPlayerPirateConvoy>(sendQueue).empty(); }},
+        {"scroll_r.elemente.captains.button_town",
+         [&] { return !ClientTest::queuedRequests<Client::ActionPlayerWatchConvoy>(sendQueue).empty(); }},
     };
     for (const Case& c : cases) {
         state().processWindowRequests();
@@ -468,6 +471,83 @@ TEST_F(HudInput, TheMarketKeyOpensTheMarketToTradeAndTheTownEmblemOnlyToView)
         EXPECT_EQ(client.proxies.trade().isViewOnly(), emblem);
         client.proxies.trade().close();
         state().processWindowRequests();
+    }
+}
+
+TEST_F(HudInput, ATownButtonEntersItsTownAndItsRightReleaseSendsTheSelectedConvoyThere)
+{
+    Database::Town* home = world->towns()[0].get();
+    Database::Town& other = *TestSupport::TestWorld::addTown(*world.get(), {});
+    TestSupport::TestWorld::addConvoy(*trader, home, {.cargo = true, .ships = 1});
+    Database::Convoy& atSea = convoyOf(*trader, 1, 0, 500);
+    for (const auto& town : world->towns()) {
+        client.proxies.townList().addTown(town.get());
+    }
+    open();
+    ASSERT_GE(hud->townButtons().size(), 2u);
+    ASSERT_EQ(hud->townButtons()[1]->getTooltipId(), 1);
+
+    select(atSea);
+    hud->townButtons()[1]->post(GuiMessage::kRightButtonUp);
+    m_hudMovie->queue().dispatchAll();
+    const auto sent = ClientTest::queuedRequests<Client::ActionPlayerSendConvoy>(sendQueue);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->payload().convoy.get(), &atSea);
+    EXPECT_EQ(sent[0]->payload().location.get(), &other);
+
+    // Its press enters the town where the player has a convoy, not the other.
+    press(hud->townButtons()[1].get());
+    EXPECT_TRUE(client.state.stateQueue().empty());
+    press(hud->townButtons()[0].get());
+    EXPECT_EQ(observation().town(), home);
+    EXPECT_FALSE(client.state.stateQueue().empty());
+}
+
+TEST_F(HudInput, AHintRowOpensItsPageUnlessTheFleetListIsOpenOrABuildingIsPlaced)
+{
+    observation().observeTown(world->towns()[0].get());
+    trader->addMoney(10000000, 1);
+    open();
+    Client::UiProxySet& set = client.proxies;
+    set.messages().addHint(Client::AdvisorHint::kTown, 0, 0);
+    const std::int32_t hint = set.messages().hints().back().id;
+    hud->addHint(hint);
+    NGFxGUI::GuiListElement* row = hud->hintList()->rowElement(0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->getTooltipId(), hint);
+
+    set.convoy().showFleetList(true);
+    ASSERT_TRUE(set.convoy().isFleetListOpen());
+    press(row);
+    EXPECT_FALSE(set.logbookWindow().isOpen()) << "the fleet list is open";
+    set.convoy().showFleetList(false);
+    state().processWindowRequests();
+
+    set.construction().selectType(Database::BuildingType::kTownFountainSmall);
+    set.construction().startBuild();
+    ASSERT_TRUE(set.construction().placing());
+    press(row);
+    EXPECT_FALSE(set.logbookWindow().isOpen()) << "a building is being placed";
+    set.construction().finishMode();
+    state().processWindowRequests();
+
+    press(row);
+    EXPECT_TRUE(set.logbookWindow().isOpen());
+    EXPECT_EQ(set.logbookWindow().startPage(), 0);
+}
+
+TEST_F(HudInput, TheMediterraneanEntranceOpensTheExpeditionOnItsPressAndItsRightRelease)
+{
+    open();
+    NGFxGUI::GuiFocusElement* entrance = hud->elementAt("btn_mediterranean");
+    ASSERT_NE(entrance, nullptr);
+    for (std::int32_t kind : {GuiMessage::kPressed, GuiMessage::kRightButtonUp}) {
+        client.proxies.dialogList().clear();
+        state().processWindowRequests();
+        entrance->post(kind);
+        m_hudMovie->queue().dispatchAll();
+        // Without a selected convoy the check refuses it with its dialog.
+        EXPECT_FALSE(client.proxies.dialogList().entries().empty()) << kind;
     }
 }
 
