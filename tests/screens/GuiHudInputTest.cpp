@@ -4,6 +4,7 @@
 // they ask for.
 #include "HudScreenFixture.h"
 #include "client/Action/Send/ActionShip.h"
+#include "client/Action/Send/ActionAutoTrade.h"
 #include "client/Action/Send/ActionConvoy.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/ClientConfig.h"
@@ -16,6 +17,7 @@
 #include "screens/GuiHud.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
+#include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/Elements/GuiVideo.h"
 #include "services/gui/Elements/ShipListItem.h"
 #include "services/gui/GuiAnimation.h"
@@ -470,6 +472,38 @@ TEST_F(HudInput, TheMarketKeyOpensTheMarketToTradeAndTheTownEmblemOnlyToView)
         EXPECT_EQ(client.proxies.trade().town(), town) << emblem;
         EXPECT_EQ(client.proxies.trade().isViewOnly(), emblem);
         client.proxies.trade().close();
+        state().processWindowRequests();
+    }
+}
+
+TEST_F(HudInput, TheRoutePagesButtonsMakeARouteOpenItsEditorAndItsLoadAndSaveWindow)
+{
+    Database::Convoy& convoy = convoyOf(*trader, 1, 0, 500);
+    open();
+    select(convoy);
+    Client::UiProxyAutoTrade& routes = client.proxies.autoTrade();
+    NGFxGUI::GuiTextInput* name = hud->nameInput(2);
+    ASSERT_NE(name, nullptr);
+    name->setEnabled(true, true, true);
+
+    // A new route: made, its name not typed into from the HUD, and the editor opened.
+    ASSERT_EQ(hud->routeButtonValue(), 0);
+    press("scroll_r.elemente.route.route_new.button_new");
+    EXPECT_EQ(ClientTest::queuedRequests<Client::ActionAutoTradeCreate>(sendQueue).size(), 1u);
+    EXPECT_FALSE(name->isFocusable());
+    EXPECT_TRUE(windowRequested(Client::UiProxyAutoTrade::kEditorWindow));
+    state().processWindowRequests();
+
+    struct Case {
+        const char* button;
+        std::uint8_t mode;
+    };
+    for (const Case& c : {Case{"scroll_r.elemente.route.details.button_save", 1},
+                          Case{"scroll_r.elemente.route.route_new.button_load", 0}}) {
+        press(c.button);
+        EXPECT_TRUE(windowRequested(Client::UiProxyAutoTrade::kLoadSaveWindow)) << c.button;
+        EXPECT_EQ(routes.loadSaveMode(), c.mode) << c.button;
+        routes.closeLoadSave();
         state().processWindowRequests();
     }
 }
