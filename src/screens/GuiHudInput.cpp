@@ -115,14 +115,17 @@ void GuiHud::onElementMessage(const Core::Message& message)
         }
         return;
     }
+    // The ship list's rows' name (mask) and cannon buttons.
     const std::string_view path = sender->getPath();
     if (m_shipList && path.starts_with(m_shipList->getPath())) {
         if (endsWith(path, ".button_set.button_mask")) {
             onShipRowChild(*sender, true);
-        } else if (endsWith(path, ".button_set.cannon")) {
-            onShipRowChild(*sender, false);
+            return;
         }
-        return;
+        if (endsWith(path, ".button_set.cannon")) {
+            onShipRowChild(*sender, false);
+            return;
+        }
     }
     onButtonPressed(*sender);
 }

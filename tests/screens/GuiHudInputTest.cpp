@@ -585,6 +585,18 @@ TEST_F(HudInput, TheMediterraneanEntranceOpensTheExpeditionOnItsPressAndItsRight
     }
 }
 
+TEST_F(HudInput, TheShipListsOrganiseButtonOpensTheOrganisationOfAConvoyInPort)
+{
+    Database::Town* town = world->towns()[0].get();
+    Database::Convoy& convoy = TestSupport::TestWorld::addConvoy(*trader, town, {.cargo = true, .ships = 2});
+    open();
+    select(convoy);
+    press("scroll_r.elemente.schiffsliste.button_organize");
+    EXPECT_TRUE(windowRequested(Client::UiProxyConvoy::kOrganizeWindow));
+    client.proxies.convoy().closeOrganize();
+    state().processWindowRequests();
+}
+
 TEST_F(HudInput, AMinimapRightClickSendsTheSelectedConvoyOnlyWhileTheMinimapShowsTheSeaMap)
 {
     Database::Town* town = world->towns()[0].get();
