@@ -11,6 +11,8 @@
 #include "client/GuiSignal.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/UiProxyMessages.h"
+#include "client/Ui/UiProxyOffice.h"
+#include "client/Ui/UiProxyPub.h"
 #include "client/Ui/UiProxyVideo.h"
 #include "database/Fleet/Trek.h"
 #include "database/GameNumbers.h"
@@ -193,6 +195,37 @@ TEST_F(HudInput, EachKeyLegendButtonCallsWhatItsControlIdNames)
         press(c.legend);
         EXPECT_TRUE(c.done()) << c.legend;
         state().processWindowRequests();
+    }
+}
+
+TEST_F(HudInput, KTAndBOpenTheOwnOfficeTheTavernAndTheBuilderOfTheTown)
+{
+    Database::Town* town = world->towns()[0].get();
+    Database::Office& office = TestSupport::TestWorld::addOffice(*trader, *town);
+    TestSupport::TestWorld::addBuilding(*town, &office, Database::BuildingType::kTraderOffice, {});
+    TestSupport::TestWorld::addBuilding(*town, nullptr, Database::BuildingType::kTownTavern, {});
+    TestSupport::TestWorld::addBuilding(*town, nullptr, Database::BuildingType::kTownBuilder, {});
+    goTo(StateMgr::kTown);
+    observation().observeTown(town);
+    open();
+    ASSERT_EQ(client.proxies.building().openWindow(), Client::UiProxyBuilding::kNoWindow);
+    Client::UiProxySet& set = client.proxies;
+    struct Case {
+        const char* legend;
+        std::function<bool()> open;
+        std::function<void()> close;
+    };
+    const std::vector<Case> cases = {
+        {"keyset.button_k", [&] { return set.office().isOpen(); }, [&] { set.office().setOpen(false, false); }},
+        {"keyset.button_t", [&] { return set.pub().isOpen(); }, [&] { set.pub().setOpen(false); }},
+        {"keyset.button_b", [&] { return set.construction().isOpen(); }, [&] { set.construction().setOpen(false); }},
+    };
+    for (const Case& c : cases) {
+        press(c.legend);
+        EXPECT_TRUE(c.open()) << c.legend;
+        c.close();
+        state().processWindowRequests();
+        set.building().setOpenWindow(Client::UiProxyBuilding::kNoWindow);
     }
 }
 
