@@ -570,6 +570,26 @@ TEST_F(HudInput, ATownButtonEntersItsTownAndItsRightReleaseSendsTheSelectedConvo
     EXPECT_FALSE(client.state.stateQueue().empty());
 }
 
+TEST_F(HudInput, AHideoutButtonsRightReleaseSendsTheSelectedConvoyAgainstItsPlaceAndItsPressDoesNothing)
+{
+    Database::Town& place = *TestSupport::TestWorld::addTown(*world.get(), {});
+    Database::Convoy& atSea = convoyOf(*trader, 1, 0, 500);
+    open();
+    ASSERT_FALSE(hud->hideoutButtons().empty());
+    NGFxGUI::GuiMouseControlButton& hideout = *hud->hideoutButtons()[0];
+    // The button carries its place's id, as the minimap's markers fill it.
+    hideout.setTooltipId(static_cast<std::int32_t>(client.translation.getId(place)));
+    select(atSea);
+    press(&hideout);
+    EXPECT_TRUE(ClientTest::queuedRequests<Client::ActionPlayerSendConvoy>(sendQueue).empty());
+    hideout.post(GuiMessage::kRightButtonUp);
+    m_hudMovie->queue().dispatchAll();
+    const auto sent = ClientTest::queuedRequests<Client::ActionPlayerSendConvoy>(sendQueue);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->payload().convoy.get(), &atSea);
+    EXPECT_EQ(sent[0]->payload().location.get(), &place);
+}
+
 TEST_F(HudInput, AHintRowOpensItsPageUnlessTheFleetListIsOpenOrABuildingIsPlaced)
 {
     observation().observeTown(world->towns()[0].get());
