@@ -22,6 +22,7 @@
 #include "services/gui/SubtitleHelper.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 
 namespace NGFxGUI {
@@ -587,10 +588,37 @@ bool GuiHud::init()
             }
         }
     }
-    for (std::int32_t kind : {GuiMessage::kLeftButtonDown, GuiMessage::kMouseMove}) {
+    // The minimap's clicks; its drag arrives through the screen's pointer moves.
+    for (std::int32_t kind : {GuiMessage::kLeftButtonDown, GuiMessage::kRightButtonUp}) {
         m_connections.push_back(own->queue().connect(GuiMessage::messageId(m_minimap->elementId(), kind), this,
                                                      &GuiHud::onMinimapMessage));
     }
+    // The other element handlers: the Mediterranean entrance's right release, the reload
+    // buttons' presses and focus, the ship list's selection and its rows' name and cannon
+    // buttons, the hint rows and the add-on video's reports.
+    const auto onElement = [&](const GuiFocusElement* element, std::initializer_list<std::int32_t> kinds) {
+        if (element != nullptr) {
+            for (std::int32_t kind : kinds) {
+                m_connections.push_back(own->queue().connect(GuiMessage::messageId(element->elementId(), kind), this,
+                                                             &GuiHud::onElementMessage));
+            }
+        }
+    };
+    onElement(m_mediterranean.get(), {GuiMessage::kRightButtonUp});
+    for (const auto& button : m_reloadButtons) {
+        onElement(button.get(), {GuiMessage::kPressed, GuiMessage::kFocus, GuiMessage::kUnfocus});
+    }
+    onElement(m_shipList.get(), {GuiMessage::kChanged});
+    for (std::int32_t i = 0; i < m_shipList->visibleCells(); ++i) {
+        if (const auto* row = guiCast<ShipListElement>(m_shipList->rowElement(i))) {
+            onElement(row->maskButton(), {GuiMessage::kPressed});
+            onElement(row->levelButton(), {GuiMessage::kPressed});
+        }
+    }
+    for (std::int32_t i = 0; i < m_hintList->visibleCells(); ++i) {
+        onElement(m_hintList->rowElement(i), {GuiMessage::kPressed});
+    }
+    onElement(m_video.get(), {GuiVideo::kPlayStarted, GuiVideo::kPlayStopped, GuiVideo::kStreamError});
     // The name inputs, the experience bar's tooltip and the pointer entering the HUD's movie.
     for (const auto& input : m_nameInputs) {
         for (std::int32_t kind : {GuiMessage::kInputActivated, GuiMessage::kInputConfirmed,

@@ -329,6 +329,23 @@ public:
     bool nameInputActive() const { return m_nameInputActive; }
     bool xpTooltipShown() const { return m_xpTooltipShown; }
 
+    // The HUD's element handlers
+    // The key legend's press (and the keys that press it): the button's control id decides.
+    void onKeysetPressed(std::uint32_t control);
+    // The tab buttons of the right scroll: ship list (also the cart train's organisation),
+    // goods, captain and route.
+    void onShipTab();
+    void onGoodsTab();
+    void onCaptainTab();
+    void onRouteTab();
+    // The minimap's left button down and right button release at the pointer (movie units).
+    void onMinimapLeftClick(double x, double y);
+    void onMinimapRightClick(double x, double y);
+    // The reload slot showing the building, at the indicator's full alpha again (state shown).
+    void showReloadAt(std::int32_t slot, std::int32_t building);
+    // The ship of the ship list's row last pressed (by its name button), -1 for none.
+    std::int32_t lastShipRow() const { return m_lastShipRow; }
+
 private:
     struct ReloadSlot {
         std::int32_t building = -1;
@@ -432,6 +449,19 @@ private:
     std::vector<std::pair<std::string, Core::RefPtr<GuiTextField>>> m_panelTexts;
     std::int32_t m_shownLabels = 0;
     std::int32_t m_routeButtonValue = 0;
+
+    // The HUD's element handlers
+    void onButtonPressed(const GuiFocusElement& sender);
+    void onShipRowChild(const GuiFocusElement& sender, bool nameButton);
+    void onShipListChanged();
+    void onReloadButton(const GuiFocusElement& sender, std::int32_t kind);
+    void onVideoMessage(std::int32_t kind);
+    void onEscape();
+    // The game's view: 2 town, 3 sea map, 4 sea battle, else 0.
+    std::int32_t viewState() const;
+    bool constructionMode() const;
+    // The sea-map point under the minimap position.
+    std::pair<std::int32_t, std::int32_t> seaMapPoint(double x, double y) const;
 };
 
 // The right scroll's panel and the labels

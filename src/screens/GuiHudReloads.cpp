@@ -68,14 +68,22 @@ void GuiHud::showReload(std::int32_t building)
     if (free == m_reloads.end()) {
         return; // all ten are busy: this building gets no gauge
     }
-    const auto slot = static_cast<std::int32_t>(free - m_reloads.begin());
+    showReloadAt(static_cast<std::int32_t>(free - m_reloads.begin()), building);
+}
+
+void GuiHud::showReloadAt(std::int32_t slot, std::int32_t building)
+{
+    if (slot < 0 || slot >= kReloadSlots) {
+        return;
+    }
     const int n = static_cast<int>(slot + 1);
     formatPath(m_path, "reloads.reload%d._visible", n);
     setVariableBool(m_path, true);
     formatPath(m_path, "reloads.reload%d._alpha", n);
     startAnimation(m_path, kShowFrames, GuiAnimation::kLinear, 0, 0, kMatchPath, 0.0, 100.0);
-    free->state = kReloadShown;
-    free->building = building;
+    ReloadSlot& shown = m_reloads[static_cast<std::size_t>(slot)];
+    shown.state = kReloadShown;
+    shown.building = building;
     if (static_cast<std::size_t>(slot) < m_reloadButtons.size()) {
         m_reloadButtons[static_cast<std::size_t>(slot)]->setTooltipId(building); // the haste signal names the tower by it
     }
