@@ -306,6 +306,11 @@ public:
     // 1 while the route tab's new-route button edits the selected route, else 0.
     std::int32_t routeButtonValue() const { return m_routeButtonValue; }
 
+    // The HUD's frame in the GUI player
+    // The player advances its movies' elements every frame; the HUD's frame is its per-frame
+    // update, which steps its tweens and sends their ends to the tween chain.
+    void update(float) override { updateAnimations(); }
+
 private:
     struct ReloadSlot {
         std::int32_t building = -1;
