@@ -258,7 +258,9 @@ public:
             "the loading screen lifted");
     }
     // Frames, the server thread's clock moving a second each, until the client's game date has
-    // reached another day (the loading screen lifted first, see framesUntilLoaded).
+    // reached another day (the loading screen lifted first, see framesUntilLoaded). Only with
+    // WithGui::Yes: without a GUI player the loading window never opens, so its closing never
+    // takes back the loading pause the town view asked for, and the server's clock stands.
     ::testing::AssertionResult framesUntilNextDay()
     {
         const Database::GameDate date = client().getUiProxies()->game().gameDate();
