@@ -51,7 +51,10 @@ protected:
         }
     }
 
-    GuiHud* hud(NGFxGUI::GuiMovieBase** movieOut = nullptr) { return harness.openScreen<GuiHud>("_level0.hud", movieOut); }
+    GuiHud* hud(NGFxGUI::GuiMovieBase** movieOut = nullptr)
+    {
+        return harness.openScreen<GuiHud>("_level0.hud", movieOut);
+    }
     // The goods list's text for the good, empty without a row for it.
     static std::u16string goodsRow(const GuiHud& screen, std::uint32_t good)
     {
