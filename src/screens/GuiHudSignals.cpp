@@ -82,6 +82,9 @@ void GuiHud::onGuiSignal(const Core::Message& message)
     const bool seaMap = views != nullptr && views->currentKind() == Client::ViewMgr::kSeaMap;
     const bool labels = set != nullptr && set->game().stateFlagB();
     const bool selected = b != -1 && (b == m_selectedConvoy || b == m_selectedTrek);
+    // The journey, state and name signals are raised only for the selected convoy or cart train,
+    // most of them without its id (b = -1): those mean the selected one.
+    const bool selectedOrUnnamed = selected || (b == -1 && (m_selectedConvoy != -1 || m_selectedTrek != -1));
 
     switch (signal.signal()) {
     case GuiSignalId::Cargo:
@@ -161,6 +164,10 @@ void GuiHud::onGuiSignal(const Core::Message& message)
         break;
     case GuiSignalId::Journey:
     case GuiSignalId::ConvoyName:
+        if (selectedOrUnnamed) {
+            refreshPanel();
+        }
+        break;
     case GuiSignalId::ShipFlag:
     case GuiSignalId::ShipyardConvoy:
         if (selected) {
@@ -168,7 +175,7 @@ void GuiHud::onGuiSignal(const Core::Message& message)
         }
         break;
     case GuiSignalId::ConvoyState:
-        if (selected) {
+        if (selectedOrUnnamed) {
             refreshPanel();
         }
         if (m_tab == kCaptainTab) {

@@ -242,6 +242,35 @@ public:
             },
             what);
     }
+    // Frames with the client's clock moving a second each until the loading screen is gone. The
+    // client's clock stands otherwise, and the harness draws nothing: the town view lifts its
+    // loading screen, and with it the loading pause that holds the server's clock, when its
+    // minimap has been drawn or its wait for the minimap is over, so only the moving clock ends it.
+    ::testing::AssertionResult framesUntilLoaded()
+    {
+        Client::StateMgr& states = *client().getStateMgr();
+        return framesUntil(
+            [&] {
+                time.seconds += 1.0f;
+                time.ticks += kFrequency;
+                return !states.isWindowOpen(Client::UiProxyGame::kLoadingWindow);
+            },
+            "the loading screen lifted");
+    }
+    // Frames, the server thread's clock moving a second each, until the client's game date has
+    // reached another day (the loading screen lifted first, see framesUntilLoaded). Only with
+    // WithGui::Yes: without a GUI player the loading window never opens, so its closing never
+    // takes back the loading pause the town view asked for, and the server's clock stands.
+    ::testing::AssertionResult framesUntilNextDay()
+    {
+        const Database::GameDate date = client().getUiProxies()->game().gameDate();
+        return framesUntil(
+            [&] {
+                serverTicks += kFrequency;
+                return !(client().getUiProxies()->game().gameDate() == date);
+            },
+            "the client's next game day");
+    }
     // From the started game to a game running on the server thread in the world the creator makes:
     // the main menu, the sea map's own slot, the start request, the linked local player, and the
     // loading screen taken away (the recording device draws no first picture to announce it).

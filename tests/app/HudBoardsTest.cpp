@@ -1,9 +1,11 @@
 // The main HUD in a running game: window 1 opens with the real HUD bound to its bundled movie,
 // its boards show the game's date and the player's gold, and once a sale has come back from the
-// server thread the gold board shows the new gold through the HUD's player signal.
+// server thread the gold board shows the new gold through the HUD's player signal; once the
+// server's clock has brought another day, the date board shows it through the new-day signal.
 #include "GameFixture.h"
 #include "client/State/StateMgr.h"
 #include "client/UserOptions.h"
+#include "client/Ui/ScreenTexts.h"
 #include "database/Trade/GoodsContainer.h"
 #include "database/Trade/TradeContainer.h"
 #include "client/Ui/Observation.h"
@@ -56,6 +58,11 @@ protected:
     std::string text(const NGFxGUI::GuiMovieBase& movie, const char* path) const
     {
         return movie.instance()->getVariable((std::string(path) + ".textfeld.text").c_str()).toUtf8();
+    }
+    // The date board's text for the client's game date.
+    std::string dateText()
+    {
+        return NGFxGUI::formatHudDate(harness.client().getUiProxies()->game().gameDate()).toUtf8Buffer();
     }
 
     TestSupport::ClientServices services;
@@ -134,6 +141,36 @@ TEST_F(HudBoards, TheHudOpensInTheGameShowsItsDateAndAfterASaleTheNewGold)
     EXPECT_GT(player.money(), goldBefore);
 
     trade.close();
+    ASSERT_TRUE(states.requestState(StateMgr::kMainMenu));
+    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
+    NL10nIntern::CL10nLib::instance().unload(handle);
+}
+
+TEST_F(HudBoards, AfterAServerDayTheDateBoardShowsTheNewDateWithoutBeingAsked)
+{
+    const std::vector<l10ntest::Text> texts = {{"ID_GUI_HUD_DATUM", u"%1.%2.%3"}};
+    const l10ntest::Bytes table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
+    NL10nIntern::TableHandle handle = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(harness.start());
+    Client::Client::Data& client = harness.client();
+    StateMgr& states = *client.getStateMgr();
+    client.getUserOptions()->current.values.game.pauseTrade = false;
+    ASSERT_TRUE(harness.startGame([](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
+        return TestSupport::RuleWorld::build(server.rules(), step, {});
+    }));
+    ASSERT_TRUE(harness.framesUntil([&] { return hud() != nullptr; }, "the HUD's movie"));
+    NGFxGUI::GuiMovieBase* movie = nullptr;
+    ASSERT_NE(hud(&movie), nullptr);
+    ASSERT_TRUE(harness.framesUntilLoaded());
+    const std::string opened = text(*movie, "_level0.hud.board_l.datum");
+    EXPECT_EQ(opened, dateText()) << "the date at opening";
+
+    // Nothing but the frames: the new day's signal rewrites the board in the frame it comes.
+    ASSERT_TRUE(harness.framesUntilNextDay());
+    EXPECT_EQ(text(*movie, "_level0.hud.board_l.datum"), dateText());
+    EXPECT_NE(text(*movie, "_level0.hud.board_l.datum"), opened);
+
     ASSERT_TRUE(states.requestState(StateMgr::kMainMenu));
     ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
     NL10nIntern::CL10nLib::instance().unload(handle);

@@ -3,6 +3,7 @@
 // make into it ("ViewMgr::setGameViews(1)", "ViewMgr::soundPosition(3, 0, 4)"), beside the other
 // services' calls.
 #include "client/Interim/CallLog.h"
+#include "client/View/View.h"
 #include "client/View/ViewMgr.h"
 
 #include <cstdio>
@@ -36,6 +37,9 @@ public:
         Client::Interim::logCall("ViewMgr::enterSeaBattleView");
         ViewMgr::enterSeaBattleView();
     }
+    // A stand-in view of the test's made the current one of the kind, as entering a game view
+    // makes its view current.
+    void showView(const Core::RefPtr<Client::View>& view, std::int32_t kind) { enter(view, kind); }
     Database::Vector4 soundPosition(const Database::Vector4& position) override
     {
         char line[128];

@@ -122,6 +122,15 @@ TEST_F(HudSignals, EachSignalRewritesItsPartOfTheHud)
          [&] { blank("konvoi.schiffe"); }, [&] { return panel("konvoi.schiffe") == "2"; }},
         {"a journey of another convoy leaves it", GuiSignalId::Journey, 0, convoyId + 1000, 0,
          [&] { blank("konvoi.schiffe"); }, [&] { return panel("konvoi.schiffe") == "-"; }},
+        // Their senders raise these only for the selected convoy or cart train, without its id.
+        {"a journey of the selected convoy raised without its id", GuiSignalId::Journey, 0, -1, 0,
+         [&] { blank("konvoi.schiffe"); }, [&] { return panel("konvoi.schiffe") == "2"; }},
+        {"its state raised without its id", GuiSignalId::ConvoyState, 0, -1, 0, [&] { blank("konvoi.schiffe"); },
+         [&] { return panel("konvoi.schiffe") == "2"; }},
+        {"its new name raised without its id", GuiSignalId::ConvoyName, 0, -1, 0, [&] { blank("konvoi.schiffe"); },
+         [&] { return panel("konvoi.schiffe") == "2"; }},
+        {"a ship's flag names its convoy: another one's leaves it", GuiSignalId::ShipFlag, 0, convoyId + 1000, 0,
+         [&] { blank("konvoi.schiffe"); }, [&] { return panel("konvoi.schiffe") == "-"; }},
         {"a hastened tower", GuiSignalId::TowerFlag, 0, 7, 0, [&] { hud->showReload(7); },
          [&] { return hud->reloadState(0) == GuiHud::kReloadHastened; }},
         {"the whole movie hidden", GuiSignalId::GuiShown, 0, -1, 0, [] {},
@@ -311,6 +320,90 @@ TEST_F(HudSignals, AnUnfocusedTownMarkerHoldsThenFadesOutItsButtonsAndItsName)
         EXPECT_NE(std::find(ended.begin(), ended.end(), id), ended.end()) << id;
     }
     EXPECT_TRUE(marker->getVariableBool("_visible")) << "the marker itself stays";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HudSignals, TheTabButtonsFadeOutAndInOneAfterAnotherFromTheFirstTweenEnd)
+{
+    ASSERT_TRUE(initResult);
+    // What each end starts: a linear fade of 20 frames with the next id.
+    struct Fade {
+        std::int32_t ended;
+        const char* member;
+        double from;
+        double to;
+        std::int32_t next;
+    };
+    const Fade chain[] = {
+        {1, "scroll_r.elemente.button_waren._alpha", 100.0, 0.0, 2},
+        {2, "scroll_r.elemente.button_route._alpha", 100.0, 0.0, 3},
+        {3, "scroll_r.elemente.button_schiffe._alpha", 0.0, 100.0, 4},
+        {4, "scroll_r.elemente.button_waren._alpha", 0.0, 100.0, 5},
+        {5, "scroll_r.elemente.button_route._alpha", 0.0, 100.0, 6},
+    };
+    hud->onAnimationEnd(NGFxGUI::GuiAniMessage(1, 0));
+    for (const Fade& fade : chain) {
+        const GuiAnimation* running = tween(fade.member);
+        ASSERT_NE(running, nullptr) << "after " << fade.ended;
+        EXPECT_EQ(running->id, fade.next);
+        EXPECT_EQ(running->mode, GuiAnimation::kLinear);
+        EXPECT_EQ(running->frames, 20);
+        EXPECT_EQ(running->from, fade.from);
+        EXPECT_EQ(running->to, fade.to);
+        if (fade.ended == 4) {
+            // The options button slides in beside the last two fades: eased, 80 frames, two a step.
+            const GuiAnimation* slide = tween("options_button._x");
+            ASSERT_NE(slide, nullptr);
+            EXPECT_EQ(slide->mode, GuiAnimation::kEaseInOut);
+            EXPECT_EQ(slide->frames, 80);
+            EXPECT_EQ(slide->from, 100.0);
+            EXPECT_EQ(slide->to, 1565.0);
+            EXPECT_EQ(slide->id, 0) << "its end starts nothing";
+        }
+        ended.clear();
+        for (int i = 0; i < 10; ++i) {
+            frame();
+        }
+        EXPECT_EQ(hudNumber(fade.member), (fade.from + fade.to) / 2.0) << "half way after " << fade.ended;
+        EXPECT_TRUE(ended.empty()) << fade.ended;
+        for (int i = 0; i < 9; ++i) {
+            frame();
+        }
+        if (fade.ended == 5) {
+            EXPECT_NE(tween("options_button._x"), nullptr) << "the slide's 39th step";
+        }
+        frame();
+        EXPECT_EQ(hudNumber(fade.member), fade.to) << fade.ended;
+        EXPECT_EQ(std::count(ended.begin(), ended.end(), fade.next), 1) << "ends after its 20 frames";
+        if (fade.ended == 4) {
+            EXPECT_EQ(hudNumber("options_button._x"), 832.5) << "half way after 20 steps";
+        }
+    }
+    EXPECT_EQ(hudNumber("scroll_r.elemente.button_waren._alpha"), 100.0);
+    EXPECT_EQ(hudNumber("scroll_r.elemente.button_route._alpha"), 100.0);
+    EXPECT_EQ(hudNumber("scroll_r.elemente.button_schiffe._alpha"), 100.0);
+    // Tween 6 ends the chain, and the slide ends with it, after its 40 steps.
+    EXPECT_EQ(tween("options_button._x"), nullptr);
+    EXPECT_EQ(hudNumber("options_button._x"), 1565.0);
+    EXPECT_TRUE(hud->animations().empty());
+}
+
+TEST_F(HudSignals, TheMoviesFrameStepsTheHudsTweensAndItsQueueHandsOnTheirEnds)
+{
+    ASSERT_TRUE(initResult);
+    hud->onAnimationEnd(NGFxGUI::GuiAniMessage(1, 0));
+    ASSERT_TRUE(running(2));
+    // As the GUI player runs a frame: the movie's elements advance, then its queue is dispatched.
+    for (int i = 0; i < 20; ++i) {
+        m_hudMovie->advance(0.0f);
+        m_hudMovie->queue().dispatchAll();
+    }
+    EXPECT_EQ(hudNumber("scroll_r.elemente.button_waren._alpha"), 0.0);
+    EXPECT_FALSE(running(2));
+    EXPECT_TRUE(running(3)) << "the end reached the HUD's chain through the movie's queue";
 }
 
 } // namespace
