@@ -346,11 +346,6 @@ public:
     // The ship of the ship list's row last pressed (by its name button), -1 for none.
     std::int32_t lastShipRow() const { return m_lastShipRow; }
 
-    // The HUD's frame in the GUI player
-    // The player advances its movies' elements every frame; the HUD's frame is its per-frame
-    // update, which steps its tweens and sends their ends to the tween chain.
-    void update(float) override { updateAnimations(); }
-
 private:
     struct ReloadSlot {
         std::int32_t building = -1;

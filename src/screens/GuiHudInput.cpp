@@ -356,9 +356,10 @@ void GuiHud::onShipRowChild(const GuiFocusElement& sender, bool nameButton)
         return;
     }
     const std::int32_t ship = sender.getTooltipId();
+    // The cannon's checked look follows the row's selected flag, which the panel always sets, so
+    // the ship's own fighting role decides what a press asks for.
     if (!nameButton) {
-        const auto* cannon = guiCast<GuiButton>(&sender);
-        set->convoy().setShipArmed(ship, cannon == nullptr || !cannon->isChecked());
+        set->convoy().setShipArmed(ship, !set->convoy().isShipArmed(ship));
         return;
     }
     // The same row's name pressed a second time in a row switches the ship's fighting role.

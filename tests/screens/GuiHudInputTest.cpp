@@ -420,6 +420,32 @@ TEST_F(HudInput, TheSameShipRowsNamePressedTwiceInARowSwitchesItsRoleAnotherRowB
     EXPECT_EQ(hud->listShip(), shipOf(0));
 }
 
+TEST_F(HudInput, AShipRowsCannonSwitchesItsShipsFightingRoleEitherWay)
+{
+    Database::Convoy& convoy = knownConvoy(1, 2);
+    for (const auto& ship : convoy.ships()) {
+        ship->setValueByte(4); // guns to fight with
+    }
+    open();
+    openScrollFor(convoy);
+    press("scroll_r.elemente.button_schiffe");
+    settle();
+    NGFxGUI::GuiList* list = hud->shipList();
+    ASSERT_EQ(list->itemCount(), 3);
+    const auto cannonOf = [&](std::int32_t row) {
+        auto* element = NGFxGUI::guiCast<NGFxGUI::ShipListElement>(list->rowElement(row));
+        return element != nullptr ? element->levelButton() : nullptr;
+    };
+    const auto shipOf = [&](std::int32_t row) { return list->itemAt(row)->id; };
+    ASSERT_NE(cannonOf(0), nullptr);
+    ASSERT_NE(cannonOf(1), nullptr);
+
+    // The armed ship is asked to leave the fighting role, an unarmed one to take it.
+    hoverAndPress(cannonOf(0));
+    hoverAndPress(cannonOf(1));
+    EXPECT_EQ(armingRequests(), (std::vector<std::pair<std::int32_t, bool>>{{shipOf(0), false}, {shipOf(1), true}}));
+}
+
 TEST_F(HudInput, TheShipListsSelectionShowsTheCheckedRowsShipAndNoneOutsideTheVisibleRows)
 {
     Database::Convoy& convoy = knownConvoy(1, 1);

@@ -264,6 +264,12 @@ bool GuiScreen::stopAnimation(std::int32_t id, std::int32_t secondId)
     return true;
 }
 
+void GuiScreen::update(float dt)
+{
+    GuiGroupElement::update(dt);
+    updateAnimations();
+}
+
 void GuiScreen::updateAnimations()
 {
     std::size_t i = 0;

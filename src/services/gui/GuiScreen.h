@@ -50,6 +50,9 @@ public:
     virtual void onShow() {}
     virtual void onHide() {}
     virtual void updateAnimations();
+    // The player advances every element of a movie each frame; a screen's frame is its
+    // per-frame update (its tweens, and whatever the screen class adds to them).
+    void update(float dt) override;
     // The screen class creates and binds its elements here and makes itself the active screen.
     virtual bool bindElements() { return true; }
     virtual bool onKeyPress(std::int32_t key);

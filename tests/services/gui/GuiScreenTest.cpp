@@ -117,6 +117,19 @@ TEST_F(GuiScreenTest, TweensRunTheirFramesLinearlyOrEasedAndReportTheirEnd)
     EXPECT_TRUE(takeMessages().empty()) << "a tween of id 0 ends silently";
 }
 
+TEST_F(GuiScreenTest, EachFrameOfTheMovieStepsTheScreensTweensOnce)
+{
+    screen->startAnimation("ok._x", 4, GuiAnimation::kLinear, 5, 0, 0, 0.0, 40.0);
+    movie->advance(0.016f);
+    EXPECT_DOUBLE_EQ(view().getVariable("_level0.screen.ok._x").toNumber(), 10.0);
+    for (int frame = 0; frame < 3; ++frame) {
+        movie->advance(0.016f);
+    }
+    EXPECT_DOUBLE_EQ(view().getVariable("_level0.screen.ok._x").toNumber(), 40.0);
+    EXPECT_TRUE(screen->animations().empty());
+    EXPECT_EQ(takeMessages(), Lines{"0x11701"}) << "the end is reported once";
+}
+
 TEST_F(GuiScreenTest, ARestartedTweenGoesOnFromItsValueUnlessToldToStartAgain)
 {
     screen->startAnimation("ok._x", 10, GuiAnimation::kLinear, 1, 7, 0, 0.0, 100.0);

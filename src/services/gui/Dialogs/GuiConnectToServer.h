@@ -23,8 +23,6 @@ public:
     void fill() override;
     void layout() override;
     void updateAnimations() override;
-    // The movie runs the per-frame step through the elements' update.
-    void update(float) override { updateAnimations(); }
     std::uint8_t progress() const { return m_progress; }
 
 private:
