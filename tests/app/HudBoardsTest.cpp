@@ -11,8 +11,7 @@
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
 #include "database/Traders/Trader.h"
-#include "l10n/L10nLib.h"
-#include "l10n/TableFixtures.h"
+#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieView.h"
 #include "screens/GuiHud.h"
 #include "services/gui/Crc32.h"
@@ -65,29 +64,42 @@ protected:
         return NGFxGUI::formatHudDate(harness.client().getUiProxies()->game().gameDate()).toUtf8Buffer();
     }
 
+    // A game with trade running on a small world, up to the bound HUD and its movie.
+    GuiHud* startWithHud(NGFxGUI::GuiMovieBase*& movie)
+    {
+        if (!harness.start()) {
+            return nullptr;
+        }
+        harness.client().getUserOptions()->current.values.game.pauseTrade = false;
+        if (!harness.startGame([](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
+                return TestSupport::RuleWorld::build(server.rules(), step, {});
+            }) ||
+            !harness.framesUntil([&] { return hud() != nullptr; }, "the HUD's movie")) {
+            return nullptr;
+        }
+        return hud(&movie);
+    }
+    void backToMainMenu()
+    {
+        StateMgr& states = *harness.client().getStateMgr();
+        ASSERT_TRUE(states.requestState(StateMgr::kMainMenu));
+        ASSERT_TRUE(
+            harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
+    }
+
     TestSupport::ClientServices services;
     mutable GameHarness harness{&AppTest::dataSetRules, AppTest::WithGui::Yes};
+    // The two texts the boards are built from.
+    l10ntest::LoadedTable m_texts{{{"ID_GUI_NUM_PLAYER_GOLD", u"%1 gold"}, {"ID_GUI_HUD_DATUM", u"%1.%2.%3"}}};
 };
 
 TEST_F(HudBoards, TheHudOpensInTheGameShowsItsDateAndAfterASaleTheNewGold)
 {
-    // The two texts the boards are built from.
-    const std::vector<l10ntest::Text> texts = {{"ID_GUI_NUM_PLAYER_GOLD", u"%1 gold"},
-                                               {"ID_GUI_HUD_DATUM", u"%1.%2.%3"}};
-    const l10ntest::Bytes table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-    NL10nIntern::TableHandle handle = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
-    ASSERT_NE(handle, nullptr);
-    ASSERT_TRUE(harness.start());
+    NGFxGUI::GuiMovieBase* movie = nullptr;
+    GuiHud* screen = startWithHud(movie);
+    ASSERT_NE(screen, nullptr);
     Client::Client::Data& client = harness.client();
     StateMgr& states = *client.getStateMgr();
-    client.getUserOptions()->current.values.game.pauseTrade = false;
-    ASSERT_TRUE(harness.startGame([](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
-        return TestSupport::RuleWorld::build(server.rules(), step, {});
-    }));
-    ASSERT_TRUE(harness.framesUntil([&] { return hud() != nullptr; }, "the HUD's movie"));
-    NGFxGUI::GuiMovieBase* movie = nullptr;
-    GuiHud* screen = hud(&movie);
-    ASSERT_NE(screen, nullptr);
     EXPECT_EQ(movie->activeScreen(), screen) << "the HUD bound every clip of its movie";
 
     Database::Trader& player = *states.observation().localPlayer();
@@ -141,27 +153,13 @@ TEST_F(HudBoards, TheHudOpensInTheGameShowsItsDateAndAfterASaleTheNewGold)
     EXPECT_GT(player.money(), goldBefore);
 
     trade.close();
-    ASSERT_TRUE(states.requestState(StateMgr::kMainMenu));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    NL10nIntern::CL10nLib::instance().unload(handle);
+    backToMainMenu();
 }
 
 TEST_F(HudBoards, AfterAServerDayTheDateBoardShowsTheNewDateWithoutBeingAsked)
 {
-    const std::vector<l10ntest::Text> texts = {{"ID_GUI_HUD_DATUM", u"%1.%2.%3"}};
-    const l10ntest::Bytes table = l10ntest::buildTable(l10ntest::Layout::Wide, texts);
-    NL10nIntern::TableHandle handle = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
-    ASSERT_NE(handle, nullptr);
-    ASSERT_TRUE(harness.start());
-    Client::Client::Data& client = harness.client();
-    StateMgr& states = *client.getStateMgr();
-    client.getUserOptions()->current.values.game.pauseTrade = false;
-    ASSERT_TRUE(harness.startGame([](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
-        return TestSupport::RuleWorld::build(server.rules(), step, {});
-    }));
-    ASSERT_TRUE(harness.framesUntil([&] { return hud() != nullptr; }, "the HUD's movie"));
     NGFxGUI::GuiMovieBase* movie = nullptr;
-    ASSERT_NE(hud(&movie), nullptr);
+    ASSERT_NE(startWithHud(movie), nullptr);
     ASSERT_TRUE(harness.framesUntilLoaded());
     const std::string opened = text(*movie, "_level0.hud.board_l.datum");
     EXPECT_EQ(opened, dateText()) << "the date at opening";
@@ -170,10 +168,7 @@ TEST_F(HudBoards, AfterAServerDayTheDateBoardShowsTheNewDateWithoutBeingAsked)
     ASSERT_TRUE(harness.framesUntilNextDay());
     EXPECT_EQ(text(*movie, "_level0.hud.board_l.datum"), dateText());
     EXPECT_NE(text(*movie, "_level0.hud.board_l.datum"), opened);
-
-    ASSERT_TRUE(states.requestState(StateMgr::kMainMenu));
-    ASSERT_TRUE(harness.framesUntil([&] { return states.currentState() == StateMgr::kMainMenu; }, "the main menu"));
-    NL10nIntern::CL10nLib::instance().unload(handle);
+    backToMainMenu();
 }
 
 } // namespace

@@ -160,6 +160,20 @@ protected:
         return found;
     }
 
+    // The scroll open on the convoy's ship list.
+    void openShipListOf(Database::Convoy& convoy)
+    {
+        open();
+        openScrollFor(convoy);
+        press("scroll_r.elemente.button_schiffe");
+        settle();
+    }
+    NGFxGUI::ShipListElement* shipRow(std::int32_t row) const
+    {
+        return NGFxGUI::guiCast<NGFxGUI::ShipListElement>(hud->shipList()->rowElement(row));
+    }
+    std::int32_t shipOf(std::int32_t row) const { return hud->shipList()->itemAt(row)->id; }
+
     Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Client::Simulation simulation;
     Client::ClientConfig config;
@@ -394,18 +408,12 @@ TEST_F(HudInput, WithACartTrainShownTheShipAndOrganisationButtonsOpenItsOrganisa
 
 TEST_F(HudInput, TheSameShipRowsNamePressedTwiceInARowSwitchesItsRoleAnotherRowBetweenDoesNot)
 {
-    Database::Convoy& convoy = knownConvoy(1, 2);
-    open();
-    openScrollFor(convoy);
-    press("scroll_r.elemente.button_schiffe");
-    settle();
-    NGFxGUI::GuiList* list = hud->shipList();
-    ASSERT_EQ(list->itemCount(), 3);
+    openShipListOf(knownConvoy(1, 2));
+    ASSERT_EQ(hud->shipList()->itemCount(), 3);
     const auto nameButton = [&](std::int32_t row) {
-        auto* element = NGFxGUI::guiCast<NGFxGUI::ShipListElement>(list->rowElement(row));
+        NGFxGUI::ShipListElement* element = shipRow(row);
         return element != nullptr ? element->maskButton() : nullptr;
     };
-    const auto shipOf = [&](std::int32_t row) { return list->itemAt(row)->id; };
 
     // Row 0 (the armed ship), row 1, row 0 again: no row twice in a row, nothing is asked.
     for (std::int32_t row : {0, 1, 0}) {
@@ -426,17 +434,12 @@ TEST_F(HudInput, AShipRowsCannonSwitchesItsShipsFightingRoleEitherWay)
     for (const auto& ship : convoy.ships()) {
         ship->setValueByte(4); // guns to fight with
     }
-    open();
-    openScrollFor(convoy);
-    press("scroll_r.elemente.button_schiffe");
-    settle();
-    NGFxGUI::GuiList* list = hud->shipList();
-    ASSERT_EQ(list->itemCount(), 3);
+    openShipListOf(convoy);
+    ASSERT_EQ(hud->shipList()->itemCount(), 3);
     const auto cannonOf = [&](std::int32_t row) {
-        auto* element = NGFxGUI::guiCast<NGFxGUI::ShipListElement>(list->rowElement(row));
+        NGFxGUI::ShipListElement* element = shipRow(row);
         return element != nullptr ? element->levelButton() : nullptr;
     };
-    const auto shipOf = [&](std::int32_t row) { return list->itemAt(row)->id; };
     ASSERT_NE(cannonOf(0), nullptr);
     ASSERT_NE(cannonOf(1), nullptr);
 
@@ -448,11 +451,7 @@ TEST_F(HudInput, AShipRowsCannonSwitchesItsShipsFightingRoleEitherWay)
 
 TEST_F(HudInput, TheShipListsSelectionShowsTheCheckedRowsShipAndNoneOutsideTheVisibleRows)
 {
-    Database::Convoy& convoy = knownConvoy(1, 1);
-    open();
-    openScrollFor(convoy);
-    press("scroll_r.elemente.button_schiffe");
-    settle();
+    openShipListOf(knownConvoy(1, 1));
     NGFxGUI::GuiList* list = hud->shipList();
     ASSERT_EQ(list->itemCount(), 2);
     hoverAndPress(list->rowElement(1));
