@@ -473,7 +473,12 @@ void UiProxyTrade::openMarketOfListTown(std::int32_t index)
             return;
         }
     } else if (const Database::Trek* trek = observation.trek()) {
-        if (trek->owner() != own || trek->location() != town) {
+        if (trek->owner() != own) {
+            return;
+        }
+        // A cart train elsewhere is sent to the town, as a convoy is.
+        if (trek->location() != town) {
+            proxies->trekList().sendSelectedTrek(town);
             return;
         }
     } else if (own->findOffice(town) == nullptr) {

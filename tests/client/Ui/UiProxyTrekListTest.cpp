@@ -354,6 +354,17 @@ TEST_F(TrekListTest, SendingGoesOnlyAlongALandRouteToAnOpenTown)
     EXPECT_TRUE(queued<Client::ActionCl2SvTrekSend>().empty()) << "overloaded";
 }
 
+TEST_F(TrekListTest, TheMarketOfATownElsewhereSendsTheSelectedCartTrainThere)
+{
+    select(alpha);
+    client.proxies.trade().openMarketOfListTown(1);
+    EXPECT_FALSE(client.proxies.trade().isOpen());
+    const auto sent = queued<Client::ActionCl2SvTrekSend>();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->payload().train.get(), alpha);
+    EXPECT_EQ(sent[0]->payload().town.get(), towns[1]);
+}
+
 TEST_F(TrekListTest, GuardsChangeByFourOnlyInTheCurrentTown)
 {
     select(alpha);
