@@ -464,9 +464,9 @@ void TownEmblemButton::showIcon(const char* shown)
 // ---- the hideout, village, flotsam and battle markers --------------------------------------
 
 MapMarkerButton::MapMarkerButton(const char* path, std::int32_t userValue, std::int32_t elementId, const char* overIcon,
-                                 const char* normalIcon)
+                                 const char* normalIcon, std::int32_t state)
     : GuiMouseControlButton(path, elementId, userValue, kMarkerClickSound), m_overName(overIcon),
-      m_normalName(normalIcon)
+      m_normalName(normalIcon), m_state(state)
 {
 }
 
@@ -520,10 +520,34 @@ void MapMarkerButton::showIcons(bool shown)
     }
 }
 
+void MapMarkerButton::setState(std::int32_t state)
+{
+    m_state = state;
+    updateIcons();
+}
+
+void MapMarkerButton::stopIcons(std::int32_t frame)
+{
+    for (GuiFocusElement* icon : {m_overIcon.get(), m_normalIcon.get()}) {
+        if (icon != nullptr) {
+            icon->gotoAndStopFrame(frame);
+        }
+    }
+}
+
+void MapMarkerButton::stopIcons(const char* label)
+{
+    for (GuiFocusElement* icon : {m_overIcon.get(), m_normalIcon.get()}) {
+        if (icon != nullptr) {
+            icon->gotoAndStop(label);
+        }
+    }
+}
+
 void MapMarkerButton::onRightRelease(const Core::Message&) { act(); }
 
 HideoutButton::HideoutButton(const char* path, std::int32_t userValue, std::int32_t elementId)
-    : MapMarkerButton(path, userValue, elementId, "button_set.icon_versteck_over", "button_set.icon_versteck_normal")
+    : MapMarkerButton(path, userValue, elementId, "button_set.icon_versteck_over", "button_set.icon_versteck_normal", 5)
 {
 }
 
@@ -532,18 +556,7 @@ HideoutButton::~HideoutButton() = default;
 void HideoutButton::updateIcons()
 {
     showIcons(true);
-    const std::int32_t frame = m_state == kSecondFrameState ? 2 : 1;
-    for (GuiFocusElement* icon : {overIcon(), normalIcon()}) {
-        if (icon != nullptr) {
-            icon->gotoAndStopFrame(frame);
-        }
-    }
-}
-
-void HideoutButton::setState(std::int32_t state)
-{
-    m_state = state;
-    updateIcons();
+    stopIcons(state() == kSecondFrameState ? 2 : 1);
 }
 
 void HideoutButton::act()
@@ -554,19 +567,13 @@ void HideoutButton::act()
 }
 
 VillageButton::VillageButton(const char* path, std::int32_t userValue, std::int32_t elementId)
-    : MapMarkerButton(path, userValue, elementId, "button_set.icon_dorf_over", "button_set.icon_dorf_normal")
+    : MapMarkerButton(path, userValue, elementId, "button_set.icon_dorf_over", "button_set.icon_dorf_normal", 5)
 {
 }
 
 VillageButton::~VillageButton() = default;
 
-void VillageButton::updateIcons() { showIcons(m_state == kShownState); }
-
-void VillageButton::setState(std::int32_t state)
-{
-    m_state = state;
-    updateIcons();
-}
+void VillageButton::updateIcons() { showIcons(state() == kShownState); }
 
 void VillageButton::act()
 {
@@ -596,14 +603,9 @@ std::int32_t FlotsamButton::stateOfKind(std::uint8_t kind)
 
 void FlotsamButton::updateIcons()
 {
-    showIcons(m_state != 0);
-    if (m_state == 0) {
-        return;
-    }
-    for (GuiFocusElement* icon : {overIcon(), normalIcon()}) {
-        if (icon != nullptr) {
-            icon->gotoAndStopFrame(m_state);
-        }
+    showIcons(state() != 0);
+    if (state() != 0) {
+        stopIcons(state());
     }
 }
 
@@ -612,10 +614,8 @@ void FlotsamButton::update(const Client::UiFlotsamPositionInfo& record)
     if (record.id != id()) {
         setId(record.id);
     }
-    const std::int32_t state = stateOfKind(record.kind);
-    if (state != m_state) {
-        m_state = state;
-        updateIcons();
+    if (const std::int32_t kindState = stateOfKind(record.kind); kindState != state()) {
+        setState(kindState);
     }
 }
 
@@ -641,12 +641,7 @@ void SeabattleButton::update(const Client::UiSeabattlePositionInfo& record)
         setId(record.id);
         updateIcons();
     }
-    const char* label = record.trek ? kTrekLabel : kConvoyLabel;
-    for (GuiFocusElement* icon : {overIcon(), normalIcon()}) {
-        if (icon != nullptr) {
-            icon->gotoAndStop(label);
-        }
-    }
+    stopIcons(record.trek ? kTrekLabel : kConvoyLabel);
 }
 
 void SeabattleButton::act()

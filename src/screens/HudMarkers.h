@@ -189,7 +189,7 @@ private:
 class MapMarkerButton : public GuiMouseControlButton {
 public:
     MapMarkerButton(const char* path, std::int32_t userValue, std::int32_t elementId, const char* overIcon,
-                    const char* normalIcon);
+                    const char* normalIcon, std::int32_t state = 0);
     ~MapMarkerButton() override;
 
     // Shown and enabled, the icons made and hidden, the right release connected, the tooltip
@@ -202,6 +202,10 @@ public:
     std::int32_t id() const { return m_id; }
     // The id and the tooltip id.
     void setId(std::int32_t id);
+    // The marker's state, which its icons show.
+    std::int32_t state() const { return m_state; }
+    // Stores the state and redraws the icons.
+    void setState(std::int32_t state);
 
     GuiFocusElement* overIcon() const { return m_overIcon.get(); }
     GuiFocusElement* normalIcon() const { return m_normalIcon.get(); }
@@ -212,6 +216,9 @@ protected:
     // Shows the normal icon when not hovered and the over icon when hovered, both only when
     // shown is set.
     void showIcons(bool shown);
+    // Both icons stopped at the frame, or at the label.
+    void stopIcons(std::int32_t frame);
+    void stopIcons(const char* label);
 
 private:
     Core::RefPtr<GuiFocusElement> makeIcon(const char* name);
@@ -220,6 +227,7 @@ private:
     const char* m_overName;
     const char* m_normalName;
     std::int32_t m_id = -1;
+    std::int32_t m_state;
     Core::RefPtr<GuiFocusElement> m_overIcon;
     Core::RefPtr<GuiFocusElement> m_normalIcon;
 };
@@ -236,15 +244,9 @@ public:
     ~HideoutButton() override;
 
     void updateIcons() override;
-    std::int32_t state() const { return m_state; }
-    // Stores the state and redraws the icons.
-    void setState(std::int32_t state);
 
 protected:
     void act() override;
-
-private:
-    std::int32_t m_state = 5;
 };
 static_assert(HideoutButton::kTypeId == 0x79E75542u);
 
@@ -260,14 +262,9 @@ public:
     ~VillageButton() override;
 
     void updateIcons() override;
-    std::int32_t state() const { return m_state; }
-    void setState(std::int32_t state);
 
 protected:
     void act() override;
-
-private:
-    std::int32_t m_state = 5;
 };
 static_assert(VillageButton::kTypeId == 0x46254F19u);
 
@@ -280,9 +277,8 @@ public:
     FlotsamButton(const char* path, std::int32_t userValue, std::int32_t elementId);
     ~FlotsamButton() override;
 
+    // State 0 hidden, else the icons' frame.
     void updateIcons() override;
-    // 0 hidden, else the icons' frame.
-    std::int32_t state() const { return m_state; }
     // The record's id and, from its kind, the state.
     void update(const Client::UiFlotsamPositionInfo& record);
     using GuiFocusElement::update;
@@ -291,9 +287,6 @@ public:
 
 protected:
     void act() override;
-
-private:
-    std::int32_t m_state = 0;
 };
 static_assert(FlotsamButton::kTypeId == 0xB0AC14D9u);
 
