@@ -32,6 +32,10 @@
 #include "core/Vfs/FsConversionProvider.h"
 #include "core/Vfs/FsRoot.h"
 #include "database/DatabaseTypes.h"
+#include "database/Fleet/Convoy.h"
+#include "database/Towns/Town.h"
+#include "database/Trade/GoodsContainer.h"
+#include "database/Traders/Trader.h"
 #include "platform/kit/SingletonList.h"
 #include "platform/os/Thread.h"
 #include "platform/render/RecordingDevice.h"
@@ -414,6 +418,29 @@ inline Core::RefPtr<Shared::DataMgr> dataSetRules()
     TestSupport::readDataSetRules(*rules);
     rules->gameRules.preSteps = TestSupport::RuleWorld::kShortRunAhead;
     return rules;
+}
+
+// The player's first convoy lying in a town with a market with at least 20 of a good below
+// `goods` aboard: the convoy, its town and the first such good; no convoy when none has one.
+struct LoadedConvoy {
+    Database::Convoy* convoy = nullptr;
+    Database::Town* town = nullptr;
+    std::uint32_t good = 20;
+};
+inline LoadedConvoy loadedConvoyInTown(const Database::Trader& player, std::uint32_t goods = 20)
+{
+    for (const auto& own : player.convoys) {
+        auto* lying = own ? dynamic_cast<Database::Town*>(own->location()) : nullptr;
+        if (lying == nullptr || lying->market() == nullptr || own->cargo() == nullptr) {
+            continue;
+        }
+        for (std::uint32_t g = 0; g < goods; ++g) {
+            if (own->cargo()->amount(g) >= 20) {
+                return {own.get(), lying, g};
+            }
+        }
+    }
+    return {};
 }
 
 } // namespace AppTest

@@ -111,25 +111,7 @@ TEST_F(HudBoards, TheHudOpensInTheGameShowsItsDateAndAfterASaleTheNewGold)
         << text(*movie, "_level0.hud.board_l.datum");
 
     // The player sells goods of a convoy lying in a town.
-    Database::Convoy* convoy = nullptr;
-    Database::Town* town = nullptr;
-    std::uint32_t good = 20;
-    for (const auto& own : player.convoys) {
-        auto* lying = own ? dynamic_cast<Database::Town*>(own->location()) : nullptr;
-        if (lying == nullptr || lying->market() == nullptr || own->cargo() == nullptr) {
-            continue;
-        }
-        for (std::uint32_t g = 0; g < 20 && good == 20; ++g) {
-            if (own->cargo()->amount(g) >= 20) {
-                good = g;
-            }
-        }
-        if (good != 20) {
-            convoy = own.get();
-            town = lying;
-            break;
-        }
-    }
+    const auto [convoy, town, good] = AppTest::loadedConvoyInTown(player);
     ASSERT_NE(convoy, nullptr) << "the world gives the player a loaded convoy in a town";
     states.selectConvoy(convoy);
     proxies.townList().fillFromWorld();

@@ -62,25 +62,8 @@ TEST_F(MarketScreen, DraggingARowAndLeavingItSellsOnTheServerAndTheRowShowsTheNe
 
     // The player's convoy lying in a town, with one of the goods of the first rows in its hold.
     Database::Trader& player = *states.observation().localPlayer();
-    Database::Convoy* convoy = nullptr;
-    Database::Town* town = nullptr;
-    std::uint32_t good = 20;
-    for (const auto& own : player.convoys) {
-        auto* lying = own ? dynamic_cast<Database::Town*>(own->location()) : nullptr;
-        if (lying == nullptr || lying->market() == nullptr || own->cargo() == nullptr) {
-            continue;
-        }
-        for (std::uint32_t g = 0; g < GuiTrade::kTradeRows && good == 20; ++g) {
-            if (own->cargo()->amount(g) >= 20) {
-                good = g;
-            }
-        }
-        if (good != 20) {
-            convoy = own.get();
-            town = lying;
-            break;
-        }
-    }
+    const auto [convoy, town, good] =
+        AppTest::loadedConvoyInTown(player, static_cast<std::uint32_t>(GuiTrade::kTradeRows));
     const auto rowIndex = static_cast<std::int32_t>(good); // the list starts at good 0
     ASSERT_NE(convoy, nullptr) << "the world gives the player a loaded convoy in a town";
     states.selectConvoy(convoy);

@@ -64,22 +64,10 @@ protected:
     {
         StateMgr& states = *harness.client().getStateMgr();
         Database::Trader& player = *states.observation().localPlayer();
-        for (const auto& own : player.convoys) {
-            auto* lying = own ? dynamic_cast<Database::Town*>(own->location()) : nullptr;
-            if (lying == nullptr || lying->market() == nullptr || own->cargo() == nullptr) {
-                continue;
-            }
-            for (std::uint32_t g = 0; g < 20 && good == 20; ++g) {
-                if (own->cargo()->amount(g) >= 20) {
-                    good = g;
-                }
-            }
-            if (good != 20) {
-                convoy = own.get();
-                town = lying;
-                break;
-            }
-        }
+        const AppTest::LoadedConvoy loaded = AppTest::loadedConvoyInTown(player);
+        convoy = loaded.convoy;
+        town = loaded.town;
+        good = loaded.good;
         ASSERT_NE(convoy, nullptr) << "the world gives the player a loaded convoy in a town";
         states.selectConvoy(convoy);
 
