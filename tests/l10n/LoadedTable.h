@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,20 @@ inline std::vector<Text> bundledTexts(const std::string& locale)
 }
 
 // The bundled English table, loaded while the object lives.
+// Every id stands in both bundled locale tables, "enus" and "dede" (as "<id> = " at a line start).
+template <class Ids>
+void expectInBothLocaleTables(const Ids& ids)
+{
+    for (const char* locale : {"enus", "dede"}) {
+        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
+        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(table.empty()) << locale;
+        for (const char* id : ids) {
+            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
+        }
+    }
+}
+
 class BundledTexts : public LoadedTable {
 public:
     BundledTexts() : LoadedTable(bundledTexts("enus")) {}

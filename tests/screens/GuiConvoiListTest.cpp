@@ -978,14 +978,7 @@ TEST(ConvoiListTexts, TheFleetListsTextIdsStandInBothLocaleTables)
         "ID_GUI_ORDER_ON_ROUTE_NUM", "ID_GUI_ORDER_ON_ROUTE", "ID_GUI_ORDER_ANCHORED_NUM", "ID_GUI_ORDER_BATTLE",
         "ID_GUI_ORDER_OUTGOING", "ID_GUI_ORDER_EMERGENCY", "ID_GUI_KONVOI_EXPEDITION", "ID_GUI_SHIP_TYPE_00",
         "ID_GUI_SHIP_TYPE_03", "ID_GUI_SHIP_TYPE_06"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

@@ -401,14 +401,7 @@ TEST(CreateConvoyTexts, TheNamingTextIdsStandInBothLocaleTables)
     const char* ids[] = {"ID_HTML_TMPL_CENTER_BOLD", "ID_GUI_KONVOI_CREATE", "ID_GUI_TREK_CREATE",
                          "ID_GUI_KONVOI_NAME_QUESTION", "ID_GUI_TREK_NAME_QUESTION", "ID_GUI_TREK", "ID_GUI_OK",
                          "ID_GUI_CANCEL", "ID_NAME_CONVOY_RG0_0"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

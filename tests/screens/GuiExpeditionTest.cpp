@@ -28,6 +28,7 @@
 #include "support/TestWorld.h"
 
 #include "screens/MovieChecks.h"
+#include "l10n/LoadedTable.h"
 
 #include <gtest/gtest.h>
 
@@ -420,14 +421,7 @@ TEST(ExpeditionTexts, TheExpeditionsTextIdsStandInBothLocaleTables)
                          "ID_GUI_EXPEDITION_TEXT_FOUND", "ID_GUI_EXPEDITION_TOWN_SIZE", "ID_GUI_EXPEDITION_TITLE_BUY",
                          "ID_GUI_EXPEDITION_TITLE_SELL", "ID_GUI_EXPEDITION_TEXT_TOWNS", "ID_FMT_TRADER_NAME",
                          "ID_GUI_OK", "ID_GUI_CANCEL", "ID_GUI_PORT_00", "ID_GUI_PORT_05", "ID_GUI_TOWN_01"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiTooltipp.h"
+#include "l10n/LoadedTable.h"
 
 #include <fstream>
 #include <iterator>
@@ -427,14 +428,8 @@ TEST_F(HudXpTooltip, TheBarsMouseShowsTheTooltipTheDateSignalsRenewItAndLeavingH
 
 TEST(HudNamesTexts, TheExperienceTooltipsTextsAreInBothLocaleTables)
 {
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : {"ID_GUI_TTD_XP_BAR", "ID_GUI_TTD_XP_BAR_MAX", "ID_GUI_TTD_XP_BAR_MAX0"}) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    const char* const ids[] = {"ID_GUI_TTD_XP_BAR", "ID_GUI_TTD_XP_BAR_MAX", "ID_GUI_TTD_XP_BAR_MAX0"};
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

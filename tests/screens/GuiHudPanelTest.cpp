@@ -10,6 +10,7 @@
 #include "services/gui/Elements/GuiList.h"
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiAnimation.h"
+#include "l10n/LoadedTable.h"
 
 #include <fstream>
 #include <iterator>
@@ -347,14 +348,7 @@ TEST(HudPanelTexts, EveryTextOfTheScrollAndTheLabelsIsInBothLocaleTables)
                                "ID_GUI_NUM_CAPPED",           "ID_GUI_TEXT_COLOR",   "ID_GUI_CART",
                                "ID_GUI_EDIT_ROUTE",           "ID_GUI_NEW_TRADE_ROUTE", "ID_GUI_BUILDING_TMPL_NUMBER",
                                "ID_TYPE_UNKNOWN",             "ID_NAME_AI_TRADER",   "ID_GUI_ORDER_ON_ROUTE"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

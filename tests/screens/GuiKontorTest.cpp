@@ -572,14 +572,7 @@ TEST(KontorTexts, TheOfficesTextIdsStandInBothLocaleTables)
         "ID_GUI_OFFICE_RELOCATION_TITLE", "ID_GUI_OFFICE_RELOCATION_INVALID", "ID_GUI_OFFICE_RELOCATION_CHECK",
         "ID_GUI_OFFICE_RELOCATION_CHECK_BUTTON", "ID_GUI_OFFICE_RELOCATION_RESPONSE", "ID_GUI_OK", "ID_GUI_CANCEL",
         "ID_GUI_NUM_PLAYER_GOLD", "ID_GUI_MONTH_SHORT_00", "ID_GUI_MONTH_SHORT_11"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "shared/Data/Files/DataMgr.h"
 
 #include "screens/MovieChecks.h"
+#include "l10n/LoadedTable.h"
 
 #include <gtest/gtest.h>
 
@@ -362,14 +363,7 @@ TEST(LogbookTexts, TheLogbooksTextIdsStandInBothLocaleTables)
         "ID_ADVISOR_TOOLTIP_9", "ID_ADVISOR_TOOLTIP_10", "ID_ADVISOR_TOOLTIP_11", "ID_ADVISOR_TOOLTIP_12",
         "ID_ADVISOR_TOOLTIP_14", "ID_GUI_MISSION_ABORT_TITLE", "ID_GUI_MISSION_ABORT_TEXT",
         "ID_GUI_MISSION_DELETE_TITLE", "ID_GUI_MISSION_DELETE_TEXT", "ID_CAMPAIGN_MOVIE", "ID_FMT_GOLD_REWARD"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

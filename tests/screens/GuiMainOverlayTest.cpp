@@ -444,14 +444,7 @@ TEST(OverlayTexts, TheOverlaysTextIdsStandInBothLocaleTables)
                          "ID_GUI_BUILD_MSG_PRODUCTION_DOVAR", "ID_GUI_BUILD_MSG_PLACE_INVALID",
                          "ID_GUI_TOWN_INI_TRADE", "ID_GUI_TTD_AVATAR_SPEECH", "ID_GUI_TTD_AVATAR_FASTFORWARD",
                          "ID_GUI_TTD_AVATAR_SEABATTLE", "ID_GUI_TTD_AVATAR_PAUSE"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

@@ -443,14 +443,7 @@ TEST(OrganizeShipsTexts, TheReorganisationsTextIdsStandInBothLocaleTables)
     const char* ids[] = {"ID_GUI_ORGANIZE_SHIPS", "ID_GUI_ORGANIZE_CARTS", "ID_GUI_ORGANIZE_SHIPS_INFO",
                          "ID_GUI_ORGANIZE_CART_INFO", "ID_GUI_INFO_ORGANIZE_SHIPS", "ID_GUI_HARBOUR",
                          "ID_NAME_AI_TRADER", "ID_GUI_TAVERN_SAILORS_MAX", "ID_GUI_NUM_THOUSAND"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

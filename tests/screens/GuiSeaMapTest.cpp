@@ -275,14 +275,7 @@ TEST(ShellTexts, TheShellsTextIdsStandInBothLocaleTables)
 {
     const char* ids[] = {"ID_GUI_EXIT_GAME", "ID_GUI_START_EDITOR", "ID_GUI_CREATE_OBJECT", "ID_GUI_PERFORMANCE_TEST",
                          "ID_GUI_TOWN_00"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "screens/GuiSeabattleResultDefaultDialog.h"
 #include "screens/GuiSeabattleShared.h"
 #include "services/gui/GuiMessage.h"
+#include "l10n/LoadedTable.h"
 
 #include <fstream>
 #include <iterator>
@@ -337,14 +338,7 @@ TEST(SeaBattleTexts, TheSeaBattleWindowsTextIdsStandInBothLocaleTables)
         "ID_GUI_SEABATTLE_GAMESPEED_04", "ID_GUI_SIEGE_CANCEL_TITLE", "ID_GUI_SIEGE_CANCEL_TEXT",
         "ID_GUI_DEFENCE_CANCEL_TITLE", "ID_GUI_DEFENCE_CANCEL_TEXT", "ID_GUI_HIDEOUT_MISSION_TITLE",
         "ID_GUI_HIDEOUT_MISSION_TEXT", "ID_GUI_VILLAGE_MISSION_TITLE", "ID_GUI_VILLAGE_MISSION_TEXT"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

@@ -313,14 +313,7 @@ TEST(RouteFilesTexts, TheWindowsTextIdsStandInBothLocaleTables)
                          "ID_GUI_CANCEL", "ID_GUI_NO_TRADEROUTES", "ID_GUI_TRADEROUTE_ENTER_NAME",
                          "ID_GUI_TRADEROUTE_SELECT_ROUTE", "ID_GUI_WARNING", "ID_GUI_ROUTE_WARNING_LOAD",
                          "ID_GUI_ROUTE_WARNING_DELETE", "ID_GUI_ROUTE_WARNING_OVERWRITE"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

@@ -766,14 +766,7 @@ TEST(RouteEditorTexts, TheEditorsTextIdsStandInBothLocaleTables)
                          "ID_GUI_ACTIVATE_ROUTE_NO_TRADE", "ID_GUI_TRADE_ROUTE_GOODS_TEXT", "ID_GUI_TRADE_IN_TOWN",
                          "ID_GUI_ACTIVATE_ROUTE_UNLOAD", "ID_GUI_ACTIVATE_ROUTE_LOAD", "ID_GUI_ACTIVATE_ROUTE_MIN",
                          "ID_GUI_ACTIVATE_ROUTE_MAX"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace

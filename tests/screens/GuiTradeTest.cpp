@@ -709,14 +709,7 @@ TEST(TradeTexts, TheMarketsTextIdsStandInBothLocaleTables)
                          "ID_GUI_MARKETHALL_TOWNINFO_WEALTH_TMPL", "ID_GUI_NUM_CITIZEN",
                          "ID_GUI_MARKETHALL_CONSUMPTION_INFO", "ID_GUI_NUM_SIMPLE",
                          "ID_GUI_MARKETHALL_TOWNINFO_OFFICE", "ID_GUI_MARKETHALL_TOWNINFO_NOOFFICE"};
-    for (const char* locale : {"enus", "dede"}) {
-        std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ui/locale/" + locale + "/global.txt");
-        const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_FALSE(table.empty()) << locale;
-        for (const char* id : ids) {
-            EXPECT_NE(table.find("\n" + std::string(id) + " = "), std::string::npos) << locale << ": " << id;
-        }
-    }
+    l10ntest::expectInBothLocaleTables(ids);
 }
 
 } // namespace
