@@ -26,6 +26,7 @@
 namespace Client {
 class ClientData;
 class UiProxySet;
+struct UiMapMarker;
 } // namespace Client
 
 namespace NGFxGUI {
@@ -360,6 +361,8 @@ private:
     GuiTextField* makeText(const char* relative, bool required);
     bool hasClip(const char* path) const;
     void fillMinimapTowns();
+    // The hideouts' or the villages' marker records.
+    std::vector<Client::UiMapMarker> mapMarkers(bool hideouts) const;
     void fillMinimapMarkers(bool hideouts);
     void placeOnMinimap(GuiFocusElement& button, double mapX, double mapY);
     void updateMapMarkers(bool hideouts);

@@ -282,17 +282,22 @@ void GuiHud::fillMinimapTowns()
     }
 }
 
-void GuiHud::fillMinimapMarkers(bool hideouts)
+std::vector<Client::UiMapMarker> GuiHud::mapMarkers(bool hideouts) const
 {
-    Client::UiProxySet* set = proxies();
     std::vector<Client::UiMapMarker> markers;
-    if (set != nullptr) {
+    if (Client::UiProxySet* set = proxies()) {
         if (hideouts) {
             set->townList().buildHideoutMarkers(markers);
         } else {
             set->townList().buildSiteMarkers(markers);
         }
     }
+    return markers;
+}
+
+void GuiHud::fillMinimapMarkers(bool hideouts)
+{
+    const std::vector<Client::UiMapMarker> markers = mapMarkers(hideouts);
     auto& buttons = hideouts ? m_hideoutButtons : m_villageButtons;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         GuiMouseControlButton& button = *buttons[i];
@@ -462,15 +467,7 @@ static void updateMarkers(const std::vector<Client::UiMapMarker>& records, const
 
 void GuiHud::updateMapMarkers(bool hideouts)
 {
-    Client::UiProxySet* set = proxies();
-    std::vector<Client::UiMapMarker> records;
-    if (set != nullptr) {
-        if (hideouts) {
-            set->townList().buildHideoutMarkers(records);
-        } else {
-            set->townList().buildSiteMarkers(records);
-        }
-    }
+    const std::vector<Client::UiMapMarker> records = mapMarkers(hideouts);
     if (hideouts) {
         updateMarkers(records, m_hideoutMarkers);
     } else {
