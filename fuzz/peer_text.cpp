@@ -2,7 +2,7 @@
 // bytes a unit), the first byte says where the name ends and the line begins. The escaped name
 // and line hold no markup of their own, keep within their caps, read back as the start of what
 // was sent, and the chat template is filled in one pass.
-#include "screens/ChatListItem.h"
+#include "screens/hud/ChatListItem.h"
 #include "services/gui/Dialogs/DialogHost.h"
 
 #include <cstddef>

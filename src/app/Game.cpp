@@ -10,7 +10,7 @@
 #include "core/Messaging/ThreadSystemQueue.h"
 #include "core/Report.h"
 #include "platform/os/Clock.h"
-#include "screens/ScreenRegistry.h"
+#include "screens/common/ScreenRegistry.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
@@ -76,7 +76,7 @@ bool Game::init(const Shared::TimeInfo& time, Render::Device* device, Client::Cu
     }
     // The built screens take their names in the client's GUI player beside the GUI's own classes.
     if (NGFxGUI::CGFxPlayer* player = m_client->getGuiPlayer()) {
-        NGFxGUI::registerScreens(*player);
+        NGFxGUI::registerScreens(*player, {*m_client->getUiProxies(), m_client.get()});
     }
     if (m_subscriptions.empty()) {
         m_subscriptions.push_back(m_clientQueue->connect(ActionMessage::kServerActionsId, this, &Game::onServerActions));

@@ -12,7 +12,7 @@
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "platform/movie/MovieView.h"
-#include "screens/GuiCameraControl.h"
+#include "screens/views/GuiCameraControl.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"

@@ -2,7 +2,7 @@
 // the built screens with it, and the main menu's movie opens when the state machine gets there.
 #include "GameFixture.h"
 #include "client/State/StateMgr.h"
-#include "screens/GuiTrade.h"
+#include "screens/trade/GuiTrade.h"
 #include "services/gui/GuiMovieBase.h"
 #include "support/ClientServices.h"
 

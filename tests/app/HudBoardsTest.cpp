@@ -13,7 +13,7 @@
 #include "database/Traders/Trader.h"
 #include "l10n/LoadedTable.h"
 #include "platform/movie/MovieView.h"
-#include "screens/GuiHud.h"
+#include "screens/hud/GuiHud.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"
 #include "support/ClientServices.h"

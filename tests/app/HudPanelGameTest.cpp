@@ -15,7 +15,7 @@
 #include "database/Trade/GoodsContainer.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/Traders/Trader.h"
-#include "screens/GuiHud.h"
+#include "screens/hud/GuiHud.h"
 #include "services/gui/Elements/GuiList.h"
 #include "services/gui/Elements/GuiTextField.h"
 #include "services/gui/GuiMovieBase.h"

@@ -10,7 +10,7 @@
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "platform/movie/MovieView.h"
-#include "screens/GuiHud.h"
+#include "screens/hud/GuiHud.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/GuiMovieBase.h"

@@ -4,7 +4,7 @@
 #include "GameFixture.h"
 #include "client/Simulation/Simulation.h"
 #include "client/UserOptions.h"
-#include "screens/GuiHud.h"
+#include "screens/hud/GuiHud.h"
 #include "services/gui/GuiMovieBase.h"
 #include "shared/Sync/StepTimer.h"
 #include "support/ClientServices.h"

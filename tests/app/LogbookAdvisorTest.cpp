@@ -13,7 +13,7 @@
 #include "database/World/World.h"
 #include "services/gui/GuiMessage.h"
 #include "shared/Sync/Translation.h"
-#include "screens/GuiLogbook.h"
+#include "screens/logbook/GuiLogbook.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"
 #include "shared/DbAction/Cl2SvActionType.h"

@@ -13,7 +13,7 @@
 #include "database/Trade/GoodsContainer.h"
 #include "database/Trade/TradeContainer.h"
 #include "database/World/World.h"
-#include "screens/GuiTrade.h"
+#include "screens/trade/GuiTrade.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"
 #include "shared/DbAction/Cl2SvActionType.h"

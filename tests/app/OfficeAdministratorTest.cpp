@@ -19,7 +19,7 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "database/Towns/Town.h"
-#include "screens/GuiKontor.h"
+#include "screens/office/GuiKontor.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/Elements/TradeGoodListItem.h"
 #include "services/gui/GuiMessage.h"

@@ -6,7 +6,7 @@
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
 #include "client/UserOptions.h"
-#include "screens/GuiMainOverlay.h"
+#include "screens/hud/GuiMainOverlay.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"

@@ -18,7 +18,7 @@
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/AutoTradeStop.h"
 #include "database/Traders/Trader.h"
-#include "screens/GuiTradeRoute.h"
+#include "screens/trade/GuiTradeRoute.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMessage.h"

@@ -38,12 +38,14 @@
 #include "client/Ui/UiProxyTownList.h"
 #include "client/Ui/UiProxyTownInfo.h"
 #include "client/Ui/UiProxyTrade.h"
+#include "client/Ui/UiScreenFlags.h"
 
 namespace Client {
 
 class ClientData;
 
-class UiProxySet {
+// The flags the screens share are the set's own (UiScreenFlags).
+class UiProxySet : public UiScreenFlags {
 public:
     UiProxySet() = default;
     UiProxySet(const UiProxySet&) = delete;
@@ -104,17 +106,7 @@ public:
     UiProxyNet& net() { return m_net; }
     UiProxyCartDepot& cartDepot() { return m_cartDepot; }
     UiProxyTrekList& trekList() { return m_trekList; }
-
-    // Held while the screens' Shift key is down (the market's office cycling goes backwards).
-    bool shiftHeld = false;
-    // Held while the camera control's Control and Alt keys are down.
-    bool controlHeld = false;
-    bool altHeld = false;
-    // Held while the right mouse button is down over the 3-D view.
-    bool rightButtonHeld = false;
-    // Set when the player leaves a network game; the game's end and the sea map's exit button
-    // clear it.
-    bool gameLeave = false;
+    UiScreenFlags& screenFlags() { return *this; }
 
 private:
     bool m_connected = false;

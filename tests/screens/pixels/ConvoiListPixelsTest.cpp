@@ -3,8 +3,8 @@
 #include "ScreenPixelFixture.h"
 
 #include "platform/movie/MovieView.h"
-#include "screens/BaseListItem.h"
-#include "screens/GuiConvoiList.h"
+#include "screens/common/BaseListItem.h"
+#include "screens/fleet/GuiConvoiList.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"
 

@@ -1,9 +1,9 @@
 // The HUD's right scroll drawn open on its cargo page: the first goods cell shows the icon of the
 // convoy's only good, the next cell stays empty.
 #include "ScreenPixelFixture.h"
-#include "../SeaBattleScreenFixture.h"
+#include "screens/seabattle/SeaBattleScreenFixture.h"
 #include "platform/movie/MovieReader.h"
-#include "screens/GuiHud.h"
+#include "screens/hud/GuiHud.h"
 #include "services/gui/Elements/GuiList.h"
 
 #include <gtest/gtest.h>

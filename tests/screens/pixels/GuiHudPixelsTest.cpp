@@ -1,9 +1,9 @@
 // The main HUD drawn at the stage's size: the right board fills its corner of the stage, and a
 // listed town's marker shows its town icon where the town's record places it over the view.
 #include "ScreenPixelFixture.h"
-#include "../SeaBattleScreenFixture.h"
+#include "screens/seabattle/SeaBattleScreenFixture.h"
 #include "platform/movie/MovieReader.h"
-#include "screens/GuiHud.h"
+#include "screens/hud/GuiHud.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The sea-battle HUD drawn at the stage's size over the battle's dark background: the panel of
 // the player's first ship shows its hull as the red status bar, as long as the hull is whole.
 #include "ScreenPixelFixture.h"
-#include "../SeaBattleScreenFixture.h"
+#include "screens/seabattle/SeaBattleScreenFixture.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "platform/movie/MovieReader.h"
-#include "screens/GuiHudSeaBattle.h"
+#include "screens/seabattle/GuiHudSeaBattle.h"
 
 #include <gtest/gtest.h>
 

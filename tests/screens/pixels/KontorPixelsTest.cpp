@@ -3,7 +3,7 @@
 #include "ScreenPixelFixture.h"
 
 #include "platform/movie/MovieView.h"
-#include "screens/GuiKontor.h"
+#include "screens/office/GuiKontor.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"
 

@@ -3,7 +3,7 @@
 #include "ScreenPixelFixture.h"
 
 #include "platform/movie/MovieView.h"
-#include "screens/GuiLogbook.h"
+#include "screens/logbook/GuiLogbook.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/ScreenHelpers.h"

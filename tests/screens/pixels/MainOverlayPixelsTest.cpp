@@ -2,13 +2,13 @@
 // field in the upper middle of the screen, centred, and nothing is drawn there before it; drawn
 // over the bound HUD, as the running program layers them, the text stands over the HUD's frame.
 #include "ScreenPixelFixture.h"
-#include "../HudScreenFixture.h"
+#include "screens/hud/HudScreenFixture.h"
 
 #include "core/WideString.h"
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
 #include "platform/movie/MovieView.h"
-#include "screens/GuiMainOverlay.h"
+#include "screens/hud/GuiMainOverlay.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"
 

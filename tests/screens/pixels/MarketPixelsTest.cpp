@@ -5,7 +5,7 @@
 
 #include "client/Ui/UiProxySet.h"
 #include "platform/movie/MovieView.h"
-#include "screens/GuiTrade.h"
+#include "screens/trade/GuiTrade.h"
 #include "services/gui/Crc32.h"
 #include "services/gui/GuiMovieBase.h"
 

@@ -7,7 +7,7 @@
 #include "platform/movie/Renderer.h"
 #include "platform/render/gl/GlDevice.h"
 #include "platform/render/pixels/PngFrames.h"
-#include "screens/ScreenRegistry.h"
+#include "screens/common/ScreenRegistry.h"
 #include "services/gui/GuiClassRegistry.h"
 #include "support/Eventually.h"
 #include "support/GuiFiles.h"
@@ -165,7 +165,7 @@ void ScreenPixels::SetUp()
         },
         "the player's set-up"));
     NGFxGUI::registerGuiClasses(*m_player);
-    NGFxGUI::registerScreens(*m_player);
+    NGFxGUI::registerScreens(*m_player, {m_proxies, nullptr});
 }
 
 void ScreenPixels::TearDown()

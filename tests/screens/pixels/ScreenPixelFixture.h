@@ -10,6 +10,7 @@
 //
 // A fixture of another kind (one with a client, say) holds a ScreenDevice instead and draws the
 // views of its own player with it.
+#include "client/Ui/UiProxySet.h"
 #include "core/RefPtr.h"
 #include "platform/render/D3d9.h"
 #include "platform/render/pixels/PixelFixture.h"
@@ -98,9 +99,12 @@ protected:
         return drawViews(device, views, frame);
     }
     static std::string bundledBytes(const std::string& name) { return ScreenPixelTest::bundledBytes(name); }
+    // The proxies the registered screens are made over: a set no client connects.
+    Client::UiProxySet& proxies() { return m_proxies; }
 
 private:
     TestSupport::StartedCore m_core;
+    Client::UiProxySet m_proxies;
     Core::RefPtr<NGFxGUI::CGFxPlayer> m_player;
 };
 

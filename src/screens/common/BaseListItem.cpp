@@ -1,0 +1,302 @@
+#include "screens/common/BaseListItem.h"
+
+#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyTownList.h"
+#include "core/TextPlaceholders.h"
+#include "l10n/L10n.h"
+#include "services/gui/Elements/GuiControlParts.h"
+#include "services/gui/GuiMessage.h"
+#include "services/gui/GuiMovieBase.h"
+#include "services/gui/GuiTooltipp.h"
+#include "services/gui/ScreenHelpers.h"
+
+#include <iterator>
+
+namespace NGFxGUI {
+
+namespace {
+
+constexpr const char* kClickSound = GuiButton::kDefaultClickSound;
+
+constexpr const char* kIconFrames[] = {
+    "schnigge", "kraier", "kogge",  "holk",   "hansekogge", "flusskogge", "kraveel",  "kogge", "karren",
+    "holz",     "ziegel", "getreide", "hanf", "wolle",      "metalle",    "honig",    "salz",  "mwaren",
+    "met",      "tuch",   "bier",   "fisch",  "kleidung",   "kaese",      "pech",     "felle", "fleisch",
+    "wein",     "gewuerze", "leer"};
+static_assert(std::size(kIconFrames) == 30);
+
+Core::WideString number(std::int32_t value)
+{
+    Core::WideString text;
+    text.format(u"%d", static_cast<int>(value));
+    return text;
+}
+
+void writeText(GuiListElement* row, const char* name, std::int32_t value)
+{
+    if (auto* element = guiCast<BaseListElement>(row)) {
+        if (GuiTextField* field = element->text(name)) {
+            field->setTextFormatted(number(value).view(), GuiTextField::kAlignLeft, 0, false);
+        }
+    }
+}
+
+GuiTextFieldUtility* orderOf(GuiListElement* row)
+{
+    auto* element = guiCast<BaseListElement>(row);
+    return element != nullptr ? element->order() : nullptr;
+}
+
+} // namespace
+
+const char* fleetIconFrame(std::int32_t index)
+{
+    return index >= 0 && index < static_cast<std::int32_t>(std::size(kIconFrames)) ? kIconFrames[index] : nullptr;
+}
+
+Core::WideString fleetTownText(const GuiElement* row, std::int32_t townIndex)
+{
+    const GuiMovieBase* movie = row != nullptr ? row->movie() : nullptr;
+    Client::UiProxySet* proxies = movie != nullptr ? movie->owner() : nullptr;
+    if (townIndex == -1 || proxies == nullptr) {
+        return {};
+    }
+    std::string key;
+    proxies->townList().townNameKey(townIndex, key);
+    return key.empty() ? Core::WideString() : Core::fromTextId(key.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The records.
+
+BaseListItem::BaseListItem(std::int32_t id, const char16_t* text) : GuiListItem(id, 0, text, 0) {}
+
+void BaseListItem::fillRow(GuiListElement* row, bool force)
+{
+    if (row == nullptr) {
+        return;
+    }
+    GuiListItem::fillRow(row, true);
+    (void)force;
+    row->updateState();
+    const std::int32_t icon = iconType & 0xFF;
+    if (icon < 9) {
+        if (const char* frame = fleetIconFrame(icon)) {
+            row->gotoAndStopChild("button_set.button_convoy.button_set.icon", frame);
+        }
+    }
+    writeText(row, "waren", goods);
+    Core::WideString town = fleetTownText(row, townIndex);
+    setRouteOrderIcon(orderOf(row), static_cast<std::uint32_t>(orderKind), town, Core::WideString(), true, -1.0,
+                      townIndex);
+}
+
+void ShipsListItem::fillRow(GuiListElement* row, bool force)
+{
+    BaseListItem::fillRow(row, force);
+    if (row != nullptr) {
+        writeText(row, "kanonen", cannons);
+    }
+}
+
+void ConvoiListItem::fillRow(GuiListElement* row, bool force)
+{
+    ShipsListItem::fillRow(row, force);
+    if (row == nullptr) {
+        return;
+    }
+    writeText(row, "schiffe", ships);
+    writeText(row, "besatzung", crew);
+    row->setVariableNumber("button_set.button_convoy.button_set.bar_red.mask._width", condition * kConditionBarWidth);
+    Core::WideString town = fleetTownText(row, townIndex);
+    const Core::WideString target = fleetTownText(row, targetTownIndex);
+    setRouteOrderIcon(orderOf(row), static_cast<std::uint32_t>(orderKind), town, target, true, days, townIndex);
+}
+
+void TreckListItem::fillRow(GuiListElement* row, bool force)
+{
+    BaseListItem::fillRow(row, force);
+    if (row == nullptr) {
+        return;
+    }
+    writeText(row, "karren", carts);
+    writeText(row, "wachen", guards);
+    Core::WideString town = fleetTownText(row, townIndex);
+    const Core::WideString target = fleetTownText(row, targetTownIndex);
+    setRouteOrderIcon(orderOf(row), static_cast<std::uint32_t>(orderKind), town, target, true, days, townIndex);
+}
+
+Core::RefPtr<BaseListItem> makeFreeCartsItem(std::int32_t townId, std::int32_t townIndex, std::int32_t carts,
+                                             std::int32_t cartCapacity)
+{
+    Core::WideString text = Core::fromTextId(carts == 1 ? "ID_GUI_CART_FREE" : "ID_GUI_CARTS_FREE");
+    if (carts != 1) {
+        Core::textReplaceArg(text, number(carts).view());
+    }
+    auto item = Core::makeRef<BaseListItem>(townId, text.data());
+    item->iconType = kCartIcon;
+    item->orderKind = 11;
+    item->townIndex = townIndex;
+    item->goods = cartCapacity;
+    return item;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The row elements.
+
+BaseListElement::BaseListElement(const char* path, std::int32_t elementId)
+    : GuiListElement(path, elementId, 0, kClickSound)
+{
+    setKind(kElementKind);
+}
+
+GuiListElement* BaseListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+{
+    return new BaseListElement(path, elementId);
+}
+
+GuiFocusElement* BaseListElement::icon(const char* name) const
+{
+    for (const Child& child : m_icons) {
+        if (child.name == name) {
+            return child.element.get();
+        }
+    }
+    return nullptr;
+}
+
+GuiTextField* BaseListElement::text(const char* name) const
+{
+    for (const Text& child : m_texts) {
+        if (child.name == name) {
+            return child.field.get();
+        }
+    }
+    return nullptr;
+}
+
+void BaseListElement::addIcon(const char* name, std::int32_t userValue, std::int32_t tooltip)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return;
+    }
+    const std::string path = std::string(getPath()) + ".button_set." + name;
+    auto made = Core::makeRef<GuiMouseWheelFocusElement>(path.c_str(), userValue, ControlParts::freshElementId());
+    made->setWheel(true);
+    owner->addElementByPath(path.c_str(), made.get(), true, kChildMouseMask);
+    GuiTooltipp::attach(tooltip, made.get(), nullptr, GuiTooltipp::kFieldText);
+    const std::int32_t id = made->elementId();
+    ControlParts::connectPart(owner, id, GuiMessage::kFocus, this, &BaseListElement::onChildFocus);
+    ControlParts::connectPart(owner, id, GuiMessage::kUnfocus, this, &BaseListElement::onChildUnfocus);
+    ControlParts::connectPart(owner, id, kRollOver, this, &BaseListElement::onChildRollOver);
+    ControlParts::connectPart(owner, id, kRollOut, this, &BaseListElement::onChildRollOut);
+    ControlParts::connectPart(owner, id, GuiMessage::kMouseWheel, this, &BaseListElement::onChildWheel);
+    m_icons.push_back(Child{name, Core::RefPtr<GuiFocusElement>(made.get())});
+}
+
+void BaseListElement::addText(const char* name)
+{
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return;
+    }
+    const std::string path = std::string(getPath()) + ".button_set." + name;
+    auto field = Core::makeRef<GuiTextField>(path.c_str());
+    owner->addElementByPath(path.c_str(), field.get(), false, 0);
+    field->setText(u" ");
+    m_texts.push_back(Text{name, field});
+}
+
+void BaseListElement::bindClip()
+{
+    GuiListElement::bindClip();
+    setShown(true);
+    setEnabled(true, true, true);
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return;
+    }
+    m_icons.clear();
+    m_texts.clear();
+    addIcon("icon_barrels", 2, 2);
+
+    const std::string base = std::string(getPath()) + ".button_set.";
+    const std::string maskPath = base + "button_mask";
+    m_mask = Core::makeRef<GuiButton>(maskPath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
+    owner->addElementByPath(maskPath.c_str(), m_mask.get(), true, kChildMouseMask);
+    const std::int32_t maskId = m_mask->elementId();
+    ControlParts::connectPart(owner, maskId, GuiMessage::kFocus, this, &BaseListElement::onChildFocus);
+    ControlParts::connectPart(owner, maskId, GuiMessage::kUnfocus, this, &BaseListElement::onChildUnfocus);
+    ControlParts::connectPart(owner, maskId, kRollOver, this, &BaseListElement::onChildRollOver);
+    ControlParts::connectPart(owner, maskId, kRollOut, this, &BaseListElement::onChildRollOut);
+    ControlParts::connectPart(owner, maskId, GuiMessage::kReleasedOutside, this, &BaseListElement::onChildRollOut);
+    ControlParts::connectPart(owner, maskId, GuiMessage::kMouseWheel, this, &BaseListElement::onChildWheel);
+
+    const std::string orderPath = base + "aufgabe.mctext";
+    m_order = Core::makeRef<GuiTextFieldUtility>(orderPath.c_str(), 0, 1);
+    owner->addElementByPath(orderPath.c_str(), m_order.get(), false, 0);
+    m_order->readParent();
+    addText("waren");
+}
+
+void BaseListElement::onChildFocus(const Core::Message&) { focus(); }
+
+void BaseListElement::onChildUnfocus(const Core::Message&) { unfocus(); }
+
+void BaseListElement::onChildRollOver(const Core::Message&) { post(kRollOver); }
+
+void BaseListElement::onChildRollOut(const Core::Message&) { post(kRollOut); }
+
+void BaseListElement::onChildWheel(const Core::Message&) { post(GuiMessage::kMouseWheel); }
+
+GuiListElement* ShipsListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+{
+    return new ShipsListElement(path, elementId);
+}
+
+void ShipsListElement::bindClip()
+{
+    BaseListElement::bindClip();
+    if (movie() == nullptr) {
+        return;
+    }
+    addIcon("icon_cannon", 0, 7);
+    addText("kanonen");
+}
+
+GuiListElement* ConvoyListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+{
+    return new ConvoyListElement(path, elementId);
+}
+
+void ConvoyListElement::bindClip()
+{
+    ShipsListElement::bindClip();
+    if (movie() == nullptr) {
+        return;
+    }
+    addIcon("icon_ship", 0, 10);
+    addIcon("icon_crew", 0, 14);
+    addText("schiffe");
+    addText("besatzung");
+}
+
+GuiListElement* TreckListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+{
+    return new TreckListElement(path, elementId);
+}
+
+void TreckListElement::bindClip()
+{
+    BaseListElement::bindClip();
+    if (movie() == nullptr) {
+        return;
+    }
+    addIcon("icon_cart", 0, 134);
+    addIcon("icon_soldier", 0, 136);
+    addText("karren");
+    addText("wachen");
+}
+
+} // namespace NGFxGUI

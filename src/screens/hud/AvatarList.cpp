@@ -1,0 +1,125 @@
+#include "screens/hud/AvatarList.h"
+
+#include "services/gui/Elements/GuiControlParts.h"
+#include "services/gui/GuiMessage.h"
+#include "services/gui/GuiMovieBase.h"
+#include "services/gui/GuiTooltipp.h"
+
+#include <string>
+
+namespace NGFxGUI {
+
+namespace {
+
+constexpr const char* kClickSound = "vl/gui/menu/buttonPress";
+constexpr std::int32_t kMouseMask = 13;
+
+constexpr std::array<const char*, 40> kTownLabels = {
+    "edinborough", "scarborough", "boston",   "london",    "bruegge",     "haarlem",   "groningen", "koeln",
+    "bremen",      "hamburg",     "luebeck",  "rostock",   "ripen",       "flensburg", "aalborg",   "naevsted",
+    "bergen",      "stavanger",   "oslo",     "stockholm", "goeteborg",   "malmoe",    "alhus",     "visby",
+    "stettin",     "danzig",      "thorn",    "koenigsberg", "riga",      "reval",     "helsinki",  "novgorod",
+    "nimwegen",    "minden",      "berlin",   "erfurt",    "posen",       "warschau",  "breslau",   "kaunas"};
+
+// The state icons' clips and tooltip ids, in the element's order.
+struct StateIcon {
+    const char* clip;
+    std::int32_t tooltip;
+};
+constexpr std::array<StateIcon, 4> kStateIcons = {{{"icon_battle", AvatarListElement::kSeaBattleTooltip},
+                                                    {"icon_speech", AvatarListElement::kSpeechTooltip},
+                                                    {"icon_ff", AvatarListElement::kFastForwardTooltip},
+                                                    {"icon_pause", AvatarListElement::kPauseTooltip}}};
+
+} // namespace
+
+const char* avatarTownLabel(std::int32_t town)
+{
+    return town >= 0 && town < static_cast<std::int32_t>(kTownLabels.size()) ? kTownLabels[static_cast<std::size_t>(town)]
+                                                                            : nullptr;
+}
+
+AvatarListItem::AvatarListItem(std::int32_t slot, std::uint32_t flags) : GuiListItem(slot, 0, u"", 0)
+{
+    (void)flags;
+}
+
+void AvatarListItem::fillRow(GuiListElement* row, bool force)
+{
+    if (row == nullptr) {
+        return;
+    }
+    GuiListItem::fillRow(row, force);
+    row->gotoAndStopChildFrame("button_set.icon", avatar + 1);
+    row->setTooltipId(slot);
+    row->setTooltipData(slot);
+    const bool hasTown = town != kNoTown;
+    if (const char* label = avatarTownLabel(town)) {
+        row->gotoAndStopChild("button_set.icon_town", label);
+    }
+    row->setVariableBool("button_set.icon_town._visible", hasTown);
+    auto* element = guiCast<AvatarListElement>(row);
+    if (element != nullptr && element->townIcon() != nullptr) {
+        element->townIcon()->setTooltipId(town);
+        element->townIcon()->setTooltipData(town);
+    }
+    row->setVariableBool("button_set.icon_battle._visible", seaBattle);
+    row->setVariableBool("button_set.icon_speech._visible", speech);
+    row->setVariableBool("button_set.icon_ff._visible", fastForward);
+    row->setVariableBool("button_set.icon_pause._visible", paused);
+}
+
+AvatarListElement::AvatarListElement(const char* path, std::int32_t elementId)
+    : GuiListElement(path, elementId, 0, kClickSound)
+{
+}
+
+AvatarListElement::~AvatarListElement() = default;
+
+GuiListElement* AvatarListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+{
+    return new AvatarListElement(path, elementId);
+}
+
+void AvatarListElement::bindClip()
+{
+    GuiListElement::bindClip();
+    setShown(true);
+    setEnabled(true, true, true);
+    GuiMovieBase* owner = movie();
+    if (owner == nullptr) {
+        return;
+    }
+    const std::string base = std::string(getPath()) + ".button_set.";
+
+    const std::string maskPath = base + "button_mask";
+    m_mask = Core::makeRef<GuiButton>(maskPath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
+    owner->addElementByPath(maskPath.c_str(), m_mask.get(), true, kMouseMask);
+    // The mask's roll-over and press are the row's.
+    const std::int32_t maskId = m_mask->elementId();
+    ControlParts::connectPart(owner, maskId, GuiMessage::kFocus, this, &AvatarListElement::onMaskRollOver);
+    ControlParts::connectPart(owner, maskId, GuiMessage::kUnfocus, this, &AvatarListElement::onMaskRollOut);
+    ControlParts::connectPart(owner, maskId, GuiMessage::kPressed, this, &AvatarListElement::onMaskPressed);
+
+    const auto icon = [&](const char* clip, std::int32_t tooltip, std::int32_t kind) {
+        const std::string path = base + clip;
+        auto made = Core::makeRef<GuiFocusElement>(path.c_str(), tooltip, ControlParts::freshElementId());
+        owner->addElementByPath(path.c_str(), made.get(), true, kMouseMask);
+        made->setVariableBool("_visible", false); // the row's fill shows what the player's state has
+        GuiTooltipp::attach(tooltip, made.get(), nullptr, kind);
+        return made;
+    };
+    // The town icon names the town its tooltip id gives.
+    m_town = icon("icon_town", 0, GuiTooltipp::kTownTrade);
+    for (std::size_t i = 0; i < kStateIcons.size(); ++i) {
+        m_icons[i] = icon(kStateIcons[i].clip, kStateIcons[i].tooltip, GuiTooltipp::kFieldText);
+    }
+}
+
+void AvatarListElement::onMaskRollOver(const Core::Message&) { focus(); }
+
+void AvatarListElement::onMaskRollOut(const Core::Message&) { unfocus(); }
+
+void AvatarListElement::onMaskPressed(const Core::Message&) { press(true); }
+
+} // namespace NGFxGUI
