@@ -899,42 +899,25 @@ TEST(ConvoiListMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
         [&](const std::string& broken) { return initOver(broken, &proxies); }, true);
 }
 
-TEST(ConvoiListMovie, TheButtonsLieOnTheStageAndThoseOfOnePanelDoNotOverlap)
+TEST(ConvoiListMovie, TheButtonsLieOnTheStageAndOnScreenAndThoseOfOnePanelApart)
 {
-    const std::string text = bundledMovie();
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    ASSERT_TRUE(result.movie) << result.error;
-    movie::MovieView view(result.movie);
-    using Box = ScreenTest::StageBox;
-    const auto global = [&view](const std::string& path) { return ScreenTest::stageBox(view, path); };
-    const std::string d = "_level0.konvoiliste.dialog.";
-    const std::vector<std::vector<const char*>> panels = {
-        {"bg.button_exit", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1", "bg.buttons_oben.button_2"},
-        {"btns_switch.btn_switch_convoy", "btns_switch.btn_switch_ship", "btns_switch.btn_switch_treck",
-         "btns_switch.btn_switch_cart"},
-        {"konvoiliste.button_textsort", "konvoiliste.button_barrelsort", "konvoiliste.button_goldsort",
-         "konvoiliste.list_item_0", "konvoiliste.list_item_7"},
-        {"treckliste.button_textsort", "treckliste.button_barrelsort", "treckliste.button_goldsort"},
-        {"handelsroute.routenliste.control_scrollleft", "handelsroute.routenliste.control_listitem",
-         "handelsroute.routenliste.control_scrollright", "handelsroute.button_konvoi"},
-        {"expedition.konvoiliste.control_scrollleft", "expedition.konvoiliste.control_scrollright",
-         "expedition.handel.button_info", "expedition.handel.ware_kauf_3"},
-    };
-    for (const auto& panel : panels) {
-        std::vector<Box> boxes;
-        for (const char* path : panel) {
-            boxes.push_back(global(d + path));
-        }
-        ScreenTest::expectOnStage(boxes);
-        ScreenTest::expectApart(boxes);
-    }
-    // Every text field of the pages lies on the stage.
-    for (const char* path : {"bg.headline", "empty.text_info", "handelsroute.result.text_menge_schlacht",
-                             "expedition.bilanz.text_info", "konvoiliste.list_item_7.button_set.waren"}) {
-        const Box b = global(d + path);
-        EXPECT_LE(b.y + b.h, 1200.0) << path;
-        EXPECT_LE(b.x + b.w, 1920.0) << path;
-    }
+    ScreenTest::expectMovieLayout(
+        {"GuiConvoiList.swf", "_level0.konvoiliste", &ScreenTest::screenOf<GuiConvoiList>,
+         {
+             {"dialog.",
+              {"bg.button_exit", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1", "bg.buttons_oben.button_2"},
+              // Every text field of the pages.
+              {"bg.headline", "empty.text_info", "handelsroute.result.text_menge_schlacht",
+               "expedition.bilanz.text_info", "konvoiliste.list_item_7.button_set.waren"}},
+             {"dialog.btns_switch.", {"btn_switch_convoy", "btn_switch_ship", "btn_switch_treck", "btn_switch_cart"}},
+             {"dialog.konvoiliste.", {"button_textsort", "button_barrelsort", "button_goldsort", "list_item_0",
+                                      "list_item_7"}},
+             {"dialog.treckliste.", {"button_textsort", "button_barrelsort", "button_goldsort"}},
+             {"dialog.handelsroute.", {"routenliste.control_scrollleft", "routenliste.control_listitem",
+                                       "routenliste.control_scrollright", "button_konvoi"}},
+             {"dialog.expedition.", {"konvoiliste.control_scrollleft", "konvoiliste.control_scrollright",
+                                     "handel.button_info", "handel.ware_kauf_3"}},
+         }});
 }
 
 TEST(ConvoiListControls, BothKeysThatCloseTheFleetListAreBoundByTheControlsFile)

@@ -381,35 +381,16 @@ TEST(ExpeditionMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
         [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
-TEST(ExpeditionMovie, TheButtonsLieOnTheStageAndDoNotOverlap)
+TEST(ExpeditionMovie, TheButtonsLieOnTheStageAndOnScreenApart)
 {
-    const std::string text = bundledMovie();
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    ASSERT_TRUE(result.movie) << result.error;
-    movie::MovieView view(result.movie);
-    using Box = ScreenTest::StageBox;
-    const auto global = [&view](const std::string& path) {
-        movie::Value x;
-        movie::Value y;
-        view.invoke("getGlobalXPos", {movie::Value::fromUtf8(path)}, &x);
-        view.invoke("getGlobalYPos", {movie::Value::fromUtf8(path)}, &y);
-        return Box{path, x.toNumber(), y.toNumber(), view.getVariable((path + "._width").c_str()).toNumber(),
-                   view.getVariable((path + "._height").c_str()).toNumber()};
-    };
-    const std::string d = "_level0.expedition.dialog.";
-    std::vector<Box> buttons;
-    for (const char* path : {"button_ok", "button_cancel", "expedition.button_info", "towns.control_scrollleft",
-                             "towns.control_listitem", "towns.control_scrollright"}) {
-        buttons.push_back(global(d + path));
-    }
-    const std::size_t panel = buttons.size();
-    for (const char* path : {"expedition.headline", "expedition.text_info", "expedition.button_coast",
-                             "expedition.text_name", "expedition.group_towninfo.icon_ware_sell_2",
-                             "text_return_town", "towns.control_list.list_item_19", "towns.control_list.list_item_0"}) {
-        buttons.push_back(global(d + path));
-    }
-    ScreenTest::expectOnStage(buttons);
-    ScreenTest::expectApart(std::span<const Box>(buttons).first(panel));
+    ScreenTest::expectMovieLayout(
+        {"GuiExpedition.swf", "_level0.expedition", &ScreenTest::screenOf<GuiExpedition>,
+         {{"dialog.",
+           {"button_ok", "button_cancel", "expedition.button_info", "towns.control_scrollleft", "towns.control_listitem",
+            "towns.control_scrollright"},
+           {"expedition.headline", "expedition.text_info", "expedition.button_coast", "expedition.text_name",
+            "expedition.group_towninfo.icon_ware_sell_2", "text_return_town", "towns.control_list.list_item_19",
+            "towns.control_list.list_item_0"}}}});
 }
 
 TEST(ExpeditionTexts, TheExpeditionsTextIdsStandInBothLocaleTables)

@@ -400,42 +400,14 @@ TEST(OrganizeShipsMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredCl
     }
 }
 
-TEST(OrganizeShipsMovie, TheControlsLieOnTheStageAndDoNotOverlap)
+TEST(OrganizeShipsMovie, TheControlsLieOnTheStageAndOnScreenApart)
 {
-    const std::string text = bundledMovie();
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    ASSERT_TRUE(result.movie) << result.error;
-    movie::MovieView view(result.movie);
-    struct Box {
-        std::string path;
-        double x, y, w, h;
-    };
-    std::vector<Box> boxes;
-    for (const char* name : {"bg.button_exit", "bg.button_info", "group_captain.control_left",
-                             "group_captain.control_right", "sailor_control.control_scrollleft",
-                             "sailor_control.control_scrollright", "liste_links", "liste_rechts", "bg.headline",
-                             "icon_links", "icon_rechts"}) {
-        const std::string path = std::string(GuiOrganizeShips::kDialog) + "." + name;
-        movie::Value x;
-        movie::Value y;
-        view.invoke("getGlobalXPos", {movie::Value::fromUtf8(path)}, &x);
-        view.invoke("getGlobalYPos", {movie::Value::fromUtf8(path)}, &y);
-        boxes.push_back({path, x.toNumber(), y.toNumber(), view.getVariable((path + "._width").c_str()).toNumber(),
-                         view.getVariable((path + "._height").c_str()).toNumber()});
-    }
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const Box& a = boxes[i];
-        EXPECT_GE(a.x, 0.0) << a.path;
-        EXPECT_GE(a.y, 0.0) << a.path;
-        EXPECT_LE(a.x + a.w, 1920.0) << a.path;
-        EXPECT_LE(a.y + a.h, 1200.0) << a.path;
-        EXPECT_GT(a.w, 0.0) << a.path;
-        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-            const Box& b = boxes[j];
-            const bool apart = a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y;
-            EXPECT_TRUE(apart) << a.path << " and " << b.path;
-        }
-    }
+    ScreenTest::expectMovieLayout(
+        {"GuiOrganizeShips.swf", "_level0.organize_ships", &ScreenTest::screenOf<GuiOrganizeShips>,
+         {{"dialog.",
+           {"bg.button_exit", "bg.button_info", "group_captain.control_left", "group_captain.control_right",
+            "sailor_control.control_scrollleft", "sailor_control.control_scrollright", "liste_links", "liste_rechts",
+            "bg.headline", "icon_links", "icon_rechts"}}}});
 }
 
 TEST(OrganizeShipsTexts, TheReorganisationsTextIdsStandInBothLocaleTables)

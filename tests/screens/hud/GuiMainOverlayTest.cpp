@@ -395,27 +395,18 @@ TEST_F(OverlayTest, TheBuildingTooltipHidesOnlyWhatItShowed)
     client.proxies.townInfo().clearHover();
 }
 
-TEST(OverlayMovie, ButtonsAndFieldsLieOnTheStageApart)
+TEST(OverlayMovie, ButtonsAndFieldsLieOnTheStageAndOnScreenApart)
 {
-    const std::string text = ScreenTest::bundledMovie("GuiMainOverlay.swf");
-    movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
-    ASSERT_TRUE(read.movie) << read.error;
-    movie::MovieView view(read.movie);
-    using Box = ScreenTest::StageBox;
-    const auto box = [&view](const std::string& path) { return ScreenTest::stageBox(view, path); };
-    const std::string o = "_level0.overlay.";
-    std::vector<Box> buttons;
-    for (const char* name :
-         {"button_chat_history", "button_chat", "button_pause", "button_fastforward", "button_superfastforward"}) {
-        buttons.push_back(box(o + name));
-    }
-    std::vector<Box> all = buttons;
-    for (const char* name : {"network_chat.text_input", "network_chat.chat_list", "network_chat.chat_history",
-                             "network_chat.chat_history.button_exit", "scenario_info.mctext"}) {
-        all.push_back(box(o + name));
-    }
-    ScreenTest::expectOnStage(all);
-    ScreenTest::expectApart(buttons);
+    ScreenTest::expectMovieLayout(
+        {"GuiMainOverlay.swf", "_level0.overlay", &ScreenTest::screenOf<GuiMainOverlay>,
+         {{"",
+           {"button_chat_history", "button_chat", "button_pause", "button_fastforward", "button_superfastforward"},
+           {"network_chat.text_input", "network_chat.chat_list", "network_chat.chat_history",
+            "network_chat.chat_history.button_exit"}},
+          // Placed above the display's bottom whenever it is shown.
+          {"scenario_info.", {}, {"mctext"}, {}, true}},
+         // The speed and chat buttons keep their places on the 1920 columns of the stage.
+         ScreenTest::commonDisplaysBut({ScreenTest::kStage, {1920, 1080}})});
 }
 
 TEST(OverlayControls, TheSpeedAndChatControlsAreBoundByTheControlsFile)

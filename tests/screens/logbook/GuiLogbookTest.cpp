@@ -306,31 +306,24 @@ TEST(LogbookMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
     }
 }
 
-TEST(LogbookMovie, TheButtonsLieOnTheStageAndDoNotOverlap)
+TEST(LogbookMovie, TheButtonsLieOnTheStageAndOnScreenApart)
 {
+    ScreenTest::expectMovieLayout(
+        {"GuiLogbook.swf", "_level0.logbook", &ScreenTest::screenOf<GuiLogbook>,
+         {{"dialog.",
+           {"bg.button_exit", "bg.button_info", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1",
+            "bg.buttons_unten.button_0", "bg.buttons_unten.button_1", "bg.buttons_unten.button_2"},
+           {"bg.headline", "berater.list_berater.list_item_6", "infos.list_infos.list_item_4",
+            "bilanz.einnahmen_ausgaben.chart_9.text_10", "bilanz.konvois.chart_5.text_value",
+            "statistik.statistik.button_switch_horiz", "statistik.statistik.button_statistik", "empty.text_info",
+            "auftraege.list_missions"}}}});
     const std::string text = bundledMovie();
     movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
     ASSERT_TRUE(result.movie) << result.error;
-    movie::MovieView view(result.movie);
-    using Box = ScreenTest::StageBox;
-    const auto global = [&view](const std::string& path) { return ScreenTest::stageBox(view, path); };
-    const std::string d = "_level0.logbook.dialog.";
-    std::vector<Box> buttons;
-    for (const char* path : {"bg.button_exit", "bg.button_info", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1",
-                             "bg.buttons_unten.button_0", "bg.buttons_unten.button_1", "bg.buttons_unten.button_2"}) {
-        buttons.push_back(global(d + path));
-    }
-    const std::size_t panelButtons = buttons.size();
-    for (const char* path : {"bg.headline", "berater.list_berater.list_item_6", "infos.list_infos.list_item_4",
-                             "bilanz.einnahmen_ausgaben.chart_9.text_10", "bilanz.konvois.chart_5.text_value",
-                             "statistik.statistik.button_switch_horiz", "statistik.statistik.button_statistik",
-                             "empty.text_info", "auftraege.list_missions"}) {
-        buttons.push_back(global(d + path));
-    }
-    ScreenTest::expectOnStage(buttons);
-    ScreenTest::expectApart(std::span<const Box>(buttons).first(panelButtons));
-    EXPECT_DOUBLE_EQ(global(d + "statistik.statistik.button_statistik").w, GuiLogbook::kGraphWidth);
-    EXPECT_DOUBLE_EQ(global(d + "statistik.statistik.button_statistik").h, GuiLogbook::kGraphHeight);
+    const movie::MovieView view(result.movie);
+    const ScreenTest::StageBox graph = ScreenTest::stageBox(view, "_level0.logbook.dialog.statistik.statistik.button_statistik");
+    EXPECT_DOUBLE_EQ(graph.w, GuiLogbook::kGraphWidth);
+    EXPECT_DOUBLE_EQ(graph.h, GuiLogbook::kGraphHeight);
 }
 
 TEST(LogbookTexts, TheLogbooksTextIdsStandInBothLocaleTables)

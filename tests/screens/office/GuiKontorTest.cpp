@@ -501,41 +501,21 @@ TEST(KontorMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
         [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
-TEST(KontorMovie, ThePanelsButtonsLieOnTheStageAndDoNotOverlap)
+TEST(KontorMovie, ThePanelsButtonsLieOnTheStageAndOnScreenApart)
 {
-    const std::string text = bundledMovie();
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    ASSERT_TRUE(result.movie) << result.error;
-    movie::MovieView view(result.movie);
-    using Box = ScreenTest::StageBox;
-    const auto global = [&view](const std::string& path) { return ScreenTest::stageBox(view, path); };
-    const std::string d = std::string(kDialog) + ".";
-    // Each panel's buttons, which must not overlap one another.
-    const std::vector<std::vector<const char*>> panels = {
-        {"bg.button_exit", "bg.button_info", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1",
-         "button_next_town"},
-        {"bg.buttons_unten.button_0", "bg.buttons_unten.button_1", "bg.buttons_unten.button_2"},
-        {"verwalter.button_mode", "verwalter.button_copy", "verwalter.button_paste"},
-        {"store.wachpersonal.listfield.control_scrollleft", "store.wachpersonal.listfield.control_listitem",
-         "store.wachpersonal.listfield.control_scrollright"},
-        {"verwalter.goodlist.list_item_0.button_set.menge", "verwalter.goodlist.list_item_0.button_set.preis",
-         "verwalter.goodlist.list_item_0.button_set.button_lock", "verwalter.goodlist.list_item_0.button_set.ware"},
-    };
-    for (const auto& panel : panels) {
-        std::vector<Box> boxes;
-        for (const char* path : panel) {
-            boxes.push_back(global(d + path));
-        }
-        ScreenTest::expectOnStage(boxes);
-        ScreenTest::expectApart(boxes);
-    }
-    for (const char* path : {"privat.button_move", "result.button_fire", "result.einnahmen_ausgaben.chart_8",
-                             "goods.goodlist.list_item_10", "verwalter.goodlist.list_item_8",
-                             "store.wachpersonal.text_value_03"}) {
-        const Box b = global(d + path);
-        EXPECT_LE(b.y + b.h, 1200.0) << b.path;
-        EXPECT_LE(b.x + b.w, 1920.0) << b.path;
-    }
+    ScreenTest::expectMovieLayout(
+        {"GuiKontor.swf", GuiKontor::kPath, &ScreenTest::screenOf<GuiKontor>,
+         {
+             {"dialog.",
+              {"bg.button_exit", "bg.button_info", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1",
+               "button_next_town"},
+              {"privat.button_move", "result.button_fire", "result.einnahmen_ausgaben.chart_8",
+               "goods.goodlist.list_item_10", "verwalter.goodlist.list_item_8", "store.wachpersonal.text_value_03"}},
+             {"dialog.bg.buttons_unten.", {"button_0", "button_1", "button_2"}},
+             {"dialog.verwalter.", {"button_mode", "button_copy", "button_paste"}},
+             {"dialog.store.wachpersonal.listfield.", {"control_scrollleft", "control_listitem", "control_scrollright"}},
+             {"dialog.verwalter.goodlist.list_item_0.button_set.", {"menge", "preis", "button_lock", "ware"}},
+         }});
 }
 
 TEST(KontorTexts, TheOfficesTextIdsStandInBothLocaleTables)

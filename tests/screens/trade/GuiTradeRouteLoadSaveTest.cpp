@@ -277,34 +277,11 @@ TEST(RouteFilesMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
         [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
-TEST(RouteFilesMovie, TheButtonsAndTheNameLieInsideTheWindowApart)
+TEST(RouteFilesMovie, TheButtonsAndTheNameLieInsideTheWindowApartOnScreen)
 {
-    const std::string text = bundledMovie();
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    ASSERT_TRUE(result.movie) << result.error;
-    movie::MovieView view(result.movie);
-    using Box = ScreenTest::StageBox;
-    const std::string d = "_level0.loadsave.dialog.";
-    const auto box = [&](const std::string& relative) {
-        const std::string path = d + relative;
-        return Box{relative, view.getVariable((path + "._x").c_str()).toNumber(),
-                   view.getVariable((path + "._y").c_str()).toNumber(),
-                   view.getVariable((path + "._width").c_str()).toNumber(),
-                   view.getVariable((path + "._height").c_str()).toNumber()};
-    };
-    const double width = view.getVariable((d + "_width").c_str()).toNumber();
-    const double height = view.getVariable((d + "_height").c_str()).toNumber();
-    std::vector<Box> boxes;
-    for (const char* path : {"button_save", "button_delete", "text_name", "filelist"}) {
-        boxes.push_back(box(path));
-    }
-    for (const Box& b : boxes) {
-        EXPECT_GE(b.x, 0.0) << b.path;
-        EXPECT_GE(b.y, 0.0) << b.path;
-        EXPECT_LE(b.x + b.w, width) << b.path;
-        EXPECT_LE(b.y + b.h, height) << b.path;
-    }
-    ScreenTest::expectApart(boxes);
+    ScreenTest::expectMovieLayout({"GuiTradeRouteLoadSave.swf", "_level0.loadsave",
+                                   &ScreenTest::screenOf<GuiTradeRouteLoadSave>,
+                                   {{"dialog.", {"button_save", "button_delete", "text_name", "filelist"}, {}, "dialog"}}});
 }
 
 TEST(RouteFilesTexts, TheWindowsTextIdsStandInBothLocaleTables)

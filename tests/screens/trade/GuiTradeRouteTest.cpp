@@ -726,34 +726,38 @@ TEST(RouteEditorMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip
         [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
-TEST(RouteEditorMovie, ThePanelsLieInsideTheWindowAndTheListsApart)
+TEST(RouteEditorMovie, ThePanelsLieInsideTheWindowOnScreenAndTheirButtonsApart)
 {
+    ScreenTest::expectMovieLayout(
+        {"GuiTradeRoute.swf", "_level0.trade_route", &ScreenTest::screenOf<GuiTradeRoute>,
+         {
+             {"dialog.", {}, {"map", "lists"}, "dialog"},
+             {"dialog.bg.", {"button_exit", "button_0", "button_1", "button_info"}, {"headline"}},
+             {"dialog.map.", {"button_info", "button_delete"}, {"title", "goods.mctext"}},
+             {"dialog.lists.towns.", {"button_info", "list_towns"}, {"text_info"}},
+             {"dialog.lists.goods.",
+              {"button_info", "switch1", "switch2", "button_copy", "icon_hammer", "icon_cancel"},
+              {"text_info", "list_vorgaben", "list_auto", "list_notrade", "text_notrade"}},
+             {"dialog.lists.goods.elemente_auto.", {"button_up", "button_down"}, {"mctext"}},
+             {"dialog.lists.goods.elemente_vorgaben.", {"button_up", "button_down"}, {"mctext"}},
+             {"dialog.lists.settings.",
+              {"button_info", "button_menge_plus", "button_menge_minus", "button_menge_max", "button_preis_plus",
+               "button_preis_minus", "button_preis_norm", "button_mode"},
+              {"text_info", "text_min", "direction", "icon_barrels", "icon_gold", "vorgaben_liste"}},
+         }});
     const std::string text = bundledMovie();
     movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
     ASSERT_TRUE(result.movie) << result.error;
-    movie::MovieView view(result.movie);
-    using Box = ScreenTest::StageBox;
-    const auto box = [&](const std::string& path) {
-        return Box{path, view.getVariable(path + "._x").toNumber(), view.getVariable(path + "._y").toNumber(),
-                   view.getVariable(path + "._width").toNumber(), view.getVariable(path + "._height").toNumber()};
+    const movie::MovieView view(result.movie);
+    const auto box = [&view](const char* part) {
+        return ScreenTest::stageBox(view, std::string("_level0.trade_route.dialog.") + part);
     };
-    const std::string d = "_level0.trade_route.dialog";
-    const double width = view.getVariable(d + "._width").toNumber();
-    const double height = view.getVariable(d + "._height").toNumber();
-    for (const char* panel : {".map", ".lists"}) {
-        const Box b = box(d + panel);
-        EXPECT_GE(b.x, 0.0) << panel;
-        EXPECT_LE(b.x + b.w, width) << panel;
-        EXPECT_LE(b.y + b.h, height) << panel;
-    }
     // The map's room for the towns: the placing formula reaches 919 across and 698 down.
-    EXPECT_GE(box(d + ".map").w, double(GuiTradeRoute::kMapWidth));
-    EXPECT_GE(box(d + ".map").h, double(GuiTradeRoute::kMapHeight + GuiTradeRoute::kMapTop));
-    std::vector<Box> columns;
-    for (const char* part : {".lists.towns", ".lists.goods", ".lists.settings"}) {
-        columns.push_back(box(d + part));
-    }
-    for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
+    EXPECT_GE(box("map").w, double(GuiTradeRoute::kMapWidth));
+    EXPECT_GE(box("map").h, double(GuiTradeRoute::kMapHeight + GuiTradeRoute::kMapTop));
+    // The lists' columns stand side by side from the left.
+    const ScreenTest::StageBox columns[] = {box("lists.towns"), box("lists.goods"), box("lists.settings")};
+    for (std::size_t i = 0; i + 1 < std::size(columns); ++i) {
         EXPECT_LE(columns[i].x + columns[i].w, columns[i + 1].x) << columns[i].path;
     }
 }

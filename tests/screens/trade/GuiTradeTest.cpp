@@ -658,27 +658,15 @@ TEST(TradeMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredClip)
         [&](const std::string& broken) { return initOver(broken, &proxies); });
 }
 
-TEST(TradeMovie, TheTopButtonsLieOnTheStageAndDoNotOverlap)
+TEST(TradeMovie, TheTopButtonsLieOnTheStageAndOnScreenApart)
 {
-    const std::string text = bundledMovie();
-    movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-    ASSERT_TRUE(result.movie) << result.error;
-    movie::MovieView view(result.movie);
-    using Box = ScreenTest::StageBox;
-    const auto global = [&view](const std::string& path) { return ScreenTest::stageBox(view, path); };
-    const std::string d = "_level0.trade.dialog.";
-    std::vector<Box> buttons;
-    for (const char* path : {"bg.button_exit", "bg.button_info", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1",
-                             "bg.buttons_oben.button_2", "trade.button_switch"}) {
-        buttons.push_back(global(d + path));
-    }
-    for (const char* path : {"bg.headline", "trade.info_left.name", "trade.info_right.laderaum",
-                             "trade.waren_liste.list_item_9", "towninfo.event_icons.event_10",
-                             "waren.goodlist.list_item_10"}) {
-        buttons.push_back(global(d + path));
-    }
-    ScreenTest::expectOnStage(buttons);
-    ScreenTest::expectApart(std::span<const Box>(buttons).first(6));
+    ScreenTest::expectMovieLayout(
+        {"GuiTrade.swf", "_level0.trade", &ScreenTest::screenOf<GuiTrade>,
+         {{"dialog.",
+           {"bg.button_exit", "bg.button_info", "bg.buttons_oben.button_0", "bg.buttons_oben.button_1",
+            "bg.buttons_oben.button_2", "trade.button_switch"},
+           {"bg.headline", "trade.info_left.name", "trade.info_right.laderaum", "trade.waren_liste.list_item_9",
+            "towninfo.event_icons.event_10", "waren.goodlist.list_item_10"}}}});
 }
 
 TEST(TradeControls, EveryControlTheMarketMapsIsBoundByTheControlsFile)

@@ -454,6 +454,12 @@ TEST(CameraControlMovie, TheScreenBindsTheBundledMovieAndFailsWithoutARequiredCl
 
 TEST(CameraControlMovie, TheInputHolderCoversTheStageAndTheKeyButtonsLieApartOnIt)
 {
+    const std::vector<std::string> buttons = {
+        "cam_up",       "cam_down",       "cam_left",   "cam_right", "cam_forward", "cam_back",   "scroll_option",
+        "button_shift", "button_control", "button_alt", "button_1",  "button_2",    "button_3",   "button_4",
+        "button_5",     "button_6",       "button_7",   "button_8",  "button_9",    "button_0"};
+    ScreenTest::expectMovieLayout(
+        {"GuiCameraControl.swf", kClip, &ScreenTest::screenOf<GuiCameraControl>, {{"", buttons, {"inputholder"}}}});
     const std::string text = bundledMovie();
     movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
     ASSERT_TRUE(result.movie) << result.error;
@@ -462,31 +468,8 @@ TEST(CameraControlMovie, TheInputHolderCoversTheStageAndTheKeyButtonsLieApartOnI
     EXPECT_EQ(view.getVariable((root + "inputholder._width").c_str()).toNumber(), 1920.0);
     EXPECT_EQ(view.getVariable((root + "inputholder._height").c_str()).toNumber(), 1200.0);
     EXPECT_TRUE(view.hitTest(960.0f, 600.0f)) << "the pointer over the view meets the movie";
-    struct Box {
-        std::string path;
-        double x, y, w, h;
-    };
-    std::vector<Box> boxes;
-    for (const char* name : {"cam_up", "cam_down", "cam_left", "cam_right", "cam_forward", "cam_back", "scroll_option",
-                             "button_shift", "button_control", "button_alt", "button_1", "button_2", "button_3",
-                             "button_4", "button_5", "button_6", "button_7", "button_8", "button_9", "button_0"}) {
-        const std::string path = root + name;
-        movie::Value x;
-        movie::Value y;
-        view.invoke("getGlobalXPos", {movie::Value::fromUtf8(path)}, &x);
-        view.invoke("getGlobalYPos", {movie::Value::fromUtf8(path)}, &y);
-        boxes.push_back({path, x.toNumber(), y.toNumber(), view.getVariable((path + "._width").c_str()).toNumber(),
-                         view.getVariable((path + "._height").c_str()).toNumber()});
-        EXPECT_FALSE(view.getVariable((path + "._visible").c_str()).toBool()) << path << ": keys alone press it";
-    }
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const Box& a = boxes[i];
-        EXPECT_TRUE(a.x >= 0.0 && a.y >= 0.0 && a.x + a.w <= 1920.0 && a.y + a.h <= 1200.0) << a.path;
-        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-            const Box& b = boxes[j];
-            EXPECT_TRUE(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y)
-                << a.path << " and " << b.path;
-        }
+    for (const std::string& name : buttons) {
+        EXPECT_FALSE(view.getVariable((root + name + "._visible").c_str()).toBool()) << name << ": keys alone press it";
     }
 }
 

@@ -226,48 +226,19 @@ TEST(ShellMovies, TheShellsBindTheirBundledMoviesAndFailWithoutARequiredClip)
     }
 }
 
-TEST(ShellMovies, TheShellsButtonsAndRowsLieOnTheStageAndDoNotOverlap)
+TEST(ShellMovies, TheShellsButtonsAndRowsLieOnTheStageAndOnScreenApart)
 {
-    struct Case {
-        const char* file;
-        std::vector<std::string> paths;
-    };
-    std::vector<std::string> seaMap = {"_level0.seamap.button_1"};
+    std::vector<std::string> seaMap = {"button_1"};
     for (int i = 0; i < 7; ++i) {
-        seaMap.push_back("_level0.seamap.townlist.list_item_" + std::to_string(i));
+        seaMap.push_back("townlist.list_item_" + std::to_string(i));
     }
-    const Case cases[] = {
-        {"GuiSeaMap.swf", seaMap},
-        {"GuiTownView.swf", {"_level0.townview.button_1", "_level0.townview.button_2", "_level0.townview.button_3"}},
+    const ScreenTest::MovieLayout layouts[] = {
+        {"GuiSeaMap.swf", "_level0.seamap", &ScreenTest::screenOf<GuiSeaMap>, {{"", seaMap}}},
+        {"GuiTownView.swf", "_level0.townview", &ScreenTest::screenOf<GuiTownView>,
+         {{"", {"button_1", "button_2", "button_3"}}}},
     };
-    for (const Case& c : cases) {
-        const std::string text = ScreenTest::bundledMovie(c.file);
-        movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
-        ASSERT_TRUE(result.movie) << result.error;
-        movie::MovieView view(result.movie);
-        struct Box {
-            std::string path;
-            double x, y, w, h;
-        };
-        std::vector<Box> boxes;
-        for (const std::string& path : c.paths) {
-            movie::Value x;
-            movie::Value y;
-            view.invoke("getGlobalXPos", {movie::Value::fromUtf8(path)}, &x);
-            view.invoke("getGlobalYPos", {movie::Value::fromUtf8(path)}, &y);
-            boxes.push_back({path, x.toNumber(), y.toNumber(), view.getVariable((path + "._width").c_str()).toNumber(),
-                             view.getVariable((path + "._height").c_str()).toNumber()});
-            ASSERT_GT(boxes.back().w, 0.0) << path;
-        }
-        for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const Box& a = boxes[i];
-            EXPECT_TRUE(a.x >= 0.0 && a.y >= 0.0 && a.x + a.w <= 1920.0 && a.y + a.h <= 1200.0) << a.path;
-            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-                const Box& b = boxes[j];
-                EXPECT_TRUE(a.x + a.w <= b.x || b.x + b.w <= a.x || a.y + a.h <= b.y || b.y + b.h <= a.y)
-                    << a.path << " and " << b.path;
-            }
-        }
+    for (const ScreenTest::MovieLayout& layout : layouts) {
+        ScreenTest::expectMovieLayout(layout);
     }
 }
 
