@@ -417,6 +417,10 @@ inline std::vector<LayoutFinding> placedFindings(const std::string& text, const 
     player->displayHeight = display.height;
     player->uiScale = NGFxGUI::CGFxPlayer::uiScaleFor(display.width, display.height);
     auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, &proxies, player.get());
+    // Closed as the player closes a movie it removes: the screens let go of their clips and
+    // connections before the proxies and the player go.
+    const std::unique_ptr<NGFxGUI::GuiMovieBase, void (*)(NGFxGUI::GuiMovieBase*)> closing(
+        movie.get(), [](NGFxGUI::GuiMovieBase* open) { open->close(); });
     movie->attachView(std::make_unique<movie::MovieView>(read.movie));
     const Core::RefPtr<NGFxGUI::GuiElement> screen =
         layout.screen != nullptr ? layout.screen(layout.path.c_str(), NGFxGUI::ScreenServices{proxies, nullptr})
