@@ -9,6 +9,7 @@
 #include "platform/movie/MovieReader.h"
 #include "screens/seabattle/GuiHudSeaBattle.h"
 #include "services/gui/GuiMessage.h"
+#include "support/MovieChecks.h"
 
 #include <algorithm>
 #include <fstream>
@@ -43,7 +44,7 @@ protected:
         }
         m_hudMovie->attachView(std::make_unique<movie::MovieView>(result.movie));
         m_movie = m_hudMovie.get();
-        hud = Core::makeRef<GuiHudSeaBattle>("_level0.hud_sea");
+        hud = ScreenTest::makeScreen<GuiHudSeaBattle>("_level0.hud_sea", {client.proxies, &client});
         m_hudMovie->addElement(hud.get(), hud->key());
         return hud->bindElements() ? hud.get() : nullptr;
     }
@@ -335,7 +336,7 @@ TEST(SeaBattleHudMovie, TheHudBindsItsBundledMovieAndFailsWithoutARequiredClip)
             return false;
         }
         gui->attachView(std::make_unique<movie::MovieView>(result.movie));
-        auto screen = Core::makeRef<GuiHudSeaBattle>("_level0.hud_sea");
+        auto screen = ScreenTest::makeScreen<GuiHudSeaBattle>("_level0.hud_sea", {proxies, nullptr});
         gui->addElement(screen.get(), screen->key());
         return screen->bindElements();
     };

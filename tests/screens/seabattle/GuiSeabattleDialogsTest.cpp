@@ -10,6 +10,7 @@
 #include "screens/seabattle/GuiSeabattleShared.h"
 #include "services/gui/GuiMessage.h"
 #include "l10n/LoadedTable.h"
+#include "support/MovieChecks.h"
 
 #include <fstream>
 #include <iterator>
@@ -278,7 +279,7 @@ bool initOver(const std::string& text, const char* root)
         return false;
     }
     movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<Screen>(root);
+    auto screen = ScreenTest::makeScreen<Screen>(root, {proxies, nullptr});
     movie->addElement(screen.get(), screen->key());
     return screen->bindElements();
 }
