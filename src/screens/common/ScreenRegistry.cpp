@@ -43,6 +43,14 @@ GuiElement* plain(const char* path, const ScreenServices&)
     return Screen::create(path);
 }
 
+// The sea battle's decision dialogs share one context.
+template <class Dialog>
+GuiElement* decisionDialog(const char* path, const ScreenServices& s)
+{
+    return new Dialog(path, {s.proxies.seaBattle(), s.proxies.convoy(),
+                             s.client != nullptr ? s.client->getStateMgr() : nullptr});
+}
+
 // One screen a row: its class name and how it is made from the client's services.
 const auto kScreens = std::to_array<Entry>({
     {GuiTrade::kTypeName, &plain<GuiTrade>},
@@ -52,21 +60,48 @@ const auto kScreens = std::to_array<Entry>({
     {GuiOrganizeShips::kTypeName, &plain<GuiOrganizeShips>},
     {GuiKontor::kTypeName, &plain<GuiKontor>},
     {GuiConvoiList::kTypeName, &plain<GuiConvoiList>},
-    {GuiHudSeaBattle::kTypeName, &plain<GuiHudSeaBattle>},
-    {GuiSeabattleAttackDialog::kTypeName, &plain<GuiSeabattleAttackDialog>},
-    {GuiSeabattleSiegeDialog::kTypeName, &plain<GuiSeabattleSiegeDialog>},
-    {GuiSeabattleDefendDialog::kTypeName, &plain<GuiSeabattleDefendDialog>},
-    {GuiSeabattleEscapeDialog::kTypeName, &plain<GuiSeabattleEscapeDialog>},
-    {GuiSeabattleResultDefaultDialog::kTypeName, &plain<GuiSeabattleResultDefaultDialog>},
-    {GuiSeabattleTransfer::kTypeName, &plain<GuiSeabattleTransfer>},
+    {GuiHudSeaBattle::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         Client::ClientData* client = s.client;
+         return new GuiHudSeaBattle(path, {s.proxies.seaBattle(), s.proxies.game(),
+                                           client != nullptr ? client->getSimulation() : nullptr,
+                                           client != nullptr ? client->getViewMgr() : nullptr,
+                                           client != nullptr ? client->getStateMgr() : nullptr});
+     }},
+    {GuiSeabattleAttackDialog::kTypeName, &decisionDialog<GuiSeabattleAttackDialog>},
+    {GuiSeabattleSiegeDialog::kTypeName, &decisionDialog<GuiSeabattleSiegeDialog>},
+    {GuiSeabattleDefendDialog::kTypeName, &decisionDialog<GuiSeabattleDefendDialog>},
+    {GuiSeabattleEscapeDialog::kTypeName, &decisionDialog<GuiSeabattleEscapeDialog>},
+    {GuiSeabattleResultDefaultDialog::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiSeabattleResultDefaultDialog(
+             path, {s.proxies.seaBattle(), s.client != nullptr ? s.client->getStateMgr() : nullptr});
+     }},
+    {GuiSeabattleTransfer::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         Client::ClientData* client = s.client;
+         return new GuiSeabattleTransfer(path, {s.proxies.seaBattle(),
+                                                client != nullptr ? client->getStateMgr() : nullptr,
+                                                client != nullptr ? client->getSound() : nullptr});
+     }},
     {GuiTradeRouteLoadSave::kTypeName, &plain<GuiTradeRouteLoadSave>},
     {GuiTradeRoute::kTypeName, &plain<GuiTradeRoute>},
-    {GuiCameraControl::kTypeName, &plain<GuiCameraControl>},
+    {GuiCameraControl::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         Client::ClientData* client = s.client;
+         return new GuiCameraControl(path, {s.proxies.townInfo(), s.proxies.convoy(), s.proxies.screenFlags(),
+                                            client != nullptr ? client->getViewMgr() : nullptr,
+                                            client != nullptr ? client->getStateMgr() : nullptr,
+                                            client != nullptr ? client->getMainWindow() : nullptr});
+     }},
     {GuiSeaMap::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          return new GuiSeaMap(path, {s.proxies.townList(), s.proxies.net(), s.proxies.screenFlags()});
      }},
-    {GuiTownView::kTypeName, &plain<GuiTownView>},
+    {GuiTownView::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiTownView(path, {s.proxies.townList(), s.client != nullptr ? s.client->getStateMgr() : nullptr});
+     }},
     {GuiHud::kTypeName, &plain<GuiHud>},
     {GuiMainOverlay::kTypeName, &plain<GuiMainOverlay>},
 });

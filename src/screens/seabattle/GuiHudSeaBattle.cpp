@@ -1,6 +1,5 @@
 #include "screens/seabattle/GuiHudSeaBattle.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
@@ -8,7 +7,6 @@
 #include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxyGame.h"
 #include "client/Ui/UiProxySeaBattle.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/View/View.h"
 #include "client/View/ViewMgr.h"
 #include "l10n/L10n.h"
@@ -125,13 +123,9 @@ std::int32_t percent(float ratio) { return static_cast<std::int32_t>(std::trunc(
 
 } // namespace
 
-GuiHudSeaBattle::GuiHudSeaBattle(const char* path) : GuiScreen(path) {}
+GuiHudSeaBattle::GuiHudSeaBattle(const char* path, const Context& context) : GuiScreen(path), m_context(context) {}
 
 GuiHudSeaBattle::~GuiHudSeaBattle() = default;
-
-GuiElement* GuiHudSeaBattle::create(const char* path) { return new GuiHudSeaBattle(path); }
-
-Client::UiProxySeaBattle* GuiHudSeaBattle::proxy() const { return seaBattleProxy(*this); }
 
 std::int32_t GuiHudSeaBattle::shipAt(std::int32_t panel) const
 {
@@ -163,9 +157,8 @@ GuiButton* GuiHudSeaBattle::buttonAt(const char* path) const
 Client::UiSeaBattleShipPanel GuiHudSeaBattle::info(std::int32_t panel) const
 {
     Client::UiSeaBattleShipPanel record;
-    const Client::UiProxySeaBattle* battle = proxy();
-    if (battle != nullptr && shipAt(panel) != -1) {
-        battle->shipPanel(shipAt(panel), record);
+    if (shipAt(panel) != -1) {
+        m_context.seaBattle.shipPanel(shipAt(panel), record);
     }
     return record;
 }
@@ -448,15 +441,15 @@ void GuiHudSeaBattle::rebuildPanels()
             setVisible(m_path, false);
         }
     }
-    const Client::UiProxySeaBattle* battle = proxy();
-    const std::vector<std::int32_t> ids = battle != nullptr ? battle->battleShipIds() : std::vector<std::int32_t>{};
+    const Client::UiProxySeaBattle& battle = m_context.seaBattle;
+    const std::vector<std::int32_t> ids = battle.battleShipIds();
     m_panelCount = std::min(static_cast<std::int32_t>(ids.size()), kPanels);
     m_ships.fill(-1);
     std::vector<std::int32_t> own;
     std::vector<std::int32_t> others;
     for (std::int32_t i = 0; i < m_panelCount; ++i) {
         Client::UiSeaBattleShipPanel record;
-        const bool mine = battle->shipPanel(ids[static_cast<std::size_t>(i)], record) && record.own != 0;
+        const bool mine = battle.shipPanel(ids[static_cast<std::size_t>(i)], record) && record.own != 0;
         (mine ? own : others).push_back(ids[static_cast<std::size_t>(i)]);
     }
     m_ownCount = static_cast<std::int32_t>(own.size());
@@ -466,7 +459,7 @@ void GuiHudSeaBattle::rebuildPanels()
             m_ships[slot++] = id;
         }
     }
-    m_selected = panelOf(battle != nullptr ? battle->selectedShipId() : -1);
+    m_selected = panelOf(battle.selectedShipId());
     showGameSpeed();
     showSelectedBars();
     placeMinimapButtons();
@@ -481,9 +474,7 @@ void GuiHudSeaBattle::rebuildPanels()
 
 void GuiHudSeaBattle::showGameSpeed()
 {
-    const Client::UiProxySeaBattle* battle = proxy();
-    Client::ClientData* client = battle != nullptr ? battle->client() : nullptr;
-    Client::Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
+    Client::Simulation* simulation = m_context.simulation;
     const Shared::StepTimer* timer = simulation != nullptr ? simulation->timer() : nullptr;
     const std::uint32_t step = timer != nullptr ? static_cast<std::uint32_t>(timer->speedIndex()) : 0;
     m_texts[0]->setTextFormatted(Core::fromTextId(Client::gameSpeedTextId(step)).view(), kAlignCentre, kSpeedColour,
@@ -617,12 +608,9 @@ void GuiHudSeaBattle::showPanelBottom(std::int32_t k)
 
 void GuiHudSeaBattle::placePanels()
 {
-    const Client::UiProxySeaBattle* battle = proxy();
-    if (battle == nullptr) {
-        return;
-    }
+    const Client::UiProxySeaBattle& battle = m_context.seaBattle;
     for (std::int32_t k = 0; k < m_panelCount; ++k) {
-        const Client::UiProxySeaBattle::CameraEntry entry = battle->recallCamera(shipAt(k));
+        const Client::UiProxySeaBattle::CameraEntry entry = battle.recallCamera(shipAt(k));
         const double x = std::trunc((entry.point.x + 1.0) * m_viewportWidth / 2.0);
         const double y = std::trunc((entry.point.y - 1.0) * (-m_viewportHeight / 2.0));
         formatPath(m_path, "ship_%d._x", static_cast<int>(k));
@@ -666,18 +654,15 @@ void GuiHudSeaBattle::placeMinimapButtons()
             m_mapButtons[static_cast<std::size_t>(i)]->setVariableBool("_visible", false);
         }
     }
-    const Client::UiProxySeaBattle* battle = proxy();
-    if (battle == nullptr) {
-        return;
-    }
+    const Client::UiProxySeaBattle& battle = m_context.seaBattle;
     std::int32_t nextOwn = 0;
     std::int32_t nextOther = 3;
     for (std::int32_t k = 0; k < m_panelCount; ++k) {
         const std::int32_t id = shipAt(k);
-        const auto& points = battle->mapPoints();
+        const auto& points = battle.mapPoints();
         const auto point = std::find_if(points.begin(), points.end(), [id](const auto& p) { return p.id == id; });
         Client::UiSeaBattleShipPanel ship;
-        if (point == points.end() || !battle->shipPanel(id, ship)) {
+        if (point == points.end() || !battle.shipPanel(id, ship)) {
             continue;
         }
         // Three buttons a side: a fourth ship of a side gets none (its panel still works).
@@ -716,9 +701,7 @@ void GuiHudSeaBattle::placeMinimapButtons()
 
 void GuiHudSeaBattle::drawFrame()
 {
-    const Client::UiProxySeaBattle* battle = proxy();
-    Client::ClientData* client = battle != nullptr ? battle->client() : nullptr;
-    Client::ViewMgr* views = client != nullptr ? client->getViewMgr() : nullptr;
+    Client::ViewMgr* views = m_context.views;
     Client::View* current = views != nullptr ? views->currentView() : nullptr;
     std::array<Render::Vector4, 4> corners{};
     if (current == nullptr || !current->viewFootprint(corners)) {
@@ -726,7 +709,7 @@ void GuiHudSeaBattle::drawFrame()
     }
     std::array<MinimapPoint, 4> outline{};
     for (std::size_t i = 0; i < corners.size(); ++i) {
-        const Render::Vector4 map = battle->worldToMap(corners[i]);
+        const Render::Vector4 map = m_context.seaBattle.worldToMap(corners[i]);
         outline[i] = {map.x, 0.0f, map.z, 0.0f};
     }
     drawMinimapFrame(this, "_level0.hud_sea.board_r.minimap_frame", outline);
@@ -752,10 +735,8 @@ void GuiHudSeaBattle::onMouseMove(double x, double y, double button)
 
 void GuiHudSeaBattle::moveCameraTo(double x, double y)
 {
-    if (Client::UiProxySeaBattle* battle = proxy()) {
-        battle->mapToWorld(static_cast<float>((x - m_minimapX) / kMinimapWidth),
-                           static_cast<float>((y - m_minimapY) / kMinimapHeight));
-    }
+    m_context.seaBattle.mapToWorld(static_cast<float>((x - m_minimapX) / kMinimapWidth),
+                                   static_cast<float>((y - m_minimapY) / kMinimapHeight));
 }
 
 void GuiHudSeaBattle::startReload(std::int32_t k, std::int32_t side)
@@ -767,12 +748,12 @@ void GuiHudSeaBattle::startReload(std::int32_t k, std::int32_t side)
 
 void GuiHudSeaBattle::updateReload(std::int32_t k)
 {
-    const Client::UiProxySeaBattle* battle = proxy();
+    const Client::UiProxySeaBattle& battle = m_context.seaBattle;
     for (std::int32_t side = 0; side < 2; ++side) {
         if (!m_reload[static_cast<std::size_t>(k)][static_cast<std::size_t>(side)]) {
             continue;
         }
-        const float progress = battle != nullptr ? battle->shipReload(shipAt(k), static_cast<std::uint32_t>(side)) : 0.0f;
+        const float progress = battle.shipReload(shipAt(k), static_cast<std::uint32_t>(side));
         if (progress < 1.0f) {
             if (side == 0) {
                 formatPath(m_path, "ship_%d.top.reload.unten.maske2._rotation", static_cast<int>(k));
@@ -1038,9 +1019,7 @@ void GuiHudSeaBattle::hideOverlay(bool tactic)
 
 void GuiHudSeaBattle::showSeaMapOrSurrender()
 {
-    const Client::UiProxySeaBattle* battle = proxy();
-    Client::ClientData* client = battle != nullptr ? battle->client() : nullptr;
-    const Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
+    const Client::StateMgr* states = m_context.states;
     const std::uint8_t slot = states != nullptr ? states->observation().localPlayerSlot() : 0;
     // A client that joined another's game has a player number other than 0.
     const bool joined = slot != 0 && slot != Client::Observation::kNoPlayerSlot;
@@ -1056,14 +1035,12 @@ void GuiHudSeaBattle::showSeaMapOrSurrender()
 void GuiHudSeaBattle::onPressed(const Core::Message& message)
 {
     const auto elementId = static_cast<std::int32_t>(message.id() >> 16);
-    Client::UiProxySeaBattle* battle = proxy();
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* proxies = own != nullptr ? own->owner() : nullptr;
+    Client::UiProxySeaBattle& battle = m_context.seaBattle;
     for (const auto& map : m_mapButtons) {
         if (map && map->elementId() == elementId) {
             const std::int32_t value = map->getTooltipId();
-            if (value != -1 && battle != nullptr && shipAt(value) != -1) {
-                battle->selectShip(shipAt(value));
+            if (value != -1 && shipAt(value) != -1) {
+                battle.selectShip(shipAt(value));
             }
             return;
         }
@@ -1079,65 +1056,53 @@ void GuiHudSeaBattle::onPressed(const Core::Message& message)
     switch (found->action) {
     case Action::Slower:
     case Action::Faster:
-        if (proxies != nullptr) {
-            proxies->game().sendGameSpeed(found->action == Action::Faster);
-        }
+        m_context.game.sendGameSpeed(found->action == Action::Faster);
         break;
     case Action::Ammo:
-        if (battle != nullptr && selectedShip != -1) {
-            battle->setAmmo(selectedShip, static_cast<std::uint8_t>(found->value));
+        if (selectedShip != -1) {
+            battle.setAmmo(selectedShip, static_cast<std::uint8_t>(found->value));
         }
         hideOverlay(false);
         break;
     case Action::MoreSail:
     case Action::LessSail:
-        if (battle != nullptr && selectedShip != -1) {
+        if (selectedShip != -1) {
             if (found->action == Action::MoreSail) {
-                battle->sendSails(selectedShip);
+                battle.sendSails(selectedShip);
             } else {
-                battle->sendSailsDown(selectedShip);
+                battle.sendSailsDown(selectedShip);
             }
         }
         break;
     case Action::Surrender:
-        if (battle != nullptr) {
-            battle->askAbort();
-        }
+        battle.askAbort();
         break;
     case Action::CameraLock:
-        if (battle != nullptr) {
-            battle->setCameraLock(!battle->cameraLocked());
-        }
+        battle.setCameraLock(!battle.cameraLocked());
         break;
     case Action::Help:
-        if (battle != nullptr) {
-            battle->showHelp();
-        }
+        battle.showHelp();
         break;
     case Action::SeaMap:
-        if (battle != nullptr) {
-            battle->leaveBattleView();
-        }
+        battle.leaveBattleView();
         break;
     case Action::SelectEntry:
-        if (battle != nullptr && shipAt(found->value) != -1) {
-            battle->selectShip(shipAt(found->value));
+        if (shipAt(found->value) != -1) {
+            battle.selectShip(shipAt(found->value));
         }
         break;
     case Action::Options:
-        if (proxies != nullptr) {
-            proxies->game().showIngameMenu(true);
-        }
+        m_context.game.showIngameMenu(true);
         break;
     case Action::OverlayAmmo:
-        if (battle != nullptr && overlayShip != -1) {
-            battle->setAmmo(overlayShip, static_cast<std::uint8_t>(found->value));
+        if (overlayShip != -1) {
+            battle.setAmmo(overlayShip, static_cast<std::uint8_t>(found->value));
         }
         hideOverlay(false);
         break;
     case Action::OverlayTactic:
-        if (battle != nullptr && overlayShip != -1) {
-            battle->setTactic(overlayShip, found->value);
+        if (overlayShip != -1) {
+            battle.setTactic(overlayShip, found->value);
         }
         hideOverlay(true);
         break;
@@ -1162,8 +1127,7 @@ void GuiHudSeaBattle::onSelection(const Core::Message&)
         formatPath(m_path, "ship_%d.top.reload._alpha", static_cast<int>(m_selected));
         fade(m_path, 2, kReloadFadeOut, m_selected, 100.0, 0.0);
     }
-    const Client::UiProxySeaBattle* battle = proxy();
-    m_selected = panelOf(battle != nullptr ? battle->selectedShipId() : -1);
+    m_selected = panelOf(m_context.seaBattle.selectedShipId());
     showSelectedBars();
     for (std::int32_t n = 1; n <= kScrolls; ++n) {
         showScroll(n);

@@ -17,7 +17,11 @@
 #include <vector>
 
 namespace Client {
+class Simulation;
+class StateMgr;
+class UiProxyGame;
 class UiProxySeaBattle;
+class ViewMgr;
 struct UiSeaBattleShipPanel;
 } // namespace Client
 
@@ -54,9 +58,20 @@ public:
         MinimapShip,
     };
 
-    explicit GuiHudSeaBattle(const char* path);
+    // What the HUD is given: the sea-battle proxy its orders go to and its records come from,
+    // the game proxy of the speed buttons and the in-game menu, and the client's simulation (the
+    // game speed), views (the minimap's view frame) and state manager (the local player's slot),
+    // none without a client.
+    struct Context {
+        Client::UiProxySeaBattle& seaBattle;
+        Client::UiProxyGame& game;
+        Client::Simulation* simulation;
+        Client::ViewMgr* views;
+        Client::StateMgr* states;
+    };
+
+    GuiHudSeaBattle(const char* path, const Context& context);
     ~GuiHudSeaBattle() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override;
     void updateAnimations() override;
@@ -91,7 +106,6 @@ private:
         std::int32_t value;
     };
 
-    Client::UiProxySeaBattle* proxy() const;
     Client::UiSeaBattleShipPanel info(std::int32_t panel) const;
     std::int32_t panelOf(std::int32_t shipId) const;
     void showGameSpeed();
@@ -125,6 +139,7 @@ private:
     void scrollTweenEnded(std::int32_t id, std::int32_t second);
     void reloadTweenEnded(std::int32_t id, std::int32_t second);
 
+    Context m_context;
     std::array<std::int32_t, kPanels> m_ships{-1, -1, -1, -1, -1, -1};
     std::int32_t m_panelCount = 0;
     std::int32_t m_ownCount = 0;

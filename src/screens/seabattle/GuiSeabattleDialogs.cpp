@@ -1,12 +1,10 @@
 #include "screens/seabattle/GuiSeabattleDialogs.h"
 
-#include "client/ClientData.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxySeaBattle.h"
-#include "client/Ui/UiProxySet.h"
 #include "database/Battles/SeaBattle.h"
 #include "l10n/L10n.h"
 #include "screens/seabattle/GuiSeabattleShared.h"
@@ -65,22 +63,15 @@ const char* rootOf(Kind kind)
     }
 }
 
-Client::ClientData* clientOf(const GuiScreen& screen)
+Database::SeaBattle* observedBattle(const Client::StateMgr* states)
 {
-    const Client::UiProxySeaBattle* battle = seaBattleProxy(screen);
-    return battle != nullptr ? battle->client() : nullptr;
-}
-
-Database::SeaBattle* observedBattle(const GuiScreen& screen)
-{
-    Client::ClientData* client = clientOf(screen);
-    Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
     return states != nullptr ? states->observation().seaBattle() : nullptr;
 }
 
 } // namespace
 
-GuiSeabattleDecisionDialog::GuiSeabattleDecisionDialog(const char* path, Kind kind) : GuiScreen(path), m_kind(kind)
+GuiSeabattleDecisionDialog::GuiSeabattleDecisionDialog(const char* path, Kind kind, const Context& context)
+    : GuiScreen(path), m_kind(kind), m_context(context)
 {
     const bool battleOpen = kind == Kind::Attack || kind == Kind::Defend;
     setOpenSound(battleOpen ? "vl/gui/popup/seabattleOpen" : "vl/gui/window/open");
@@ -205,9 +196,7 @@ void GuiSeabattleDecisionDialog::fillBattle()
 {
     Client::UiSeaBattleSide mine;
     Client::UiSeaBattleSide other;
-    if (const Client::UiProxySeaBattle* battle = seaBattleProxy(*this)) {
-        battle->fillBattleSides(mine, other);
-    }
+    m_context.seaBattle.fillBattleSides(mine, other);
     const bool attack = m_kind == Kind::Attack;
     m_title->setTextFormatted(Core::fromTextId(attack ? "ID_GUI_ATTACK" : "ID_GUI_ENEMY_ATTACK").view(), kAlignCentre,
                               kTitleColour, false);
@@ -240,10 +229,10 @@ void GuiSeabattleDecisionDialog::fillBattle()
         m_leftIcons[i]->gotoAndStopChild("icon", kShipIcons[i]);
         m_rightIcons[i]->gotoAndStopChild("icon", kShipIcons[i]);
     }
-    gotoAndStopChildFrame("dialog.player_emblem", playerEmblemFrame(clientOf(*this)));
+    gotoAndStopChildFrame("dialog.player_emblem", playerEmblemFrame(m_context.states));
     showSideEmblem(*this, "dialog.town_emblem", other.kind, other.kindByte);
     if (attack) {
-        const Database::SeaBattle* battle = observedBattle(*this);
+        const Database::SeaBattle* battle = observedBattle(m_context.states);
         m_cancel->setEnabled(battle == nullptr || battle->kind() != kNoCancelKind, true, true);
     }
 }
@@ -251,11 +240,7 @@ void GuiSeabattleDecisionDialog::fillBattle()
 void GuiSeabattleDecisionDialog::fillSiege()
 {
     Client::UiSiegeInfo info;
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* proxies = own != nullptr ? own->owner() : nullptr;
-    if (proxies != nullptr) {
-        proxies->convoy().fillSiegeInfo(info);
-    }
+    m_context.convoy.fillSiegeInfo(info);
     m_title->setTextFormatted(Core::fromTextId("ID_GUI_SIEGE_HARBOUR").view(), kAlignCentre, kTitleColour, false);
     m_body->setHtmlText(Core::fromTextId("ID_GUI_SIEGE_HARBOUR_TEXT").view());
     m_body->setTextColor(kBlack);
@@ -273,7 +258,7 @@ void GuiSeabattleDecisionDialog::fillSiege()
         m_right[i]->setTextFormatted(number(right[i]).view(), kAlignCentre, kBlack, false);
         m_rightIcons[i]->gotoAndStopChild("icon", kShipIcons[i]);
     }
-    gotoAndStopChildFrame("dialog.player_emblem", playerEmblemFrame(clientOf(*this)));
+    gotoAndStopChildFrame("dialog.player_emblem", playerEmblemFrame(m_context.states));
     const std::string emblem = std::string(getPath()) + ".dialog.town_emblem";
     m_townEmblem = Core::RefPtr<GuiFocusElement>(createTooltipElement(
         emblem.c_str(), this, std::max(info.townIndex, 0), GuiTooltipp::kTownName, 0, ControlParts::freshElementId()));
@@ -284,53 +269,38 @@ void GuiSeabattleDecisionDialog::fillSiege()
 
 void GuiSeabattleDecisionDialog::onAuto(const Core::Message&)
 {
-    if (Client::UiProxySeaBattle* battle = seaBattleProxy(*this)) {
-        battle->sendAutomatic();
-    }
+    m_context.seaBattle.sendAutomatic();
 }
 
 void GuiSeabattleDecisionDialog::onManual(const Core::Message&)
 {
-    if (Client::UiProxySeaBattle* battle = seaBattleProxy(*this)) {
-        battle->sendManual();
-    }
+    m_context.seaBattle.sendManual();
 }
 
 void GuiSeabattleDecisionDialog::onCancel(const Core::Message&)
 {
     if (m_kind == Kind::Siege) {
         closeSiegeWindow();
-        const GuiMovieBase* own = movie();
-        if (Client::UiProxySet* proxies = own != nullptr ? own->owner() : nullptr) {
-            proxies->convoy().setPendingTarget(Client::UiProxyConvoy::kNoTarget);
-        }
+        m_context.convoy.setPendingTarget(Client::UiProxyConvoy::kNoTarget);
         return;
     }
-    if (Client::UiProxySeaBattle* battle = seaBattleProxy(*this)) {
-        battle->sendGiveUp();
-    }
+    m_context.seaBattle.sendGiveUp();
 }
 
 void GuiSeabattleDecisionDialog::onEscape(const Core::Message&)
 {
-    if (Client::UiProxySeaBattle* battle = seaBattleProxy(*this)) {
-        battle->sendState();
-    }
+    m_context.seaBattle.sendState();
 }
 
 void GuiSeabattleDecisionDialog::onOk(const Core::Message&)
 {
     closeSiegeWindow();
-    const GuiMovieBase* own = movie();
-    if (Client::UiProxySet* proxies = own != nullptr ? own->owner() : nullptr) {
-        proxies->convoy().sendToPendingTarget();
-    }
+    m_context.convoy.sendToPendingTarget();
 }
 
 void GuiSeabattleDecisionDialog::closeSiegeWindow() const
 {
-    Client::ClientData* client = clientOf(*this);
-    if (Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr) {
+    if (Client::StateMgr* states = m_context.states) {
         states->requestWindow(kSiegeWindow, false);
     }
 }

@@ -13,6 +13,12 @@
 #include <array>
 #include <cstdint>
 
+namespace Client {
+class StateMgr;
+class UiProxyConvoy;
+class UiProxySeaBattle;
+} // namespace Client
+
 namespace NGFxGUI {
 
 // What the four dialogs share; each dialog class names its kind.
@@ -20,7 +26,16 @@ class GuiSeabattleDecisionDialog : public GuiScreen {
 public:
     enum class Kind { Attack, Defend, Escape, Siege };
 
-    GuiSeabattleDecisionDialog(const char* path, Kind kind);
+    // What a decision dialog is given: the sea-battle proxy its battle answers go to, the convoy
+    // proxy of a siege's target, and the state manager (none without a client) that tells the
+    // observed battle and the player and closes the siege window.
+    struct Context {
+        Client::UiProxySeaBattle& seaBattle;
+        Client::UiProxyConvoy& convoy;
+        Client::StateMgr* states;
+    };
+
+    GuiSeabattleDecisionDialog(const char* path, Kind kind, const Context& context);
     ~GuiSeabattleDecisionDialog() override;
 
     bool bindElements() override;
@@ -49,6 +64,7 @@ private:
     void closeSiegeWindow() const;
 
     Kind m_kind;
+    Context m_context;
     DialogSize m_dialog;
     Core::RefPtr<GuiButton> m_auto;
     Core::RefPtr<GuiButton> m_manual;
@@ -72,32 +88,40 @@ class GuiSeabattleAttackDialog : public GuiSeabattleDecisionDialog {
     NGFXGUI_TYPE(GuiSeabattleAttackDialog, GuiSeabattleDecisionDialog)
 
 public:
-    explicit GuiSeabattleAttackDialog(const char* path) : GuiSeabattleDecisionDialog(path, Kind::Attack) {}
-    static GuiElement* create(const char* path) { return new GuiSeabattleAttackDialog(path); }
+    GuiSeabattleAttackDialog(const char* path, const Context& context)
+        : GuiSeabattleDecisionDialog(path, Kind::Attack, context)
+    {
+    }
 };
 
 class GuiSeabattleDefendDialog : public GuiSeabattleDecisionDialog {
     NGFXGUI_TYPE(GuiSeabattleDefendDialog, GuiSeabattleDecisionDialog)
 
 public:
-    explicit GuiSeabattleDefendDialog(const char* path) : GuiSeabattleDecisionDialog(path, Kind::Defend) {}
-    static GuiElement* create(const char* path) { return new GuiSeabattleDefendDialog(path); }
+    GuiSeabattleDefendDialog(const char* path, const Context& context)
+        : GuiSeabattleDecisionDialog(path, Kind::Defend, context)
+    {
+    }
 };
 
 class GuiSeabattleEscapeDialog : public GuiSeabattleDecisionDialog {
     NGFXGUI_TYPE(GuiSeabattleEscapeDialog, GuiSeabattleDecisionDialog)
 
 public:
-    explicit GuiSeabattleEscapeDialog(const char* path) : GuiSeabattleDecisionDialog(path, Kind::Escape) {}
-    static GuiElement* create(const char* path) { return new GuiSeabattleEscapeDialog(path); }
+    GuiSeabattleEscapeDialog(const char* path, const Context& context)
+        : GuiSeabattleDecisionDialog(path, Kind::Escape, context)
+    {
+    }
 };
 
 class GuiSeabattleSiegeDialog : public GuiSeabattleDecisionDialog {
     NGFXGUI_TYPE(GuiSeabattleSiegeDialog, GuiSeabattleDecisionDialog)
 
 public:
-    explicit GuiSeabattleSiegeDialog(const char* path) : GuiSeabattleDecisionDialog(path, Kind::Siege) {}
-    static GuiElement* create(const char* path) { return new GuiSeabattleSiegeDialog(path); }
+    GuiSeabattleSiegeDialog(const char* path, const Context& context)
+        : GuiSeabattleDecisionDialog(path, Kind::Siege, context)
+    {
+    }
 };
 
 } // namespace NGFxGUI

@@ -45,17 +45,13 @@ Core::WideString withNumber(const char* id, std::int32_t value)
 
 } // namespace
 
-GuiSeabattleResultDefaultDialog::GuiSeabattleResultDefaultDialog(const char* path) : GuiScreen(path)
+GuiSeabattleResultDefaultDialog::GuiSeabattleResultDefaultDialog(const char* path, const Context& context)
+    : GuiScreen(path), m_context(context)
 {
     setOpenSound(kOpenSound);
 }
 
 GuiSeabattleResultDefaultDialog::~GuiSeabattleResultDefaultDialog() = default;
-
-GuiElement* GuiSeabattleResultDefaultDialog::create(const char* path)
-{
-    return new GuiSeabattleResultDefaultDialog(path);
-}
 
 const char* GuiSeabattleResultDefaultDialog::titleId(std::int32_t endType, bool won)
 {
@@ -177,8 +173,7 @@ bool GuiSeabattleResultDefaultDialog::bindElements()
 
 void GuiSeabattleResultDefaultDialog::fill()
 {
-    Client::UiProxySeaBattle* battle = seaBattleProxy(*this);
-    const Client::UiSeaBattleResult result = battle != nullptr ? battle->resultInfo() : Client::UiSeaBattleResult{};
+    const Client::UiSeaBattleResult result = m_context.seaBattle.resultInfo();
     const bool won = result.won != 0;
     if (const char* title = titleId(result.resultType, won)) {
         m_title->setTextFormatted(Core::fromTextId(title).view(), kAlignCentre, kTitleColour, false);
@@ -239,7 +234,7 @@ void GuiSeabattleResultDefaultDialog::fill()
             kAlignCentre, kBlack, false);
     }
     layout(shown);
-    gotoAndStopChildFrame("dialog.player_emblem", playerEmblemFrame(battle != nullptr ? battle->client() : nullptr));
+    gotoAndStopChildFrame("dialog.player_emblem", playerEmblemFrame(m_context.states));
     showSideEmblem(*this, "dialog.town_emblem", result.kind, result.kindByte);
 }
 
@@ -267,9 +262,7 @@ void GuiSeabattleResultDefaultDialog::center() { centerPopup(*this, m_dialog); }
 
 void GuiSeabattleResultDefaultDialog::onOkPressed(const Core::Message&)
 {
-    if (Client::UiProxySeaBattle* battle = seaBattleProxy(*this)) {
-        battle->resultStep();
-    }
+    m_context.seaBattle.resultStep();
 }
 
 } // namespace NGFxGUI

@@ -14,8 +14,10 @@
 #include <cstdint>
 
 namespace Client {
+class StateMgr;
+class UiProxySeaBattle;
 struct UiSeaBattleResult;
-}
+} // namespace Client
 
 namespace NGFxGUI {
 
@@ -27,9 +29,15 @@ public:
     static constexpr std::uint32_t kTitleColour = 0xDACFBB;
     static constexpr std::int32_t kCaptureInfo = 53;
 
-    explicit GuiSeabattleResultDefaultDialog(const char* path);
+    // What the result screen is given: the sea-battle proxy whose result it shows and steps on,
+    // and the state manager that tells the player's emblem (none without a client).
+    struct Context {
+        Client::UiProxySeaBattle& seaBattle;
+        Client::StateMgr* states;
+    };
+
+    GuiSeabattleResultDefaultDialog(const char* path, const Context& context);
     ~GuiSeabattleResultDefaultDialog() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override;
     void fill();
@@ -48,6 +56,7 @@ private:
     void onViewportChanged(const Core::Message&) { center(); }
     void layout(std::int32_t shownGoods);
 
+    Context m_context;
     DialogSize m_dialog;
     Core::RefPtr<GuiButton> m_ok;
     Core::RefPtr<GuiFocusElement> m_playerEmblem;

@@ -1,14 +1,11 @@
 #include "screens/seabattle/GuiSeabattleShared.h"
 
-#include "client/ClientData.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
-#include "client/Ui/UiProxySet.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "services/gui/Dialogs/GuiGenericDialog.h"
 #include "services/gui/Elements/GuiControlParts.h"
-#include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiScreen.h"
 #include "services/gui/GuiTooltipp.h"
 
@@ -38,16 +35,8 @@ const char* townEmblemLabel(std::int32_t town)
     return town >= 0 && town < static_cast<std::int32_t>(std::size(kTownEmblems)) ? kTownEmblems[town] : nullptr;
 }
 
-Client::UiProxySeaBattle* seaBattleProxy(const GuiScreen& screen)
+std::int32_t playerEmblemFrame(const Client::StateMgr* states)
 {
-    const GuiMovieBase* own = screen.movie();
-    Client::UiProxySet* set = own != nullptr ? own->owner() : nullptr;
-    return set != nullptr ? &set->seaBattle() : nullptr;
-}
-
-std::int32_t playerEmblemFrame(Client::ClientData* client)
-{
-    Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
     const Database::Trader* player = states != nullptr ? states->observation().localPlayer() : nullptr;
     if (player == nullptr || !player->homeTown) {
         return 1;

@@ -6,8 +6,7 @@
 #include <cstdint>
 
 namespace Client {
-class ClientData;
-class UiProxySeaBattle;
+class StateMgr;
 } // namespace Client
 
 namespace NGFxGUI {
@@ -22,11 +21,9 @@ constexpr int kMaxPeerNameLength = 20;
 // The town emblem's frame label of the town number 0..39; none above.
 const char* townEmblemLabel(std::int32_t town);
 
-// The sea-battle proxy of the screen's movie, none without one.
-Client::UiProxySeaBattle* seaBattleProxy(const GuiScreen& screen);
-
-// The frame of the player's emblem: his home town's number + 1, 1 without a home town.
-std::int32_t playerEmblemFrame(Client::ClientData* client);
+// The frame of the player's emblem: his home town's number + 1, 1 without a home town (or
+// without a state manager to tell the local player).
+std::int32_t playerEmblemFrame(const Client::StateMgr* states);
 
 // The other side's emblem under the screen's clip ("dialog.town_emblem"): a pirate's goes to
 // "pirat" with the pirate emblem's description, any other to the town's label with the town's

@@ -1,6 +1,5 @@
 #include "screens/seabattle/GuiSeabattleTransfer.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/Sound/Sound.h"
 #include "client/Ui/UiProxySeaBattle.h"
@@ -55,7 +54,7 @@ std::int32_t positionForDrag(double dx)
 
 // The row record of the goods list's entry: the beaten convoy's amount on the left, the
 // player's on the right, both average prices, no market price.
-void fillRecord(TradeListItem& item, const Client::UiProxySeaBattle* proxy, std::size_t index)
+void fillRecord(TradeListItem& item, const Client::UiProxySeaBattle& proxy, std::size_t index)
 {
     item.averageMode = true;
     item.stockMarker = 0;
@@ -66,12 +65,12 @@ void fillRecord(TradeListItem& item, const Client::UiProxySeaBattle* proxy, std:
     item.rightAmount = 0;
     item.leftAveragePrice = 0;
     item.rightAveragePrice = 0;
-    if (proxy == nullptr || index >= proxy->transferGoods().size()) {
+    if (index >= proxy.transferGoods().size()) {
         return;
     }
-    const auto good = static_cast<std::uint32_t>(proxy->transferGoods()[index]);
-    const Database::GoodsContainer& own = proxy->playerGoods();
-    const Database::GoodsContainer& other = proxy->otherGoods();
+    const auto good = static_cast<std::uint32_t>(proxy.transferGoods()[index]);
+    const Database::GoodsContainer& own = proxy.playerGoods();
+    const Database::GoodsContainer& other = proxy.otherGoods();
     item.good = static_cast<std::int32_t>(good);
     item.leftAmount = static_cast<std::int32_t>(other.amount(good));
     item.rightAmount = static_cast<std::int32_t>(own.amount(good));
@@ -79,22 +78,21 @@ void fillRecord(TradeListItem& item, const Client::UiProxySeaBattle* proxy, std:
     item.rightAveragePrice = static_cast<std::int32_t>(own.price(good));
 }
 
-std::int32_t goodsCount(const Client::UiProxySeaBattle* proxy)
+std::int32_t goodsCount(const Client::UiProxySeaBattle& proxy)
 {
-    return proxy != nullptr ? static_cast<std::int32_t>(std::min<std::size_t>(proxy->transferGoods().size(),
-                                                                              Client::UiProxySeaBattle::kGoodCount))
-                            : 0;
+    return static_cast<std::int32_t>(
+        std::min<std::size_t>(proxy.transferGoods().size(), Client::UiProxySeaBattle::kGoodCount));
 }
 
 } // namespace
 
-GuiSeabattleTransfer::GuiSeabattleTransfer(const char* path) : GuiScreen(path) { setOpenSound(kOpenSound); }
+GuiSeabattleTransfer::GuiSeabattleTransfer(const char* path, const Context& context)
+    : GuiScreen(path), m_context(context)
+{
+    setOpenSound(kOpenSound);
+}
 
 GuiSeabattleTransfer::~GuiSeabattleTransfer() = default;
-
-GuiElement* GuiSeabattleTransfer::create(const char* path) { return new GuiSeabattleTransfer(path); }
-
-Client::UiProxySeaBattle* GuiSeabattleTransfer::proxy() const { return seaBattleProxy(*this); }
 
 bool GuiSeabattleTransfer::init()
 {
@@ -182,8 +180,7 @@ void GuiSeabattleTransfer::centerTransfer() { centerWindowBySize(*this, m_dialog
 
 void GuiSeabattleTransfer::writeLoad()
 {
-    const Client::UiProxySeaBattle* battle = proxy();
-    const Client::UiSeaBattleSide own = battle != nullptr ? battle->transferSide(true) : Client::UiSeaBattleSide{};
+    const Client::UiSeaBattleSide own = m_context.seaBattle.transferSide(true);
     Core::WideString load;
     load.format(u"%u/%u", static_cast<unsigned>(own.aliveShips), static_cast<unsigned>(own.otherShips));
     m_loadRight->setTextFormatted(load.view(), kAlignRight, kTitleColour, false);
@@ -191,10 +188,10 @@ void GuiSeabattleTransfer::writeLoad()
 
 void GuiSeabattleTransfer::fillTransfer()
 {
-    Client::UiProxySeaBattle* battle = proxy();
+    const Client::UiProxySeaBattle& battle = m_context.seaBattle;
     m_headline->setTextFormatted(Core::fromTextId("ID_GUI_SEABATTLE_TRANSFER").view(), kAlignCentre, kTitleColour,
                                  false);
-    const Client::UiSeaBattleSide other = battle != nullptr ? battle->transferSide(false) : Client::UiSeaBattleSide{};
+    const Client::UiSeaBattleSide other = battle.transferSide(false);
     m_nameLeft->setTextFormatted(other.name.view(), kAlignLeft, kTitleColour, false);
     m_nameRight->setTextFormatted(Core::fromTextId("ID_GUI_KONVOI").view(), kAlignLeft, kTitleColour, false);
     writeLoad();
@@ -206,14 +203,14 @@ void GuiSeabattleTransfer::fillTransfer()
         m_list->addItem(item.get());
     }
     m_list->fillRows();
-    gotoAndStopChildFrame("dialog.player_emblem", playerEmblemFrame(battle != nullptr ? battle->client() : nullptr));
+    gotoAndStopChildFrame("dialog.player_emblem", playerEmblemFrame(m_context.states));
     showSideEmblem(*this, "dialog.town_emblem", other.kind, other.kindByte);
     centerTransfer();
 }
 
 void GuiSeabattleTransfer::refreshTransferList()
 {
-    const Client::UiProxySeaBattle* battle = proxy();
+    const Client::UiProxySeaBattle& battle = m_context.seaBattle;
     writeLoad();
     const std::int32_t count = goodsCount(battle);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -252,11 +249,11 @@ void GuiSeabattleTransfer::openTransferOverlay(std::int32_t visibleRow)
     }
     m_overlay->setVariableBool("button_set.mctext._visible", false);
     m_overlay->setVariableBool("button_set.icon_coin._visible", false);
-    Client::UiProxySeaBattle* battle = proxy();
+    Client::UiProxySeaBattle& battle = m_context.seaBattle;
     const std::int32_t rowId = record->id;
-    if (battle != nullptr && battle->selectedRow() != rowId && rowId < goodsCount(battle)) {
-        battle->setSelectedRow(static_cast<std::uint8_t>(rowId));
-        battle->setTransferSteps();
+    if (battle.selectedRow() != rowId && rowId < goodsCount(battle)) {
+        battle.setSelectedRow(static_cast<std::uint8_t>(rowId));
+        battle.setTransferSteps();
     }
     updateTransferOverlay();
     m_overlayStartX = m_overlay->lastX();
@@ -267,32 +264,29 @@ void GuiSeabattleTransfer::onOverlayMouseMove(const Core::Message&)
     if (!m_overlayOpen) {
         return;
     }
-    Client::UiProxySeaBattle* battle = proxy();
-    if (battle != nullptr && battle->selectedRow() < goodsCount(battle)) {
+    Client::UiProxySeaBattle& battle = m_context.seaBattle;
+    if (battle.selectedRow() < goodsCount(battle)) {
         const std::int32_t position = positionForDrag(m_overlay->lastX() - m_overlayStartX);
-        if (position != battle->transferSteps()) {
+        if (position != battle.transferSteps()) {
             playSlider();
         }
-        battle->setStepsOfRow(position);
-        battle->setTransferSteps();
+        battle.setStepsOfRow(position);
+        battle.setTransferSteps();
     }
     updateTransferOverlay();
 }
 
 void GuiSeabattleTransfer::updateTransferOverlay()
 {
-    const Client::UiProxySeaBattle* battle = proxy();
-    if (battle == nullptr) {
-        return;
-    }
-    const Client::UiProxySeaBattle::TransferRow& row = battle->transferRow();
-    const std::int32_t position = battle->transferSteps();
+    const Client::UiProxySeaBattle& battle = m_context.seaBattle;
+    const Client::UiProxySeaBattle::TransferRow& row = battle.transferRow();
+    const std::int32_t position = battle.transferSteps();
     if (m_overlay->ensureTextChild()) {
         m_overlay->textChild()->setTextFormatted(u" ", kAlignRight, kBlack, false);
     }
     m_amountLeft->setTextFormatted(number(row.otherAmount).view(), kAlignCentre, kBlack, false);
     m_amountRight->setTextFormatted(number(row.playerAmount).view(), kAlignCentre, kBlack, false);
-    m_sliderText->setTextFormatted(number(battle->transferAmount()).view(), kAlignCentre, kBlack, false);
+    m_sliderText->setTextFormatted(number(battle.transferAmount()).view(), kAlignCentre, kBlack, false);
     m_price->setTextFormatted(u" ", kAlignCentre, kBlack, false);
     m_averageLeft->setTextFormatted(number(row.otherPrice).view(), kAlignCentre, kBlack, false);
     m_averageRight->setTextFormatted(number(row.playerPrice).view(), kAlignCentre, kBlack, false);
@@ -319,34 +313,23 @@ void GuiSeabattleTransfer::hideTransferOverlay()
 void GuiSeabattleTransfer::closeTransferOverlay()
 {
     hideTransferOverlay();
-    if (Client::UiProxySeaBattle* battle = proxy()) {
-        battle->moveRow();
-    }
+    m_context.seaBattle.moveRow();
 }
 
-void GuiSeabattleTransfer::onClosePressed(const Core::Message&)
-{
-    if (Client::UiProxySeaBattle* battle = proxy()) {
-        battle->commitTransfer();
-    }
-}
+void GuiSeabattleTransfer::onClosePressed(const Core::Message&) { m_context.seaBattle.commitTransfer(); }
 
 bool GuiSeabattleTransfer::onMouseUp(std::int32_t button, double x, double y)
 {
     GuiScreen::onMouseUp(button, x, y);
     if (button == kRightButton) {
-        if (Client::UiProxySeaBattle* battle = proxy()) {
-            battle->commitTransfer();
-        }
+        m_context.seaBattle.commitTransfer();
     }
     return true;
 }
 
 void GuiSeabattleTransfer::playSlider() const
 {
-    const Client::UiProxySeaBattle* battle = proxy();
-    Client::ClientData* client = battle != nullptr ? battle->client() : nullptr;
-    if (Client::Sound* sound = client != nullptr ? client->getSound() : nullptr) {
+    if (Client::Sound* sound = m_context.sound) {
         sound->playEvent(kSliderSound);
     }
 }

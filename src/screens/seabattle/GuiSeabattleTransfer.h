@@ -16,8 +16,10 @@
 #include <cstdint>
 
 namespace Client {
+class Sound;
+class StateMgr;
 class UiProxySeaBattle;
-}
+} // namespace Client
 
 namespace NGFxGUI {
 
@@ -32,9 +34,17 @@ public:
     static constexpr std::uint32_t kTitleColour = 0xDACFBB;
     static constexpr std::int32_t kCloseKey = static_cast<std::int32_t>(0x8BD2A90Cu);
 
-    explicit GuiSeabattleTransfer(const char* path);
+    // What the goods transfer is given: the sea-battle proxy that plans and commits it, the
+    // state manager that tells the player's emblem and the sound the slider plays on, both none
+    // without a client.
+    struct Context {
+        Client::UiProxySeaBattle& seaBattle;
+        Client::StateMgr* states;
+        Client::Sound* sound;
+    };
+
+    GuiSeabattleTransfer(const char* path, const Context& context);
     ~GuiSeabattleTransfer() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     bool onMouseUp(std::int32_t button, double x, double y) override;
@@ -58,7 +68,6 @@ public:
     GuiButton* closeButton() const { return m_close.get(); }
 
 private:
-    Client::UiProxySeaBattle* proxy() const;
     void writeLoad();
     void playSlider() const;
     void onRowRollOver(const Core::Message& message);
@@ -66,6 +75,7 @@ private:
     void onCargoSignal(const Core::Message&) { refreshTransferList(); }
     void onViewportChanged(const Core::Message&) { centerTransfer(); }
 
+    Context m_context;
     bool m_overlayOpen = false;
     double m_overlayStartX = 0.0;
     DialogSize m_dialog;

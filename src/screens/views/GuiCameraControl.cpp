@@ -1,9 +1,10 @@
 #include "screens/views/GuiCameraControl.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/State/StateMgr.h"
-#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyConvoy.h"
+#include "client/Ui/UiProxyTownInfo.h"
+#include "client/Ui/UiScreenFlags.h"
 #include "client/View/View.h"
 #include "client/View/ViewMgr.h"
 #include "platform/window/Window.h"
@@ -79,28 +80,15 @@ std::uint32_t axisFlag(double position, std::int32_t size, std::int32_t margin, 
 
 } // namespace
 
-GuiCameraControl::GuiCameraControl(const char* path) : GuiScreen(path) {}
+GuiCameraControl::GuiCameraControl(const char* path, const Context& context) : GuiScreen(path), m_context(context)
+{
+}
 
 GuiCameraControl::~GuiCameraControl() = default;
 
-GuiElement* GuiCameraControl::create(const char* path) { return new GuiCameraControl(path); }
-
-Client::UiProxySet* GuiCameraControl::proxies() const
-{
-    const GuiMovieBase* own = movie();
-    return own != nullptr ? own->owner() : nullptr;
-}
-
-Client::ClientData* GuiCameraControl::client() const
-{
-    Client::UiProxySet* set = proxies();
-    return set != nullptr ? set->townInfo().client() : nullptr;
-}
-
 void GuiCameraControl::cameraInput(std::uint32_t code, std::int32_t value) const
 {
-    Client::ClientData* owner = client();
-    Client::ViewMgr* views = owner != nullptr ? owner->getViewMgr() : nullptr;
+    Client::ViewMgr* views = m_context.views;
     if (Client::View* view = views != nullptr ? views->currentView() : nullptr) {
         view->cameraInput(code, value);
     }
@@ -173,9 +161,7 @@ bool GuiCameraControl::init()
         clearFocusedElement();
     }
     setFocus(m_inputHolder.get());
-    if (Client::UiProxySet* set = proxies()) {
-        set->townInfo().cursorInfo().overView = true;
-    }
+    m_context.townInfo.cursorInfo().overView = true;
 
     Core::MessageQueue& queue = own->queue();
     auto& connections = own->connections();
@@ -220,8 +206,7 @@ void GuiCameraControl::releaseClip()
 
 std::uint32_t GuiCameraControl::edgeCheck(double x, double y) const
 {
-    Client::ClientData* owner = client();
-    const Client::StateMgr* states = owner != nullptr ? owner->getStateMgr() : nullptr;
+    const Client::StateMgr* states = m_context.states;
     if (!m_active || (states != nullptr && states->automaticCamera())) {
         return 0;
     }
@@ -230,7 +215,7 @@ std::uint32_t GuiCameraControl::edgeCheck(double x, double y) const
     std::int32_t width = gui != nullptr ? gui->displayWidth : CGFxPlayer::kViewportWidth;
     std::int32_t height = gui != nullptr ? gui->displayHeight : CGFxPlayer::kViewportHeight;
     RECT client;
-    HWND window = owner != nullptr ? owner->getMainWindow() : nullptr;
+    HWND window = m_context.window;
     if (window != nullptr && GetClientRect(window, &client)) {
         width = client.right - client.left;
         height = client.bottom - client.top;
@@ -282,25 +267,19 @@ const GuiCameraControl::Bound* GuiCameraControl::boundOf(const Core::Message& me
 
 void GuiCameraControl::setModifier(Role role, bool held)
 {
-    Client::UiProxySet* set = proxies();
+    Client::UiScreenFlags& flags = m_context.flags;
     switch (role) {
     case Role::Shift:
         m_shift = held;
-        if (set != nullptr) {
-            set->shiftHeld = held;
-        }
+        flags.shiftHeld = held;
         break;
     case Role::Control:
         m_control = held;
-        if (set != nullptr) {
-            set->controlHeld = held;
-        }
+        flags.controlHeld = held;
         break;
     case Role::Alt:
         m_alt = held;
-        if (set != nullptr) {
-            set->altHeld = held;
-        }
+        flags.altHeld = held;
         break;
     default: break;
     }
@@ -308,28 +287,21 @@ void GuiCameraControl::setModifier(Role role, bool held)
 
 void GuiCameraControl::onPointerLeft(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
-    if (set != nullptr) {
-        set->townInfo().cursorInfo().overView = false;
-    }
+    m_context.townInfo.cursorInfo().overView = false;
     m_shift = false;
     m_control = false;
     m_alt = false;
     for (const Code code : kReleasedOnLeave) {
         cameraInput(code, 0);
     }
-    if (set != nullptr) {
-        set->shiftHeld = false;
-        set->controlHeld = false;
-        set->altHeld = false;
-    }
+    m_context.flags.shiftHeld = false;
+    m_context.flags.controlHeld = false;
+    m_context.flags.altHeld = false;
 }
 
 void GuiCameraControl::onPointerBack(const Core::Message&)
 {
-    if (Client::UiProxySet* set = proxies()) {
-        set->townInfo().cursorInfo().overView = true;
-    }
+    m_context.townInfo.cursorInfo().overView = true;
     if (GuiFocusElement* focused = focusedElement()) {
         focused->unfocus();
         clearFocusedElement();
@@ -339,16 +311,14 @@ void GuiCameraControl::onPointerBack(const Core::Message&)
 
 void GuiCameraControl::onLeftClick(const Core::Message&)
 {
-    Client::ClientData* owner = client();
-    Client::ViewMgr* views = owner != nullptr ? owner->getViewMgr() : nullptr;
-    Client::UiProxySet* set = proxies();
-    if (views == nullptr || set == nullptr || views->currentView() == nullptr) {
+    Client::ViewMgr* views = m_context.views;
+    if (views == nullptr || views->currentView() == nullptr) {
         return;
     }
     switch (views->currentKind()) {
     case Client::ViewMgr::kTown:
     case Client::ViewMgr::kSeaMap:
-    case Client::ViewMgr::kSeaBattle: set->townInfo().click(0); break;
+    case Client::ViewMgr::kSeaBattle: m_context.townInfo.click(0); break;
     default: break;
     }
 }
@@ -357,23 +327,18 @@ void GuiCameraControl::onRightDown(const Core::Message&)
 {
     m_rightDrag = false;
     cameraInput(Code::kRightButton, 1);
-    if (Client::UiProxySet* set = proxies()) {
-        set->rightButtonHeld = true;
-    }
+    m_context.flags.rightButtonHeld = true;
 }
 
 void GuiCameraControl::onRightUp(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
-    if (!m_rightDrag && set != nullptr) {
-        set->townInfo().click(1);
+    if (!m_rightDrag) {
+        m_context.townInfo.click(1);
     }
     m_rightDrag = false;
     cameraInput(Code::kRightButton, 0);
-    if (set != nullptr) {
-        set->rightButtonHeld = false;
-        set->townInfo().release();
-    }
+    m_context.flags.rightButtonHeld = false;
+    m_context.townInfo.release();
 }
 
 void GuiCameraControl::onPointerMove(const Core::Message& message)
@@ -394,22 +359,19 @@ void GuiCameraControl::onPointerMove(const Core::Message& message)
         cameraInput(Code::kDragX, static_cast<std::int32_t>(std::trunc(x - previousX)));
         cameraInput(Code::kDragY, static_cast<std::int32_t>(std::trunc(y - previousY)));
     }
-    if (Client::UiProxySet* set = proxies()) {
-        Client::UiProxyTownInfo& info = set->townInfo();
-        info.cursorInfo().x = static_cast<float>(x);
-        info.cursorInfo().y = static_cast<float>(y);
-        info.setCursor(static_cast<float>(x), static_cast<float>(y));
-    }
+    Client::UiProxyTownInfo& info = m_context.townInfo;
+    info.cursorInfo().x = static_cast<float>(x);
+    info.cursorInfo().y = static_cast<float>(y);
+    info.setCursor(static_cast<float>(x), static_cast<float>(y));
 }
 
 void GuiCameraControl::onWheel(const Core::Message& message)
 {
     const double delta = static_cast<const GuiMouseWheelMessage&>(message).delta;
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr || delta == 0.0 || std::isnan(delta)) {
+    if (delta == 0.0 || std::isnan(delta)) {
         return;
     }
-    set->townInfo().wheel(delta > 0.0 ? 1 : -1);
+    m_context.townInfo.wheel(delta > 0.0 ? 1 : -1);
 }
 
 void GuiCameraControl::onActionDown(const Core::Message& message)
@@ -423,16 +385,15 @@ void GuiCameraControl::onActionDown(const Core::Message& message)
     case Role::Shift:
     case Role::Control:
     case Role::Alt: setModifier(entry->role, true); break;
-    case Role::Digit:
-        if (Client::UiProxySet* set = proxies()) {
-            const auto slot = static_cast<std::uint8_t>(entry->value);
-            if (m_shift) {
-                set->convoy().convoyToSlot(slot);
-            } else {
-                set->convoy().selectConvoyInSlot(slot);
-            }
+    case Role::Digit: {
+        const auto slot = static_cast<std::uint8_t>(entry->value);
+        if (m_shift) {
+            m_context.convoy.convoyToSlot(slot);
+        } else {
+            m_context.convoy.selectConvoyInSlot(slot);
         }
         break;
+    }
     case Role::ScrollOption: break;
     }
 }
@@ -454,8 +415,7 @@ void GuiCameraControl::onActionUp(const Core::Message& message)
 
 void GuiCameraControl::onCameraMoved(const Core::Message&)
 {
-    Client::ClientData* owner = client();
-    const Client::StateMgr* states = owner != nullptr ? owner->getStateMgr() : nullptr;
+    const Client::StateMgr* states = m_context.states;
     if (states != nullptr && states->automaticCamera()) {
         edgeUpdate(0.0, 0.0);
     }

@@ -16,9 +16,16 @@
 #include <vector>
 
 namespace Client {
-class ClientData;
-class UiProxySet;
+class StateMgr;
+class UiProxyConvoy;
+class UiProxyTownInfo;
+class ViewMgr;
+struct UiScreenFlags;
 } // namespace Client
+
+namespace window {
+class Window;
+} // namespace window
 
 namespace NGFxGUI {
 
@@ -60,9 +67,20 @@ public:
     static constexpr std::int32_t kControlKey = 17;
     static constexpr std::int32_t kAltKey = 18;
 
-    explicit GuiCameraControl(const char* path);
+    // What the camera control is given: the town info that picks under the pointer, the convoy
+    // proxy of the hot slots, the held-key flags it shares, and the client's views (whose current
+    // one takes the camera inputs), state manager and main window, none without a client.
+    struct Context {
+        Client::UiProxyTownInfo& townInfo;
+        Client::UiProxyConvoy& convoy;
+        Client::UiScreenFlags& flags;
+        Client::ViewMgr* views;
+        Client::StateMgr* states;
+        window::Window* window;
+    };
+
+    GuiCameraControl(const char* path, const Context& context);
     ~GuiCameraControl() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     void releaseClip() override;
@@ -95,8 +113,6 @@ private:
         std::uint32_t value; // the camera code or the digit
     };
 
-    Client::UiProxySet* proxies() const;
-    Client::ClientData* client() const;
     void cameraInput(std::uint32_t code, std::int32_t value) const;
     const Bound* boundOf(const Core::Message& message) const;
     void setModifier(Role role, bool held);
@@ -114,6 +130,7 @@ private:
     void onCameraMoved(const Core::Message&);
     void onPlayerMouse(const movie::MouseEvent& event);
 
+    Context m_context;
     bool m_active = true;
     bool m_rightDrag = false;
     bool m_shift = false;

@@ -1,9 +1,7 @@
 #include "screens/views/GuiTownView.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/State/StateMgr.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "l10n/L10n.h"
 #include "services/gui/CGFxPlayer.h"
@@ -26,17 +24,9 @@ constexpr const char* kTexts[] = {"ID_GUI_START_EDITOR", "ID_GUI_CREATE_OBJECT",
 
 } // namespace
 
-GuiTownView::GuiTownView(const char* path) : GuiScreen(path) {}
+GuiTownView::GuiTownView(const char* path, const Context& context) : GuiScreen(path), m_context(context) {}
 
 GuiTownView::~GuiTownView() = default;
-
-GuiElement* GuiTownView::create(const char* path) { return new GuiTownView(path); }
-
-Client::UiProxySet* GuiTownView::proxies() const
-{
-    const GuiMovieBase* own = movie();
-    return own != nullptr ? own->owner() : nullptr;
-}
 
 GuiButton* GuiTownView::button(std::int32_t number) const
 {
@@ -75,15 +65,10 @@ bool GuiTownView::init()
 void GuiTownView::onPressed(const Core::Message& message)
 {
     const std::int32_t id = static_cast<const GuiMessage&>(message).elementId();
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     if (id == m_buttons[1]->elementId()) {
-        set->townList().requestOffice();
+        m_context.townList.requestOffice();
     } else if (id == m_buttons[2]->elementId()) {
-        Client::ClientData* client = set->townInfo().client();
-        Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
+        Client::StateMgr* states = m_context.states;
         if (states != nullptr && states->canOpenWindow(kPerformanceTestWindow, true)) {
             states->pushWindowRequest(kPerformanceTestWindow, true);
         }

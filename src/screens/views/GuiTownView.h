@@ -11,7 +11,8 @@
 #include <cstdint>
 
 namespace Client {
-class UiProxySet;
+class StateMgr;
+class UiProxyTownList;
 } // namespace Client
 
 namespace NGFxGUI {
@@ -23,9 +24,15 @@ public:
     // The performance test screen of the window table.
     static constexpr std::uint32_t kPerformanceTestWindow = 63;
 
-    explicit GuiTownView(const char* path);
+    // What the town view is given: the town list whose office its second button asks for, and
+    // the state manager that opens the performance test (none without a client).
+    struct Context {
+        Client::UiProxyTownList& townList;
+        Client::StateMgr* states;
+    };
+
+    GuiTownView(const char* path, const Context& context);
     ~GuiTownView() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
 
@@ -35,10 +42,10 @@ public:
     GuiButton* button(std::int32_t number) const;
 
 private:
-    Client::UiProxySet* proxies() const;
     void onPressed(const Core::Message& message);
     void onShown(const Core::Message& message);
 
+    Context m_context;
     std::array<Core::RefPtr<GuiButton>, 3> m_buttons;
 };
 

@@ -6,6 +6,7 @@
 #include "client/GuiSignalDispatcher.h"
 #include "platform/movie/MovieReader.h"
 #include "screens/seabattle/GuiHudSeaBattle.h"
+#include "support/MovieChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ TEST_F(SeaBattleHudPixels, TheHullBarOfShipZerosPanelIsRedAsFarAsTheHullReaches)
     ASSERT_TRUE(read.movie) << read.error;
     movie->attachView(std::make_unique<movie::MovieView>(read.movie));
     m_movie = movie.get();
-    auto hud = Core::makeRef<NGFxGUI::GuiHudSeaBattle>("_level0.hud_sea");
+    auto hud = ScreenTest::makeScreen<NGFxGUI::GuiHudSeaBattle>("_level0.hud_sea", {client.proxies, &client});
     movie->addElement(hud.get(), hud->key());
     ASSERT_TRUE(hud->bindElements());
     ASSERT_EQ(hud->shipAt(0), static_cast<std::int32_t>(client.translation.idOf(*battle.ships()[0])));

@@ -2,13 +2,16 @@
 // real GUI player: the ship list, the scrolls' opening sequence, the panels' orders and bars,
 // the reload half circles, the minimap, the overlays and the buttons of a joined client.
 #include "screens/seabattle/SeaBattleScreenFixture.h"
+#include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionSeaBattle.h"
 #include "client/GuiSignal.h"
 #include "client/ControlConfig.h"
 #include "client/GuiSignalDispatcher.h"
+#include "client/Ui/UiProxyGame.h"
 #include "platform/movie/MovieReader.h"
 #include "screens/seabattle/GuiHudSeaBattle.h"
 #include "services/gui/GuiMessage.h"
+#include "support/MovieChecks.h"
 
 #include <algorithm>
 #include <fstream>
@@ -43,7 +46,7 @@ protected:
         }
         m_hudMovie->attachView(std::make_unique<movie::MovieView>(result.movie));
         m_movie = m_hudMovie.get();
-        hud = Core::makeRef<GuiHudSeaBattle>("_level0.hud_sea");
+        hud = ScreenTest::makeScreen<GuiHudSeaBattle>("_level0.hud_sea", {client.proxies, &client});
         m_hudMovie->addElement(hud.get(), hud->key());
         return hud->bindElements() ? hud.get() : nullptr;
     }
@@ -276,6 +279,30 @@ TEST_F(SeaBattleHud, TheButtonsSendTheirOrdersForTheSelectedShip)
     EXPECT_EQ(ClientTest::queuedRequests<Client::ActionSeaBattleShipTactic>(sendQueue).size(), 1u);
 }
 
+TEST_F(SeaBattleHud, TheSpeedButtonsAskForAnotherGameSpeedAndTheOptionsOpenTheInGameMenu)
+{
+    GuiHudSeaBattle* screen = open(1);
+    ASSERT_NE(screen, nullptr);
+    const auto press = [&](const char* path) {
+        NGFxGUI::GuiButton* button = screen->buttonAt(path);
+        ASSERT_NE(button, nullptr) << path;
+        button->post(NGFxGUI::GuiMessage::kPressed);
+        dispatch();
+    };
+    sendQueue.clear();
+    press("_level0.hud_sea.board_l.button_minus");
+    press("_level0.hud_sea.board_l.button_plus");
+    std::vector<std::uint8_t> commands;
+    for (const auto* request : ClientTest::queuedRequests<Client::ActionGameSpeed>(sendQueue)) {
+        commands.push_back(request->payload().command);
+    }
+    EXPECT_EQ(commands, (std::vector<std::uint8_t>{Client::ActionGameSpeed::kLower, Client::ActionGameSpeed::kRaise}));
+    EXPECT_TRUE(state().windowRequests().empty());
+    press("_level0.hud_sea.button_options");
+    EXPECT_EQ(state().windowRequests(),
+              (std::vector<Client::StateMgr::WindowRequest>{{Client::UiProxyGame::kIngameMenuWindow, true}}));
+}
+
 TEST_F(SeaBattleHud, AnOverlayNearTheEdgesIsMovedInsideTheViewport)
 {
     GuiHudSeaBattle* screen = open(1);
@@ -335,7 +362,7 @@ TEST(SeaBattleHudMovie, TheHudBindsItsBundledMovieAndFailsWithoutARequiredClip)
             return false;
         }
         gui->attachView(std::make_unique<movie::MovieView>(result.movie));
-        auto screen = Core::makeRef<GuiHudSeaBattle>("_level0.hud_sea");
+        auto screen = ScreenTest::makeScreen<GuiHudSeaBattle>("_level0.hud_sea", {proxies, nullptr});
         gui->addElement(screen.get(), screen->key());
         return screen->bindElements();
     };

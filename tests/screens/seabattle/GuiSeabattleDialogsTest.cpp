@@ -4,12 +4,14 @@
 // goods rows and the button that leads on to the goods transfer.
 #include "screens/seabattle/SeaBattleScreenFixture.h"
 #include "client/Ui/NamedTexts.h"
+#include "client/Ui/UiProxyConvoy.h"
 #include "platform/movie/MovieReader.h"
 #include "screens/seabattle/GuiSeabattleDialogs.h"
 #include "screens/seabattle/GuiSeabattleResultDefaultDialog.h"
 #include "screens/seabattle/GuiSeabattleShared.h"
 #include "services/gui/GuiMessage.h"
 #include "l10n/LoadedTable.h"
+#include "support/MovieChecks.h"
 
 #include <fstream>
 #include <iterator>
@@ -128,6 +130,23 @@ TEST_F(BattleDialogs, APirateShowsThePirateEmblemAndTheFiguresOfBothSides)
 }
 
 // --- the result ---
+
+TEST_F(BattleDialogs, EitherAnswerToTheSiegeDialogClosesItAndLeavesNoTargetPending)
+{
+    constexpr std::uint32_t kSiegeWindow = 54;
+    for (const bool confirmed : {true, false}) {
+        client.proxies.convoy().setPendingTarget(0);
+        state().requestWindow(kSiegeWindow, true);
+        auto* dialog = screenAt<NGFxGUI::GuiSeabattleSiegeDialog>("_level0.seabattle_siege_dialog");
+        ASSERT_NE(dialog, nullptr) << confirmed;
+        ASSERT_NE(windowMovie(kSiegeWindow), nullptr) << confirmed;
+        press(confirmed ? dialog->okButton() : dialog->cancelButton());
+        EXPECT_EQ(client.proxies.convoy().pendingTarget(), Client::UiProxyConvoy::kNoTarget) << confirmed;
+        state().processWindowRequests();
+        EXPECT_EQ(windowMovie(kSiegeWindow), nullptr) << confirmed;
+        player->purgeClosedMovies();
+    }
+}
 
 TEST(SeaBattleResultTexts, TheOutcomeTextFollowsWhoKeptWhichShips)
 {
@@ -278,7 +297,7 @@ bool initOver(const std::string& text, const char* root)
         return false;
     }
     movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto screen = Core::makeRef<Screen>(root);
+    auto screen = ScreenTest::makeScreen<Screen>(root, {proxies, nullptr});
     movie->addElement(screen.get(), screen->key());
     return screen->bindElements();
 }
