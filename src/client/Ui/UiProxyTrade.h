@@ -80,7 +80,8 @@ public:
     // The next trading pair.
     void switchParties();
     void selectGood(std::int32_t good);
-    // The planned trade from steps: true when it may be sent.
+    // The planned trade from steps, at a town market quoted as the server carries it out (a
+    // purchase the money pays only partly comes to the units it covers): true when it may be sent.
     bool recompute();
     // Sends the planned trade and puts the slider back to zero.
     void commit();

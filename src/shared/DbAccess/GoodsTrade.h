@@ -60,8 +60,16 @@ std::int32_t buyPrice(const DataMgr& rules, const Database::World& world, std::u
 // money). With a base price of 0 or less the whole stock at price 0; money of 0 or less buys nothing.
 PricedAmount amountForBudget(const DataMgr& rules, const Database::World& world, std::uint32_t good,
                              const Database::TradeContainer& market, std::int32_t money);
-// The wanted amount clamped to the stock and to the trader's money, with its price. A trader
-// without a world buys nothing.
+// The trade quote: a trade with a market as the server carries it out, which the trade screen
+// shows and sends as it is. The room in the carrier is the caller's to apply first.
+// A purchase: the amount clamped to the stock and to the money, with what it costs. Money that
+// pays for only part buys the units it covers; money of 0 or less buys nothing.
+PricedAmount quotePurchase(const DataMgr& rules, const Database::World& world, const Database::TradeContainer& market,
+                           std::uint32_t good, std::uint32_t amount, std::int32_t money);
+// A sale: the amount clamped to the units the seller holds, with what the market pays for them.
+PricedAmount quoteSale(const DataMgr& rules, const Database::World& world, const Database::TradeContainer& market,
+                       std::uint32_t good, std::uint32_t amount, std::uint32_t held);
+// The purchase quote with the trader's world and money. A trader without a world buys nothing.
 PricedAmount affordableAmount(const DataMgr& rules, const Database::TradeContainer& market, std::uint32_t good,
                               std::uint32_t amount, const Database::Trader& trader);
 // Moves at most the giver's stock and carries the price into the receiver's average price; the

@@ -516,6 +516,34 @@ TEST_F(WorldTest, APurchaseBeyondTheMoneyIsInvalidWhileASaleIsPricedAndSent)
     trade().close();
 }
 
+TEST_F(WorldTest, APurchaseTheMoneyPaysOnlyPartlyIsQuotedAndSentAsTheUnitsItCovers)
+{
+    rules->goodsPrices.standardPrices[kGood] = 100;
+    observation().observeConvoy(convoy.get());
+    openMarket();
+    auto world = Core::makeRef<Database::World>();
+    simulation.setWorld(world.get());
+    market->setGoods(kGood, 100, 0.0f);
+    const std::int32_t fourUnits = Shared::DbAccess::buyPrice(*rules, *world, kGood, *market, 4);
+    ASSERT_LT(fourUnits + 1, Shared::DbAccess::buyPrice(*rules, *world, kGood, *market, 5));
+    player->addMoney(fourUnits + 1, 0);
+    trade().selectGood(kGood);
+    trade().setSteps(10);
+    EXPECT_TRUE(trade().recompute()) << "the server would sell the four units the money pays for";
+    EXPECT_EQ(trade().amount(), 4u);
+    EXPECT_EQ(trade().total(), fourUnits);
+    EXPECT_EQ(trade().steps(), 10) << "the slider stays where the player put it";
+    EXPECT_EQ(trade().selection().unitPrice, Shared::DbAccess::unitPrice(*rules, 96, *market, kGood, *world))
+        << "the unit price after the four units";
+    sendQueue.clear();
+    trade().commit();
+    const auto trades = queued<Client::ActionTrade>();
+    ASSERT_EQ(trades.size(), 1u);
+    EXPECT_EQ(trades[0]->payload().amount, 4u);
+    EXPECT_FALSE(trades[0]->payload().sell);
+    trade().close();
+}
+
 TEST_F(WorldTest, TheProductionMarksComeFromTheWorldsTownRow)
 {
     goTo(StateMgr::kTown); // entering a main state lets the simulation's world go: it comes after
