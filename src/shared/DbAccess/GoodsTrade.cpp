@@ -391,9 +391,9 @@ std::int32_t guaranteeCost(const DataMgr& rules, std::uint32_t good, std::uint32
     return truncateToInt(static_cast<float>(basePrice(rules, good)) * factor * real(amount));
 }
 
-void worldStockBandTotals(const World& world, std::array<std::int32_t, 20>& totals)
+void worldStockBandTotals(const World& world, std::array<std::int32_t, Database::kGoodCount>& totals)
 {
-    std::array<std::uint32_t, 20> sums = {};
+    std::array<std::uint32_t, Database::kGoodCount> sums = {};
     for (const Core::RefPtr<Database::Town>& town : world.towns()) {
         const TradeContainer* market = town ? town->market() : nullptr;
         if (market == nullptr) {

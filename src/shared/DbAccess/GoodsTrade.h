@@ -5,6 +5,7 @@
 // the good's four stock thresholds, F4 from the fourth on); the price of an amount is the area
 // under the curve times the good's base price, truncated toward zero. All factor arithmetic is
 // in 32-bit reals. A number that is no good (20 or more) prices 0 and moves nothing.
+#include "database/GameNumbers.h"
 #include "database/Trade/TradeContainer.h"
 
 #include <array>
@@ -97,7 +98,7 @@ std::int32_t scaledBasePrice(const DataMgr& rules, std::uint32_t good, float fac
 std::int32_t guaranteeCost(const DataMgr& rules, std::uint32_t good, std::uint32_t amount, float factor);
 // Per good, the width of the first stock band (second threshold minus first) summed over the
 // markets of the world's towns.
-void worldStockBandTotals(const Database::World& world, std::array<std::int32_t, 20>& totals);
+void worldStockBandTotals(const Database::World& world, std::array<std::int32_t, Database::kGoodCount>& totals);
 
 // The cost of an amount of a material bought in a market: its buying price where the market
 // holds it, and the missing units at the given unit price.

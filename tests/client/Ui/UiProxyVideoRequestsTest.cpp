@@ -26,6 +26,7 @@
 #include "database/Traders/Mission.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
@@ -50,7 +51,7 @@ namespace {
 using Client::StateMgr;
 using Client::UiProxyVideo;
 
-constexpr std::uint32_t kDay = UiProxyVideo::kStepsPerDay;
+constexpr std::uint32_t kDay = Database::GameDate::kStepsPerDay;
 constexpr std::uint32_t kMissionId = 4711;
 
 struct Panel {
