@@ -297,7 +297,7 @@ inline std::vector<RequestRow> fleetRequestRows()
         ActionStoreKeeperPaste::Entries entries{};
         Wire expected(72);
         expected.u32(kKeeper);
-        for (std::uint32_t good = 0; good < ActionStoreKeeperPaste::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             modes[good] = 0x100 + good; // only the low byte travels
             entries[good].price0 = 0.5f * static_cast<float>(good);
             entries[good].price1 = 1.0f;

@@ -4,6 +4,7 @@
 // description. Each starts neutral (numbers 0, texts empty, type 50 where one is held).
 
 #include "core/WideString.h"
+#include "database/GameNumbers.h"
 #include "database/World/GameDate.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace Client {
 
 // One input good of a business: its stock in the office and its daily need.
 struct UiBusinessInput {
-    std::int32_t good = 20;
+    std::int32_t good = Database::kNoGood;
     std::uint32_t stock = 0;
     float dailyNeed = 0.0f;
 };
@@ -23,7 +24,7 @@ struct UiBusinessRecord {
     std::uint32_t workers = 0;
     std::uint32_t capacity = 0; // workers the businesses hold
     std::uint32_t cost = 0;     // per day: the businesses' costs and the wages
-    std::int32_t good = 20;     // 20 none
+    std::int32_t good = Database::kNoGood;
     std::uint32_t stock = 0;
     float outputPerDay = 0.0f;
     std::vector<UiBusinessInput> inputs;
@@ -81,7 +82,7 @@ struct UiBuildingRecord {
 
 // A good a building site still waits for.
 struct UiConstructionNeed {
-    std::int32_t good = 20;
+    std::int32_t good = Database::kNoGood;
     std::uint32_t amount = 0;
 };
 

@@ -6,6 +6,7 @@
 // server checks the request again when it builds.
 
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "database/Geometry/CollisionBox.h"
 #include "database/Geometry/Vector2.h"
 #include "shared/Roads/RoadPath.h"
@@ -32,7 +33,7 @@ class ClientData;
 // values; the placement changes `type` and `level` for towers and `rotation` while it turns.
 struct UiPlacementInput {
     static constexpr std::uint32_t kNoType = 50;
-    static constexpr std::uint32_t kNoGood = 20;
+    static constexpr std::uint32_t kNoGood = Database::kNoGood;
 
     const Database::Town* town = nullptr;     // the current town; none: the update does nothing
     const Database::Trader* player = nullptr; // whose buildings a row building may join

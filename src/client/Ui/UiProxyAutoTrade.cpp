@@ -392,7 +392,7 @@ bool UiProxyAutoTrade::setGoodMode(std::uint32_t good, std::uint8_t mode)
 std::uint32_t UiProxyAutoTrade::presetGoodAt(std::uint32_t position) const
 {
     const AutoTradeStop* stop = selectedStopRecord();
-    return stop != nullptr ? stop->activeGoodAt(position) : kGoodCount;
+    return stop != nullptr ? stop->activeGoodAt(position) : Database::kNoGood;
 }
 
 std::int32_t UiProxyAutoTrade::basePrice(std::uint32_t good) const
@@ -406,8 +406,8 @@ UiProxyAutoTrade::PresetOrder UiProxyAutoTrade::getPresetOrder(std::uint32_t pos
 {
     PresetOrder result;
     const AutoTradeStop* stop = selectedStopRecord();
-    const std::uint32_t good = stop != nullptr ? stop->activeGoodAt(position) : kGoodCount;
-    if (good >= kGoodCount) {
+    const std::uint32_t good = stop != nullptr ? stop->activeGoodAt(position) : Database::kNoGood;
+    if (good >= Database::kGoodCount) {
         return result;
     }
     const std::uint32_t half = m_side == kLoadSide ? AutoTradeStop::kFirstHalf : AutoTradeStop::kSecondHalf;
@@ -506,10 +506,10 @@ bool UiProxyAutoTrade::stepPriceFactor(std::uint32_t position, bool up)
     // The amount as the stop holds it: the one shown is capped at the capacity + 1, and sending
     // that would turn an unlimited amount into a limit.
     const std::int32_t amount =
-        order.good < kGoodCount ? stop->getOrder(order.good, m_side == kLoadSide ? AutoTradeStop::kFirstHalf
-                                                                                  : AutoTradeStop::kSecondHalf)
-                                      .amount
-                                : order.amount;
+        order.good < Database::kGoodCount
+            ? stop->getOrder(order.good, m_side == kLoadSide ? AutoTradeStop::kFirstHalf : AutoTradeStop::kSecondHalf)
+                  .amount
+            : order.amount;
     if (order.code == kMarketLoad) {
         return pushOrder(kPresetMarketLoad, order.good, amount, factor);
     }
@@ -522,7 +522,7 @@ bool UiProxyAutoTrade::stepPriceFactor(std::uint32_t position, bool up)
 void UiProxyAutoTrade::moveGood(std::uint32_t good, std::uint32_t targetPosition)
 {
     const AutoTradeStop* stop = selectedStopRecord();
-    if (stop == nullptr || good >= kGoodCount) {
+    if (stop == nullptr || good >= Database::kGoodCount) {
         return;
     }
     const auto& order = stop->order();

@@ -7,6 +7,7 @@
 
 #include "core/RefPtr.h"
 #include "core/Vfs/ResourceBase.h"
+#include "database/GameNumbers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +54,6 @@ public:
     static constexpr std::uint8_t kNoStop = 255;
     static constexpr std::int32_t kListComplete = -1;
     static constexpr std::int32_t kUnlimited = 2147483647;
-    static constexpr std::uint32_t kGoodCount = 20;
     // The editor's sides of a stop's settings.
     static constexpr std::int32_t kLoadSide = 1;
     static constexpr std::int32_t kUnloadSide = 2;
@@ -126,7 +126,7 @@ public:
     // The preset order of a position of the selected stop on the current side.
     struct PresetOrder {
         std::int32_t code = kNoOrder;
-        std::uint32_t good = kGoodCount;
+        std::uint32_t good = Database::kNoGood;
         std::int32_t amount = 0;
         std::int32_t unitPrice = 0;
         float factor = 0.0f;

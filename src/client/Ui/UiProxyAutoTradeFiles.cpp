@@ -452,7 +452,7 @@ bool UiProxyAutoTrade::isLoadable(const ProxyRoute& saved) const
     }
     for (std::size_t index = 0; index < scratch->stopCount(); ++index) {
         const Database::AutoTradeStop* stop = scratch->stop(index);
-        for (std::uint32_t good = 0; stop != nullptr && good < kGoodCount; ++good) {
+        for (std::uint32_t good = 0; stop != nullptr && good < Database::kGoodCount; ++good) {
             if (stop->activity(good) > kHighestGoodMode) {
                 return refuse("a good's mode is out of range");
             }

@@ -616,9 +616,8 @@ void UiProxyBuilding::setOfficeEfficiency(bool up)
     if (m_openWindow != kWindowFactory || building == nullptr || !building->office) {
         return;
     }
-    constexpr std::uint8_t kNoGood = 20;
     constexpr int kStep = 10;
-    const std::uint8_t good = building->type > Database::BuildingType::kProdWine ? kNoGood : building->type;
+    const std::uint8_t good = building->type > Database::BuildingType::kProdWine ? Database::kNoGood : building->type;
     Database::Office& office = *building->office;
     for (std::uint8_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
         if (office.settings.slotGood[slot] != good) {

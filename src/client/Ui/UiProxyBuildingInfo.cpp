@@ -35,7 +35,6 @@ namespace Client {
 namespace {
 
 namespace Type = Database::BuildingType;
-constexpr std::uint8_t kNoGood = 20;
 constexpr std::uint32_t kNoType = 50;
 constexpr std::size_t kInputsShown = 2;
 // The citizens one chapel or hospital serves, and the same as a percentage's divisor.
@@ -58,7 +57,7 @@ const Database::World* worldOf(ClientData* client)
 // The good a business makes: its type; any other type makes none.
 std::uint8_t businessGood(const Database::Building& building)
 {
-    return building.type <= Type::kProdWine ? building.type : kNoGood;
+    return building.type <= Type::kProdWine ? building.type : Database::kNoGood;
 }
 
 // The office's production slot of the good, or -1.

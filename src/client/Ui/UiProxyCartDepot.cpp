@@ -34,6 +34,7 @@ namespace Client {
 namespace {
 
 namespace Rules = Shared::DbAccess;
+using Database::GameDate;
 
 constexpr float kPreviewTurnRate = 0.5f;
 constexpr float kPreviewFactorA = 0.9f;
@@ -176,8 +177,9 @@ bool UiProxyCartDepot::nextOrderDate(Database::GameDate& date) const
     const std::uint32_t orders = current->cartOrders.carts;
     const std::uint32_t days = Rules::cartBuildDuration(*data);
     const std::uint32_t now = shown->worldTime();
-    const std::uint32_t step = orders > 0 ? now + current->cartOrders.countdown * kStepsPerDay + orders * days * kStepsPerDay
-                                          : now + days * kStepsPerDay;
+    const std::uint32_t step = orders > 0 ? now + current->cartOrders.countdown * GameDate::kStepsPerDay +
+                                                orders * days * GameDate::kStepsPerDay
+                                          : now + days * GameDate::kStepsPerDay;
     date.fromStep(step);
     return true;
 }
@@ -194,10 +196,10 @@ void UiProxyCartDepot::orderQueue(std::vector<CartOrderRow>& rows) const
     const Shared::NameMgr* names = namesOf(m_client);
     const std::uint32_t days = Rules::cartBuildDuration(*data);
     const std::uint32_t left = current->cartOrders.countdown;
-    std::uint32_t step = worldTime() + left * kStepsPerDay;
+    std::uint32_t step = worldTime() + left * GameDate::kStepsPerDay;
     for (std::uint32_t i = 0; i < current->cartOrders.carts; ++i) {
         if (i > 0) {
-            step += days * kStepsPerDay;
+            step += days * GameDate::kStepsPerDay;
         }
         CartOrderRow row;
         traderFirstNameText(names, own, row.firstName);

@@ -58,7 +58,6 @@ public:
     static constexpr std::int32_t kFreeCarts = -1;
     static constexpr const char* kInsideLoop = "vl/town/buildings/cartDepotInsideLoop";
     static constexpr const char* kPreviewAsset = "waggonstatic";
-    static constexpr std::uint32_t kStepsPerDay = 256;
 
     UiProxyCartDepot();
     ~UiProxyCartDepot();

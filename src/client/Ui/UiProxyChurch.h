@@ -5,6 +5,7 @@
 
 #include "client/Ui/UiBuildingInterior.h"
 #include "core/WideString.h"
+#include "database/GameNumbers.h"
 
 #include <array>
 #include <cstdint>
@@ -12,7 +13,7 @@
 namespace Client {
 
 struct ChurchFeedingRow {
-    std::int32_t good = 20;
+    std::int32_t good = Database::kNoGood;
     std::int32_t amount = 0;
     bool enough = false;
 };

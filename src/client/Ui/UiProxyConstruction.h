@@ -124,7 +124,6 @@ public:
     static constexpr std::uint32_t kMenuWindow = 8;
     static constexpr std::uint32_t kHudWindow = 9;
     static constexpr std::int32_t kNoType = 50;
-    static constexpr std::int32_t kNoGood = 20;
     // Menu pages.
     static constexpr std::int32_t kBusinessPage = 0;
     static constexpr std::int32_t kSquaresPage = 1;

@@ -304,9 +304,9 @@ void UiProxyConvoy::fillConvoyRowById(UiConvoyRow& row, std::int32_t id) const
     }
 }
 
-std::array<std::uint32_t, 20> UiProxyConvoy::selectedCargo() const
+std::array<std::uint32_t, Database::kGoodCount> UiProxyConvoy::selectedCargo() const
 {
-    std::array<std::uint32_t, 20> amounts = {};
+    std::array<std::uint32_t, Database::kGoodCount> amounts = {};
     const Database::Convoy* convoy = convoyById(-1);
     if (convoy != nullptr && convoy->cargo() != nullptr) {
         for (std::uint32_t good = 0; good < amounts.size(); ++good) {
@@ -1298,7 +1298,7 @@ bool UiProxyConvoy::expeditionInfo(std::int32_t id, UiExpeditionInfo& info) cons
     const auto& prices = expedition->unitValues();
     for (std::size_t i = 0; i < 3; ++i) {
         const auto good = [](std::uint32_t value) {
-            return value < 20 ? static_cast<std::int32_t>(value) : UiExpeditionInfo::kNoGood;
+            return value < Database::kGoodCount ? static_cast<std::int32_t>(value) : UiExpeditionInfo::kNoGood;
         };
         info.exportGoods[i] = good(goods[i]);
         info.importGoods[i] = good(goods[i + 3]);

@@ -14,6 +14,7 @@
 #include "core/WideString.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/GameNumbers.h"
 #include "services/gui/ListNode.h"
 
 #include <array>
@@ -242,7 +243,7 @@ public:
     float conditionFactor(std::int32_t id) const;
     void fillConvoyRow(UiConvoyRow& row, Database::Convoy& convoy) const;
     void fillConvoyRowById(UiConvoyRow& row, std::int32_t id) const;
-    std::array<std::uint32_t, 20> selectedCargo() const;
+    std::array<std::uint32_t, Database::kGoodCount> selectedCargo() const;
     void shipRows(std::vector<UiShipRow>& rows, Database::Convoy* convoy, bool force);
     void harbourShipRows(std::vector<UiShipRow>& rows, Database::Town* town) const;
     void fillShipRow(UiShipRow& row, const Database::Ship& ship) const;

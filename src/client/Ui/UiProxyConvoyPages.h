@@ -4,6 +4,7 @@
 // what one expedition carried, traded and earned.
 
 #include "core/WideString.h"
+#include "database/GameNumbers.h"
 
 #include <array>
 #include <cstdint>
@@ -60,7 +61,7 @@ struct UiExpeditionEntry {
 
 // What the expedition page shows of one expedition.
 struct UiExpeditionInfo {
-    static constexpr std::int32_t kNoGood = 20;
+    static constexpr std::int32_t kNoGood = static_cast<std::int32_t>(Database::kNoGood);
 
     std::uint32_t sentOn = 0; // world step of the departure
     std::int32_t days = 0;    // days since its arrival, or until it arrives

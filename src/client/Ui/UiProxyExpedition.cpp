@@ -14,6 +14,7 @@
 #include "database/SeaMap/Port.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "l10n/L10n.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -29,8 +30,7 @@ namespace Client {
 
 namespace {
 
-// Days are 256 world steps; a port's size shrinks by a hundredth a day since its discovery.
-constexpr std::uint32_t kStepsPerDayShift = 8;
+// A port's size shrinks by a hundredth a day since its discovery.
 constexpr float kSizeLossPerDay = 0.01f;
 
 Database::World* worldOf(ClientData* client)
@@ -233,7 +233,7 @@ void UiProxyExpedition::ports(std::vector<UiExpeditionPort>& records, bool& open
         }
         record.x = port->cell().x;
         record.y = port->cell().y;
-        const std::uint32_t days = (world->worldTime() - port->visit()) >> kStepsPerDayShift;
+        const std::uint32_t days = (world->worldTime() - port->visit()) / Database::GameDate::kStepsPerDay;
         const float size = port->relSize() - kSizeLossPerDay * static_cast<float>(days);
         const auto whole = static_cast<std::int32_t>(size);
         record.stars = static_cast<std::uint8_t>(std::clamp(whole, 1, 255));

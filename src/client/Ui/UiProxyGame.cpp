@@ -145,7 +145,7 @@ void UiProxyGame::update(float time)
     Simulation* simulation = m_client != nullptr ? m_client->getSimulation() : nullptr;
     const Database::World* world = simulation != nullptr ? simulation->world() : nullptr;
     if (world != nullptr) {
-        const auto day = static_cast<std::int32_t>(world->worldTime() / kStepsPerDay);
+        const auto day = static_cast<std::int32_t>(world->worldTime() / Database::GameDate::kStepsPerDay);
         if (day != m_lastDay) {
             m_gameDate.fromStep(world->worldTime());
             m_lastDay = day;

@@ -107,7 +107,6 @@ public:
     // The simulation value the sea-battle HUD keeps.
     static constexpr std::uint32_t kSimulationValue = 11;
     // Steps of a world day.
-    static constexpr std::uint32_t kStepsPerDay = 256;
     // The request kind that asks for a save slot.
     static constexpr std::uint8_t kSaveSlotRequest = 5;
 

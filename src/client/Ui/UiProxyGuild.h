@@ -8,6 +8,7 @@
 #include "client/Ui/UiProxyStatistics.h"
 #include "core/RefPtr.h"
 #include "core/WideString.h"
+#include "database/GameNumbers.h"
 #include "sound/EventSystem/Event.h"
 
 #include <array>
@@ -198,7 +199,7 @@ public:
 
     // The chart choices: a good or a town (its place in the town list) for each series.
     struct GoodChoice {
-        std::int32_t good = 20;
+        std::int32_t good = Database::kNoGood;
         std::uint8_t produced = 0; // by the current town
         bool operator==(const GoodChoice&) const = default;
     };

@@ -13,6 +13,7 @@
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/Trek.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/LimitedContainer.h"
 #include "database/Traders/Office.h"
@@ -35,7 +36,6 @@ namespace Client {
 namespace {
 
 constexpr std::size_t kTownFlags = 64;
-constexpr std::uint32_t kFirstStateGood = 20; // a production good below this one counts
 // The codes of the office advisor flag bits 0 to 7.
 constexpr std::array<std::int32_t, 8> kOfficeCodes = {13, 14, 15, 16, 18, 19, 20, 24};
 constexpr std::uint32_t kOfficeTownStateBit = 0x100;
@@ -147,7 +147,7 @@ void UiProxyLogbook::advisorEntries(std::vector<AdvisorEntry>& entries, bool& pr
         if (!office) {
             continue;
         }
-        if (office->settings.slotGood[0] < kFirstStateGood) {
+        if (office->settings.slotGood[0] < Database::kGoodCount) {
             production = true;
         }
         const Database::Town* town = office->town.get();

@@ -12,6 +12,7 @@
 #include "client/UserOptions.h"
 #include "core/MT19937.h"
 #include "database/Fleet/Convoy.h"
+#include "database/GameNumbers.h"
 #include "l10n/L10n.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Dialogs/GuiGenericDialog.h"
@@ -37,7 +38,6 @@ constexpr std::uint8_t kNoTargetLimit = 4;
 constexpr float kHintAge = 5.0f;
 constexpr float kAdviceInterval = 10.0f;
 constexpr std::uint8_t kAllTowns = 255;
-constexpr std::uint8_t kGoodCount = 20;
 constexpr std::uint8_t kConvoyPlace = 128;
 
 constexpr std::uint32_t kManualRepair = 34;
@@ -253,7 +253,7 @@ bool UiProxyMessages::buildText(const UserMessageEntry& slot, Core::WideString& 
         const std::uint8_t good = p & 127;
         const bool convoy = p >= kConvoyPlace;
         const Core::WideString place = textOf(convoy ? "ID_MSG_USER07_KONVOY" : "ID_MSG_USER07_KONTOR");
-        if (good >= kGoodCount) {
+        if (good >= Database::kGoodCount) {
             text = filled(slot.kind == 7 ? "ID_MSG_USER07_ALL" : "ID_MSG_USER08_ALL",
                           {place, T::goodsMessageAmount(ua)});
         } else {
@@ -266,7 +266,7 @@ bool UiProxyMessages::buildText(const UserMessageEntry& slot, Core::WideString& 
     case 10: text = filled("ID_MSG_USER10", {T::gold(a)}); return true;
     case 11:
     case 12:
-        if (p >= kGoodCount) {
+        if (p >= Database::kGoodCount) {
             return false;
         }
         text = filled(slot.kind == 11 ? "ID_MSG_USER11" : "ID_MSG_USER12",

@@ -39,7 +39,6 @@ namespace Client {
 
 namespace {
 
-constexpr std::uint32_t kGoods = Database::kGoodCount;
 constexpr std::uint32_t kBuySide = 0;
 constexpr std::uint32_t kSellSide = 1;
 // The page's categories after the administrator's are the balance's categories 4 to 6.
@@ -339,12 +338,12 @@ bool UiProxyOffice::getGoodsInfo(OfficeGoodsInfo& info) const
     const Shared::TradeSystemData& trade = data->tradeSystem;
     const Database::Town& town = *shown->town;
     const Database::OfficeSettings& settings = shown->settings;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         info.stock[good] = shown->storage->amount(good);
     }
     for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
         const std::uint32_t good = settings.slotGood[slot];
-        if (good >= kGoods || settings.workerMax[slot] == 0) {
+        if (good >= Database::kGoodCount || settings.workerMax[slot] == 0) {
             continue;
         }
         const bool reduced = town.status.getAdvisorValue(good) < Database::TownStatus::kNeutralFactor;
@@ -354,7 +353,7 @@ bool UiProxyOffice::getGoodsInfo(OfficeGoodsInfo& info) const
                                   : 0;
         for (std::uint32_t part = 0; part < Shared::TradeSystemData::kRawSlots; ++part) {
             const std::uint32_t input = trade.rawGoods[good][part];
-            if (input >= kGoods) {
+            if (input >= Database::kGoodCount) {
                 break;
             }
             info.consumption[input] += static_cast<std::uint32_t>(
@@ -363,12 +362,12 @@ bool UiProxyOffice::getGoodsInfo(OfficeGoodsInfo& info) const
     }
     for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
         const std::uint32_t good = settings.slotGood[slot];
-        if (good >= kGoods || settings.workerMax[slot] == 0 || settings.worker[slot] == 0) {
+        if (good >= Database::kGoodCount || settings.workerMax[slot] == 0 || settings.worker[slot] == 0) {
             continue;
         }
         for (std::uint32_t part = 0; part < Shared::TradeSystemData::kRawSlots; ++part) {
             const std::uint32_t input = trade.rawGoods[good][part];
-            if (input >= kGoods) {
+            if (input >= Database::kGoodCount) {
                 break;
             }
             info.state[input] = info.consumption[input] > 10 * info.stock[input] ? kStateRed : kStateNormal;
@@ -401,7 +400,7 @@ void UiProxyOffice::activateGood(std::uint32_t good, std::uint32_t side) const
 {
     Database::StoreKeeper* keeper = storeKeeper();
     SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
-    if (keeper == nullptr || queue == nullptr || good >= kGoods) {
+    if (keeper == nullptr || queue == nullptr || good >= Database::kGoodCount) {
         return;
     }
     const Database::OrderEntry& entry = keeper->order(good);
@@ -415,7 +414,7 @@ void UiProxyOffice::deactivateGood(std::uint32_t good, std::uint32_t side) const
 {
     Database::StoreKeeper* keeper = storeKeeper();
     SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
-    if (keeper != nullptr && queue != nullptr && good < kGoods) {
+    if (keeper != nullptr && queue != nullptr && good < Database::kGoodCount) {
         queue->push(
             new ActionStoreKeeperActivateGoods(keeper, static_cast<std::uint8_t>(good), side != kBuySide, false));
     }
@@ -425,7 +424,7 @@ void UiProxyOffice::toggleLock(std::uint32_t good, std::uint32_t side) const
 {
     Database::StoreKeeper* keeper = storeKeeper();
     SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
-    if (keeper == nullptr || queue == nullptr || good >= kGoods) {
+    if (keeper == nullptr || queue == nullptr || good >= Database::kGoodCount) {
         return;
     }
     const bool locked = (lockMask(*keeper, side) & (1u << good)) != 0;
@@ -442,7 +441,7 @@ std::uint8_t UiProxyOffice::countGoods(std::uint32_t side) const
         return 0;
     }
     std::uint8_t count = 0;
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const Database::OrderEntry& entry = keeper->order(good);
         if (entryPrice(entry, side) > 0.0f && entryAmount(entry, side) >= 0) {
             ++count;
@@ -458,11 +457,11 @@ bool UiProxyOffice::getGood(std::uint32_t n, std::uint32_t side, OfficeAdminGood
 {
     const Database::StoreKeeper* keeper = storeKeeper();
     const Shared::DataMgr* data = rules();
-    if (keeper == nullptr || data == nullptr || n >= kGoods) {
+    if (keeper == nullptr || data == nullptr || n >= Database::kGoodCount) {
         return false;
     }
     std::uint32_t seen = 0;
-    for (std::uint32_t each = 0; each < kGoods; ++each) {
+    for (std::uint32_t each = 0; each < Database::kGoodCount; ++each) {
         const Database::OrderEntry& entry = keeper->order(each);
         if (!(entryPrice(entry, side) > 0.0f)) {
             continue;
@@ -485,7 +484,9 @@ bool UiProxyOffice::getSellGood(std::uint32_t n, OfficeAdminGood& good) const { 
 std::int32_t UiProxyOffice::basePrice(std::uint32_t good) const
 {
     const Shared::DataMgr* data = rules();
-    return data != nullptr && good < kGoods ? static_cast<std::int16_t>(Shared::DbAccess::basePrice(*data, good)) : 0;
+    return data != nullptr && good < Database::kGoodCount
+               ? static_cast<std::int16_t>(Shared::DbAccess::basePrice(*data, good))
+               : 0;
 }
 
 std::int32_t UiProxyOffice::administratorWage() const
@@ -509,7 +510,7 @@ void UiProxyOffice::setLimit(std::uint32_t good, std::int32_t amount, std::int32
 {
     Database::StoreKeeper* keeper = storeKeeper();
     SendActionQueue* queue = m_client != nullptr ? m_client->getSendQueue() : nullptr;
-    if (keeper == nullptr || queue == nullptr || good >= kGoods) {
+    if (keeper == nullptr || queue == nullptr || good >= Database::kGoodCount) {
         return;
     }
     // The price shown is the stored factor rounded to whole gold: an unchanged price re-sends the
@@ -537,7 +538,7 @@ void UiProxyOffice::setSellLimit(std::uint32_t good, std::int32_t amount, std::i
 std::int32_t UiProxyOffice::amountLimit(std::uint32_t good) const
 {
     const Database::Office* shown = office();
-    if (good >= kGoods || shown == nullptr || !shown->storage) {
+    if (good >= Database::kGoodCount || shown == nullptr || !shown->storage) {
         return 0;
     }
     return static_cast<std::int32_t>(std::max(shown->storage->amount(good), shown->storage->capacity()));
@@ -548,7 +549,7 @@ void UiProxyOffice::copyStoreKeeperSettings(const Database::StoreKeeper& keeper,
     for (std::uint32_t place = 0; place < Database::StoreKeeper::kPlaceCount; ++place) {
         settings.priority[place] = static_cast<std::int32_t>(keeper.priority()[place]);
     }
-    for (std::uint32_t good = 0; good < kGoods; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         settings.entries[good] = keeper.order(good);
     }
     settings.sellLockMask = keeper.keepMaskB();

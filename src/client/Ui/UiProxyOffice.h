@@ -8,7 +8,9 @@
 
 #include "core/RefPtr.h"
 #include "core/WideString.h"
+#include "database/GameNumbers.h"
 #include "database/Trade/OrderEntry.h"
+#include "database/Trade/StoreKeeper.h"
 #include "database/World/GameDate.h"
 #include "sound/EventSystem/Event.h"
 
@@ -33,9 +35,8 @@ class ClientData;
 
 // The settings part of a store keeper, word for word.
 struct StoreKeeperSettings {
-    static constexpr std::uint32_t kEmptyPlace = 20;
-    std::array<std::int32_t, 20> priority = {};
-    std::array<Database::OrderEntry, 20> entries = {};
+    std::array<std::int32_t, Database::StoreKeeper::kPlaceCount> priority = {};
+    std::array<Database::OrderEntry, Database::kGoodCount> entries = {};
     std::uint32_t sellLockMask = 0;
     std::uint32_t buyLockMask = 0;
 };
@@ -74,10 +75,10 @@ struct OfficeStoreInfo {
 
 // Per good. The colour states: 0 "disable", 1 "yellow", 2 "red", 3 "normal".
 struct OfficeGoodsInfo {
-    std::array<std::uint32_t, 20> stock = {};
-    std::array<std::uint32_t, 20> consumption = {};
-    std::array<std::uint32_t, 20> production = {};
-    std::array<std::uint32_t, 20> state = {};
+    std::array<std::uint32_t, Database::kGoodCount> stock = {};
+    std::array<std::uint32_t, Database::kGoodCount> consumption = {};
+    std::array<std::uint32_t, Database::kGoodCount> production = {};
+    std::array<std::uint32_t, Database::kGoodCount> state = {};
 };
 
 // One active order of the administrator as the page lists it.

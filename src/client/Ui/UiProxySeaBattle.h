@@ -11,6 +11,7 @@
 #include "core/WideString.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/GameNumbers.h"
 #include "database/Trade/GoodsContainer.h"
 #include "render/Camera.h"
 
@@ -119,7 +120,7 @@ public:
     static constexpr std::uint32_t kEscapeMessage = 30;
     static constexpr std::uint32_t kEscapeFailedMessage = 31;
     static constexpr std::uint8_t kNoRow = 255;
-    static constexpr std::int32_t kGoodCount = 20;
+    static constexpr std::int32_t kGoodCount = static_cast<std::int32_t>(Database::kGoodCount);
     // The minimap's battle area is at least this wide and has this aspect (width over height).
     static constexpr float kMinAreaWidth = 500.0f;
     static constexpr float kAreaAspect = 1.3369565f;

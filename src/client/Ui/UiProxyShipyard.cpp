@@ -27,6 +27,7 @@
 #include "core/StringDatabase.h"
 #include "database/Fleet/ShipOrder.h"
 #include "database/Fleet/ShipYard.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/GoodsContainer.h"
@@ -51,7 +52,6 @@ namespace {
 
 namespace Rules = Shared::DbAccess;
 
-constexpr std::uint32_t kGoodCount = 20;
 constexpr std::uint8_t kRiverBit = Database::Ship::kFlagByteBit;
 // The preview's wind, and the angle its yards stand to it.
 constexpr float kWindX = -0.5f;
@@ -383,7 +383,7 @@ bool UiProxyShipyard::getBuildInfo(std::uint8_t shipType, ShipBuildInfo& info) c
     info.deepDraught = (type->riverValue & kRiverBit) == 0;
     info.dailyCosts = type->dailyCosts;
     for (std::size_t i = 0; i < Shared::ShipTypeData::kMaterials; ++i) {
-        if (type->materialGoods[i] < kGoodCount) {
+        if (type->materialGoods[i] < Database::kGoodCount) {
             info.materials.emplace_back(type->materialGoods[i], type->materialAmounts[i]);
         }
     }
@@ -410,7 +410,7 @@ bool UiProxyShipyard::buildCompletionDate(Database::GameDate& date) const
             step += order->duration;
         }
     }
-    step += Rules::shipBuildDuration(*data, type, *shipyard) * kStepsPerDay;
+    step += Rules::shipBuildDuration(*data, type, *shipyard) * Database::GameDate::kStepsPerDay;
     date.fromStep(step);
     return true;
 }
@@ -902,7 +902,7 @@ void UiProxyShipyard::requestUpgrade()
     }
     queue->push(new ActionShipRequestUpgrade(m_ship.get(), next));
     // Shown in work at once; the server's answer brings the real step (or, refused, the old one).
-    m_ship->setValueQ(worldTime() + kStepsPerDay);
+    m_ship->setValueQ(worldTime() + Database::GameDate::kStepsPerDay);
 }
 
 std::vector<Core::RefPtr<Database::Ship>> UiProxyShipyard::collectOffers() const

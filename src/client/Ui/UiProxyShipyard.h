@@ -136,7 +136,6 @@ public:
     // The shipyard's window of the window table.
     static constexpr std::uint32_t kWindow = 11;
     static constexpr std::uint8_t kNoType = 255;
-    static constexpr std::uint32_t kStepsPerDay = 256;
     // Dialog kinds.
     static constexpr std::int32_t kCancelDialog = 35;
     static constexpr std::int32_t kAlreadyBuildingDialog = 36;

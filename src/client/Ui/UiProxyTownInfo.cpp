@@ -447,11 +447,11 @@ std::vector<std::int32_t> UiProxyTownInfo::townTopics(const CitizenBase& citizen
         return topics;
     }
     // The scarcest good below half a stock level, the most plentiful above three.
-    scarceGood = static_cast<std::int32_t>(kGoodCount);
-    plentifulGood = static_cast<std::int32_t>(kGoodCount);
+    scarceGood = static_cast<std::int32_t>(Database::kGoodCount);
+    plentifulGood = static_cast<std::int32_t>(Database::kGoodCount);
     float lowest = 0.5f;
     float highest = 3.0f;
-    for (std::uint32_t good = 0; good < kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const float level = market->getStockLevel(good);
         if (level < lowest) {
             lowest = level;
@@ -558,10 +558,10 @@ std::vector<std::int32_t> UiProxyTownInfo::townTopics(const CitizenBase& citizen
     if (Shared::DbAccess::fireCoverage(town) < kWellCoveredPercent) {
         topics.push_back(23);
     }
-    if (scarceGood < static_cast<std::int32_t>(kGoodCount)) {
+    if (scarceGood < static_cast<std::int32_t>(Database::kGoodCount)) {
         topics.push_back(24);
     }
-    if (plentifulGood < static_cast<std::int32_t>(kGoodCount)) {
+    if (plentifulGood < static_cast<std::int32_t>(Database::kGoodCount)) {
         topics.push_back(25);
     }
     if (nearChurch) {
@@ -589,8 +589,8 @@ void UiProxyTownInfo::showCitizenTalk(CitizenBase* citizen)
     const auto draw = [random]() { return random != nullptr ? random->nextFloat() : 0.0f; };
     m_talkUntil = m_now + kTalkSeconds;
     if (talksAboutTown(citizen->kind)) {
-        std::int32_t scarce = static_cast<std::int32_t>(kGoodCount);
-        std::int32_t plentiful = static_cast<std::int32_t>(kGoodCount);
+        std::int32_t scarce = static_cast<std::int32_t>(Database::kGoodCount);
+        std::int32_t plentiful = static_cast<std::int32_t>(Database::kGoodCount);
         const std::vector<std::int32_t> topics = townTopics(*citizen, scarce, plentiful);
         const std::uint32_t pick = random != nullptr ? random->nextUInt32() % topics.size() : 0;
         const std::int32_t topic = topics[pick];

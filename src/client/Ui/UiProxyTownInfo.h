@@ -12,6 +12,7 @@
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Fleet/Trek.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/Flotsam.h"
 #include "database/TownMap/Building.h"
 #include "database/Towns/Town.h"
@@ -42,7 +43,6 @@ public:
     static constexpr std::uint32_t kOrganiseWindow = 6;
     // A convoy from this state on trades no more.
     static constexpr std::uint32_t kFirstBusyConvoyState = 6;
-    static constexpr std::uint32_t kGoodCount = 20;
     // The wealth class of a town without one; its topic is the last wealth topic.
     static constexpr std::int32_t kWealthTopicBase = 26;
     // The town's figures behind the citizens' topics: the tax feedback above which the taxes

@@ -9,6 +9,7 @@
 
 #include "core/RefPtr.h"
 #include "core/WideString.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "shared/DbAccess/TownRules.h"
 
@@ -74,9 +75,9 @@ struct UiTownDetails {
 // The goods page of the market screen.
 struct UiTownGoods {
     std::int32_t town = -1; // the number of the town shown, -1 for none
-    std::array<std::uint32_t, 20> amounts = {};
-    std::array<std::uint32_t, 20> levels = {}; // 0..4
-    std::array<std::uint8_t, 20> produced = {};
+    std::array<std::uint32_t, Database::kGoodCount> amounts = {};
+    std::array<std::uint32_t, Database::kGoodCount> levels = {}; // 0..4
+    std::array<std::uint8_t, Database::kGoodCount> produced = {};
     // One entry per good in good order, in barrels: what the town consumes (now) and what its
     // workshops make (now, and with every workplace taken: the capacity). Empty when the town
     // or the rules are not known.
@@ -102,7 +103,7 @@ struct UiTownMarker {
     std::int32_t listIndex = -1; // stays -1 when the town has no marker data
     std::int32_t sizeClass = 0;  // 0..4
     std::string nameKey;
-    std::int32_t wantedGood = 20; // 20: none
+    std::int32_t wantedGood = Database::kNoGood;
     std::int32_t ownShips = 0;
     std::int32_t ownTreks = 0;
     std::array<float, 4> position = {}; // transformed by the current view

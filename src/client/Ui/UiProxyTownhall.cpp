@@ -141,7 +141,7 @@ void UiProxyTownhall::openGuarantee()
     }
     const Database::TradeContainer& market = *current->market();
     for (std::size_t slot = 0; slot < Database::TradeContainer::kProductionCount; ++slot) {
-        if (market.productionEntry(slot).good >= kNoGood) {
+        if (market.productionEntry(slot).good >= Database::kNoGood) {
             requestWindow(kGuaranteeWindow, true);
             return;
         }
@@ -176,7 +176,7 @@ void UiProxyTownhall::sendGuarantee(std::uint32_t good, std::uint8_t percentage,
     SendActionQueue* queue = sendQueue();
     Database::Trader* own = player();
     Database::Town* current = town();
-    if (good < kNoGood && own != nullptr && current != nullptr && queue != nullptr) {
+    if (good < Database::kNoGood && own != nullptr && current != nullptr && queue != nullptr) {
         queue->push(new ActionPlayerTownGuaranteeRequest(own, current, static_cast<std::uint8_t>(good), percentage,
                                                          amount));
     }
@@ -280,7 +280,7 @@ GuaranteeInfo UiProxyTownhall::guaranteeInfo(std::uint32_t slot) const
         return info;
     }
     const Database::ProductionEntry& entry = current->market()->productionEntry(slot);
-    if (entry.good >= kNoGood) {
+    if (entry.good >= Database::kNoGood) {
         return info;
     }
     // The guarantee lifts the world's price curve by its share.
@@ -296,7 +296,7 @@ GuaranteeCost UiProxyTownhall::guaranteeCost(std::uint32_t good, std::uint8_t pe
 {
     GuaranteeCost cost;
     const Shared::DataMgr* data = rules();
-    if (data == nullptr || good >= kNoGood) {
+    if (data == nullptr || good >= Database::kNoGood) {
         return cost;
     }
     cost.cost = Rules::guaranteeCost(*data, good, amount, static_cast<float>(percentage) * 0.1f);

@@ -7,6 +7,7 @@
 
 #include "client/Ui/UiBuildingInterior.h"
 #include "core/WideString.h"
+#include "database/GameNumbers.h"
 
 #include <array>
 #include <cstdint>
@@ -68,7 +69,7 @@ struct TaxRateInfo {
 };
 
 struct GuaranteeInfo {
-    std::int32_t good = 20; // none
+    std::int32_t good = Database::kNoGood;
     std::uint8_t percentage = 0;
     std::int32_t amount = 0;
 };
@@ -138,7 +139,6 @@ public:
     static constexpr std::int32_t kGuaranteeLimitDialog = 49;
     static constexpr std::int32_t kDefenceWithdrawnDialog = 50;
     static constexpr const char* kInsideLoop = "vl/town/buildings/townhallInsideLoop";
-    static constexpr std::uint32_t kNoGood = 20;
     static constexpr std::uint32_t kProjectCount = 14;
     static constexpr std::int32_t kTreasuryStep = 1000;
 

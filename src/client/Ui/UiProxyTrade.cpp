@@ -18,6 +18,7 @@
 #include "shared/DbAccess/GoodsTrade.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace Client {
 
@@ -382,19 +383,26 @@ bool UiProxyTrade::recompute()
     const Shared::DataMgr& rules = *simulation->rules();
     const Database::World& world = *simulation->world();
     const auto good = static_cast<std::uint32_t>(m_selection.good);
-    const std::uint32_t stock = market->amount(good);
-    std::uint32_t after = 0;
-    if (m_sell) {
-        after = stock + amount;
-        m_total = Shared::DbAccess::sellPrice(rules, world, good, *market, amount);
-    } else {
-        after = stock - amount;
-        m_total = Shared::DbAccess::buyPrice(rules, world, good, *market, amount);
+    const Database::Trader* own = player();
+    // The server's quote: a purchase the money pays only partly goes out as the units it covers.
+    // Without a player there is no money to count.
+    const std::int32_t money = own != nullptr ? own->money() : std::numeric_limits<std::int32_t>::max();
+    Shared::DbAccess::PricedAmount quote =
+        m_sell ? Shared::DbAccess::quoteSale(rules, world, *market, good, amount, m_selection.own.amount)
+               : Shared::DbAccess::quotePurchase(rules, world, *market, good, amount, money);
+    // Money that buys none of what was asked is refused (debts refuse even an empty trade), and
+    // the screen then shows what was asked at its price.
+    const bool refused = !m_sell && (money < quote.price || (quote.amount == 0 && amount != 0));
+    if (refused) {
+        quote = {amount, Shared::DbAccess::buyPrice(rules, world, good, *market, amount)};
     }
+    m_amount = quote.amount;
+    m_total = quote.price;
+    const std::uint32_t stock = market->amount(good);
+    const std::uint32_t after = m_sell ? stock + quote.amount : stock - quote.amount;
     m_selection.unitPrice = Shared::DbAccess::unitPrice(rules, after, *market, good, world);
     m_selection.market.level = static_cast<std::uint8_t>(market->getStockClass(good, after));
-    const Database::Trader* own = player();
-    if (!m_sell && own != nullptr && own->money() < m_total) {
+    if (refused) {
         m_valid = false;
         return false;
     }

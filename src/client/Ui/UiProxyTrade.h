@@ -10,6 +10,7 @@
 #include "core/RefPtr.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Trek.h"
+#include "database/GameNumbers.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Office.h"
 
@@ -35,7 +36,7 @@ struct UiTradeSide {
 
 // One line of the goods list.
 struct UiTradeRow {
-    static constexpr std::int32_t kNoGood = 20;
+    static constexpr std::int32_t kNoGood = static_cast<std::int32_t>(Database::kNoGood);
 
     std::int32_t good = kNoGood;
     std::int32_t unitPrice = 0; // the town market's; 0 when an office is the market side
@@ -54,7 +55,7 @@ public:
     static constexpr std::int32_t kNoPair = 5; // just opened: the first pair is chosen next
     // The market window of the window table.
     static constexpr std::uint32_t kWindow = 0;
-    static constexpr std::int32_t kGoodCount = 20;
+    static constexpr std::int32_t kGoodCount = static_cast<std::int32_t>(Database::kGoodCount);
     // Slider steps reach the whole scale at this count.
     static constexpr std::uint32_t kFullSteps = 40;
     static constexpr std::uint32_t kMinScale = 200;
@@ -80,7 +81,8 @@ public:
     // The next trading pair.
     void switchParties();
     void selectGood(std::int32_t good);
-    // The planned trade from steps: true when it may be sent.
+    // The planned trade from steps, at a town market quoted as the server carries it out (a
+    // purchase the money pays only partly comes to the units it covers): true when it may be sent.
     bool recompute();
     // Sends the planned trade and puts the slider back to zero.
     void commit();

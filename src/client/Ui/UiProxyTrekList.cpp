@@ -428,7 +428,7 @@ void UiProxyTrekList::listFreeCarts(std::vector<UiFreeCarts>& list)
     }
 }
 
-void UiProxyTrekList::selectedTrekGoods(std::array<std::int32_t, 20>& goods) const
+void UiProxyTrekList::selectedTrekGoods(std::array<std::int32_t, Database::kGoodCount>& goods) const
 {
     goods.fill(0);
     const Database::Trek* trek = selected();

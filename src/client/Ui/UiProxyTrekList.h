@@ -7,6 +7,7 @@
 #include "client/Ui/UiProxyConvoyPages.h"
 #include "core/RefPtr.h"
 #include "core/WideString.h"
+#include "database/GameNumbers.h"
 
 #include <array>
 #include <cstdint>
@@ -115,7 +116,7 @@ public:
     bool canCreateTrek() const { return selectedCartTownId() != -1; }
     bool newTrekValues(std::uint8_t& speed, std::int32_t& capacity) const;
     void listFreeCarts(std::vector<UiFreeCarts>& list);
-    void selectedTrekGoods(std::array<std::int32_t, 20>& goods) const;
+    void selectedTrekGoods(std::array<std::int32_t, Database::kGoodCount>& goods) const;
     float trekPathDays(std::int32_t id) const;
     bool fillRouteRecord(UiRouteRecord& record, std::int32_t id) const;
     bool organiseInfo(UiTrekOrganizeInfo& info) const;

@@ -128,7 +128,6 @@ public:
     static constexpr std::uint32_t kLoadingWindow = 46;
     static constexpr std::size_t kCategories = 16;
     // A day of world steps; tips are ten days apart at least.
-    static constexpr std::uint32_t kStepsPerDay = 256;
     static constexpr std::uint32_t kTipSpacing = 2560;
     static constexpr std::int32_t kRivalRegions = 8;
     static constexpr std::uint32_t kAmountLimit = 0x800000;

@@ -1,4 +1,5 @@
 #pragma once
+#include "database/GameNumbers.h"
 #include "database/TownMap/RowTable.h"
 #include "database/TownMap/TownSiteSet.h"
 
@@ -22,7 +23,7 @@ public:
     static constexpr std::uint32_t kMarkersChanged = 0x2;
     static constexpr std::uint32_t kTownBytesChanged = 0x4; // the town bytes of the second set's towns
     static constexpr std::uint16_t kSizeClassMask = 0x7800;
-    static constexpr std::uint8_t kNewTownByte = 20;
+    static constexpr std::uint8_t kNewTownByte = kNoGood; // a new town wants no good
     static constexpr std::size_t kWorldValueCount = 20;
 
     using FiveValues = std::array<std::uint32_t, 5>;

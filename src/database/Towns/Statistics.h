@@ -1,4 +1,6 @@
 #pragma once
+#include "database/GameNumbers.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -14,7 +16,7 @@ struct PlayerStatistics;
 struct StatisticsSample {
     std::uint32_t value = 0;
     std::uint8_t byte = 0;
-    std::array<std::uint16_t, 20> goods = {};
+    std::array<std::uint16_t, kGoodCount> goods = {};
 
     template <class Self, class V>
     static void fields(Self& self, V& v, std::uint32_t)
@@ -29,7 +31,7 @@ struct StatisticsSample {
 struct StatisticsSums {
     std::uint32_t sum = 0;
     std::uint32_t byteSum = 0;
-    std::array<std::uint32_t, 20> goodSums = {};
+    std::array<std::uint32_t, kGoodCount> goodSums = {};
     std::uint32_t count = 0;
 
     template <class Self, class V>

@@ -1,4 +1,6 @@
 #pragma once
+#include "database/GameNumbers.h"
+
 #include <array>
 #include <cstdint>
 
@@ -72,7 +74,7 @@ struct TownStatus {
         v.field(self.byteF, self.flagWord, self.tripleValue);
         v.since(layout, 6, self.tripleTime, 0u);
         v.since(layout, 6, self.tripleByte, kDefaultTripleByte);
-        v.since(layout, 4, self.twentyBytes, std::array<std::uint8_t, 20>{});
+        v.since(layout, 4, self.twentyBytes, std::array<std::uint8_t, kGoodCount>{});
         v.since(layout, 4, self.clearTime, 0u);
     }
 
@@ -106,10 +108,10 @@ struct TownStatus {
     std::uint32_t tripleValue = 0;
     std::uint32_t tripleTime = 0;
     std::uint8_t tripleByte = kDefaultTripleByte;
-    std::array<std::uint8_t, 20> twentyBytes = {kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte,
-                                                kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte,
-                                                kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte,
-                                                kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte};
+    std::array<std::uint8_t, kGoodCount> twentyBytes = {
+        kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte,
+        kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte,
+        kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte, kDefaultByte};
     std::uint32_t clearTime = 0; // when flag 0x1 was last cleared
 };
 

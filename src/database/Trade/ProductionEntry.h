@@ -1,4 +1,6 @@
 #pragma once
+#include "database/GameNumbers.h"
+
 #include <array>
 #include <cstdint>
 
@@ -7,7 +9,7 @@ namespace Database {
 // One good a market produces, with five values of the town economy; good 20 is an empty entry,
 // whose values are neither saved nor read.
 struct ProductionEntry {
-    static constexpr std::uint32_t kEmpty = 20;
+    static constexpr std::uint32_t kEmpty = kNoGood;
 
     std::uint32_t good = kEmpty;
     std::uint32_t value = 0;

@@ -19,7 +19,7 @@ public:
     static constexpr const char* kTypeName = "StoreKeeper";
     static constexpr std::uint32_t kTypeVersion = 2;
 
-    static constexpr std::uint32_t kPlaceCount = 20;
+    static constexpr std::uint32_t kPlaceCount = kGoodCount; // a place for every good
     static constexpr std::uint32_t kEmptyPlace = kNoGood; // any value from 20 up is an empty place
 
     StoreKeeper();

@@ -5,6 +5,7 @@
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/UiProxyExpedition.h"
 #include "client/Ui/UiProxySet.h"
+#include "database/GameNumbers.h"
 #include "l10n/L10n.h"
 #include "platform/movie/MovieView.h"
 #include "services/gui/CGFxPlayer.h"
@@ -33,7 +34,7 @@ constexpr std::uint32_t kAlignCentre = 2;
 constexpr std::uint32_t kTitleColour = 0xDACFBB;
 constexpr std::uint32_t kBlack = 0;
 constexpr std::uint32_t kFounderColour = 0x00327E;
-constexpr std::int32_t kNoGood = 20;
+constexpr std::int32_t kNoGood = static_cast<std::int32_t>(Database::kNoGood);
 
 constexpr const char* kGoodLabels[] = {"holz",  "ziegel", "getreide", "hanf",    "wolle", "metalle",  "honig",
                                        "salz",  "mwaren", "met",      "tuch",    "bier",  "fisch",    "kleidung",

@@ -14,6 +14,7 @@
 #include "client/Ui/UiProxySet.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
+#include "database/GameNumbers.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "l10n/L10n.h"
 #include "services/gui/CGFxPlayer.h"
@@ -522,9 +523,9 @@ void GuiHud::fillGoodsList()
     if (set == nullptr || !m_goodsList) {
         return;
     }
-    std::array<std::int32_t, 20> amounts{};
+    std::array<std::int32_t, Database::kGoodCount> amounts{};
     if (m_selectedConvoy != -1) {
-        const std::array<std::uint32_t, 20> cargo = set->convoy().selectedCargo();
+        const std::array<std::uint32_t, Database::kGoodCount> cargo = set->convoy().selectedCargo();
         std::transform(cargo.begin(), cargo.end(), amounts.begin(),
                        [](std::uint32_t amount) { return static_cast<std::int32_t>(amount); });
     } else {

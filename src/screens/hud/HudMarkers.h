@@ -10,6 +10,7 @@
 #include "core/Messaging/Delegate.h"
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiTextField.h"
 #include "services/gui/GuiFocusElement.h"
@@ -35,7 +36,7 @@ inline constexpr std::array<const char*, 40> kTownKeys = {
     "bergen",      "stavanger",   "oslo",    "stockholm",   "goeteborg", "malmoe",    "alhus",     "visby",
     "stettin",     "danzig",      "thorn",   "koenigsberg", "riga",      "reval",     "helsinki",  "novgorod",
     "nimwegen",    "minden",      "berlin",  "erfurt",      "posen",     "warschau",  "breslau",   "kaunas"};
-inline constexpr std::array<const char*, 20> kGoods = {
+inline constexpr std::array<const char*, Database::kGoodCount> kGoods = {
     "holz", "ziegel", "getreide", "hanf",     "wolle", "metalle", "honig", "salz",    "mwaren", "met",
     "tuch", "bier",   "fisch",    "kleidung", "kaese", "pech",    "felle", "fleisch", "wein",   "gewuerze"};
 // Indexes 0 and 6 both show the open sea.
@@ -58,7 +59,7 @@ class TownInfoButton : public GuiFocusElement {
 
 public:
     static constexpr const char* kPathFormat = "_level0.hud.towns.stadt_%02d";
-    static constexpr std::int32_t kNoWare = 20;
+    static constexpr std::int32_t kNoWare = static_cast<std::int32_t>(Database::kNoGood);
     static constexpr std::int32_t kEventCount = 12;
     static constexpr std::uint32_t kTextColour = 0xFFFFFF;
     static constexpr std::uint32_t kCoatOfArmsNameColour = 0x000000;

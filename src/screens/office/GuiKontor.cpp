@@ -8,6 +8,7 @@
 #include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "client/Ui/UiProxyTrade.h"
+#include "database/GameNumbers.h"
 #include "l10n/L10n.h"
 #include "screens/trade/GuiTrade.h"
 #include "services/gui/CGFxPlayer.h"
@@ -35,7 +36,7 @@ constexpr std::uint32_t kAlignRight = 1;
 constexpr std::uint32_t kAlignCentre = 2;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0;
-constexpr std::int32_t kGoodCount = 20;
+constexpr std::int32_t kGoodCount = static_cast<std::int32_t>(Database::kGoodCount);
 constexpr const char* kPageClips[] = {"dialog.illu", "dialog.privat", "dialog.result",
                                       "dialog.store", "dialog.goods", "dialog.verwalter"};
 constexpr const char* kPageCaptions[] = {"ID_GUI_OFFICE_PRIVATE", "ID_GUI_OFFICE_RESULT", "ID_GUI_OFFICE_STORE",

@@ -6,6 +6,7 @@
 
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
+#include "database/GameNumbers.h"
 #include "screens/common/ScreenPlacement.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
@@ -55,7 +56,7 @@ public:
     std::int32_t rightAmount = 0;
     std::int32_t leftAveragePrice = 0;
     std::int32_t rightAveragePrice = 0;
-    std::int32_t good = 20;
+    std::int32_t good = Database::kNoGood;
     bool producedHere = false;
     bool pricesShown = true;
 };
@@ -123,7 +124,7 @@ public:
     std::int32_t consumptionFrame = 0;
     std::int32_t productionFrame = 0;
     bool producedHere = false;
-    std::int32_t good = 20;
+    std::int32_t good = Database::kNoGood;
 };
 
 // A row of the goods list: the ware icon and the stock marker take the focus (the ware shows

@@ -8,6 +8,7 @@
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownList.h"
+#include "database/GameNumbers.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/AutoTradeStop.h"
 #include "l10n/L10n.h"
@@ -825,7 +826,7 @@ void GuiTradeRoute::fillGoodsLists()
         return Core::makeRef<TradeGoodListItem>(u" ", static_cast<std::int32_t>(good), 0, static_cast<std::int32_t>(good),
                                                 set->townList().townProducesGood(townIndex, static_cast<std::int32_t>(good)));
     };
-    for (std::uint32_t good = 0; good < UiProxyAutoTrade::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         if (stop->activity(good) == kNotTraded) {
             m_noTrade->addItem(cell(good).get());
         } else if (stop->activity(good) == kAutomatic) {
@@ -833,7 +834,7 @@ void GuiTradeRoute::fillGoodsLists()
         }
     }
     for (const std::uint32_t good : stop->order()) {
-        if (good < UiProxyAutoTrade::kGoodCount && stop->activity(good) == kPreset) {
+        if (good < Database::kGoodCount && stop->activity(good) == kPreset) {
             m_preset->addItem(cell(good).get());
         }
     }
@@ -894,9 +895,9 @@ void GuiTradeRoute::fillSettings()
     }
 
     std::vector<std::uint32_t> positions;
-    for (std::uint32_t position = 0; position < UiProxyAutoTrade::kGoodCount; ++position) {
+    for (std::uint32_t position = 0; position < Database::kGoodCount; ++position) {
         const std::uint32_t good = stop->order()[position];
-        if (good < UiProxyAutoTrade::kGoodCount && stop->activity(good) == kPreset) {
+        if (good < Database::kGoodCount && stop->activity(good) == kPreset) {
             positions.push_back(position);
         }
     }
@@ -907,7 +908,7 @@ void GuiTradeRoute::fillSettings()
     std::int32_t row = 0;
     for (const std::uint32_t position : positions) {
         const UiProxyAutoTrade::PresetOrder order = proxy->getPresetOrder(position);
-        if (order.good >= UiProxyAutoTrade::kGoodCount) {
+        if (order.good >= Database::kGoodCount) {
             continue;
         }
         Core::RefPtr<TradeRouteSettingListItem> item;
@@ -1097,7 +1098,7 @@ void GuiTradeRoute::showTownGoods(std::int32_t townIndex)
 {
     Client::UiProxySet* set = proxies();
     std::vector<std::int32_t> goods;
-    for (std::int32_t good = 0; set != nullptr && good < static_cast<std::int32_t>(UiProxyAutoTrade::kGoodCount) &&
+    for (std::int32_t good = 0; set != nullptr && good < static_cast<std::int32_t>(Database::kGoodCount) &&
                                 goods.size() < static_cast<std::size_t>(kGoodsIcons);
          ++good) {
         if (set->townList().townProducesGood(townIndex, good)) {

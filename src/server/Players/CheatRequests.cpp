@@ -64,7 +64,6 @@ namespace BuildingType = Database::BuildingType;
 
 constexpr std::int32_t kRankBonusMinimum = 2;
 constexpr std::int64_t kMoneyGift = 100000;
-constexpr std::uint8_t kGoodsInTownCommands = 20;
 constexpr std::uint32_t kWeatherSteps = 1792;
 constexpr std::int32_t kClimateWeather = 10;
 constexpr std::int32_t kFullSkill = 5;
@@ -406,12 +405,12 @@ void ServerActionCheat::execute(Shared::ActionContext& received)
         }
         break;
     case 25:
-        if (town != nullptr && town->market() != nullptr && x < kGoodsInTownCommands && v >= 0) {
+        if (town != nullptr && town->market() != nullptr && x < Database::kGoodCount && v >= 0) {
             town->market()->setGoods(x, static_cast<std::uint32_t>(v), 0.0f);
         }
         break;
     case 26:
-        if (town != nullptr && town->market() != nullptr && x < kGoodsInTownCommands) {
+        if (town != nullptr && town->market() != nullptr && x < Database::kGoodCount) {
             Cheat::addStock(*town->market(), x, v);
         }
         break;

@@ -197,8 +197,10 @@ void sellToMarket(ServerData& server, GoodsContainer& seller, Database::Trader& 
         amount = 0;
         return;
     }
-    amount = std::min(amount, seller.amount(good));
-    const std::int32_t price = Shared::DbAccess::sellPrice(server.rules(), *world, good, *market, amount);
+    const Shared::DbAccess::PricedAmount sold =
+        Shared::DbAccess::quoteSale(server.rules(), *world, *market, good, amount, seller.amount(good));
+    amount = sold.amount;
+    const std::int32_t price = sold.price;
     if (amount != 0) {
         if (price != 0) {
             changeMoney(trader, category, server, price, false);

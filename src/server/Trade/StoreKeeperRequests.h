@@ -6,6 +6,7 @@
 // Who may ask: the office, or the store keeper's office, must be the sender's trader's; a good is
 // one of the 20 goods and a place of the priority order one of its 20 places (a copied order may
 // also hold the empty place). Otherwise nothing happens.
+#include "database/World/GameDate.h"
 #include "server/Engine/ServerRequest.h"
 #include "shared/Request/StoreKeeperRequests.h"
 
@@ -21,7 +22,7 @@ namespace Server {
 // The office hires a store keeper, who trades for it from the next day on, once a day.
 class ServerActionStoreKeeperCreate final : public PayloadRequest<Shared::StoreKeeperCreateRequest> {
 public:
-    static constexpr std::uint32_t kFirstRunSteps = 256; // a day after the hiring
+    static constexpr std::uint32_t kFirstRunSteps = Database::GameDate::kStepsPerDay; // a day after the hiring
 
     using PayloadRequest::PayloadRequest;
 

@@ -717,11 +717,13 @@ std::uint32_t routeSell(std::uint32_t amount, ServerData& server, const RouteCar
         !GoodsContainer::isGood(good)) {
         return 0;
     }
-    amount = std::min(amount, cargo->amount(good));
+    const Shared::DbAccess::PricedAmount sold =
+        Shared::DbAccess::quoteSale(server.rules(), *world, *market, good, amount, cargo->amount(good));
+    amount = sold.amount;
     if (amount == 0) {
         return 0;
     }
-    const std::int32_t price = Shared::DbAccess::sellPrice(server.rules(), *world, good, *market, amount);
+    const std::int32_t price = sold.price;
     if (price != 0) {
         changeMoney(*owner, kSales, server, price, false);
     }

@@ -27,7 +27,7 @@ const Database::Town* targetTownOf(const Database::Trek& trek)
     return dynamic_cast<const Database::Town*>(trek.recordX());
 }
 
-using Amounts = std::array<std::uint32_t, 20>;
+using Amounts = std::array<std::uint32_t, Database::kGoodCount>;
 
 Amounts amountsOf(const Database::GoodsContainer& goods)
 {

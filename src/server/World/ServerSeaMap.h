@@ -2,6 +2,7 @@
 // The server's index of what moves on the sea map: convoys, storms, flotsam and battles by cell,
 // with the land routes between towns beside it, the goods on their way to each town and the wear
 // that ships take at sea.
+#include "database/GameNumbers.h"
 #include "shared/Map/SeaMap.h"
 
 #include <array>
@@ -28,7 +29,7 @@ class ServerData;
 struct IncomingGoods {
     struct Entry {
         std::uint32_t count = 0; // convoys and treks counted for the town
-        std::array<std::uint32_t, 20> amounts = {};
+        std::array<std::uint32_t, Database::kGoodCount> amounts = {};
     };
     std::uint32_t convoyCount = 0; // convoy registrations counted over all towns
     std::uint32_t trekCount = 0;   // trek registrations counted over all towns
@@ -106,7 +107,7 @@ private:
     // change under way, so the table keeps what it must take off again.
     struct CountedConvoy {
         std::uint8_t townIndex = 0;
-        std::array<std::uint32_t, 20> amounts = {};
+        std::array<std::uint32_t, Database::kGoodCount> amounts = {};
     };
 
     ServerData* m_server = nullptr;

@@ -38,7 +38,6 @@ namespace {
 
 constexpr std::array<std::uint8_t, kGoodCount> kGoodTextNumbers = {0, 1, 2, 3, 4, 5, 6, 7, 9, 10,
                                                                12, 14, 16, 8, 15, 17, 18, 19, 13, 11};
-constexpr std::uint8_t kFirstNonBusiness = 20; // office slots of lower types are businesses
 constexpr std::uint32_t kCoinageFlag = 0x10;   // the town's status flag word
 constexpr std::uint8_t kMaxCount = 255;
 
@@ -243,7 +242,7 @@ void officeSection(Report& r, const Shared::DataMgr& rules, const Database::Offi
     for (std::uint32_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
         const std::uint8_t type = settings.slotGood[slot];
         const std::uint32_t capacity = settings.workerMax[slot];
-        if (type >= kFirstNonBusiness || capacity == 0) {
+        if (type >= kGoodCount || capacity == 0) { // a slot without a good holds no business
             continue;
         }
         const std::uint32_t unit =

@@ -10,6 +10,7 @@
 #include "core/Messaging/Delegate.h"
 #include "core/RefPtr.h"
 #include "core/WideString.h"
+#include "database/GameNumbers.h"
 #include "services/gui/Elements/GuiTextField.h"
 
 #include <array>
@@ -101,7 +102,7 @@ public:
     // The GUI signal of changed options (signal 78 on the GUI player's queue).
     static constexpr std::uint32_t kOptionsSignal = (78u << 16) + 0x1102u;
     // The good whose tooltip id stands for a plain field text.
-    static constexpr std::int32_t kFieldTextGood = 20;
+    static constexpr std::int32_t kFieldTextGood = static_cast<std::int32_t>(Database::kNoGood);
     static constexpr const char* kMouseClip = "_level0.overlay.tooltipp.mctext";
     static constexpr const char* kInfoClip = "_level0.overlay.tooltipp_info.mctext";
 

@@ -3,6 +3,8 @@
 // price of a building or a town upgrade at a market, the guild's permissions for production and
 // public buildings, and the office's building counts. The server decides and charges with these
 // routines and the client's screens show the same figures; they change nothing.
+#include "database/GameNumbers.h"
+
 #include <cstdint>
 
 namespace Database {
@@ -24,7 +26,7 @@ class DataMgr;
 
 namespace Shared::DbAccess {
 
-inline constexpr std::uint32_t kAllGoods = 20;
+inline constexpr std::uint32_t kAllGoods = Database::kNoGood; // no single good: every one
 
 // Bits of the permission states.
 inline constexpr std::uint32_t kStateAllowed = 0x1;

@@ -255,6 +255,27 @@ PricedAmount amountForBudget(const DataMgr& rules, const World& world, std::uint
     return {count + part, chargedPrice(p, cost + segmentCost, money)};
 }
 
+PricedAmount quotePurchase(const DataMgr& rules, const World& world, const TradeContainer& market, std::uint32_t good,
+                           std::uint32_t amount, std::int32_t money)
+{
+    PricedAmount wanted{std::min(amount, market.amount(good)), 0};
+    wanted.price = buyPrice(rules, world, good, market, wanted.amount);
+    if (money >= wanted.price) {
+        return wanted;
+    }
+    if (money <= 0) {
+        return {};
+    }
+    return amountForBudget(rules, world, good, market, money);
+}
+
+PricedAmount quoteSale(const DataMgr& rules, const World& world, const TradeContainer& market, std::uint32_t good,
+                       std::uint32_t amount, std::uint32_t held)
+{
+    const std::uint32_t sold = std::min(amount, held);
+    return {sold, sellPrice(rules, world, good, market, sold)};
+}
+
 PricedAmount affordableAmount(const DataMgr& rules, const TradeContainer& market, std::uint32_t good,
                               std::uint32_t amount, const Database::Trader& trader)
 {
@@ -262,16 +283,7 @@ PricedAmount affordableAmount(const DataMgr& rules, const TradeContainer& market
     if (world == nullptr) {
         return {};
     }
-    PricedAmount wanted{std::min(amount, market.amount(good)), 0};
-    wanted.price = buyPrice(rules, *world, good, market, wanted.amount);
-    const std::int32_t money = trader.money();
-    if (money >= wanted.price) {
-        return wanted;
-    }
-    if (money <= 0) {
-        return {};
-    }
-    return amountForBudget(rules, *world, good, market, money);
+    return quotePurchase(rules, *world, market, good, amount, trader.money());
 }
 
 void transferGoods(std::uint32_t good, GoodsContainer& to, GoodsContainer& from, std::uint32_t amount,
@@ -379,9 +391,9 @@ std::int32_t guaranteeCost(const DataMgr& rules, std::uint32_t good, std::uint32
     return truncateToInt(static_cast<float>(basePrice(rules, good)) * factor * real(amount));
 }
 
-void worldStockBandTotals(const World& world, std::array<std::int32_t, 20>& totals)
+void worldStockBandTotals(const World& world, std::array<std::int32_t, Database::kGoodCount>& totals)
 {
-    std::array<std::uint32_t, 20> sums = {};
+    std::array<std::uint32_t, Database::kGoodCount> sums = {};
     for (const Core::RefPtr<Database::Town>& town : world.towns()) {
         const TradeContainer* market = town ? town->market() : nullptr;
         if (market == nullptr) {

@@ -5,6 +5,7 @@
 // the good's four stock thresholds, F4 from the fourth on); the price of an amount is the area
 // under the curve times the good's base price, truncated toward zero. All factor arithmetic is
 // in 32-bit reals. A number that is no good (20 or more) prices 0 and moves nothing.
+#include "database/GameNumbers.h"
 #include "database/Trade/TradeContainer.h"
 
 #include <array>
@@ -60,8 +61,16 @@ std::int32_t buyPrice(const DataMgr& rules, const Database::World& world, std::u
 // money). With a base price of 0 or less the whole stock at price 0; money of 0 or less buys nothing.
 PricedAmount amountForBudget(const DataMgr& rules, const Database::World& world, std::uint32_t good,
                              const Database::TradeContainer& market, std::int32_t money);
-// The wanted amount clamped to the stock and to the trader's money, with its price. A trader
-// without a world buys nothing.
+// The trade quote: a trade with a market as the server carries it out, which the trade screen
+// shows and sends as it is. The room in the carrier is the caller's to apply first.
+// A purchase: the amount clamped to the stock and to the money, with what it costs. Money that
+// pays for only part buys the units it covers; money of 0 or less buys nothing.
+PricedAmount quotePurchase(const DataMgr& rules, const Database::World& world, const Database::TradeContainer& market,
+                           std::uint32_t good, std::uint32_t amount, std::int32_t money);
+// A sale: the amount clamped to the units the seller holds, with what the market pays for them.
+PricedAmount quoteSale(const DataMgr& rules, const Database::World& world, const Database::TradeContainer& market,
+                       std::uint32_t good, std::uint32_t amount, std::uint32_t held);
+// The purchase quote with the trader's world and money. A trader without a world buys nothing.
 PricedAmount affordableAmount(const DataMgr& rules, const Database::TradeContainer& market, std::uint32_t good,
                               std::uint32_t amount, const Database::Trader& trader);
 // Moves at most the giver's stock and carries the price into the receiver's average price; the
@@ -89,7 +98,7 @@ std::int32_t scaledBasePrice(const DataMgr& rules, std::uint32_t good, float fac
 std::int32_t guaranteeCost(const DataMgr& rules, std::uint32_t good, std::uint32_t amount, float factor);
 // Per good, the width of the first stock band (second threshold minus first) summed over the
 // markets of the world's towns.
-void worldStockBandTotals(const Database::World& world, std::array<std::int32_t, 20>& totals);
+void worldStockBandTotals(const Database::World& world, std::array<std::int32_t, Database::kGoodCount>& totals);
 
 // The cost of an amount of a material bought in a market: its buying price where the market
 // holds it, and the missing units at the given unit price.

@@ -205,8 +205,8 @@ TownGoodsList townGoodsDemand(const DataMgr& rules, const Database::Town& town, 
     TownGoodsList list = emptyList();
     const TradeSystemData& trade = rules.tradeSystem;
     const std::uint64_t citizens = town.market() != nullptr ? TownValues::citizens(*town.market()) : 0;
-    std::array<std::uint64_t, 20> now = {};
-    std::array<std::uint64_t, 20> full = {};
+    std::array<std::uint64_t, Database::kGoodCount> now = {};
+    std::array<std::uint64_t, Database::kGoodCount> full = {};
     for (std::size_t good = 0; good < now.size(); ++good) {
         now[good] = trade.consumption[good] * citizens;
     }
@@ -266,8 +266,8 @@ TownGoodsList townGoodsSupply(const DataMgr& rules, const Database::Town& town, 
 {
     TownGoodsList list = emptyList();
     const TradeSystemData& trade = rules.tradeSystem;
-    std::array<std::uint64_t, 20> now = {};
-    std::array<std::uint64_t, 20> full = {};
+    std::array<std::uint64_t, Database::kGoodCount> now = {};
+    std::array<std::uint64_t, Database::kGoodCount> full = {};
     for (const auto& office : town.offices) {
         if (!office || !countsForTown(*office)) {
             continue;

@@ -58,7 +58,7 @@ struct TownGoodsFigure {
 
     bool operator==(const TownGoodsFigure&) const = default;
 };
-using TownGoodsList = std::array<TownGoodsFigure, 20>;
+using TownGoodsList = std::array<TownGoodsFigure, Database::kGoodCount>;
 constexpr std::uint8_t kRaisedByDisaster = 1;
 constexpr std::uint8_t kLowered = 2;
 

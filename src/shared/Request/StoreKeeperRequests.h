@@ -107,10 +107,9 @@ struct StoreKeeperLockRequest {
 // priority order, the four values of each good and both keep masks (bit i for good i).
 struct StoreKeeperPasteRequest {
     static constexpr Cl2SvActionType kType = Cl2SvActionType::StoreKeeperPaste;
-    static constexpr std::size_t kGoodCount = Database::kGoodCount;
     static constexpr std::uint8_t kEmptyPlace = Database::StoreKeeper::kEmptyPlace;
-    using Order = std::array<std::uint8_t, kGoodCount>;
-    using Entries = std::array<Database::OrderEntry, kGoodCount>;
+    using Order = std::array<std::uint8_t, Database::kGoodCount>;
+    using Entries = std::array<Database::OrderEntry, Database::kGoodCount>;
 
     Core::RefPtr<Database::StoreKeeper> storeKeeper{};
     Order order{}; // the good per place, kEmptyPlace for none
@@ -122,7 +121,7 @@ struct StoreKeeperPasteRequest {
     static void fields(Self& self, V& v)
     {
         mappedId(v, self.storeKeeper);
-        for (std::size_t i = 0; i < kGoodCount; ++i) {
+        for (std::size_t i = 0; i < Database::kGoodCount; ++i) {
             auto& entry = self.entries[i];
             v.field(self.order[i], entry.price0, entry.price1, entry.amount0, entry.amount1);
         }

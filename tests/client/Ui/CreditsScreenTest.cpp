@@ -3,7 +3,6 @@
 // from its bundled descriptor by the movie clock, and the video's end closes the window with the
 // main menu current. The campaign's intro plays the same way with its subtitles in the info
 // tooltip of the main overlay.
-#include "../StateMgrFixture.h"
 #include "client/ClientConfig.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/UiProxySet.h"
@@ -19,6 +18,7 @@
 #include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiTooltipp.h"
 #include "services/gui/VideoHost.h"
+#include "support/ProxyFixture.h"
 #include "support/TooltipOverlay.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ using Client::StateMgr;
 using Client::UiProxyVideo;
 using Lines = std::vector<std::string>;
 
-class CreditsScreenTest : public ClientTest::StateMgrFixture {
+class CreditsScreenTest : public ClientTest::ProxyFixture {
 protected:
     CreditsScreenTest()
     {
@@ -46,13 +46,13 @@ protected:
         config.data.introVideo = "video/intro.vid";
         config.data.introSubtitles = {{0.5f, 2.5f, "ID_SUB_INTRO_00"}, {3.0f, 4.0f, "ID_SUB_INTRO_01"}};
         client.clientConfig = &config;
-        client.proxies.connect(&client);
+        connectProxies();
         m_texts = NL10nIntern::CL10nLib::instance().loadMemory(m_table.data(), m_table.size());
     }
-    ~CreditsScreenTest() override
+    void TearDown() override
     {
         NL10nIntern::CL10nLib::instance().unload(m_texts);
-        client.proxies.reset();
+        ProxyFixture::TearDown();
     }
 
     // The bundled video descriptors in the file tree's "video" folder.

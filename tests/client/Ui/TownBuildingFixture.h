@@ -3,13 +3,12 @@
 // manager, send queue, dialog list and GUI signals are real; requests are read back from the
 // send queue, window requests from the state manager and dialogs from the dialog list. The
 // first trader is the local player; the second a rival.
-#include "../StateMgrFixture.h"
-#include "client/Simulation/Simulation.h"
+#include "client/Ui/UiProxySet.h"
 #include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
-#include "shared/Data/Files/DataMgr.h"
+#include "support/ProxyFixture.h"
 #include "support/TestWorld.h"
 
 #include <cstdint>
@@ -18,29 +17,13 @@
 
 namespace ClientTest {
 
-class TownBuildingFixture : public StateMgrFixture {
+class TownBuildingFixture : public ProxyFixture {
 protected:
     TownBuildingFixture()
     {
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
-        client.proxies.connect(&client);
-        observation().setLocalPlayer(player);
-        observation().setLocalPlayerSlot(0);
-        goTo(Client::StateMgr::kTown);
-        observation().observeTown(home);
-        sendQueue.clear();
-        takeSignals();
-    }
-    ~TownBuildingFixture() override
-    {
-        client.proxies.reset();
-        observation().clear();
-        observation().destroy();
-        sendQueue.clear();
-        simulation.reset();
-        client.simulation = nullptr;
+        showWorld(world.get());
+        makeLocal(player);
+        enter(Client::StateMgr::kTown, home);
     }
 
     void makeMayor(Database::Trader* trader) { home->setResidentTrader(trader, 0); }
@@ -72,8 +55,6 @@ protected:
         return requests;
     }
 
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Client::Simulation simulation;
     Database::WorldOwner world = TestSupport::TestWorld()
                                      .town({.market = true, .mayorBalance = true})
                                      .town({.market = true})

@@ -23,11 +23,12 @@ protected:
         rules->tradeSystem.cart.capacity = 16; // five days an order
         world->setWorldTime(100 * kDay);
     }
-    ~CartDepotProxyTest() override
+    void TearDown() override
     {
         for (const auto& train : trains) {
             train->dissolve();
         }
+        TownBuildingFixture::TearDown();
     }
 
     UiProxyCartDepot& proxy() { return client.proxies.cartDepot(); }

@@ -1,7 +1,6 @@
 // The chronicle proxy: the window opened and closed through the state manager, and each kind of
 // chronicle entry turned into its line over a small string table whose templates show where
 // every argument went.
-#include "../StateMgrFixture.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/UiProxyChronicle.h"
 #include "database/Towns/Town.h"
@@ -12,6 +11,7 @@
 #include "l10n/TableFixtures.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Names/NameMgr.h"
+#include "support/ProxyFixture.h"
 #include "support/ReplacedInstance.h"
 #include "support/TestWorld.h"
 
@@ -73,7 +73,7 @@ std::vector<l10ntest::Text> chronicleTexts()
     return texts;
 }
 
-class ChronicleTest : public ClientTest::StateMgrFixture {
+class ChronicleTest : public ClientTest::ProxyFixture {
 protected:
     ChronicleTest()
     {
@@ -97,10 +97,8 @@ protected:
         rules->chronicle.entries.resize(2);
         rules->chronicle.entries[1].text = "ID_HISTORY_TEST";
 
-        client.proxies.connect(&client);
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
+        connectProxies();
+        showWorld(world.get());
 
         // A known player: rank 3, his own names and a convoy name in slot 1.
         player = TestSupport::TestWorld::addTrader(*world, {.kind = Database::Trader::kHumanPlayer}, nullptr);
@@ -110,10 +108,9 @@ protected:
         player->setId(kPlayerId);
         client.translation.add(kPlayerId, *player);
     }
-    ~ChronicleTest() override
+    void TearDown() override
     {
-        simulation.reset();
-        client.simulation = nullptr;
+        ProxyFixture::TearDown();
         NL10nIntern::shutdown();
     }
 
@@ -142,10 +139,8 @@ protected:
     Core::RefPtr<Shared::NameMgr> names = Core::makeRef<Shared::NameMgr>();
     // The process's name tables stay empty: the names come from the client's own.
     TestSupport::ReplacedInstance<Shared::NameMgr> noInstalledNames{nullptr};
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
     Core::RefPtr<Database::Trader> player;
-    Client::Simulation simulation;
 };
 
 TEST_F(ChronicleTest, OpeningAndClosingGoThroughTheStateManager)

@@ -2,7 +2,6 @@
 // signals are real, in a town of the player: requests are read back from the send queue, window
 // requests from the state manager, dialogs from the dialog list. The wall planner's handles are
 // tested on guides laid by the test.
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionTown.h"
 #include "client/Action/Send/ActionUpgrade.h"
 #include "client/Simulation/Simulation.h"
@@ -17,6 +16,7 @@
 #include "shared/DbAccess/BuildingCosts.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "support/DataSetTownMaps.h"
+#include "support/ProxyFixture.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ namespace Type = Database::BuildingType;
 constexpr std::uint32_t kConstruction = 81;
 constexpr std::uint32_t kBuildStatus = 55;
 
-class ConstructionProxyTest : public ClientTest::StateMgrFixture {
+class ConstructionProxyTest : public ClientTest::ProxyFixture {
 protected:
     ConstructionProxyTest()
     {
@@ -49,26 +49,10 @@ protected:
             }
         }
         rules->tradeSystem.upgradeCosts[1].money = {5000, 0, 0, 0};
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
+        showWorld(world.get());
         player->addMoney(100000, 0);
-        client.proxies.connect(&client);
-        observation().setLocalPlayer(player);
-        observation().setLocalPlayerSlot(0);
-        goTo(StateMgr::kTown);
-        observation().observeTown(home);
-        sendQueue.clear();
-        takeSignals();
-    }
-    ~ConstructionProxyTest() override
-    {
-        client.proxies.reset();
-        observation().clear();
-        observation().destroy();
-        sendQueue.clear();
-        simulation.reset();
-        client.simulation = nullptr;
+        makeLocal(player);
+        enter(StateMgr::kTown, home);
     }
 
     Shared::CostRecord* costOf(std::uint32_t type)
@@ -108,8 +92,6 @@ protected:
         return found;
     }
 
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Client::Simulation simulation;
     Database::WorldOwner world =
         TestSupport::TestWorld().town({.market = true}).trader({.home = 0, .player = true}).build();
     Database::Town* home = world->towns()[0].get();

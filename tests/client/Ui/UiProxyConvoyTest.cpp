@@ -3,7 +3,6 @@
 // send queue, dialogs from the dialog list, signals from the GUI queue, user messages from the
 // messages proxy's log.
 #include "client/PostedMessages.h"
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionConvoy.h"
 #include "client/Action/Send/ActionRequest.h"
 #include "client/Action/Send/ActionShip.h"
@@ -12,6 +11,7 @@
 #include "database/Battles/SeaBattle.h"
 #include "database/SeaMap/Flotsam.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "support/ProxyFixture.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ using Client::UiProxyConvoy;
 using Client::StateMgr;
 using ClientTest::Signal;
 
-class ConvoyProxyTest : public ClientTest::StateMgrFixture {
+class ConvoyProxyTest : public ClientTest::ProxyFixture {
 protected:
     ConvoyProxyTest()
     {
@@ -46,25 +46,12 @@ protected:
         }
         world = plan.build();
         mapIds(*convoy);
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
-        client.proxies.connect(&client);
+        showWorld(world.get());
         for (Database::Town* town : {home, away}) {
             client.proxies.townList().addTown(town);
         }
-        observation().setLocalPlayer(player);
-        observation().setLocalPlayerSlot(0);
-        goTo(StateMgr::kSeaMap);
-        sendQueue.clear();
-    }
-    ~ConvoyProxyTest() override
-    {
-        client.proxies.reset();
-        observation().clear();
-        observation().destroy();
-        simulation.reset();
-        client.simulation = nullptr;
+        makeLocal(player);
+        enter(StateMgr::kSeaMap);
     }
 
     UiProxyConvoy& proxy() { return client.proxies.convoy(); }
@@ -127,8 +114,6 @@ protected:
         fleet.mover().linkBefore(anchor, 0);
     }
 
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Client::Simulation simulation;
     Database::WorldOwner world;
     Database::Town* home = nullptr;
     Database::Town* away = nullptr;

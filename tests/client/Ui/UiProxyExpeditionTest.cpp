@@ -3,7 +3,6 @@
 // return to, the opening of window 60 after the convoy's check or the refusal dialog in its place,
 // the expedition request, and the map the first in-game state builds.
 
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionConvoy.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/UiProxyExpedition.h"
@@ -18,6 +17,7 @@
 #include "l10n/L10n.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipCosts.h"
+#include "support/ProxyFixture.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -32,30 +32,17 @@ using Client::UiProxyExpedition;
 
 constexpr std::uint32_t kDay = 256; // world steps
 
-class ExpeditionProxyTest : public ClientTest::StateMgrFixture {
+class ExpeditionProxyTest : public ClientTest::ProxyFixture {
 protected:
     ExpeditionProxyTest()
     {
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
-        client.proxies.connect(&client);
-        observation().setLocalPlayer(player);
-        observation().setLocalPlayerSlot(0);
-        goTo(StateMgr::kSeaMap);
+        showWorld(world.get());
+        makeLocal(player);
+        enter(StateMgr::kSeaMap);
         for (const auto& town : world->towns()) {
             client.translation.add(nextId++, *town);
         }
         sendQueue.clear();
-    }
-    ~ExpeditionProxyTest() override
-    {
-        client.proxies.reset();
-        observation().clear();
-        observation().destroy();
-        sendQueue.clear();
-        simulation.reset();
-        client.simulation = nullptr;
     }
 
     UiProxyExpedition& proxy() { return client.proxies.expedition(); }
@@ -102,8 +89,6 @@ protected:
         return convoy;
     }
 
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Client::Simulation simulation;
     Database::WorldOwner world = TestSupport::TestWorld()
                                      .town({.cell = Database::SeaMapCell{10, 10}})
                                      .town({.cell = Database::SeaMapCell{40, 10}})

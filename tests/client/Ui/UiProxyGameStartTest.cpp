@@ -1,9 +1,9 @@
 // The new-game screen's start over a client whose state manager, UI proxies and client
 // configuration are real: the campaign's intro comes first and hands over to the game; the game
 // starts at once whenever the intro cannot show.
-#include "../StateMgrFixture.h"
 #include "client/ClientConfig.h"
 #include "client/Ui/UiProxyVideo.h"
+#include "support/ProxyFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,14 @@ namespace {
 using Client::StateMgr;
 using Client::UiProxyVideo;
 
-class GameStartTest : public ClientTest::StateMgrFixture {
+class GameStartTest : public ClientTest::ProxyFixture {
 protected:
     GameStartTest()
     {
         config.data.introVideo = "intro";
         client.clientConfig = &config;
-        client.proxies.connect(&client);
+        connectProxies();
     }
-    ~GameStartTest() override { client.proxies.reset(); }
 
     Client::UiProxyGame& game() { return client.proxies.game(); }
     UiProxyVideo& video() { return client.proxies.video(); }

@@ -3,7 +3,6 @@
 // pages on client time, the candidacy button, the alderman's tasks, the merchants, the town and
 // goods tables and the town charts.
 #include "../ActiveSound.h"
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionGuild.h"
 #include "client/Action/Send/ActionRequest.h"
 #include "client/Simulation/Simulation.h"
@@ -23,6 +22,7 @@
 #include "shared/DbAccess/RecordQueries.h"
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
+#include "support/ProxyFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,27 +31,22 @@ namespace {
 using Client::StateMgr;
 using Client::UiProxyGuild;
 
-class GuildTest : public ClientTest::StateMgrFixture {
+class GuildTest : public ClientTest::ProxyFixture {
 protected:
     GuildTest()
     {
-        client.proxies.connect(&client);
+        connectProxies();
         player->kind = Database::Trader::kHumanPlayer;
         player->playerData = Core::makeRef<Database::PlayerData>();
         town->index = 2;
         town->attachGuild(Core::makeRef<Database::Guild>().get());
         observation().setLocalPlayer(player.get());
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
+        showWorld(world.get());
     }
-    ~GuildTest() override
+    void TearDown() override
     {
         guild().connect(nullptr); // lets its sound events go before the sound system goes
-        simulation.reset();
-        client.simulation = nullptr;
-        observation().clear();
-        observation().destroy();
+        ProxyFixture::TearDown();
     }
 
     UiProxyGuild& guild() { return client.proxies.guild(); }
@@ -74,9 +69,7 @@ protected:
     ClientTest::ActiveSound sound{client.sound, client, std::vector<std::string>{UiProxyGuild::kInsideLoop}};
     Core::RefPtr<Database::Trader> player = Core::makeRef<Database::Trader>();
     Core::RefPtr<Database::Town> town = Core::makeRef<Database::Town>();
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
-    Client::Simulation simulation;
 };
 
 TEST_F(GuildTest, OpeningAsksForTheTownStatisticsOnceAndPlaysTheHallClosingStopsIt)

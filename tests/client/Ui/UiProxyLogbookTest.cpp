@@ -1,7 +1,6 @@
 // The logbook proxies over a client with a real state manager, send queue and id translation: the
 // advisor rows of offices, towns, convoys and cart trains with their codes and tooltips, the
 // warning check, the selection of a row, and the logbook window's pages and entry texts.
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionPlayer.h"
 #include "client/Action/Send/ActionRequest.h"
 #include "client/Simulation/Simulation.h"
@@ -21,6 +20,7 @@
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "support/ProxyFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +36,14 @@ using Client::UiProxyLogbook;
 using Client::UiProxyLogbookWindow;
 using Codes = std::array<std::int32_t, 5>;
 
-class LogbookTest : public ClientTest::StateMgrFixture {
+class LogbookTest : public ClientTest::ProxyFixture {
 protected:
     LogbookTest()
     {
         handle = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
         rules->shipTypes.resize(8);
         rules->gameRules.advisorHints = {0, 2};
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
+        showWorld(world.get());
         player->kind = Database::Trader::kHumanPlayer;
         player->playerData = Core::makeRef<Database::PlayerData>();
         player->playerData->setCartCount(0, 0);
@@ -60,9 +58,8 @@ protected:
             client.translation.add(10 + i, *town);
             towns.push_back(town);
         }
-        client.proxies.connect(&client);
     }
-    ~LogbookTest() override
+    void TearDown() override
     {
         const auto convoys = player->convoys;
         for (const auto& convoy : convoys) {
@@ -78,12 +75,8 @@ protected:
         }
         world->towns().clear();
         player->world.reset();
-        client.proxies.reset();
-        simulation.reset();
-        client.simulation = nullptr;
+        ProxyFixture::TearDown();
         client.translation.clear();
-        observation().clear();
-        observation().destroy();
         NL10nIntern::CL10nLib::instance().unload(handle);
     }
 
@@ -150,11 +143,9 @@ protected:
                                  {"ID_CAMPAIGN_MOVIE", u"Film: "},
                                  {"ID_CAMPAIGN_MOVIE_03", u"The storm"}});
     NL10nIntern::TableHandle handle = nullptr;
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
     Core::RefPtr<Database::Trader> player = Core::makeRef<Database::Trader>();
     std::vector<Core::RefPtr<Database::Town>> towns;
-    Client::Simulation simulation;
     std::uint32_t nextId = 100;
 };
 

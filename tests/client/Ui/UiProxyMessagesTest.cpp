@@ -1,7 +1,6 @@
 // The user messages and advisor hints: frames stepped at 1/60 s through the posting, release,
 // blocking and dropping of messages, the texts of the kinds over a small string table that shows
 // where each argument went, peer names escaped and cut, and the hints' signals.
-#include "../StateMgrFixture.h"
 #include "client/GuiSignals.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/UiProxyChronicle.h"
@@ -11,6 +10,7 @@
 #include "database/Traders/Trader.h"
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
+#include "support/ProxyFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -65,18 +65,22 @@ const std::vector<l10ntest::Text> kTexts = {
     {"ID_HINT_INFO", u"info"},
 };
 
-class MessagesTest : public ClientTest::StateMgrFixture {
+class MessagesTest : public ClientTest::ProxyFixture {
 protected:
     MessagesTest()
     {
         NL10nIntern::shutdown();
         const auto table = l10ntest::buildTable(l10ntest::Layout::Wide, kTexts);
         EXPECT_NE(NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size()), nullptr);
-        client.proxies.connect(&client);
+        connectProxies();
         step(1);
         takeSignals();
     }
-    ~MessagesTest() override { NL10nIntern::shutdown(); }
+    void TearDown() override
+    {
+        ProxyFixture::TearDown();
+        NL10nIntern::shutdown();
+    }
 
     UiProxyMessages& messages() { return client.proxies.messages(); }
 

@@ -2,7 +2,6 @@
 // mission text registry: the dialog queue that shows one mission dialog at a time, the offer
 // that is withdrawn when another is selected, the cancel paths, the player's mission list and
 // the treasure-map section.
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionMission.h"
 #include "client/Interim/MissionText.h"
 #include "client/Interim/MissionTextRegistry.h"
@@ -20,6 +19,7 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Data/Files/MissionData.h"
 #include "shared/Map/NavMap.h"
+#include "support/ProxyFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ struct Sent {
     bool operator==(const Sent&) const = default;
 };
 
-class MissionTest : public ClientTest::StateMgrFixture {
+class MissionTest : public ClientTest::ProxyFixture {
 protected:
     MissionTest()
     {
@@ -89,16 +89,12 @@ protected:
         rules->rebuildMissionIndex();
         texts.add("NamingText", Core::RefPtr<Client::MissionText>(text.get()));
         client.missionTexts = &texts;
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
+        showWorld(world.get());
         player->kind = Database::Trader::kHumanPlayer;
-        observation().setLocalPlayer(player.get());
-        observation().setLocalPlayerSlot(2);
+        makeLocal(player.get(), 2);
         town->index = 7;
-        client.proxies.connect(&client);
     }
-    ~MissionTest() override
+    void TearDown() override
     {
         for (const auto& mission : world->missionBlock().missions) {
             mission->releaseReferences();
@@ -106,12 +102,8 @@ protected:
         for (const auto& mission : world->missionBlock().finishedMissions) {
             mission->releaseReferences();
         }
-        client.proxies.reset();
-        simulation.reset();
-        client.simulation = nullptr;
+        ProxyFixture::TearDown();
         client.translation.clear();
-        observation().clear();
-        observation().destroy();
     }
 
     UiProxyMission& missions() { return client.proxies.mission(); }
@@ -163,14 +155,12 @@ protected:
         return kinds;
     }
 
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
     Core::RefPtr<Database::Trader> player = Core::makeRef<Database::Trader>();
     Core::RefPtr<Database::Trader> rival = Core::makeRef<Database::Trader>();
     Core::RefPtr<Database::Town> town = Core::makeRef<Database::Town>();
     Core::RefPtr<NamingText> text = Core::makeRef<NamingText>();
     Client::MissionTextRegistry texts;
-    Client::Simulation simulation;
     std::uint32_t nextId = 100;
 };
 

@@ -3,7 +3,6 @@
 // chat, the search and its history, the lobby account's results, avatars, kicks and the end of
 // the connection; and a sign-in at the lobby service on 127.0.0.1.
 #include "client/PostedMessages.h"
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionPlayer.h"
 #include "client/LoginData.h"
@@ -23,6 +22,7 @@
 #include "services/integration/Matchmaking/ProcessRequests.h"
 #include "services/integration/Platform_Win32.h"
 #include "support/Loopback.h"
+#include "support/ProxyFixture.h"
 #include "support/StartedCore.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ Shared::ClientInfo peer(std::uint64_t guid, std::u16string_view name, std::uint8
     return info;
 }
 
-class NetProxyTest : public ClientTest::StateMgrFixture {
+class NetProxyTest : public ClientTest::ProxyFixture {
 protected:
     NetProxyTest()
     {
@@ -61,13 +61,8 @@ protected:
         account.init(&client, Client::LoginData{"Hanna", "secret"});
         client.options.current.values.game.chatDisplayTime = 10;
         client.server.ownGuid = kOwnGuid;
-        client.proxies.connect(&client);
+        connectProxies();
         takeSignals();
-    }
-    ~NetProxyTest() override
-    {
-        client.proxies.reset();
-        observation().clear();
     }
 
     UiProxyNet& net() { return client.proxies.net(); }

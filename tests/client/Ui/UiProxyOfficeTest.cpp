@@ -2,7 +2,6 @@
 // screen's opening with its inside loop, the guard limit, the administrator's orders and their
 // price factors, the clipboard, the town switch, the home relocation, and the pages' records.
 #include "../ActiveSound.h"
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionGuild.h"
 #include "client/Action/Send/ActionStoreKeeper.h"
 #include "client/Simulation/Simulation.h"
@@ -21,6 +20,7 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "support/ProxyFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,20 +36,18 @@ using Client::UiProxyOffice;
 constexpr std::uint32_t kCheapGood = 2; // base price 15
 constexpr std::uint32_t kDearGood = 7;  // base price 100
 
-class OfficeTest : public ClientTest::StateMgrFixture {
+class OfficeTest : public ClientTest::ProxyFixture {
 protected:
     OfficeTest()
     {
-        client.proxies.connect(&client);
+        connectProxies();
         player->kind = Database::Trader::kHumanPlayer;
         player->playerData = Core::makeRef<Database::PlayerData>();
         player->homeTown = home;
         observation().setLocalPlayer(player.get());
         rules->goodsPrices.standardPrices[kCheapGood] = 15;
         rules->goodsPrices.standardPrices[kDearGood] = 100;
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
+        showWorld(world.get());
         std::uint8_t index = 0;
         for (Database::Town* each : {town.get(), home.get(), third.get()}) {
             each->attachData(world.get(), index++, Core::makeRef<Database::HideoutData>().get());
@@ -59,13 +57,13 @@ protected:
         town->setMarket(market.get());
         market->setCountValue(1000);
     }
-    ~OfficeTest() override
+    void TearDown() override
     {
         office().setClient(nullptr); // lets its sound event go before the sound system goes
-        simulation.reset();
-        client.simulation = nullptr;
-        observation().clear();
-        observation().destroy();
+        ProxyFixture::TearDown();
+    }
+    ~OfficeTest() override
+    {
         for (const auto& each : player->offices) {
             if (each->storeKeeper) {
                 each->storeKeeper->initialize(nullptr);
@@ -117,9 +115,7 @@ protected:
     Core::RefPtr<Database::Town> home = Core::makeRef<Database::Town>();
     Core::RefPtr<Database::Town> third = Core::makeRef<Database::Town>();
     Core::RefPtr<Database::TradeContainer> market = Core::makeRef<Database::TradeContainer>();
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
-    Client::Simulation simulation;
 };
 
 TEST_F(OfficeTest, OpeningNeedsAnOfficeInTheCurrentTownAndPlaysTheLoopUntilClosed)

@@ -2,7 +2,6 @@
 // are real: requests are read back from the send queue, window requests from the state manager,
 // dialogs from the dialog list and signals from the GUI player's queue.
 #include "client/PostedMessages.h"
-#include "../StateMgrFixture.h"
 #include "NamedTexts.h"
 #include "client/Action/Send/ActionSeaBattle.h"
 #include "client/Action/Send/ActionTrade.h"
@@ -19,6 +18,7 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
+#include "support/ProxyFixture.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -42,23 +42,17 @@ struct Ships {
     std::uint32_t unarmed = 0;
 };
 
-class SeaBattleProxyTest : public ClientTest::StateMgrFixture {
+class SeaBattleProxyTest : public ClientTest::ProxyFixture {
 protected:
     SeaBattleProxyTest()
     {
-        client.proxies.connect(&client);
-        observation().setLocalPlayer(player);
-        observation().setLocalPlayerSlot(0);
-        goTo(StateMgr::kSeaMap);
-        sendQueue.clear();
-        takeSignals();
+        connectProxies();
+        makeLocal(player);
+        enter(StateMgr::kSeaMap);
     }
-    ~SeaBattleProxyTest() override
+    void TearDown() override
     {
-        observation().clear();
-        observation().destroy();
-        client.proxies.reset();
-        sendQueue.clear();
+        ProxyFixture::TearDown();
         client.translation.clear();
         const std::vector<Core::RefPtr<SeaBattle>> battles(world->seaBattles().begin(), world->seaBattles().end());
         for (const auto& battle : battles) {

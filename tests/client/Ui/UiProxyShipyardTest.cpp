@@ -3,7 +3,6 @@
 // requests from the state manager, dialogs from the dialog list, the sound from the null device's
 // event list.
 #include "client/PostedMessages.h"
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionConvoy.h"
 #include "client/Action/Send/ActionShip.h"
 #include "client/Simulation/Simulation.h"
@@ -24,6 +23,7 @@
 #include "core/StringDatabase.h"
 #include "sound/EventSystem/EventSystem.h"
 #include "sound/SoundSystem.h"
+#include "support/ProxyFixture.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ using Client::UiProxyShipyard;
 constexpr std::uint32_t kFullHull = 100000; // thousandths
 constexpr std::uint32_t kNow = 1200;
 
-class ShipyardProxyTest : public ClientTest::StateMgrFixture {
+class ShipyardProxyTest : public ClientTest::ProxyFixture {
 protected:
     ShipyardProxyTest()
     {
@@ -57,9 +57,7 @@ protected:
         rules->shipTypes[2].sections.resize(2);
         rules->shipTypes[2].capacityLosses = {0};
         rules->upgradeTables.shipUpgrades.resize(2);
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
+        showWorld(world.get());
         world->setWorldTime(kNow);
         yard = Core::makeRef<Database::ShipYard>();
         yard->initialize(home);
@@ -67,22 +65,8 @@ protected:
         yard->setShorts(0x5, 0x7); // types 0 and 2 in both masks
         yard->setBuildClock(1000);
         player->addMoney(1000000, 0);
-        client.proxies.connect(&client);
-        observation().setLocalPlayer(player);
-        observation().setLocalPlayerSlot(0);
-        goTo(StateMgr::kTown);
-        observation().observeTown(home);
-        sendQueue.clear();
-        takeSignals();
-    }
-    ~ShipyardProxyTest() override
-    {
-        client.proxies.reset();
-        observation().clear();
-        observation().destroy();
-        sendQueue.clear();
-        simulation.reset();
-        client.simulation = nullptr;
+        makeLocal(player);
+        enter(StateMgr::kTown, home);
     }
 
     UiProxyShipyard& proxy() { return client.proxies.shipyard(); }
@@ -155,8 +139,6 @@ protected:
         client.proxies.building().dispatchDialogAnswer(client.proxies.dialogList(), entries.back()->dialog.get());
     }
 
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Client::Simulation simulation;
     Database::WorldOwner world = TestSupport::TestWorld()
                                      .town({.market = true})
                                      .trader({.home = 0, .player = true})

@@ -1,12 +1,12 @@
 // The statistics proxy over a client with a player and a world: the balance's pairs and the
 // chart's window, points, bounds and compression.
-#include "../StateMgrFixture.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/UiProxyStatistics.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
+#include "support/ProxyFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,24 +17,15 @@ namespace {
 using Client::UiProxyStatistics;
 using Client::UiStatistic;
 
-class StatisticsTest : public ClientTest::StateMgrFixture {
+class StatisticsTest : public ClientTest::ProxyFixture {
 protected:
     StatisticsTest()
     {
-        client.proxies.connect(&client);
+        connectProxies();
         player->playerData = Core::makeRef<Database::PlayerData>();
         observation().setLocalPlayer(player.get());
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
         world->setWorldTime(3 * Database::GameDate::kStepsPerYear + 40 * 256 + 7); // 10 February of year 3
-        simulation.setWorld(world.get());
-    }
-    ~StatisticsTest() override
-    {
-        simulation.reset();
-        client.simulation = nullptr;
-        observation().clear();
-        observation().destroy();
+        showWorld(world.get());
     }
 
     Database::PlayerStatistics& history() { return player->playerData->statistics(); }
@@ -54,9 +45,7 @@ protected:
     UiProxyStatistics& statistics() { return client.proxies.statistics(); }
 
     Core::RefPtr<Database::Trader> player = Core::makeRef<Database::Trader>();
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
     Core::RefPtr<Database::World> world = Core::makeRef<Database::World>();
-    Client::Simulation simulation;
 };
 
 TEST_F(StatisticsTest, TheBalanceSumsTenAndThirtyDaysOfEachCategoryInTheLogbooksOrder)

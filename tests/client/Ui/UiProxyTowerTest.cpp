@@ -36,12 +36,13 @@ protected:
         }
         world->setWorldTime(1000);
     }
-    ~TowerProxyTest() override
+    void TearDown() override
     {
         if (home->townBattle) {
             home->townBattle->releaseAll();
             home->setTownBattle(nullptr);
         }
+        TownBuildingFixture::TearDown();
     }
 
     UiProxyTower& proxy() { return client.proxies.tower(); }

@@ -2,7 +2,6 @@
 // manager, send queue and GUI signals are real: requests are read back from the send queue,
 // window requests from the state manager.
 #include "client/PostedMessages.h"
-#include "../StateMgrFixture.h"
 #include "../VideoOnShow.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionPlayer.h"
@@ -17,6 +16,7 @@
 #include "client/Simulation/Simulation.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/GoodsTrade.h"
+#include "support/ProxyFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,23 +30,20 @@ namespace {
 using Client::UiProxyTrade;
 using Client::StateMgr;
 
-class MarketTest : public ClientTest::StateMgrFixture {
+class MarketTest : public ClientTest::ProxyFixture {
 protected:
     static constexpr std::uint32_t kGood = 3;
 
     MarketTest()
     {
-        client.proxies.connect(&client);
+        connectProxies();
         market->setCapacity(Database::GoodsContainer::kUnlimited);
         town->setMarket(market.get());
         town->index = 1;
-        observation().setLocalPlayer(player.get());
-        observation().setLocalPlayerSlot(0);
+        makeLocal(player.get());
     }
     ~MarketTest() override
     {
-        observation().clear();
-        observation().destroy();
         convoy->initialize(nullptr, nullptr, 0);
         for (const auto& office : player->offices) {
             office->initialize(nullptr, nullptr, nullptr, nullptr); // the office and its owner hold each other
@@ -436,11 +433,6 @@ protected:
         simulation.init(&client, *rules);
         client.simulation = &simulation;
     }
-    ~WorldTest() override
-    {
-        simulation.reset();
-        client.simulation = nullptr;
-    }
     std::vector<ClientTest::Signal> dayChanges()
     {
         std::vector<ClientTest::Signal> changes;
@@ -451,9 +443,6 @@ protected:
         }
         return changes;
     }
-
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Client::Simulation simulation;
 };
 
 TEST_F(WorldTest, ANewDayIsAnnouncedOnceAndALoadedGameOnTheSameDayIsNot)
@@ -513,6 +502,34 @@ TEST_F(WorldTest, APurchaseBeyondTheMoneyIsInvalidWhileASaleIsPricedAndSent)
     EXPECT_EQ(trades[0]->payload().convoy.get(), convoy.get());
     EXPECT_EQ(trades[0]->payload().amount, 10u);
     EXPECT_TRUE(trades[0]->payload().sell);
+    trade().close();
+}
+
+TEST_F(WorldTest, APurchaseTheMoneyPaysOnlyPartlyIsQuotedAndSentAsTheUnitsItCovers)
+{
+    rules->goodsPrices.standardPrices[kGood] = 100;
+    observation().observeConvoy(convoy.get());
+    openMarket();
+    auto world = Core::makeRef<Database::World>();
+    simulation.setWorld(world.get());
+    market->setGoods(kGood, 100, 0.0f);
+    const std::int32_t fourUnits = Shared::DbAccess::buyPrice(*rules, *world, kGood, *market, 4);
+    ASSERT_LT(fourUnits + 1, Shared::DbAccess::buyPrice(*rules, *world, kGood, *market, 5));
+    player->addMoney(fourUnits + 1, 0);
+    trade().selectGood(kGood);
+    trade().setSteps(10);
+    EXPECT_TRUE(trade().recompute()) << "the server would sell the four units the money pays for";
+    EXPECT_EQ(trade().amount(), 4u);
+    EXPECT_EQ(trade().total(), fourUnits);
+    EXPECT_EQ(trade().steps(), 10) << "the slider stays where the player put it";
+    EXPECT_EQ(trade().selection().unitPrice, Shared::DbAccess::unitPrice(*rules, 96, *market, kGood, *world))
+        << "the unit price after the four units";
+    sendQueue.clear();
+    trade().commit();
+    const auto trades = queued<Client::ActionTrade>();
+    ASSERT_EQ(trades.size(), 1u);
+    EXPECT_EQ(trades[0]->payload().amount, 4u);
+    EXPECT_FALSE(trades[0]->payload().sell);
     trade().close();
 }
 

@@ -2,7 +2,6 @@
 // user messages are real and whose simulation holds a small world: three towns joined by one
 // land route between towns 0 and 1, and the player's cart trains with names of his own.
 #include "../PostedMessages.h"
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionTrek.h"
 #include "client/Simulation/ClientSeaMap.h"
 #include "client/Simulation/Simulation.h"
@@ -16,6 +15,7 @@
 #include "database/World/World.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/SeaMap.h"
+#include "support/ProxyFixture.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ using ClientTest::Signal;
 constexpr std::uint32_t kFleetRow = 16;
 constexpr std::uint32_t kFleetList = 17;
 
-class TrekListTest : public ClientTest::StateMgrFixture {
+class TrekListTest : public ClientTest::ProxyFixture {
 protected:
     TrekListTest()
     {
@@ -61,20 +61,16 @@ protected:
             rules->landRoutes.routes.push_back(route);
         }
         rules->tradeSystem.cart.capacity = 120;
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        simulation.setWorld(world.get());
+        showWorld(world.get());
         Database::TownSiteSet open;
         open.setUnchecked(0);
         simulation.seaMap().model()->landRoutes().rebuild(open);
 
-        client.proxies.connect(&client);
         for (Database::Town* town : towns) {
             client.proxies.townList().addTown(town);
             client.translation.getId(*town);
         }
-        observation().setLocalPlayer(player);
-        observation().setLocalPlayerSlot(0);
+        makeLocal(player);
         goTo(StateMgr::kSeaMap);
 
         beta = &addTrek(towns[0], 1, 4, 300);
@@ -84,16 +80,12 @@ protected:
         sendQueue.clear();
         takeSignals();
     }
-    ~TrekListTest() override
+    void TearDown() override
     {
-        client.proxies.reset();
-        observation().clear();
-        observation().destroy();
         for (const auto& trek : treks) {
             trek->dissolve();
         }
-        simulation.reset();
-        client.simulation = nullptr;
+        ProxyFixture::TearDown();
     }
 
     UiProxyTrekList& list() { return client.proxies.trekList(); }
@@ -135,8 +127,6 @@ protected:
         takeSignals();
     }
 
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Client::Simulation simulation;
     Database::WorldOwner world;
     std::vector<Database::Town*> towns;
     Database::Trader* player = nullptr;

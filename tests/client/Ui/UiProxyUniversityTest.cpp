@@ -128,7 +128,11 @@ protected:
         world->sovereigns().push_back(sovereign);
         client.proxies.townList().addTown(home);
     }
-    ~TownGateProxyTest() override { sovereign->releaseContents(); }
+    void TearDown() override
+    {
+        sovereign->releaseContents();
+        TownBuildingFixture::TearDown();
+    }
 
     Client::UiProxyTownGate& proxy() { return client.proxies.townGate(); }
     Core::RefPtr<Database::Sovereign> sovereign;

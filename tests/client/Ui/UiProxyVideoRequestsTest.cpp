@@ -3,7 +3,6 @@
 // rivals' town messages, the tips' spacing, the rivals' warnings, the mission dialogs with their
 // mission texts, tutorials and waiting for the player's screens, and refused windows. Then the
 // state manager's boot step with the boot video, and the campaign's intro.
-#include "../StateMgrFixture.h"
 #include "client/Action/Send/ActionGame.h"
 #include "client/Action/Send/ActionPlayer.h"
 #include "client/Action/Send/ActionTown.h"
@@ -26,6 +25,7 @@
 #include "database/Traders/Mission.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
+#include "database/World/GameDate.h"
 #include "database/World/World.h"
 #include "l10n/L10nLib.h"
 #include "l10n/TableFixtures.h"
@@ -33,6 +33,7 @@
 #include "shared/Data/Files/MissionData.h"
 #include "shared/Sync/RtEventList.h"
 #include "shared/Sync/Translation.h"
+#include "support/ProxyFixture.h"
 #include "support/RuleValuesDouble.h"
 #include "support/Singletons.h"
 
@@ -50,7 +51,7 @@ namespace {
 using Client::StateMgr;
 using Client::UiProxyVideo;
 
-constexpr std::uint32_t kDay = UiProxyVideo::kStepsPerDay;
+constexpr std::uint32_t kDay = Database::GameDate::kStepsPerDay;
 constexpr std::uint32_t kMissionId = 4711;
 
 struct Panel {
@@ -510,16 +511,15 @@ TEST_F(VideoRequestsTest, ARefusedWindowLeavesTheEntryOnShowWithoutAScreenUntilT
 
 // The state manager's way out of the boot state and the new game's intro, over a client whose
 // state manager is real and whose proxies are connected.
-class BootVideoTest : public ClientTest::StateMgrFixture {
+class BootVideoTest : public ClientTest::ProxyFixture {
 protected:
     BootVideoTest()
     {
         config.data.bootVideo = "video/boot.vid";
         config.data.introVideo = "video/intro.vid";
         client.clientConfig = &config;
-        client.proxies.connect(&client);
+        connectProxies();
     }
-    ~BootVideoTest() override { client.proxies.reset(); }
 
     Client::UiProxyVideo& video() { return client.proxies.video(); }
     bool windowOpen(std::uint32_t window) const { return windowMovie(window) != nullptr; }

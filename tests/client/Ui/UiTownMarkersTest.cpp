@@ -1,7 +1,6 @@
 // The town list's sea-map markers, fleet steps and counts, rank progress and the resident's
 // texts, over a client whose state manager and send queue are real and whose simulation holds an
 // authored world and rule tables; the names come from a small string table and name manager.
-#include "../StateMgrFixture.h"
 #include "NamedTexts.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/NameTexts.h"
@@ -11,6 +10,7 @@
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/Names/NameMgr.h"
+#include "support/ProxyFixture.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -50,34 +50,30 @@ using ClientTest::NamedTexts;
 
 std::u16string textOf(const Core::WideString& text) { return std::u16string(text.view()); }
 
-class TownMarkersTest : public ClientTest::StateMgrFixture {
+class TownMarkersTest : public ClientTest::ProxyFixture {
 protected:
     TownMarkersTest()
     {
         client.names = texts.names();
-        client.proxies.connect(&client);
+        connectProxies();
         rules->towns.resize(2);
         rules->towns[0].minimapX = 120;
         rules->towns[0].minimapY = 340;
         rules->towns[0].symbolPosition = {10.0f, 1.0f, 20.0f, 0.0f};
         rules->towns[1].symbolPosition = {30.0f, 2.0f, 40.0f, 0.0f};
-        simulation.init(&client, *rules);
-        client.simulation = &simulation;
-        goTo(StateMgr::kTown); // entering a main state lets the simulation's world go: it comes after
-        simulation.setWorld(world.get());
+        goTo(StateMgr::kTown); // entering a main state lets a simulation's world go: it comes after
+        showWorld(world.get());
         observation().setLocalPlayer(&player());
         for (const auto& town : world->towns()) {
             towns().addTown(town.get());
         }
     }
-    ~TownMarkersTest() override
+    void TearDown() override
     {
         for (Database::Mover* mover : m_linked) {
             mover->unlink();
         }
-        observation().clear();
-        simulation.reset();
-        client.simulation = nullptr;
+        ProxyFixture::TearDown();
     }
 
     UiProxyTownList& towns() { return client.proxies.townList(); }
@@ -111,8 +107,6 @@ protected:
         m_linked.push_back(&mover);
     }
 
-    Core::RefPtr<Shared::DataMgr> rules = Core::makeRef<Shared::DataMgr>();
-    Client::Simulation simulation;
     NamedTexts texts{kTexts};
     Database::SeaMapNode m_anchor;
     std::vector<Database::Mover*> m_linked;

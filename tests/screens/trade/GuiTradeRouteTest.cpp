@@ -9,6 +9,7 @@
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/UiProxyAutoTrade.h"
 #include "core/Messaging/MessageCentral.h"
+#include "database/GameNumbers.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Trade/AutoTradeStop.h"
 #include "database/Trade/GoodsContainer.h"
@@ -80,7 +81,7 @@ protected:
             rules->towns[towns[i]->index].minimapX = positions[i][0];
             rules->towns[towns[i]->index].minimapY = positions[i][1];
         }
-        for (std::uint32_t good = 0; good < UiProxyAutoTrade::kGoodCount; ++good) {
+        for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             rules->goodsPrices.standardPrices[good] = 100;
         }
         simulation.init(&client, *rules);

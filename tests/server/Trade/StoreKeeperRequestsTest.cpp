@@ -3,6 +3,7 @@
 // out of use, its amount and price, the priority order, the keep flags, a pasted copy of every
 // setting, and what a sender may not change.
 #include "database/Events/EventTownStoreKeeper.h"
+#include "database/GameNumbers.h"
 #include "database/SeaMap/HideoutData.h"
 #include "database/Towns/Town.h"
 #include "database/Trade/StoreKeeper.h"
@@ -94,7 +95,7 @@ auto toKeeper(Request request, OfficePick office = &Records::office0)
 Paste pasted(const Paste::Order& order, std::uint32_t mask1, std::uint32_t mask0)
 {
     Paste paste{.order = order, .mask1 = mask1, .mask0 = mask0};
-    for (std::uint32_t good = 0; good < Paste::kGoodCount; ++good) {
+    for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         const auto i = static_cast<std::int32_t>(good);
         paste.entries[good] = {.price0 = 0.5f + static_cast<float>(good),
                                .price1 = -1.0f - static_cast<float>(good),

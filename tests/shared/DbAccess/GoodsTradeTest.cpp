@@ -190,6 +190,43 @@ TEST_F(GoodsTradeTest, ATraderGetsTheStockHisMoneyCovers)
     EXPECT_EQ(DbAccess::affordableAmount(*m_tables, *m_market, kGrain, 5, *m_trader), (PricedAmount{}));
 }
 
+TEST_F(GoodsTradeTest, TheQuoteClampsAPurchaseToTheMoneyAndASaleToTheUnitsHeld)
+{
+    struct Case {
+        const char* what;
+        bool sell;
+        std::uint32_t stock;
+        std::uint32_t amount;
+        std::int32_t money; // a purchase's
+        std::uint32_t held; // a sale's
+        PricedAmount quote;
+    };
+    const Case cases[] = {
+        {"enough money: the whole stock", false, 4, 10, 1000, 0, {4, 75}},
+        {"money for exactly the stock", false, 4, 10, 75, 0, {4, 75}},
+        {"money for part: the units it covers", false, 100, 50, 73, 0, {14, 70}},
+        {"no money", false, 100, 50, 0, 0, {}},
+        {"debts", false, 100, 50, -40, 0, {}},
+        {"nothing asked", false, 100, 0, 1000, 0, {0, 0}},
+        {"a sale of units held", true, 4, 4, 0, 30, {4, 65}},
+        {"a sale beyond the units held", true, 4, 10, 0, 2, {2, 33}},
+        {"a sale of nothing held", true, 4, 10, 0, 0, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stock(kGrain, c.stock);
+        const PricedAmount quote =
+            c.sell ? DbAccess::quoteSale(*m_tables, *m_world, *m_market, kGrain, c.amount, c.held)
+                   : DbAccess::quotePurchase(*m_tables, *m_world, *m_market, kGrain, c.amount, c.money);
+        EXPECT_EQ(quote, c.quote);
+        if (!c.sell) {
+            giveMoney(c.money);
+            EXPECT_EQ(DbAccess::affordableAmount(*m_tables, *m_market, kGrain, c.amount, *m_trader), c.quote)
+                << "the trader's form quotes alike";
+        }
+    }
+}
+
 TEST_F(GoodsTradeTest, TransfersCarryThePriceIntoTheReceiversAverage)
 {
     GoodsContainer cargo;

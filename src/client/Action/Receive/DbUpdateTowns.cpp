@@ -40,7 +40,6 @@ constexpr std::uint32_t kSpeechChurch = 33;
 constexpr std::uint32_t kSpeechOffice = 8;
 constexpr std::uint32_t kHintBusiness = 6;
 constexpr std::uint32_t kHintProcessing = 7;
-constexpr std::uint8_t kRawGoods = 20; // a business producing a good below this one gives hint 6
 
 // The finish effect of the town view.
 constexpr std::uint32_t kFinishEffect = 1;
@@ -267,8 +266,9 @@ void ActionDbUpdate<Shared::DbActionBuildingFinished>::execute(Shared::ActionCon
                 if (building->type == BuildingType::kTraderOffice) {
                     video->playEventSpeech(kSpeechOffice, town->index);
                 } else if (building->type < BuildingType::kProductionCount) {
-                    video->playAdvisorHint(producedGood(building->type) < kRawGoods ? kHintBusiness : kHintProcessing,
-                                           town->index);
+                    video->playAdvisorHint(
+                        producedGood(building->type) < Database::kGoodCount ? kHintBusiness : kHintProcessing,
+                        town->index);
                 }
             }
         }

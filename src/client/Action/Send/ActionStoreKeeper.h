@@ -2,6 +2,7 @@
 // The store keepers of the trading offices (shared/Request/StoreKeeperRequests.h): hiring and
 // dismissing one, and his orders per good.
 #include "client/Action/Send/SendRequest.h"
+#include "database/GameNumbers.h"
 #include "shared/Request/StoreKeeperRequests.h"
 
 #include <array>
@@ -54,8 +55,7 @@ public:
 // Every good's orders at once, as copied from another storekeeper.
 class ActionStoreKeeperPaste final : public SendRequest<Shared::StoreKeeperPasteRequest> {
 public:
-    static constexpr std::size_t kGoodCount = Shared::StoreKeeperPasteRequest::kGoodCount;
-    using Modes = std::array<std::uint32_t, kGoodCount>;
+    using Modes = std::array<std::uint32_t, Database::kGoodCount>;
     using Entries = Shared::StoreKeeperPasteRequest::Entries;
 
     // A mode travels as its low byte. Bit i of a mask stands for good i.
@@ -73,7 +73,7 @@ private:
     static Shared::StoreKeeperPasteRequest::Order lowBytes(const Modes& modes)
     {
         Shared::StoreKeeperPasteRequest::Order order{};
-        for (std::size_t good = 0; good < kGoodCount; ++good) {
+        for (std::size_t good = 0; good < Database::kGoodCount; ++good) {
             order[good] = static_cast<std::uint8_t>(modes[good]);
         }
         return order;

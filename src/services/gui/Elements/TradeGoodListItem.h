@@ -2,6 +2,7 @@
 // A row of the trade screens' goods lists: the good's icon, the mark of the goods the town
 // produces, and the row's text centred in the row's colour.
 
+#include "database/GameNumbers.h"
 #include "services/gui/Elements/GuiList.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ public:
     static constexpr const char* kTypeName = "TradeGoodListItem";
     static constexpr std::uint32_t kTypeId = typeIdOf(kTypeName);
     // Goods 0..19; 20 is none.
-    static constexpr std::int32_t kNoGood = 20;
+    static constexpr std::int32_t kNoGood = static_cast<std::int32_t>(Database::kNoGood);
 
     TradeGoodListItem(const char16_t* text, std::int32_t id, std::int32_t colour, std::int32_t good, bool production);
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "database/GameNumbers.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -29,7 +31,7 @@ struct RankRequirement {
 // The ranks' requirements ("/ini/playerdata.ini", section "Rank"), lowest rank first.
 struct RankRequirementData {
     static constexpr std::uint32_t kLayoutVersion = 0;
-    static constexpr std::uint8_t kMaxGoods = 20;
+    static constexpr std::uint8_t kMaxGoods = static_cast<std::uint8_t>(Database::kGoodCount);
 
     void read(const IniValues& ini);
 
