@@ -45,8 +45,17 @@ GuiElement* plain(const char* path, const ScreenServices&)
 
 // One screen a row: its class name and how it is made from the client's services.
 const auto kScreens = std::to_array<Entry>({
-    {GuiTrade::kTypeName, &plain<GuiTrade>},
-    {GuiLogbook::kTypeName, &plain<GuiLogbook>},
+    {GuiTrade::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiTrade(path, {s.proxies.trade(), s.proxies.townList(), s.proxies.screenFlags(),
+                                    s.client != nullptr ? s.client->getSound() : nullptr,
+                                    s.client != nullptr ? s.client->getDevice() : nullptr});
+     }},
+    {GuiLogbook::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiLogbook(path, {s.proxies.logbook(), s.proxies.logbookWindow(), s.proxies.statistics(),
+                                      s.client != nullptr ? s.client->getGuiSignals() : nullptr});
+     }},
     {GuiExpedition::kTypeName, &plain<GuiExpedition>},
     {GuiCreateConvoy::kTypeName, &plain<GuiCreateConvoy>},
     {GuiOrganizeShips::kTypeName, &plain<GuiOrganizeShips>},
@@ -59,7 +68,10 @@ const auto kScreens = std::to_array<Entry>({
     {GuiSeabattleEscapeDialog::kTypeName, &plain<GuiSeabattleEscapeDialog>},
     {GuiSeabattleResultDefaultDialog::kTypeName, &plain<GuiSeabattleResultDefaultDialog>},
     {GuiSeabattleTransfer::kTypeName, &plain<GuiSeabattleTransfer>},
-    {GuiTradeRouteLoadSave::kTypeName, &plain<GuiTradeRouteLoadSave>},
+    {GuiTradeRouteLoadSave::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiTradeRouteLoadSave(path, {s.proxies.autoTrade()});
+     }},
     {GuiTradeRoute::kTypeName, &plain<GuiTradeRoute>},
     {GuiCameraControl::kTypeName, &plain<GuiCameraControl>},
     {GuiSeaMap::kTypeName,

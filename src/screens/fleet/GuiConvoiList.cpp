@@ -249,8 +249,10 @@ bool GuiConvoiList::init()
     }
     m_headline = text("bg.headline");
     kept.push_back(m_headline.get());
-    const GuiRowFactory factories[] = {&ConvoyListElement::create, &ShipsListElement::create,
-                                       &TreckListElement::create, &BaseListElement::create};
+    const GuiRowFactory factories[] = {&ClipListElement::create<ConvoyListElement>,
+                                       &ClipListElement::create<ShipsListElement>,
+                                       &ClipListElement::create<TreckListElement>,
+                                       &ClipListElement::create<BaseListElement>};
     for (std::size_t i = 0; i < m_lists.size(); ++i) {
         m_lists[i] = createList(at(kListPaths[i]).c_str(), ControlParts::freshElementId(), factories[i], kListRows, 1,
                                 kListFlags);

@@ -216,13 +216,12 @@ void TradeRouteSettingListItem::fillRow(GuiListElement* row, bool force)
     row->setVariableBool("button_set.icon_ware.button_set.prod._visible", producedHere);
 }
 
-TradeRouteSettingListElement::TradeRouteSettingListElement(const char* path, std::int32_t elementId)
-    : GuiListElement(path, elementId, 0, kClickSound)
+TradeRouteSettingListElement::TradeRouteSettingListElement(const char* path, std::int32_t elementId, std::int32_t row)
+    : ClipListElement(path, elementId), m_row(row)
 {
-    setKind(kElementKind);
 }
 
-TradeRouteSettingListElement::~TradeRouteSettingListElement()
+void TradeRouteSettingListElement::releaseChildren()
 {
     m_ware = nullptr;
     m_stock = nullptr;
@@ -230,33 +229,14 @@ TradeRouteSettingListElement::~TradeRouteSettingListElement()
     m_price = nullptr;
 }
 
-GuiListElement* TradeRouteSettingListElement::create(const char* path, std::int32_t row, std::int32_t elementId)
+void TradeRouteSettingListElement::bindChildren()
 {
-    auto* element = new TradeRouteSettingListElement(path, elementId);
-    element->setRowIndex(row);
-    return element;
-}
-
-void TradeRouteSettingListElement::bindClip()
-{
-    GuiListElement::bindClip();
-    setShown(true);
-    setEnabled(true, true, true);
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const std::string base = std::string(getPath()) + ".button_set.";
-    const std::string warePath = base + "icon_ware";
-    m_ware = Core::makeRef<GuiButton>(warePath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
-    owner->addElementByPath(warePath.c_str(), m_ware.get(), true, kRowMouseMask);
-    const std::string stockPath = base + "button_stock";
-    m_stock = Core::makeRef<StockTownButton>(stockPath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
-    owner->addElementByPath(stockPath.c_str(), m_stock.get(), true, kRowMouseMask);
+    m_ware = addButton("icon_ware");
+    m_stock = add<StockTownButton>("button_stock", kRowMouse, ControlParts::freshElementId(), 0, kClickSound);
     const auto control = [&](const char* name, std::int32_t wrap, std::uint32_t options) {
-        const std::string path = base + name;
-        auto made = Core::makeRef<GuiValueControl>(ControlParts::freshElementId(), 0, path.c_str(), wrap, options);
-        owner->addElementByPath(path.c_str(), made.get(), false, 0);
+        auto made = addMade(name, kNoMouse, [&](const char* path) {
+            return Core::makeRef<GuiValueControl>(ControlParts::freshElementId(), 0, path, wrap, options);
+        });
         made->setSound(kSliderSound);
         return made;
     };
@@ -268,8 +248,7 @@ void TradeRouteSettingListElement::bindClip()
                                    static_cast<GuiFocusElement*>(m_stock.get()),
                                    static_cast<GuiFocusElement*>(m_amount.get()),
                                    static_cast<GuiFocusElement*>(m_price.get())}) {
-        ControlParts::connectPart(owner, child->elementId(), GuiMessage::kMouseWheel, this,
-                                  &TradeRouteSettingListElement::onChildWheel);
+        connect(*child, GuiMessage::kMouseWheel, &TradeRouteSettingListElement::onChildWheel);
     }
 }
 
@@ -454,7 +433,8 @@ bool GuiTradeRoute::init()
     m_noTrade =
         list("lists.goods.list_notrade", GuiList::defaultRowFactory(), kGoodsRows, kGoodsColumns, kNoTradeListFlags);
     m_settings =
-        list("lists.settings.vorgaben_liste", &TradeRouteSettingListElement::create, kSettingRows, 1, kSettingListFlags);
+        list("lists.settings.vorgaben_liste", &ClipListElement::create<TradeRouteSettingListElement>, kSettingRows, 1,
+             kSettingListFlags);
     m_townButtons.clear();
     m_townValues.assign(kTownButtons, 0);
     for (std::int32_t i = 0; i < kTownButtons; ++i) {

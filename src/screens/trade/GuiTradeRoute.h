@@ -7,6 +7,7 @@
 
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
+#include "screens/common/ClipListElement.h"
 #include "screens/common/ScreenPlacement.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
@@ -109,17 +110,13 @@ private:
 };
 
 // A row of the settings list: the good's icon, its source button and its amount and price.
-class TradeRouteSettingListElement : public GuiListElement {
-    NGFXGUI_TYPE(TradeRouteSettingListElement, GuiListElement)
+class TradeRouteSettingListElement : public ClipListElement {
+    NGFXGUI_TYPE(TradeRouteSettingListElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
 
-    TradeRouteSettingListElement(const char* path, std::int32_t elementId);
-    ~TradeRouteSettingListElement() override;
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-
-    void bindClip() override;
+    TradeRouteSettingListElement(const char* path, std::int32_t elementId, std::int32_t row);
 
     GuiButton* wareButton() const { return m_ware.get(); }
     StockTownButton* stockButton() const { return m_stock.get(); }
@@ -130,6 +127,8 @@ public:
     void setRowIndex(std::int32_t row) { m_row = row; }
 
 private:
+    void bindChildren() override;
+    void releaseChildren() override;
     void onChildWheel(const Core::Message&);
 
     std::int32_t m_row = 0;
