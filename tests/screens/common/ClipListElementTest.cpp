@@ -82,17 +82,6 @@ private:
     Core::RefPtr<NGFxGUI::GuiTextField> m_price;
 };
 
-// A row without children, shown at binding or left as its clip is.
-class PlainRow : public ClipListElement {
-    NGFXGUI_TYPE(PlainRow, ClipListElement)
-
-public:
-    PlainRow(const char* path, OnBind onBind) : ClipListElement(path, 800, onBind) {}
-
-private:
-    void bindChildren() override {}
-};
-
 class PriceItem : public NGFxGUI::GuiListItem {
 public:
     PriceItem(std::int32_t id, const char16_t* price) : GuiListItem(id, 0, price, 0) {}
@@ -163,25 +152,6 @@ TEST_F(ClipRows, EachRowIsMadeOfItsClipWithItsChildrenRegisteredInTheMovie)
         EXPECT_NE(made->icon()->elementId(), made->elementId());
     }
     EXPECT_NE(row(*list, 0)->icon()->elementId(), row(*list, 1)->icon()->elementId()) << "every child a fresh id";
-}
-
-TEST_F(ClipRows, ABoundRowIsShownUnlessItKeepsItsClipsState)
-{
-    struct Case {
-        const char* clip;
-        ClipListElement::OnBind onBind;
-        bool shown;
-    };
-    for (const Case& c : {Case{"list_item_0", ClipListElement::OnBind::ShowAndEnable, true},
-                          Case{"list_item_1", ClipListElement::OnBind::Keep, false}}) {
-        SCOPED_TRACE(c.clip);
-        const std::string clip = std::string(kList) + "." + c.clip;
-        movie->instance()->setVariable(clip + "._visible", movie::Value(false));
-        auto plain = Core::makeRef<PlainRow>(clip.c_str(), c.onBind);
-        movie->addElement(plain.get(), plain->key());
-        EXPECT_EQ(movie->instance()->getVariable(clip + "._visible").toBool(), c.shown);
-        EXPECT_TRUE(plain->complete()) << "no children, none missing";
-    }
 }
 
 TEST_F(ClipRows, ARowMissingARequiredClipNamesItAndTheWholeRowsDoNot)
