@@ -58,11 +58,16 @@ Core::WideString fleetTownText(const GuiElement* row, std::int32_t townIndex)
 {
     const GuiMovieBase* movie = row != nullptr ? row->movie() : nullptr;
     Client::UiProxySet* proxies = movie != nullptr ? movie->owner() : nullptr;
-    if (townIndex == -1 || proxies == nullptr) {
+    return proxies != nullptr ? fleetTownText(proxies->townList(), townIndex) : Core::WideString();
+}
+
+Core::WideString fleetTownText(const Client::UiProxyTownList& towns, std::int32_t townIndex)
+{
+    if (townIndex == -1) {
         return {};
     }
     std::string key;
-    proxies->townList().townNameKey(townIndex, key);
+    towns.townNameKey(townIndex, key);
     return key.empty() ? Core::WideString() : Core::fromTextId(key.c_str());
 }
 

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace Client {
+class UiProxyTownList;
+} // namespace Client
+
 namespace NGFxGUI {
 
 // The frame of the row icons by icon index: ship types 0..7, 8 the cart, 9 + good the goods,
@@ -28,6 +32,8 @@ inline constexpr double kConditionBarWidth = 93.0;
 // The localised name of the town at the town-list position of the row's movie; empty for -1 or
 // a position the list does not hold.
 Core::WideString fleetTownText(const GuiElement* row, std::int32_t townIndex);
+// The same from the town list itself.
+Core::WideString fleetTownText(const Client::UiProxyTownList& towns, std::int32_t townIndex);
 
 class BaseListItem : public GuiListItem {
 public:

@@ -72,7 +72,11 @@ const auto kScreens = std::to_array<Entry>({
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          return new GuiTradeRouteLoadSave(path, {s.proxies.autoTrade()});
      }},
-    {GuiTradeRoute::kTypeName, &plain<GuiTradeRoute>},
+    {GuiTradeRoute::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiTradeRoute(path, {s.proxies.autoTrade(), s.proxies.townList(), s.proxies.convoy(),
+                                         s.client != nullptr ? s.client->getSimulation() : nullptr});
+     }},
     {GuiCameraControl::kTypeName, &plain<GuiCameraControl>},
     {GuiSeaMap::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {

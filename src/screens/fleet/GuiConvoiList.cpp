@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <list>
+#include <optional>
 
 namespace NGFxGUI {
 
@@ -263,7 +264,11 @@ bool GuiConvoiList::init()
 
     // The trade-route and expedition pages.
     const std::string summaryPath = at("handelsroute.button_konvoi");
-    m_summary = Core::makeRef<GuiTradeRouteButton>(summaryPath.c_str(), ControlParts::freshElementId());
+    std::optional<GuiTradeRouteButton::Context> summaryContext;
+    if (Client::UiProxySet* set = proxies()) {
+        summaryContext.emplace(GuiTradeRouteButton::Context{set->convoy(), set->trekList(), set->townList()});
+    }
+    m_summary = Core::makeRef<GuiTradeRouteButton>(summaryPath.c_str(), ControlParts::freshElementId(), summaryContext);
     m_expeditionInfo = button("expedition.handel.button_info", 0);
     kept.push_back(m_expeditionInfo.get());
     if (m_expeditionInfo) {
