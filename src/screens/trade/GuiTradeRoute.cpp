@@ -721,7 +721,7 @@ void GuiTradeRoute::fillStopList()
 {
     m_stops->clear();
     UiProxyAutoTrade& proxy = m_context.routes;
-        const Database::AutoTradeLogic* route = proxy.selectedRoute();
+    const Database::AutoTradeLogic* route = proxy.selectedRoute();
     const std::size_t stops = route != nullptr ? route->stopCount() : 0;
     if (proxy.selectedStop() >= stops) {
         proxy.setSelectedStop(kNoStop);
@@ -751,7 +751,7 @@ void GuiTradeRoute::fillStopList()
 void GuiTradeRoute::fillGoodsLists()
 {
     UiProxyAutoTrade& proxy = m_context.routes;
-        const Database::AutoTradeLogic* route = proxy.selectedRoute();
+    const Database::AutoTradeLogic* route = proxy.selectedRoute();
     const std::uint8_t selected = proxy.selectedStop();
     const Database::AutoTradeStop* stop =
         route != nullptr && selected < route->stopCount() ? route->stop(selected) : nullptr;
@@ -827,7 +827,7 @@ void GuiTradeRoute::setStockTooltip(bool flag)
 void GuiTradeRoute::fillSettings()
 {
     UiProxyAutoTrade& proxy = m_context.routes;
-        const Database::AutoTradeLogic* route = proxy.selectedRoute();
+    const Database::AutoTradeLogic* route = proxy.selectedRoute();
     const std::uint8_t selected = proxy.selectedStop();
     const Database::AutoTradeStop* stop =
         route != nullptr && selected < route->stopCount() ? route->stop(selected) : nullptr;
@@ -1010,7 +1010,7 @@ void GuiTradeRoute::switchDirection()
 {
     UiProxyAutoTrade& proxy = m_context.routes;
     proxy.setSide(proxy.side() == UiProxyAutoTrade::kLoadSide ? UiProxyAutoTrade::kUnloadSide
-                                                                : UiProxyAutoTrade::kLoadSide);
+                                                              : UiProxyAutoTrade::kLoadSide);
     const bool shown = m_stock->stockFlag();
     m_stock->setStockFlag(m_savedStockFlag);
     m_savedStockFlag = shown;
