@@ -60,7 +60,8 @@ void BM_TradeListRefresh(benchmark::State& state)
     auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
     auto owner = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, &proxies, player.get());
     owner->attachView(std::make_unique<movie::MovieView>(read.movie));
-    auto screen = Core::makeRef<NGFxGUI::GuiTrade>("_level0.trade");
+    auto screen = Core::makeRef<NGFxGUI::GuiTrade>(
+        "_level0.trade", NGFxGUI::GuiTrade::Context{proxies.trade(), proxies.townList(), proxies.screenFlags()});
     owner->addElement(screen.get(), screen->key());
     if (!screen->init()) {
         state.SkipWithError("the market does not bind its movie");

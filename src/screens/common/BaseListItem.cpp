@@ -58,11 +58,16 @@ Core::WideString fleetTownText(const GuiElement* row, std::int32_t townIndex)
 {
     const GuiMovieBase* movie = row != nullptr ? row->movie() : nullptr;
     Client::UiProxySet* proxies = movie != nullptr ? movie->owner() : nullptr;
-    if (townIndex == -1 || proxies == nullptr) {
+    return proxies != nullptr ? fleetTownText(proxies->townList(), townIndex) : Core::WideString();
+}
+
+Core::WideString fleetTownText(const Client::UiProxyTownList& towns, std::int32_t townIndex)
+{
+    if (townIndex == -1) {
         return {};
     }
     std::string key;
-    proxies->townList().townNameKey(townIndex, key);
+    towns.townNameKey(townIndex, key);
     return key.empty() ? Core::WideString() : Core::fromTextId(key.c_str());
 }
 
@@ -144,17 +149,6 @@ Core::RefPtr<BaseListItem> makeFreeCartsItem(std::int32_t townId, std::int32_t t
 // ---------------------------------------------------------------------------------------------
 // The row elements.
 
-BaseListElement::BaseListElement(const char* path, std::int32_t elementId)
-    : GuiListElement(path, elementId, 0, kClickSound)
-{
-    setKind(kElementKind);
-}
-
-GuiListElement* BaseListElement::create(const char* path, std::int32_t, std::int32_t elementId)
-{
-    return new BaseListElement(path, elementId);
-}
-
 GuiFocusElement* BaseListElement::icon(const char* name) const
 {
     for (const Child& child : m_icons) {
@@ -177,65 +171,44 @@ GuiTextField* BaseListElement::text(const char* name) const
 
 void BaseListElement::addIcon(const char* name, std::int32_t userValue, std::int32_t tooltip)
 {
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const std::string path = std::string(getPath()) + ".button_set." + name;
-    auto made = Core::makeRef<GuiMouseWheelFocusElement>(path.c_str(), userValue, ControlParts::freshElementId());
-    made->setWheel(true);
-    owner->addElementByPath(path.c_str(), made.get(), true, kChildMouseMask);
+    auto made = addWheelFocus(name, userValue, kChildMouseMask);
     GuiTooltipp::attach(tooltip, made.get(), nullptr, GuiTooltipp::kFieldText);
-    const std::int32_t id = made->elementId();
-    ControlParts::connectPart(owner, id, GuiMessage::kFocus, this, &BaseListElement::onChildFocus);
-    ControlParts::connectPart(owner, id, GuiMessage::kUnfocus, this, &BaseListElement::onChildUnfocus);
-    ControlParts::connectPart(owner, id, kRollOver, this, &BaseListElement::onChildRollOver);
-    ControlParts::connectPart(owner, id, kRollOut, this, &BaseListElement::onChildRollOut);
-    ControlParts::connectPart(owner, id, GuiMessage::kMouseWheel, this, &BaseListElement::onChildWheel);
+    connect(*made, GuiMessage::kFocus, &BaseListElement::onChildFocus);
+    connect(*made, GuiMessage::kUnfocus, &BaseListElement::onChildUnfocus);
+    connect(*made, kRollOver, &BaseListElement::onChildRollOver);
+    connect(*made, kRollOut, &BaseListElement::onChildRollOut);
+    connect(*made, GuiMessage::kMouseWheel, &BaseListElement::onChildWheel);
     m_icons.push_back(Child{name, Core::RefPtr<GuiFocusElement>(made.get())});
 }
 
 void BaseListElement::addText(const char* name)
 {
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const std::string path = std::string(getPath()) + ".button_set." + name;
-    auto field = Core::makeRef<GuiTextField>(path.c_str());
-    owner->addElementByPath(path.c_str(), field.get(), false, 0);
+    auto field = ClipListElement::addText(name);
     field->setText(u" ");
     m_texts.push_back(Text{name, field});
 }
 
-void BaseListElement::bindClip()
+void BaseListElement::releaseChildren()
 {
-    GuiListElement::bindClip();
-    setShown(true);
-    setEnabled(true, true, true);
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
     m_icons.clear();
     m_texts.clear();
+    m_mask = nullptr;
+    m_order = nullptr;
+}
+
+void BaseListElement::bindChildren()
+{
     addIcon("icon_barrels", 2, 2);
 
-    const std::string base = std::string(getPath()) + ".button_set.";
-    const std::string maskPath = base + "button_mask";
-    m_mask = Core::makeRef<GuiButton>(maskPath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
-    owner->addElementByPath(maskPath.c_str(), m_mask.get(), true, kChildMouseMask);
-    const std::int32_t maskId = m_mask->elementId();
-    ControlParts::connectPart(owner, maskId, GuiMessage::kFocus, this, &BaseListElement::onChildFocus);
-    ControlParts::connectPart(owner, maskId, GuiMessage::kUnfocus, this, &BaseListElement::onChildUnfocus);
-    ControlParts::connectPart(owner, maskId, kRollOver, this, &BaseListElement::onChildRollOver);
-    ControlParts::connectPart(owner, maskId, kRollOut, this, &BaseListElement::onChildRollOut);
-    ControlParts::connectPart(owner, maskId, GuiMessage::kReleasedOutside, this, &BaseListElement::onChildRollOut);
-    ControlParts::connectPart(owner, maskId, GuiMessage::kMouseWheel, this, &BaseListElement::onChildWheel);
+    m_mask = addButton("button_mask", kChildMouseMask, kClickSound);
+    connect(*m_mask, GuiMessage::kFocus, &BaseListElement::onChildFocus);
+    connect(*m_mask, GuiMessage::kUnfocus, &BaseListElement::onChildUnfocus);
+    connect(*m_mask, kRollOver, &BaseListElement::onChildRollOver);
+    connect(*m_mask, kRollOut, &BaseListElement::onChildRollOut);
+    connect(*m_mask, GuiMessage::kReleasedOutside, &BaseListElement::onChildRollOut);
+    connect(*m_mask, GuiMessage::kMouseWheel, &BaseListElement::onChildWheel);
 
-    const std::string orderPath = base + "aufgabe.mctext";
-    m_order = Core::makeRef<GuiTextFieldUtility>(orderPath.c_str(), 0, 1);
-    owner->addElementByPath(orderPath.c_str(), m_order.get(), false, 0);
+    m_order = add<GuiTextFieldUtility>("aufgabe.mctext", kNoMouse, 0, 1);
     m_order->readParent();
     addText("waren");
 }
@@ -250,49 +223,25 @@ void BaseListElement::onChildRollOut(const Core::Message&) { post(kRollOut); }
 
 void BaseListElement::onChildWheel(const Core::Message&) { post(GuiMessage::kMouseWheel); }
 
-GuiListElement* ShipsListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+void ShipsListElement::bindChildren()
 {
-    return new ShipsListElement(path, elementId);
-}
-
-void ShipsListElement::bindClip()
-{
-    BaseListElement::bindClip();
-    if (movie() == nullptr) {
-        return;
-    }
+    BaseListElement::bindChildren();
     addIcon("icon_cannon", 0, 7);
     addText("kanonen");
 }
 
-GuiListElement* ConvoyListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+void ConvoyListElement::bindChildren()
 {
-    return new ConvoyListElement(path, elementId);
-}
-
-void ConvoyListElement::bindClip()
-{
-    ShipsListElement::bindClip();
-    if (movie() == nullptr) {
-        return;
-    }
+    ShipsListElement::bindChildren();
     addIcon("icon_ship", 0, 10);
     addIcon("icon_crew", 0, 14);
     addText("schiffe");
     addText("besatzung");
 }
 
-GuiListElement* TreckListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+void TreckListElement::bindChildren()
 {
-    return new TreckListElement(path, elementId);
-}
-
-void TreckListElement::bindClip()
-{
-    BaseListElement::bindClip();
-    if (movie() == nullptr) {
-        return;
-    }
+    BaseListElement::bindChildren();
     addIcon("icon_cart", 0, 134);
     addIcon("icon_soldier", 0, 136);
     addText("karren");

@@ -7,6 +7,7 @@
 
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
+#include "screens/common/ClipListElement.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
 #include "services/gui/Elements/GuiTextField.h"
@@ -14,6 +15,10 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+namespace Client {
+class UiProxyTownList;
+} // namespace Client
 
 namespace NGFxGUI {
 
@@ -27,6 +32,8 @@ inline constexpr double kConditionBarWidth = 93.0;
 // The localised name of the town at the town-list position of the row's movie; empty for -1 or
 // a position the list does not hold.
 Core::WideString fleetTownText(const GuiElement* row, std::int32_t townIndex);
+// The same from the town list itself.
+Core::WideString fleetTownText(const Client::UiProxyTownList& towns, std::int32_t townIndex);
 
 class BaseListItem : public GuiListItem {
 public:
@@ -108,8 +115,8 @@ Core::RefPtr<BaseListItem> makeFreeCartsItem(std::int32_t townId, std::int32_t t
                                              std::int32_t cartCapacity);
 
 // A row of a fleet list: the goods icon, the hit mask, the order display and the goods text.
-class BaseListElement : public GuiListElement {
-    NGFXGUI_TYPE(BaseListElement, GuiListElement)
+class BaseListElement : public ClipListElement {
+    NGFXGUI_TYPE(BaseListElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
@@ -117,10 +124,7 @@ public:
     static constexpr std::int32_t kRollOut = 12;
     static constexpr std::int32_t kChildMouseMask = 13;
 
-    BaseListElement(const char* path, std::int32_t elementId);
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-
-    void bindClip() override;
+    using ClipListElement::ClipListElement;
 
     GuiTextFieldUtility* order() const { return m_order.get(); }
     GuiButton* mask() const { return m_mask.get(); }
@@ -128,6 +132,8 @@ public:
     GuiTextField* text(const char* name) const;
 
 protected:
+    void bindChildren() override;
+    void releaseChildren() override;
     // A focus child below "button_set." with its user value and tooltip kind.
     void addIcon(const char* name, std::int32_t userValue, std::int32_t tooltip);
     void addText(const char* name);
@@ -159,8 +165,9 @@ class ShipsListElement : public BaseListElement {
 
 public:
     using BaseListElement::BaseListElement;
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-    void bindClip() override;
+
+protected:
+    void bindChildren() override;
 };
 
 class ConvoyListElement : public ShipsListElement {
@@ -168,8 +175,9 @@ class ConvoyListElement : public ShipsListElement {
 
 public:
     using ShipsListElement::ShipsListElement;
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-    void bindClip() override;
+
+protected:
+    void bindChildren() override;
 };
 
 class TreckListElement : public BaseListElement {
@@ -177,8 +185,9 @@ class TreckListElement : public BaseListElement {
 
 public:
     using BaseListElement::BaseListElement;
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-    void bindClip() override;
+
+protected:
+    void bindChildren() override;
 };
 
 } // namespace NGFxGUI

@@ -1,9 +1,7 @@
 #include "screens/common/HintList.h"
 
-#include "services/gui/Elements/GuiControlParts.h"
 #include "services/gui/Elements/GuiTextField.h"
 #include "services/gui/GuiMessage.h"
-#include "services/gui/GuiMovieBase.h"
 
 #include <string>
 
@@ -58,31 +56,18 @@ void HintListItem::storePosition(const GuiListElement* row)
     textX = row->getVariableNumber(member(GuiButton::kCaptionClip, "_x").c_str(), textX);
 }
 
-HintListElement::HintListElement(const char* path, std::int32_t elementId) : GuiListElement(path, elementId)
+HintListElement::HintListElement(const char* path, std::int32_t elementId)
+    : ClipListElement(path, elementId, OnBind::Keep, nullptr)
 {
-    setKind(kElementKind);
 }
 
-HintListElement::~HintListElement() = default;
-
-void HintListElement::bindClip()
+void HintListElement::bindChildren()
 {
-    GuiListElement::bindClip();
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr || m_mask) {
-        return;
-    }
-    const std::string path = member(getPath(), kMaskClip);
-    m_mask = Core::makeRef<GuiButton>(path.c_str(), ControlParts::freshElementId(), 0, GuiButton::kDefaultClickSound);
-    owner->addElementByPath(path.c_str(), m_mask.get(), true, kStandardMouseMask);
-    ControlParts::connectPart(owner, m_mask->elementId(), GuiMessage::kPressed, this, &HintListElement::onMaskPressed);
+    m_mask = addButton(kMaskClip);
+    connect(*m_mask, GuiMessage::kPressed, &HintListElement::onMaskPressed);
 }
 
-void HintListElement::releaseClip()
-{
-    m_mask.reset();
-    GuiListElement::releaseClip();
-}
+void HintListElement::releaseChildren() { m_mask = nullptr; }
 
 void HintListElement::onMaskPressed(const Core::Message&) { press(false); }
 

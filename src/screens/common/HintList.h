@@ -3,6 +3,7 @@
 // icon; its text slides in from the left and its icon fades in), and the row element of the
 // strip, whose text mask presses the row.
 #include "core/RefPtr.h"
+#include "screens/common/ClipListElement.h"
 #include "services/gui/Elements/GuiList.h"
 
 #include <cstdint>
@@ -40,21 +41,21 @@ public:
 };
 static_assert(HintListItem::kTypeId == 0x7BD7BB0Eu);
 
-class HintListElement : public GuiListElement {
-    NGFXGUI_TYPE(HintListElement, GuiListElement)
+class HintListElement : public ClipListElement {
+    NGFXGUI_TYPE(HintListElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
-    static constexpr const char* kMaskClip = "button_set.mctext.button_mask";
+    // Below the row's "button_set".
+    static constexpr const char* kMaskClip = "mctext.button_mask";
 
     HintListElement(const char* path, std::int32_t elementId);
-    ~HintListElement() override;
 
-    void bindClip() override;
-    void releaseClip() override;
     GuiButton* mask() const { return m_mask.get(); }
 
 private:
+    void bindChildren() override;
+    void releaseChildren() override;
     void onMaskPressed(const Core::Message&);
 
     Core::RefPtr<GuiButton> m_mask;

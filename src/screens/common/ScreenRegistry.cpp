@@ -53,8 +53,17 @@ GuiElement* decisionDialog(const char* path, const ScreenServices& s)
 
 // One screen a row: its class name and how it is made from the client's services.
 const auto kScreens = std::to_array<Entry>({
-    {GuiTrade::kTypeName, &plain<GuiTrade>},
-    {GuiLogbook::kTypeName, &plain<GuiLogbook>},
+    {GuiTrade::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiTrade(path, {s.proxies.trade(), s.proxies.townList(), s.proxies.screenFlags(),
+                                    s.client != nullptr ? s.client->getSound() : nullptr,
+                                    s.client != nullptr ? s.client->getDevice() : nullptr});
+     }},
+    {GuiLogbook::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiLogbook(path, {s.proxies.logbook(), s.proxies.logbookWindow(), s.proxies.statistics(),
+                                      s.client != nullptr ? s.client->getGuiSignals() : nullptr});
+     }},
     {GuiExpedition::kTypeName, &plain<GuiExpedition>},
     {GuiCreateConvoy::kTypeName, &plain<GuiCreateConvoy>},
     {GuiOrganizeShips::kTypeName, &plain<GuiOrganizeShips>},
@@ -84,8 +93,15 @@ const auto kScreens = std::to_array<Entry>({
                                                 client != nullptr ? client->getStateMgr() : nullptr,
                                                 client != nullptr ? client->getSound() : nullptr});
      }},
-    {GuiTradeRouteLoadSave::kTypeName, &plain<GuiTradeRouteLoadSave>},
-    {GuiTradeRoute::kTypeName, &plain<GuiTradeRoute>},
+    {GuiTradeRouteLoadSave::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiTradeRouteLoadSave(path, {s.proxies.autoTrade()});
+     }},
+    {GuiTradeRoute::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiTradeRoute(path, {s.proxies.autoTrade(), s.proxies.townList(), s.proxies.convoy(),
+                                         s.client != nullptr ? s.client->getSimulation() : nullptr});
+     }},
     {GuiCameraControl::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          Client::ClientData* client = s.client;

@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <list>
+#include <optional>
 
 namespace NGFxGUI {
 
@@ -249,8 +250,10 @@ bool GuiConvoiList::init()
     }
     m_headline = text("bg.headline");
     kept.push_back(m_headline.get());
-    const GuiRowFactory factories[] = {&ConvoyListElement::create, &ShipsListElement::create,
-                                       &TreckListElement::create, &BaseListElement::create};
+    const GuiRowFactory factories[] = {&ClipListElement::create<ConvoyListElement>,
+                                       &ClipListElement::create<ShipsListElement>,
+                                       &ClipListElement::create<TreckListElement>,
+                                       &ClipListElement::create<BaseListElement>};
     for (std::size_t i = 0; i < m_lists.size(); ++i) {
         m_lists[i] = createList(at(kListPaths[i]).c_str(), ControlParts::freshElementId(), factories[i], kListRows, 1,
                                 kListFlags);
@@ -261,7 +264,11 @@ bool GuiConvoiList::init()
 
     // The trade-route and expedition pages.
     const std::string summaryPath = at("handelsroute.button_konvoi");
-    m_summary = Core::makeRef<GuiTradeRouteButton>(summaryPath.c_str(), ControlParts::freshElementId());
+    std::optional<GuiTradeRouteButton::Context> summaryContext;
+    if (Client::UiProxySet* set = proxies()) {
+        summaryContext.emplace(GuiTradeRouteButton::Context{set->convoy(), set->trekList(), set->townList()});
+    }
+    m_summary = Core::makeRef<GuiTradeRouteButton>(summaryPath.c_str(), ControlParts::freshElementId(), summaryContext);
     m_expeditionInfo = button("expedition.handel.button_info", 0);
     kept.push_back(m_expeditionInfo.get());
     if (m_expeditionInfo) {

@@ -2,7 +2,6 @@
 
 #include "services/gui/Elements/GuiControlParts.h"
 #include "services/gui/GuiMessage.h"
-#include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiTooltipp.h"
 
 #include <string>
@@ -12,7 +11,6 @@ namespace NGFxGUI {
 namespace {
 
 constexpr const char* kClickSound = "vl/gui/menu/buttonPress";
-constexpr std::int32_t kMouseMask = 13;
 
 constexpr std::array<const char*, 40> kTownLabels = {
     "edinborough", "scarborough", "boston",   "london",    "bruegge",     "haarlem",   "groningen", "koeln",
@@ -70,41 +68,20 @@ void AvatarListItem::fillRow(GuiListElement* row, bool force)
 }
 
 AvatarListElement::AvatarListElement(const char* path, std::int32_t elementId)
-    : GuiListElement(path, elementId, 0, kClickSound)
+    : ClipListElement(path, elementId, OnBind::ShowAndEnable, kClickSound)
 {
 }
 
-AvatarListElement::~AvatarListElement() = default;
-
-GuiListElement* AvatarListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+void AvatarListElement::bindChildren()
 {
-    return new AvatarListElement(path, elementId);
-}
-
-void AvatarListElement::bindClip()
-{
-    GuiListElement::bindClip();
-    setShown(true);
-    setEnabled(true, true, true);
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const std::string base = std::string(getPath()) + ".button_set.";
-
-    const std::string maskPath = base + "button_mask";
-    m_mask = Core::makeRef<GuiButton>(maskPath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
-    owner->addElementByPath(maskPath.c_str(), m_mask.get(), true, kMouseMask);
+    m_mask = addButton("button_mask", kRowMouse, kClickSound);
     // The mask's roll-over and press are the row's.
-    const std::int32_t maskId = m_mask->elementId();
-    ControlParts::connectPart(owner, maskId, GuiMessage::kFocus, this, &AvatarListElement::onMaskRollOver);
-    ControlParts::connectPart(owner, maskId, GuiMessage::kUnfocus, this, &AvatarListElement::onMaskRollOut);
-    ControlParts::connectPart(owner, maskId, GuiMessage::kPressed, this, &AvatarListElement::onMaskPressed);
+    connect(*m_mask, GuiMessage::kFocus, &AvatarListElement::onMaskRollOver);
+    connect(*m_mask, GuiMessage::kUnfocus, &AvatarListElement::onMaskRollOut);
+    connect(*m_mask, GuiMessage::kPressed, &AvatarListElement::onMaskPressed);
 
     const auto icon = [&](const char* clip, std::int32_t tooltip, std::int32_t kind) {
-        const std::string path = base + clip;
-        auto made = Core::makeRef<GuiFocusElement>(path.c_str(), tooltip, ControlParts::freshElementId());
-        owner->addElementByPath(path.c_str(), made.get(), true, kMouseMask);
+        auto made = add<GuiFocusElement>(clip, kRowMouse, tooltip, ControlParts::freshElementId());
         made->setVariableBool("_visible", false); // the row's fill shows what the player's state has
         GuiTooltipp::attach(tooltip, made.get(), nullptr, kind);
         return made;
@@ -114,6 +91,13 @@ void AvatarListElement::bindClip()
     for (std::size_t i = 0; i < kStateIcons.size(); ++i) {
         m_icons[i] = icon(kStateIcons[i].clip, kStateIcons[i].tooltip, GuiTooltipp::kFieldText);
     }
+}
+
+void AvatarListElement::releaseChildren()
+{
+    m_mask = nullptr;
+    m_town = nullptr;
+    m_icons = {};
 }
 
 void AvatarListElement::onMaskRollOver(const Core::Message&) { focus(); }

@@ -6,6 +6,7 @@
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
 #include "core/WideString.h"
+#include "screens/common/ClipListElement.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
 
@@ -37,8 +38,8 @@ public:
     bool paused = false;
 };
 
-class AvatarListElement : public GuiListElement {
-    NGFXGUI_TYPE(AvatarListElement, GuiListElement)
+class AvatarListElement : public ClipListElement {
+    NGFXGUI_TYPE(AvatarListElement, ClipListElement)
 
 public:
     // The tooltip field ids of the state icons.
@@ -48,10 +49,6 @@ public:
     static constexpr std::int32_t kPauseTooltip = 148;
 
     AvatarListElement(const char* path, std::int32_t elementId);
-    ~AvatarListElement() override;
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-
-    void bindClip() override;
 
     GuiButton* mask() const { return m_mask.get(); }
     GuiFocusElement* townIcon() const { return m_town.get(); }
@@ -62,6 +59,8 @@ public:
     }
 
 private:
+    void bindChildren() override;
+    void releaseChildren() override;
     void onMaskRollOver(const Core::Message&);
     void onMaskRollOut(const Core::Message&);
     void onMaskPressed(const Core::Message&);

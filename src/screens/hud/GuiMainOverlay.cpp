@@ -99,8 +99,8 @@ bool GuiMainOverlay::init()
                             GuiList::defaultRowFactory(), kChatRows, 1, 0);
     m_history = createScrollText(at("network_chat.chat_history").c_str(), ControlParts::freshElementId(),
                                  static_cast<std::int32_t>(GuiScrollText::kModeBottom));
-    m_avatarList = createList(at("list_avatar").c_str(), ControlParts::freshElementId(), &AvatarListElement::create,
-                              kAvatarRows, 1, 0);
+    m_avatarList = createList(at("list_avatar").c_str(), ControlParts::freshElementId(),
+                              &ClipListElement::create<AvatarListElement>, kAvatarRows, 1, 0);
     for (const GuiElement* required :
          {static_cast<const GuiElement*>(m_fastForward.get()), static_cast<const GuiElement*>(m_superFastForward.get()),
           static_cast<const GuiElement*>(m_pause.get()), static_cast<const GuiElement*>(m_message.get()),

@@ -2,11 +2,9 @@
 
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
-#include "client/ClientData.h"
 #include "client/Ui/ScreenTexts.h"
 #include "database/World/GameDate.h"
 #include "client/Ui/UiProxyLogbook.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyStatistics.h"
 #include "core/TextPlaceholders.h"
 #include "l10n/L10n.h"
@@ -37,7 +35,6 @@ namespace {
 constexpr const char* kClickSound = GuiButton::kDefaultClickSound;
 constexpr const char* kOpenSound = "vl/gui/window/open";
 constexpr std::int32_t kAllMouse = 0x7FFFFFFF;
-constexpr std::int32_t kRowMouseMask = 13;
 constexpr std::uint32_t kAlignLeft = 0;
 constexpr std::uint32_t kAlignRight = 1;
 constexpr std::uint32_t kAlignCentre = 2;
@@ -181,29 +178,14 @@ void AdvisorListItem::fillRow(GuiListElement* row, bool force)
 }
 
 AdvisorListElement::AdvisorListElement(const char* path, std::int32_t elementId)
-    : GuiListElement(path, elementId, 0, kClickSound)
+    : ClipListElement(path, elementId, OnBind::Keep)
 {
-    setKind(kElementKind);
 }
 
-GuiListElement* AdvisorListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+void AdvisorListElement::bindChildren()
 {
-    return new AdvisorListElement(path, elementId);
-}
-
-void AdvisorListElement::bindClip()
-{
-    GuiListElement::bindClip();
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const std::string base = std::string(getPath()) + ".button_set.";
     const auto icon = [&](const std::string& name) {
-        const std::string path = base + name;
-        auto made = Core::makeRef<GuiFocusElement>(path.c_str(), 0, ControlParts::freshElementId());
-        owner->addElementByPath(path.c_str(), made.get(), true, kRowMouseMask);
-        return made;
+        return add<GuiFocusElement>(name, kRowMouse, 0, ControlParts::freshElementId());
     };
     m_ship = icon("icon_konvoi");
     m_town = icon("icon_town");
@@ -212,16 +194,21 @@ void AdvisorListElement::bindClip()
         m_events[i]->setTooltipId(-1);
         // Its focus shows the advisor tooltip of the icon's code for the row's record.
         GuiTooltipp::attach(0, m_events[i].get(), nullptr, GuiTooltipp::kTownStatus);
-        ControlParts::connectPart(owner, m_events[i]->elementId(), GuiMessage::kMouseWheel, this,
-                                  &AdvisorListElement::onPassOn);
+        connect(*m_events[i], GuiMessage::kMouseWheel, &AdvisorListElement::onPassOn);
     }
-    const std::string maskPath = base + "button_mask";
-    m_mask = Core::makeRef<GuiMouseControlButton>(maskPath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
-    owner->addElementByPath(maskPath.c_str(), m_mask.get(), true, kRowMouseMask);
+    m_mask = add<GuiMouseControlButton>("button_mask", kRowMouse, ControlParts::freshElementId(), 0, kClickSound);
     for (const std::int32_t kind : {GuiMessage::kFocus, GuiMessage::kPressed, GuiMessage::kUnfocus,
                                     GuiMessage::kMouseWheel}) {
-        ControlParts::connectPart(owner, m_mask->elementId(), kind, this, &AdvisorListElement::onPassOn);
+        connect(*m_mask, kind, &AdvisorListElement::onPassOn);
     }
+}
+
+void AdvisorListElement::releaseChildren()
+{
+    m_ship = nullptr;
+    m_town = nullptr;
+    m_events = {};
+    m_mask = nullptr;
 }
 
 // The mask's focus, press and wheel are the row's own.
@@ -260,52 +247,32 @@ void InfoListItem::fillRow(GuiListElement* row, bool force)
 }
 
 AchievementListElement::AchievementListElement(const char* path, std::int32_t elementId)
-    : GuiListElement(path, elementId, 0, kClickSound)
+    : ClipListElement(path, elementId, OnBind::Keep)
 {
-    setKind(kElementKind);
 }
 
-GuiListElement* AchievementListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+void AchievementListElement::bindChildren()
 {
-    return new AchievementListElement(path, elementId);
-}
-
-void AchievementListElement::bindClip()
-{
-    GuiListElement::bindClip();
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const std::string base = std::string(getPath()) + ".button_set.";
-    auto icon = Core::makeRef<GuiFocusElement>((base + "icon").c_str(), 0, ControlParts::freshElementId());
-    owner->addElementByPath((base + "icon").c_str(), icon.get(), true, kRowMouseMask);
+    add<GuiFocusElement>("icon", kRowMouse, 0, ControlParts::freshElementId());
     const std::pair<const char*, std::uint32_t> fields[] = {{"text_date", kAlignCentre},
                                                             {"text_info", kAlignLeft},
                                                             {"text_points", kAlignCentre},
                                                             {"progress_bar.mctext", kAlignCentre}};
     for (const auto& [name, alignment] : fields) {
-        const std::string path = base + name;
-        auto field = Core::makeRef<GuiTextField>(path.c_str());
-        owner->addElementByPath(path.c_str(), field.get(), false, 0);
-        field->setTextFormatted(u" ", alignment, kBlack, false);
+        addText(name)->setTextFormatted(u" ", alignment, kBlack, false);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The screen.
 
-GuiLogbook::GuiLogbook(const char* path) : GuiScreen(path) { setOpenSound(kOpenSound); }
+GuiLogbook::GuiLogbook(const char* path, const Context& context) : GuiScreen(path), m_context(context)
+{
+    setOpenSound(kOpenSound);
+}
 
 GuiLogbook::~GuiLogbook() = default;
 
-GuiElement* GuiLogbook::create(const char* path) { return new GuiLogbook(path); }
-
-Client::UiProxySet* GuiLogbook::proxies() const
-{
-    const GuiMovieBase* own = movie();
-    return own != nullptr ? own->owner() : nullptr;
-}
 
 GuiButton* GuiLogbook::tab(std::int32_t page) const
 {
@@ -371,11 +338,11 @@ bool GuiLogbook::init()
         m_achievementTexts[i] = field(std::string("achievements.achievements_info.") + achievements[i]);
     }
     m_advisorList = createList(at("berater.list_berater").c_str(), ControlParts::freshElementId(),
-                               &AdvisorListElement::create, kAdvisorRows, 1, kListFlags);
+                               &ClipListElement::create<AdvisorListElement>, kAdvisorRows, 1, kListFlags);
     m_infoList = createList(at("infos.list_infos").c_str(), ControlParts::freshElementId(),
                             GuiList::defaultRowFactory(), kInfoRows, 1, kInfoListFlags);
     m_achievementList = createList(at("achievements.list_achievements").c_str(), ControlParts::freshElementId(),
-                                   &AchievementListElement::create, kAchievementRows, 1, kListFlags);
+                                   &ClipListElement::create<AchievementListElement>, kAchievementRows, 1, kListFlags);
     m_kinds = createListHorizontal(at("statistik.info").c_str(), ControlParts::freshElementId(), 0);
     m_modes = createListHorizontal(at("bilanz.konvois.list_mode").c_str(), ControlParts::freshElementId(), 0);
 
@@ -460,9 +427,8 @@ bool GuiLogbook::init()
 
     // 10. Centring, the opening steps, the events.
     centerWindowBySizeAlt(*this, m_window);
-    Client::UiProxySet* set = proxies();
     if (m_kinds) {
-        m_statisticKind = set != nullptr ? set->statistics().seriesKind() : 0;
+        m_statisticKind = m_context.statistics.seriesKind();
         m_kinds->clear();
         for (std::int32_t kind = 0; kind < kStatisticKinds; ++kind) {
             m_kinds->addItem(kind, text(kKindTexts[kind]).view().data(), static_cast<std::int32_t>(kTitleColour),
@@ -484,10 +450,8 @@ bool GuiLogbook::init()
     }
     setVariableBool("dialog.achievements._visible", false);
     setVariableBool("dialog.empty._visible", false);
-    if (set != nullptr) {
-        set->logbook().requestAdvisorData();
-    }
-    const std::int32_t start = set != nullptr ? set->logbookWindow().startPage() : Client::UiProxyLogbookWindow::kPlainPage;
+    m_context.logbook.requestAdvisorData();
+    const std::int32_t start = m_context.window.startPage();
     selectTab(start == kInfosPage || start == kMissionsPage ? start : kAdvisorPage);
     own->setScreen(this);
 
@@ -539,9 +503,7 @@ void GuiLogbook::releaseClip()
 
 void GuiLogbook::closeLogbook()
 {
-    if (Client::UiProxySet* set = proxies()) {
-        set->logbookWindow().setOpen(false, Client::UiProxyLogbookWindow::kPlainPage);
-    }
+    m_context.window.setOpen(false, Client::UiProxyLogbookWindow::kPlainPage);
 }
 
 // ---- Pages ----
@@ -608,12 +570,9 @@ void GuiLogbook::showEmpty(const Core::WideString& words)
 
 void GuiLogbook::fillAdvisorPage()
 {
-    Client::UiProxySet* set = proxies();
     std::vector<Client::AdvisorEntry> entries;
     bool production = false;
-    if (set != nullptr) {
-        set->logbook().advisorEntries(entries, production);
-    }
+    m_context.logbook.advisorEntries(entries, production);
     setVariableBool("dialog.berater._visible", !entries.empty());
     setVariableBool("dialog.empty._visible", entries.empty());
     if (entries.empty()) {
@@ -629,7 +588,7 @@ void GuiLogbook::fillAdvisorPage()
                 continue;
             }
             Core::WideString tip;
-            set->logbook().townStatusText(code, entry.recordId, tip);
+            m_context.logbook.townStatusText(code, entry.recordId, tip);
             events.push_back({plain(tip), code});
         }
         return events;
@@ -666,8 +625,7 @@ void GuiLogbook::fillAdvisorPage()
 void GuiLogbook::fillInfoPage()
 {
     m_infoList->clear();
-    Client::UiProxySet* set = proxies();
-    const std::int32_t entries = set != nullptr ? set->logbookWindow().entryCount() : 0;
+    const std::int32_t entries = m_context.window.entryCount();
     setVariableBool("dialog.infos._visible", entries > 0);
     setVariableBool("dialog.empty._visible", entries == 0);
     if (entries == 0) {
@@ -680,7 +638,7 @@ void GuiLogbook::fillInfoPage()
         Core::WideString title;
         Core::WideString words;
         std::uint32_t value = 0;
-        set->logbookWindow().infoEntry(i, kind, title, words, value);
+        m_context.window.infoEntry(i, kind, title, words, value);
         m_infoList->addItem(Core::makeRef<InfoListItem>(i, plain(title).c_str(), kind).get());
     }
     m_infoList->fillRows();
@@ -706,11 +664,10 @@ void GuiLogbook::showSelectedInfo()
         item->changed = true;
     }
     m_infoList->fillRows();
-    Client::UiProxySet* set = proxies();
     if (item->kind == 1) {
         noDetails();
-        if (m_playOnSelect && set != nullptr) {
-            set->logbookWindow().playInfoMovie(item->id);
+        if (m_playOnSelect) {
+            m_context.window.playInfoMovie(item->id);
         }
         m_playOnSelect = false;
         // The film's row can be chosen again at once.
@@ -726,9 +683,7 @@ void GuiLogbook::showSelectedInfo()
     Core::WideString title;
     Core::WideString words;
     std::uint32_t value = 0;
-    if (set != nullptr) {
-        set->logbookWindow().infoEntry(item->id, kind, title, words, value);
-    }
+    m_context.window.infoEntry(item->id, kind, title, words, value);
     m_details->setText(words.view());
     setVariableBool("dialog.infos.info_details._visible", true);
     m_selectedInfo = item->id;
@@ -736,9 +691,8 @@ void GuiLogbook::showSelectedInfo()
 
 void GuiLogbook::fillResultPage()
 {
-    Client::UiProxySet* set = proxies();
     Client::UiBalance balance;
-    const bool filled = set != nullptr && set->statistics().fillBalance(balance);
+    const bool filled = m_context.statistics.fillBalance(balance);
     setVariableBool("dialog.bilanz._visible", filled);
     setVariableBool("dialog.empty._visible", !filled);
     if (!filled) {
@@ -756,9 +710,8 @@ void GuiLogbook::fillResultPage()
 
 void GuiLogbook::fillResultCounters()
 {
-    Client::UiProxySet* set = proxies();
     Client::UiBalance balance;
-    if (set == nullptr || !set->statistics().fillBalance(balance)) {
+    if (!m_context.statistics.fillBalance(balance)) {
         return;
     }
     const std::int32_t mode = m_modes ? m_modes->currentId() : 0;
@@ -785,13 +738,10 @@ struct StatisticRange {
 
 void GuiLogbook::fillStatisticPage()
 {
-    Client::UiProxySet* set = proxies();
     Client::UiStatistic chart;
     chart.clear();
-    if (set != nullptr) {
-        set->statistics().setSeriesKind(m_statisticKind);
-    }
-    const bool filled = set != nullptr && set->statistics().fillChart(chart);
+    m_context.statistics.setSeriesKind(m_statisticKind);
+    const bool filled = m_context.statistics.fillChart(chart);
     setVariableBool("dialog.statistik._visible", filled);
     if (!filled) {
         showEmptyListText(m_emptyText.get(), this, true, 0.0, text("ID_GUI_LOGBOOK_NO_STATISTIC"));
@@ -802,7 +752,7 @@ void GuiLogbook::fillStatisticPage()
     drawStatisticGraph(this, kGraphClip, chart.months, chart.pointsPerMonth, chart.minimum, chart.maximum,
                        chart.series);
     fillStatisticLabels(StatisticRange{chart.start, chart.currentMonth, chart.minimum, chart.maximum});
-    m_period->setTextFormatted(text(set->statistics().allMonths() ? "ID_GUI_GUILDHALL_STATISTICS_TIME_ALL"
+    m_period->setTextFormatted(text(m_context.statistics.allMonths() ? "ID_GUI_GUILDHALL_STATISTICS_TIME_ALL"
                                                                   : "ID_GUI_GUILDHALL_STATISTICS_TIME_12")
                                    .view(),
                                kAlignRight, kAxisColour, false);
@@ -876,15 +826,9 @@ void GuiLogbook::onTabUnfocus(const Core::Message& message)
 
 void GuiLogbook::onSwitchPressed(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
-    set->statistics().setAllMonths(!set->statistics().allMonths());
-    if (Client::ClientData* client = set->statistics().client()) {
-        if (Client::GuiSignalDispatcher* signals = client->getGuiSignals()) {
-            signals->send(Client::GuiSignalId::Player, 9, -1, 0);
-        }
+    m_context.statistics.setAllMonths(!m_context.statistics.allMonths());
+    if (m_context.signals != nullptr) {
+        m_context.signals->send(Client::GuiSignalId::Player, 9, -1, 0);
     }
     fillStatisticPage();
 }
@@ -893,12 +837,11 @@ void GuiLogbook::onAdvisorSelected(const Core::Message&)
 {
     GuiListItem* current = m_advisorList->currentItem();
     auto* item = current != nullptr ? static_cast<AdvisorListItem*>(current->cast(AdvisorListItem::kTypeId)) : nullptr;
-    Client::UiProxySet* set = proxies();
-    if (item == nullptr || set == nullptr) {
+    if (item == nullptr) {
         return;
     }
     const std::int32_t code = item->events.empty() ? kEmptyCode : item->events.front().code;
-    set->logbook().selectAdvisorEntry(item->recordId, code);
+    m_context.logbook.selectAdvisorEntry(item->recordId, code);
 }
 
 void GuiLogbook::onInfoSelected(const Core::Message&)
@@ -913,15 +856,12 @@ void GuiLogbook::onKindChanged(const Core::Message&)
         return;
     }
     const std::int32_t kind = m_kinds->currentId();
-    Client::UiProxySet* set = proxies();
     if (kind != m_statisticKind) {
         m_statisticKind = kind;
-        if (set != nullptr && kind != set->statistics().seriesKind()) {
-            set->statistics().setSeriesKind(kind);
-            if (Client::ClientData* client = set->statistics().client()) {
-                if (Client::GuiSignalDispatcher* signals = client->getGuiSignals()) {
-                    signals->send(Client::GuiSignalId::Player, 9, -1, 0);
-                }
+        if (kind != m_context.statistics.seriesKind()) {
+            m_context.statistics.setSeriesKind(kind);
+            if (m_context.signals != nullptr) {
+                m_context.signals->send(Client::GuiSignalId::Player, 9, -1, 0);
             }
         }
     }

@@ -5,6 +5,7 @@
 // opens and closes only through the logbook window proxy, which names the first page.
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
+#include "screens/common/ClipListElement.h"
 #include "screens/common/ScreenPlacement.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
@@ -18,7 +19,10 @@
 #include <vector>
 
 namespace Client {
-class UiProxySet;
+class GuiSignalDispatcher;
+class UiProxyLogbook;
+class UiProxyLogbookWindow;
+class UiProxyStatistics;
 } // namespace Client
 
 namespace NGFxGUI {
@@ -63,15 +67,13 @@ public:
 
 // A row of the advisor list: the ship and town icons, five event icons with their tooltips and
 // the mouse catcher.
-class AdvisorListElement : public GuiListElement {
-    NGFXGUI_TYPE(AdvisorListElement, GuiListElement)
+class AdvisorListElement : public ClipListElement {
+    NGFXGUI_TYPE(AdvisorListElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
 
     AdvisorListElement(const char* path, std::int32_t elementId);
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-    void bindClip() override;
 
     GuiFocusElement* eventIcon(std::size_t index) const
     {
@@ -83,6 +85,8 @@ public:
     void setMaskRecord(std::int32_t record) { m_maskRecord = record; }
 
 private:
+    void bindChildren() override;
+    void releaseChildren() override;
     void onPassOn(const Core::Message& message);
 
     Core::RefPtr<GuiFocusElement> m_ship;
@@ -112,15 +116,16 @@ public:
 };
 
 // A row of the achievement list; no page fills it.
-class AchievementListElement : public GuiListElement {
-    NGFXGUI_TYPE(AchievementListElement, GuiListElement)
+class AchievementListElement : public ClipListElement {
+    NGFXGUI_TYPE(AchievementListElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
 
     AchievementListElement(const char* path, std::int32_t elementId);
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-    void bindClip() override;
+
+private:
+    void bindChildren() override;
 };
 
 class GuiLogbook : public GuiScreen {
@@ -151,9 +156,18 @@ public:
     static constexpr std::uint32_t kTitleColour = 0xDACFBB;
     static constexpr std::uint32_t kHeadlineColour = 0xDBBF7E;
 
-    explicit GuiLogbook(const char* path);
+    // What the logbook is given: the advisor's and the infos' proxies, the window proxy that
+    // names the first page and closes it, the statistics of the result and graph pages, and the
+    // signals that tell the other screens of a changed statistic (none without a client).
+    struct Context {
+        Client::UiProxyLogbook& logbook;
+        Client::UiProxyLogbookWindow& window;
+        Client::UiProxyStatistics& statistics;
+        Client::GuiSignalDispatcher* signals = nullptr;
+    };
+
+    GuiLogbook(const char* path, const Context& context);
     ~GuiLogbook() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     bool onMouseUp(std::int32_t button, double x, double y) override;
@@ -185,7 +199,6 @@ public:
     GuiScrollText* infoDetails() const { return m_details.get(); }
 
 private:
-    Client::UiProxySet* proxies() const;
     void closeLogbook();
     void deselectPage(std::int32_t page);
     void placeEmptyText();
@@ -215,6 +228,7 @@ private:
     void onGraphLeft(const Core::Message&);
     std::int32_t tabOf(const Core::Message& message) const;
 
+    Context m_context;
     std::int32_t m_page = kNoPage;
     std::int32_t m_statisticKind = 0;
     std::int32_t m_resultMode = 2;

@@ -245,7 +245,8 @@ bool GuiKontor::init()
     m_goodsHeadline = field("goods.info.headline");
     m_goodsText = field("goods.info.text_info");
     m_goodsList = Core::RefPtr<GuiList>(createList(at("goods.goodlist").c_str(), ControlParts::freshElementId(),
-                                                   &KontorGoodsListElement::create, kGoodsRows, 1, kListFlags));
+                                                   &ClipListElement::create<KontorGoodsListElement>, kGoodsRows, 1,
+                                                   kListFlags));
     m_adminInfo = button("verwalter.info.button_info", infoKindOf("ID_GUI_INFO_OFFICE_ADMIN_SELL"));
     m_mode_ = button("verwalter.button_mode", 0);
     m_copy = button("verwalter.button_copy", tooltipKindOf("ID_GUI_TTB_OFFICE_ADMIN_COPY"));
@@ -256,7 +257,8 @@ bool GuiKontor::init()
     m_adminText = field("verwalter.info.text_info");
     m_minMax = field("verwalter.goodlist.text_minmax");
     m_adminList = Core::RefPtr<GuiList>(createList(at("verwalter.goodlist").c_str(), ControlParts::freshElementId(),
-                                                   &KontorAdminListElement::create, kAdminRows, 1, kListFlags));
+                                                   &ClipListElement::create<KontorAdminListElement>, kAdminRows, 1,
+                                                   kListFlags));
     m_picker = Core::RefPtr<GuiList>(createList(at("verwalter.goodlist.warenliste").c_str(),
                                                 ControlParts::freshElementId(), &plainCell,
                                                 kPickerRows, kPickerColumns, kPickerFlags));

@@ -81,34 +81,23 @@ void KontorGoodsListItem::fillRow(GuiListElement* row, bool force)
 }
 
 KontorGoodsListElement::KontorGoodsListElement(const char* path, std::int32_t elementId)
-    : GuiListElement(path, elementId, 0, kClickSound)
+    : ClipListElement(path, elementId, OnBind::Keep, kClickSound)
 {
-    setKind(kElementKind);
 }
 
-GuiListElement* KontorGoodsListElement::create(const char* path, std::int32_t, std::int32_t elementId)
+void KontorGoodsListElement::bindChildren()
 {
-    return new KontorGoodsListElement(path, elementId);
-}
-
-void KontorGoodsListElement::bindClip()
-{
-    GuiListElement::bindClip();
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const std::string base = std::string(getPath()) + ".button_set.";
-    const std::string warePath = base + "ware";
-    m_ware = Core::makeRef<GuiFocusElement>(warePath.c_str(), 0, ControlParts::freshElementId());
-    owner->addElementByPath(warePath.c_str(), m_ware.get(), true, KontorAdminListElement::kChildMouseMask);
+    m_ware = add<GuiFocusElement>("ware", KontorAdminListElement::kChildMouseMask, 0, ControlParts::freshElementId());
     GuiTooltipp::attach(0, m_ware.get(), nullptr, GuiTooltipp::kGood);
-    const std::string consumption = base + "text_consumption";
-    m_consumption = Core::makeRef<GuiTextField>(consumption.c_str());
-    owner->addElementByPath(consumption.c_str(), m_consumption.get(), false, 0);
-    const std::string production = base + "text_production";
-    m_production = Core::makeRef<GuiTextField>(production.c_str());
-    owner->addElementByPath(production.c_str(), m_production.get(), false, 0);
+    m_consumption = addText("text_consumption");
+    m_production = addText("text_production");
+}
+
+void KontorGoodsListElement::releaseChildren()
+{
+    m_ware = nullptr;
+    m_consumption = nullptr;
+    m_production = nullptr;
 }
 
 // ---- the administrator page's rows
@@ -159,52 +148,40 @@ void KontorAdminListItem::fillRow(GuiListElement* row, bool force)
 }
 
 KontorAdminListElement::KontorAdminListElement(const char* path, std::int32_t elementId, std::int32_t row)
-    : GuiListElement(path, elementId, 0, kClickSound), m_row(row)
+    : ClipListElement(path, elementId, OnBind::ShowAndEnable, kClickSound), m_row(row)
 {
-    setKind(kElementKind);
 }
 
-GuiListElement* KontorAdminListElement::create(const char* path, std::int32_t row, std::int32_t elementId)
+void KontorAdminListElement::bindChildren()
 {
-    return new KontorAdminListElement(path, elementId, row);
-}
-
-void KontorAdminListElement::bindClip()
-{
-    GuiListElement::bindClip();
-    setShown(true);
-    setEnabled(true, true, true);
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const std::string base = std::string(getPath()) + ".button_set.";
     const auto control = [&](const char* name) {
-        const std::string path = base + name;
-        auto made = Core::makeRef<GuiValueControl>(ControlParts::freshElementId(), 0, path.c_str(), 0, 0);
-        owner->addElementByPath(path.c_str(), made.get(), true, 0);
-        ControlParts::connectPart(owner, made->elementId(), GuiMessage::kMouseWheel, this,
-                                  &KontorAdminListElement::onChildWheel);
+        auto made = addMade(name, 0, [](const char* path) {
+            return Core::makeRef<GuiValueControl>(ControlParts::freshElementId(), 0, path, 0, 0);
+        });
+        connect(*made, GuiMessage::kMouseWheel, &KontorAdminListElement::onChildWheel);
         return made;
     };
     m_amount = control("menge");
     m_price = control("preis");
-    ControlParts::connectPart(owner, m_amount->elementId(), GuiMessage::kValueStepped, this,
-                              &KontorAdminListElement::onAmountStepped);
-    ControlParts::connectPart(owner, m_price->elementId(), GuiMessage::kValueStepped, this,
-                              &KontorAdminListElement::onPriceStepped);
+    connect(*m_amount, GuiMessage::kValueStepped, &KontorAdminListElement::onAmountStepped);
+    connect(*m_price, GuiMessage::kValueStepped, &KontorAdminListElement::onPriceStepped);
     const auto button = [&](const char* name) {
-        const std::string path = base + name;
-        auto made = Core::makeRef<GuiButton>(path.c_str(), ControlParts::freshElementId(), 0, kClickSound);
-        owner->addElementByPath(path.c_str(), made.get(), true, kChildMouseMask);
-        ControlParts::connectPart(owner, made->elementId(), GuiMessage::kMouseWheel, this,
-                                  &KontorAdminListElement::onChildWheel);
+        auto made = addButton(name, kChildMouseMask, kClickSound);
+        connect(*made, GuiMessage::kMouseWheel, &KontorAdminListElement::onChildWheel);
         return made;
     };
     m_good = button("ware");
     m_lock = button("button_lock");
     GuiTooltipp::attach(tooltipKindOf("ID_GUI_TTD_ADD_GOOD"), m_good.get(), nullptr, GuiTooltipp::kGoodWithBasePrice);
     GuiTooltipp::attach(tooltipKindOf("ID_GUI_TTB_STOREKEEEPER_SAVE"), m_lock.get(), nullptr, GuiTooltipp::kFieldText);
+}
+
+void KontorAdminListElement::releaseChildren()
+{
+    m_amount = nullptr;
+    m_price = nullptr;
+    m_good = nullptr;
+    m_lock = nullptr;
 }
 
 void KontorAdminListElement::onChildWheel(const Core::Message&) { post(GuiMessage::kMouseWheel); }

@@ -5,6 +5,7 @@
 
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
+#include "screens/common/ClipListElement.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
 #include "services/gui/Elements/GuiTextField.h"
@@ -45,22 +46,22 @@ public:
     std::int32_t good = 0;
 };
 
-class KontorGoodsListElement : public GuiListElement {
-    NGFXGUI_TYPE(KontorGoodsListElement, GuiListElement)
+class KontorGoodsListElement : public ClipListElement {
+    NGFXGUI_TYPE(KontorGoodsListElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
 
     KontorGoodsListElement(const char* path, std::int32_t elementId);
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-
-    void bindClip() override;
 
     GuiFocusElement* ware() const { return m_ware.get(); }
     GuiTextField* consumptionText() const { return m_consumption.get(); }
     GuiTextField* productionText() const { return m_production.get(); }
 
 private:
+    void bindChildren() override;
+    void releaseChildren() override;
+
     Core::RefPtr<GuiFocusElement> m_ware;
     Core::RefPtr<GuiTextField> m_consumption;
     Core::RefPtr<GuiTextField> m_production;
@@ -96,8 +97,8 @@ public:
     std::int32_t amountLimit = 0;
 };
 
-class KontorAdminListElement : public GuiListElement {
-    NGFXGUI_TYPE(KontorAdminListElement, GuiListElement)
+class KontorAdminListElement : public ClipListElement {
+    NGFXGUI_TYPE(KontorAdminListElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
@@ -106,9 +107,6 @@ public:
     static constexpr std::int32_t kChildMouseMask = 13;
 
     KontorAdminListElement(const char* path, std::int32_t elementId, std::int32_t row);
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-
-    void bindClip() override;
 
     std::int32_t row() const { return m_row; }
     GuiValueControl* amountControl() const { return m_amount.get(); }
@@ -119,6 +117,8 @@ public:
     std::int32_t good = KontorAdminListItem::kAddRow;
 
 private:
+    void bindChildren() override;
+    void releaseChildren() override;
     void onChildWheel(const Core::Message&);
     void onAmountStepped(const Core::Message&);
     void onPriceStepped(const Core::Message&);

@@ -106,7 +106,7 @@ bool GuiSeabattleTransfer::init()
     m_close = Core::RefPtr<GuiButton>(
         createButton(at("button_close").c_str(), ControlParts::freshElementId(), 0, kClickSound));
     m_list = Core::RefPtr<GuiList>(createList(at("waren_liste").c_str(), ControlParts::freshElementId(),
-                                              &TradeListElement::create, kRows, 1, kListFlags));
+                                              &ClipListElement::create<TradeListElement>, kRows, 1, kListFlags));
     m_slider = Core::RefPtr<GuiSlider>(createSlider(0, ControlParts::freshElementId(), nullptr, 77.0, 489.0,
                                                     at("waren_liste.trade_overlay.button_set.slider").c_str()));
     m_sliderText = text("waren_liste.trade_overlay.button_set.slider.control_slider.button_set.mctext");

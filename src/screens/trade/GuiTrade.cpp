@@ -1,12 +1,11 @@
 #include "screens/trade/GuiTrade.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/Sound/Sound.h"
 #include "client/Ui/TextHelpers.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "client/Ui/UiProxyTrade.h"
+#include "client/Ui/UiScreenFlags.h"
 #include "l10n/L10n.h"
 #include "render/Device.h"
 #include "screens/trade/TradeAmount.h"
@@ -32,7 +31,6 @@ constexpr const char* kClickSound = GuiButton::kDefaultClickSound;
 constexpr const char* kSliderSound = "vl/gui/menu/slider";
 constexpr const char* kOpenSound = "vl/gui/window/open";
 constexpr std::int32_t kAllMouse = 0x7FFFFFFF;
-constexpr std::int32_t kRowMouseMask = 13;
 constexpr std::uint32_t kAlignLeft = 0;
 constexpr std::uint32_t kAlignRight = 1;
 constexpr std::uint32_t kAlignCentre = 2;
@@ -131,58 +129,35 @@ void TradeListItem::fillRow(GuiListElement* row, bool force)
     }
 }
 
-TradeListElement::TradeListElement(const char* path, std::int32_t elementId)
-    : GuiListElement(path, elementId, 0, kClickSound)
+void TradeListElement::bindChildren()
 {
-    setKind(kElementKind);
-}
+    m_ware = addWheelFocus("waren");
+    connect(*m_ware, GuiMessage::kFocus, &TradeListElement::onChildFocus);
+    connect(*m_ware, GuiMessage::kUnfocus, &TradeListElement::onChildUnfocus);
+    connect(*m_ware, GuiMessage::kMouseWheel, &TradeListElement::onChildWheel);
+    m_marker = addWheelFocus("mengenanzeige_links");
+    connect(*m_marker, GuiMessage::kFocus, &TradeListElement::onChildFocus);
+    connect(*m_marker, GuiMessage::kUnfocus, &TradeListElement::onChildUnfocus);
+    connect(*m_marker, GuiMessage::kMouseWheel, &TradeListElement::onChildWheel);
 
-GuiListElement* TradeListElement::create(const char* path, std::int32_t, std::int32_t elementId)
-{
-    return new TradeListElement(path, elementId);
-}
-
-void TradeListElement::bindClip()
-{
-    GuiListElement::bindClip();
-    setShown(true);
-    setEnabled(true, true, true);
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const std::string base = std::string(getPath()) + ".button_set.";
-    const auto focusChild = [&](const char* name) {
-        const std::string path = base + name;
-        auto made = Core::makeRef<GuiMouseWheelFocusElement>(path.c_str(), 0, ControlParts::freshElementId());
-        made->setWheel(true);
-        owner->addElementByPath(path.c_str(), made.get(), true, kRowMouseMask);
-        ControlParts::connectPart(owner, made->elementId(), GuiMessage::kFocus, this, &TradeListElement::onChildFocus);
-        ControlParts::connectPart(owner, made->elementId(), GuiMessage::kUnfocus, this,
-                                  &TradeListElement::onChildUnfocus);
-        ControlParts::connectPart(owner, made->elementId(), GuiMessage::kMouseWheel, this,
-                                  &TradeListElement::onChildWheel);
-        return made;
-    };
-    m_ware = focusChild("waren");
-    m_marker = focusChild("mengenanzeige_links");
-
-    const std::string maskPath = base + "button_mask";
-    m_mask = Core::makeRef<GuiButton>(maskPath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
-    owner->addElementByPath(maskPath.c_str(), m_mask.get(), true, kRowMouseMask);
-    const std::int32_t maskId = m_mask->elementId();
-    ControlParts::connectPart(owner, maskId, GuiMessage::kFocus, this, &TradeListElement::onChildFocus);
-    ControlParts::connectPart(owner, maskId, GuiMessage::kUnfocus, this, &TradeListElement::onMaskRollOut);
-    ControlParts::connectPart(owner, maskId, GuiMessage::kReleasedOutside, this, &TradeListElement::onMaskRollOut);
-    ControlParts::connectPart(owner, maskId, GuiMessage::kMouseWheel, this, &TradeListElement::onChildWheel);
+    m_mask = addButton("button_mask");
+    connect(*m_mask, GuiMessage::kFocus, &TradeListElement::onChildFocus);
+    connect(*m_mask, GuiMessage::kUnfocus, &TradeListElement::onMaskRollOut);
+    connect(*m_mask, GuiMessage::kReleasedOutside, &TradeListElement::onMaskRollOut);
+    connect(*m_mask, GuiMessage::kMouseWheel, &TradeListElement::onChildWheel);
 
     const char* texts[] = {"menge_links", "menge_rechts", "durchschnitt_links", "durchschnitt_rechts"};
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
-        const std::string path = base + texts[i];
-        auto field = Core::makeRef<GuiTextField>(path.c_str());
-        owner->addElementByPath(path.c_str(), field.get(), false, 0);
-        m_texts[i] = field;
+        m_texts[i] = addText(texts[i]);
     }
+}
+
+void TradeListElement::releaseChildren()
+{
+    m_ware = nullptr;
+    m_marker = nullptr;
+    m_mask = nullptr;
+    m_texts = {};
 }
 
 void TradeListElement::onChildFocus(const Core::Message& message)
@@ -209,23 +184,12 @@ void TradeListElement::onMaskRollOut(const Core::Message&)
 // ---------------------------------------------------------------------------------------------
 // The screen.
 
-GuiTrade::GuiTrade(const char* path) : GuiScreen(path) { setOpenSound(kOpenSound); }
+GuiTrade::GuiTrade(const char* path, const Context& context) : GuiScreen(path), m_context(context)
+{
+    setOpenSound(kOpenSound);
+}
 
 GuiTrade::~GuiTrade() = default;
-
-GuiElement* GuiTrade::create(const char* path) { return new GuiTrade(path); }
-
-Client::UiProxySet* GuiTrade::proxies() const
-{
-    const GuiMovieBase* own = movie();
-    return own != nullptr ? own->owner() : nullptr;
-}
-
-Client::UiProxyTrade* GuiTrade::trade() const
-{
-    Client::UiProxySet* set = proxies();
-    return set != nullptr ? &set->trade() : nullptr;
-}
 
 GuiButton* GuiTrade::tabButton(std::int32_t tab) const
 {
@@ -277,10 +241,10 @@ bool GuiTrade::init()
         std::snprintf(path, sizeof path, "towninfo.goods.mat%d", static_cast<int>(i));
         m_productionIcons.push_back(tooltip(path, 0));
     }
-    m_tradeList = createList(at("trade.waren_liste").c_str(), ControlParts::freshElementId(), &TradeListElement::create,
-                             kTradeRows, 1, kListFlags);
+    m_tradeList = createList(at("trade.waren_liste").c_str(), ControlParts::freshElementId(),
+                             &ClipListElement::create<TradeListElement>, kTradeRows, 1, kListFlags);
     m_goodsList = createList(at("waren.goodlist").c_str(), ControlParts::freshElementId(),
-                             &ConsumptionListElement::create, kGoodsRows, 1, kListFlags);
+                             &ClipListElement::create<ConsumptionListElement>, kGoodsRows, 1, kListFlags);
     m_slider = createSlider(0, ControlParts::freshElementId(), nullptr, 77.0, 489.0,
                             at("trade.waren_liste.trade_overlay.button_set.slider").c_str());
     m_sliderText = text("trade.waren_liste.trade_overlay.button_set.slider.control_slider.button_set.mctext");
@@ -482,19 +446,18 @@ void GuiTrade::showInitialTab()
     for (const char* panel : kPanels) {
         setVariableBool((std::string(panel) + "._visible").c_str(), false);
     }
-    const Client::UiProxyTrade* market = trade();
-    const bool townInfo = market == nullptr || market->isViewOnly() || !isTabAvailable(0);
+    const Client::UiProxyTrade& market = m_context.trade;
+    const bool townInfo = market.isViewOnly() || !isTabAvailable(0);
     showTab(townInfo ? 2 : 0);
 }
 
 bool GuiTrade::isTabAvailable(std::int32_t tab) const
 {
-    const Client::UiProxyTrade* market = trade();
+    const Client::UiProxyTrade& market = m_context.trade;
     switch (tab) {
     case 0:
-        return market != nullptr &&
-               (market->convoy() != nullptr || market->trek() != nullptr || market->office() != nullptr);
-    case 1: return market != nullptr && market->hasGoodsView();
+        return market.convoy() != nullptr || market.trek() != nullptr || market.office() != nullptr;
+    case 1: return market.hasGoodsView();
     case 2: return true;
     default: return false;
     }
@@ -540,18 +503,17 @@ void GuiTrade::hideTab(std::int32_t tab)
 
 std::int32_t GuiTrade::marketTownIndex() const
 {
-    Client::UiProxySet* set = proxies();
-    const Client::UiProxyTrade* market = trade();
-    if (set == nullptr || market == nullptr || market->town() == nullptr) {
+    const Client::UiProxyTrade& market = m_context.trade;
+    if (market.town() == nullptr) {
         return -1;
     }
-    return set->townList().indexOf(market->town());
+    return m_context.townList.indexOf(market.town());
 }
 
 void GuiTrade::drawParties(std::int32_t townIndex)
 {
-    const Client::UiProxyTrade* market = trade();
-    const std::int32_t pair = market != nullptr ? market->pair() : Client::UiProxyTrade::kNoPair;
+    const Client::UiProxyTrade& market = m_context.trade;
+    const std::int32_t pair = market.pair();
     const bool office = officeOnLeft(pair);
     setVariableBool("dialog.trade.info_left.fass._visible", office);
     gotoAndStopChild("dialog.trade.info_left", office ? "lager" : "stadt");
@@ -561,7 +523,7 @@ void GuiTrade::drawParties(std::int32_t townIndex)
         m_leftName->setTextFormatted(Core::fromTextId("ID_GUI_KONTOR_SHORT").view(), kAlignLeft, kTitleColour, false);
     } else if (townIndex >= 0) {
         Client::UiTownListEntry entry;
-        proxies()->townList().fillTownInfo(entry, townIndex);
+        m_context.townList.fillTownInfo(entry, townIndex);
         m_leftName->setTextFormatted(Core::fromTextId(entry.nameKey.c_str()).view(), kAlignCentre, kTitleColour,
                                      false);
     }
@@ -586,12 +548,9 @@ void GuiTrade::drawParties(std::int32_t townIndex)
 
 void GuiTrade::writeLoads()
 {
-    const Client::UiProxyTrade* market = trade();
-    if (market == nullptr) {
-        return;
-    }
-    const Client::UiProxyTrade::Capacities& loads = market->capacities();
-    if (officeOnLeft(market->pair())) {
+    const Client::UiProxyTrade& market = m_context.trade;
+    const Client::UiProxyTrade::Capacities& loads = market.capacities();
+    if (officeOnLeft(market.pair())) {
         m_leftLoad->setTextFormatted(formatTradeAmountPair(loads.marketTotal, loads.marketCapacity).view(), kAlignRight,
                                      kTitleColour, false);
     }
@@ -601,8 +560,8 @@ void GuiTrade::writeLoads()
 
 void GuiTrade::fillItem(TradeListItem& item, const Client::UiTradeRow& row, std::int32_t townIndex) const
 {
-    const Client::UiProxyTrade* market = trade();
-    const std::int32_t pair = market != nullptr ? market->pair() : Client::UiProxyTrade::kNoPair;
+    const Client::UiProxyTrade& market = m_context.trade;
+    const std::int32_t pair = market.pair();
     item.averageMode = m_averageMode;
     item.stockMarker = townMarketOnLeft(pair) ? row.market.level : 5;
     item.leftAmount = static_cast<std::int32_t>(row.market.amount);
@@ -610,50 +569,44 @@ void GuiTrade::fillItem(TradeListItem& item, const Client::UiTradeRow& row, std:
     item.leftAveragePrice = row.market.price;
     item.rightAveragePrice = row.own.price;
     item.good = row.good;
-    Client::UiProxySet* set = proxies();
-    item.producedHere = townIndex >= 0 && set != nullptr && set->townList().townProducesGood(townIndex, row.good);
+    item.producedHere = townIndex >= 0 && m_context.townList.townProducesGood(townIndex, row.good);
     item.pricesShown = !m_averageMode;
 }
 
 void GuiTrade::fillTradeList()
 {
-    Client::UiProxyTrade* market = trade();
-    const std::int32_t pair = market != nullptr ? market->pair() : Client::UiProxyTrade::kNoPair;
+    Client::UiProxyTrade& market = m_context.trade;
+    const std::int32_t pair = market.pair();
     m_averageMode = officeOnLeft(pair);
     const std::int32_t townIndex = marketTownIndex();
     drawParties(townIndex);
     writeLoads();
     m_tradeList->clear();
-    if (market != nullptr) {
-        const std::int32_t count = std::min(market->tradeableGoodsCount(), Client::UiProxyTrade::kGoodCount);
-        for (std::int32_t i = 0; i < count; ++i) {
-            const Client::UiTradeRow& row = market->rows()[static_cast<std::size_t>(i)];
-            Core::WideString price;
-            price.format(u"%ld", static_cast<long>(row.unitPrice));
-            auto item = Core::makeRef<TradeListItem>(i, 0, price.data());
-            fillItem(*item, row, townIndex);
-            m_tradeList->addItem(item.get());
-        }
+    const std::int32_t count = std::min(market.tradeableGoodsCount(), Client::UiProxyTrade::kGoodCount);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const Client::UiTradeRow& row = market.rows()[static_cast<std::size_t>(i)];
+        Core::WideString price;
+        price.format(u"%ld", static_cast<long>(row.unitPrice));
+        auto item = Core::makeRef<TradeListItem>(i, 0, price.data());
+        fillItem(*item, row, townIndex);
+        m_tradeList->addItem(item.get());
     }
     m_tradeList->fillRows();
 }
 
 void GuiTrade::refreshTradeList()
 {
-    Client::UiProxyTrade* market = trade();
-    if (market == nullptr) {
-        return;
-    }
+    Client::UiProxyTrade& market = m_context.trade;
     writeLoads();
     const std::int32_t townIndex = marketTownIndex();
-    const std::int32_t count = std::min(market->tradeableGoodsCount(), Client::UiProxyTrade::kGoodCount);
+    const std::int32_t count = std::min(market.tradeableGoodsCount(), Client::UiProxyTrade::kGoodCount);
     for (std::int32_t i = 0; i < count; ++i) {
         auto* item = m_tradeList->findItemById(i);
         auto* record = item != nullptr ? static_cast<TradeListItem*>(item->cast(TradeListItem::kTypeId)) : nullptr;
         if (record == nullptr) {
             continue;
         }
-        const Client::UiTradeRow& row = market->rows()[static_cast<std::size_t>(i)];
+        const Client::UiTradeRow& row = market.rows()[static_cast<std::size_t>(i)];
         Core::WideString price;
         price.format(u"%ld", static_cast<long>(row.unitPrice));
         record->set(record->enabled, record->selected, price.data(), i, 0, record->alignment);
@@ -671,8 +624,8 @@ void GuiTrade::openTradeOverlay(std::int32_t visibleRow)
     const std::int32_t index = m_tradeList->firstVisibleIndex() + visibleRow;
     GuiListItem* found = index < m_tradeList->itemCount() ? m_tradeList->itemAt(index) : nullptr;
     auto* record = found != nullptr ? static_cast<TradeListItem*>(found->cast(TradeListItem::kTypeId)) : nullptr;
-    Client::UiProxyTrade* market = trade();
-    if (row == nullptr || record == nullptr || market == nullptr) {
+    Client::UiProxyTrade& market = m_context.trade;
+    if (row == nullptr || record == nullptr) {
         return;
     }
     m_overlayOpen = true;
@@ -688,7 +641,7 @@ void GuiTrade::openTradeOverlay(std::int32_t visibleRow)
     }
     m_overlay->setVariableBool("button_set.mctext._visible", record->pricesShown);
     m_overlay->setVariableBool("button_set.icon_coin._visible", record->pricesShown);
-    market->selectGood(record->good);
+    market.selectGood(record->good);
     updateTradeOverlay();
     m_overlayStartX = m_overlay->lastX();
 }
@@ -698,12 +651,12 @@ void GuiTrade::onOverlayMouseMove(const Core::Message&)
     if (!m_overlayOpen) {
         return;
     }
-    Client::UiProxyTrade* market = trade();
-    if (market != nullptr && market->selection().good < Client::UiTradeRow::kNoGood) {
-        const std::int32_t before = market->steps();
-        market->setSteps(positionForDrag(m_overlay->lastX() - m_overlayStartX));
-        market->recompute();
-        if (market->steps() != before) {
+    Client::UiProxyTrade& market = m_context.trade;
+    if (market.selection().good < Client::UiTradeRow::kNoGood) {
+        const std::int32_t before = market.steps();
+        market.setSteps(positionForDrag(m_overlay->lastX() - m_overlayStartX));
+        market.recompute();
+        if (market.steps() != before) {
             playEvent(kSliderSound);
         }
     }
@@ -712,21 +665,18 @@ void GuiTrade::onOverlayMouseMove(const Core::Message&)
 
 void GuiTrade::updateTradeOverlay()
 {
-    const Client::UiProxyTrade* market = trade();
-    if (market == nullptr) {
-        return;
-    }
-    const Client::UiTradeRow& selection = market->selection();
-    const std::int32_t position = market->steps();
+    const Client::UiProxyTrade& market = m_context.trade;
+    const Client::UiTradeRow& selection = market.selection();
+    const std::int32_t position = market.steps();
     if (m_overlay->ensureTextChild()) {
         m_overlay->textChild()->setTextFormatted(plainNumber(selection.unitPrice).view(), kAlignRight, kBlack, false);
     }
     m_overlayLeft->setTextFormatted(formatTradeAmount(selection.market.amount).view(), kAlignCentre, kBlack, false);
     m_overlayRight->setTextFormatted(formatTradeAmount(selection.own.amount).view(), kAlignCentre, kBlack, false);
-    m_sliderText->setTextFormatted(formatTradeAmount(market->amount()).view(), kAlignCentre, kBlack, false);
+    m_sliderText->setTextFormatted(formatTradeAmount(market.amount()).view(), kAlignCentre, kBlack, false);
     Core::WideString gold = Core::fromTextId("ID_GUI_NUM_PLAYER_GOLD");
-    Client::insertDecimalFirst(gold, static_cast<float>(market->total()));
-    m_gold->setText(gold.view(), market->isValid() ? kBlack : kUnaffordableColour);
+    Client::insertDecimalFirst(gold, static_cast<float>(market.total()));
+    m_gold->setText(gold.view(), market.isValid() ? kBlack : kUnaffordableColour);
     m_overlayAverageLeft->setTextFormatted(plainNumber(selection.market.price).view(), kAlignCentre, kBlack, false);
     m_overlayAverageRight->setTextFormatted(plainNumber(selection.own.price).view(), kAlignCentre, kBlack, false);
     if (!m_slider->isKnobDragged()) {
@@ -755,9 +705,7 @@ void GuiTrade::closeTradeOverlay()
 {
     m_overlayOpen = false;
     hideTradeOverlay();
-    if (Client::UiProxyTrade* market = trade()) {
-        market->commit();
-    }
+    m_context.trade.commit();
     showSystemCursor(true);
 }
 
@@ -765,9 +713,7 @@ bool GuiTrade::onMouseUp(std::int32_t button, double x, double y)
 {
     const bool handled = GuiScreen::onMouseUp(button, x, y);
     if (button == 2) {
-        if (Client::UiProxyTrade* market = trade()) {
-            market->close();
-        }
+        m_context.trade.close();
     }
     return handled;
 }
@@ -775,52 +721,43 @@ bool GuiTrade::onMouseUp(std::int32_t button, double x, double y)
 void GuiTrade::releaseClip()
 {
     showSystemCursor(true);
-    if (Client::UiProxyTrade* market = trade(); market != nullptr && market->town() != nullptr) {
-        market->close();
+    if (m_context.trade.town() != nullptr) {
+        m_context.trade.close();
     }
     GuiScreen::releaseClip();
 }
 
 void GuiTrade::playEvent(const char* name) const
 {
-    const Client::UiProxyTrade* market = trade();
-    Client::ClientData* client = market != nullptr ? market->client() : nullptr;
-    if (Client::Sound* sound = client != nullptr ? client->getSound() : nullptr) {
-        sound->playEvent(name);
+    if (m_context.sound != nullptr) {
+        m_context.sound->playEvent(name);
     }
 }
 
 void GuiTrade::showSystemCursor(bool show) const
 {
-    const Client::UiProxyTrade* market = trade();
-    Client::ClientData* client = market != nullptr ? market->client() : nullptr;
-    if (Render::Device* device = client != nullptr ? client->getDevice() : nullptr) {
-        device->showCursor(show);
+    if (m_context.device != nullptr) {
+        m_context.device->showCursor(show);
     }
 }
 
 void GuiTrade::onSwitchPressed(const Core::Message&)
 {
-    if (Client::UiProxyTrade* market = trade()) {
-        market->switchParties();
-    }
+    m_context.trade.switchParties();
     fillTradeList();
 }
 
 void GuiTrade::onExitPressed(const Core::Message&)
 {
-    if (Client::UiProxyTrade* market = trade()) {
-        market->close();
-    }
+    m_context.trade.close();
 }
 
 void GuiTrade::onTabKeyPressed(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
-    if (m_overlayOpen || set == nullptr) {
+    if (m_overlayOpen) {
         return;
     }
-    set->trade().cycleOffice(!set->shiftHeld);
+    m_context.trade.cycleOffice(!m_context.flags.shiftHeld);
 }
 
 std::int32_t GuiTrade::tabOf(const Core::Message& message) const
@@ -853,16 +790,12 @@ void GuiTrade::onTabUnfocus(const Core::Message& message)
 
 void GuiTrade::onShiftDown(const Core::Message&)
 {
-    if (Client::UiProxySet* set = proxies()) {
-        set->shiftHeld = true;
-    }
+    m_context.flags.shiftHeld = true;
 }
 
 void GuiTrade::onShiftUp(const Core::Message&)
 {
-    if (Client::UiProxySet* set = proxies()) {
-        set->shiftHeld = false;
-    }
+    m_context.flags.shiftHeld = false;
 }
 
 void GuiTrade::onRowRollOver(const Core::Message& message)
@@ -882,9 +815,7 @@ void GuiTrade::onRowRollOut(const Core::Message&) { closeTradeOverlay(); }
 
 void GuiTrade::onAmountSignal(const Core::Message& message)
 {
-    if (Client::UiProxyTrade* market = trade()) {
-        market->refreshRows();
-    }
+    m_context.trade.refreshRows();
     refreshTradeList();
     if (message.id() == Client::GuiSignal::messageId(Client::GuiSignalId::Market) && m_tab == 1) {
         refreshConsumptionList();

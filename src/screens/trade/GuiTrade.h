@@ -7,6 +7,7 @@
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
 #include "database/GameNumbers.h"
+#include "screens/common/ClipListElement.h"
 #include "screens/common/ScreenPlacement.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
@@ -20,11 +21,17 @@
 #include <vector>
 
 namespace Client {
+class Sound;
 struct UiTownGoods;
-class UiProxySet;
+class UiProxyTownList;
 class UiProxyTrade;
+struct UiScreenFlags;
 struct UiTradeRow;
 } // namespace Client
+
+namespace Render {
+class Device;
+} // namespace Render
 
 namespace NGFxGUI {
 
@@ -63,18 +70,15 @@ public:
 
 // A row of the trade list: the ware icon, the left amount's marker and the row's hit mask
 // focus the row; the mask's roll-over and roll-out become the row's (kinds 11 and 12).
-class TradeListElement : public GuiListElement {
-    NGFXGUI_TYPE(TradeListElement, GuiListElement)
+class TradeListElement : public ClipListElement {
+    NGFXGUI_TYPE(TradeListElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
     static constexpr std::int32_t kRollOver = 11;
     static constexpr std::int32_t kRollOut = 12;
 
-    TradeListElement(const char* path, std::int32_t elementId);
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-
-    void bindClip() override;
+    using ClipListElement::ClipListElement;
 
     GuiMouseWheelFocusElement* ware() const { return m_ware.get(); }
     GuiButton* mask() const { return m_mask.get(); }
@@ -82,6 +86,8 @@ public:
     GuiTextField* amountText(std::size_t index) const { return index < m_texts.size() ? m_texts[index].get() : nullptr; }
 
 private:
+    void bindChildren() override;
+    void releaseChildren() override;
     void onChildFocus(const Core::Message&);
     void onChildUnfocus(const Core::Message&);
     void onChildWheel(const Core::Message&);
@@ -129,17 +135,13 @@ public:
 
 // A row of the goods list: the ware icon and the stock marker take the focus (the ware shows
 // the good's tooltip); the wheel over either scrolls the list.
-class ConsumptionListElement : public GuiListElement {
-    NGFXGUI_TYPE(ConsumptionListElement, GuiListElement)
+class ConsumptionListElement : public ClipListElement {
+    NGFXGUI_TYPE(ConsumptionListElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
 
-    ConsumptionListElement(const char* path, std::int32_t elementId);
-    ~ConsumptionListElement() override;
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-
-    void bindClip() override;
+    using ClipListElement::ClipListElement;
 
     GuiFocusElement* ware() const { return m_ware.get(); }
     GuiFocusElement* marker() const { return m_marker.get(); }
@@ -147,7 +149,8 @@ public:
     GuiTextField* productionText() const { return m_production.get(); }
 
 private:
-    void release();
+    void bindChildren() override;
+    void releaseChildren() override;
     void onChildWheel(const Core::Message&);
 
     Core::RefPtr<GuiMouseWheelFocusElement> m_ware;
@@ -181,9 +184,20 @@ public:
     static constexpr std::int32_t kTabKey = 0x2522A042;
     static constexpr std::int32_t kShiftKey = 16;
 
-    explicit GuiTrade(const char* path);
+    // What the market is given: the trade it shows and changes, the town list that names and
+    // describes the market's town, the Shift flag its office cycling reads, and the sound that
+    // plays the slider's steps and the device whose cursor hides over the overlay (both none
+    // without a client).
+    struct Context {
+        Client::UiProxyTrade& trade;
+        Client::UiProxyTownList& townList;
+        Client::UiScreenFlags& flags;
+        Client::Sound* sound = nullptr;
+        Render::Device* device = nullptr;
+    };
+
+    GuiTrade(const char* path, const Context& context);
     ~GuiTrade() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     bool onMouseUp(std::int32_t button, double x, double y) override;
@@ -223,8 +237,6 @@ public:
     GuiButton* tabButton(std::int32_t tab) const;
 
 private:
-    Client::UiProxySet* proxies() const;
-    Client::UiProxyTrade* trade() const;
     // The index of the market's town in the town list, -1 when it is not listed.
     std::int32_t marketTownIndex() const;
     void drawParties(std::int32_t townIndex);
@@ -252,6 +264,7 @@ private:
     void onViewportChanged(const Core::Message&);
     std::int32_t tabOf(const Core::Message& message) const;
 
+    Context m_context;
     std::int32_t m_tab = kNoTab;
     bool m_overlayOpen = false;
     bool m_averageMode = false;

@@ -4,13 +4,10 @@
 #include "screens/trade/GuiTrade.h"
 
 #include "core/TextPlaceholders.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "client/Ui/UiProxyTrade.h"
 #include "l10n/L10n.h"
-#include "services/gui/Elements/GuiControlParts.h"
 #include "services/gui/GuiMessage.h"
-#include "services/gui/GuiMovieBase.h"
 #include "services/gui/GuiTooltipp.h"
 
 #include <algorithm>
@@ -21,7 +18,6 @@ namespace NGFxGUI {
 
 namespace {
 
-constexpr std::int32_t kRowMouseMask = 13;
 constexpr std::uint32_t kBlack = 0;
 
 Core::WideString number(std::int32_t value)
@@ -96,20 +92,7 @@ void ConsumptionListItem::fillRow(GuiListElement* row, bool force)
     }
 }
 
-ConsumptionListElement::ConsumptionListElement(const char* path, std::int32_t elementId)
-    : GuiListElement(path, elementId, 0, GuiButton::kDefaultClickSound)
-{
-    setKind(kElementKind);
-}
-
-ConsumptionListElement::~ConsumptionListElement() { release(); }
-
-GuiListElement* ConsumptionListElement::create(const char* path, std::int32_t, std::int32_t elementId)
-{
-    return new ConsumptionListElement(path, elementId);
-}
-
-void ConsumptionListElement::release()
+void ConsumptionListElement::releaseChildren()
 {
     m_ware = nullptr;
     m_marker = nullptr;
@@ -117,37 +100,15 @@ void ConsumptionListElement::release()
     m_production = nullptr;
 }
 
-void ConsumptionListElement::bindClip()
+void ConsumptionListElement::bindChildren()
 {
-    GuiListElement::bindClip();
-    setShown(true);
-    setEnabled(true, true, true);
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    release();
-    const std::string base = std::string(getPath()) + ".button_set.";
-    const auto focusChild = [&](const char* name) {
-        const std::string path = base + name;
-        auto made = Core::makeRef<GuiMouseWheelFocusElement>(path.c_str(), 0, ControlParts::freshElementId());
-        made->setWheel(true);
-        owner->addElementByPath(path.c_str(), made.get(), true, kRowMouseMask);
-        ControlParts::connectPart(owner, made->elementId(), GuiMessage::kMouseWheel, this,
-                                  &ConsumptionListElement::onChildWheel);
-        return made;
-    };
-    m_ware = focusChild("ware");
+    m_ware = addWheelFocus("ware");
+    connect(*m_ware, GuiMessage::kMouseWheel, &ConsumptionListElement::onChildWheel);
     GuiTooltipp::attach(GuiTooltipp::kFieldTextGood, m_ware.get(), nullptr, GuiTooltipp::kGood);
-    m_marker = focusChild("stockmarker");
-    const auto textChild = [&](const char* name) {
-        const std::string path = base + name;
-        auto field = Core::makeRef<GuiTextField>(path.c_str());
-        owner->addElementByPath(path.c_str(), field.get(), false, 0);
-        return field;
-    };
-    m_consumption = textChild("text_consumption");
-    m_production = textChild("text_production");
+    m_marker = addWheelFocus("stockmarker");
+    connect(*m_marker, GuiMessage::kMouseWheel, &ConsumptionListElement::onChildWheel);
+    m_consumption = addText("text_consumption");
+    m_production = addText("text_production");
 }
 
 void ConsumptionListElement::onChildWheel(const Core::Message&) { post(GuiMessage::kMouseWheel); }
@@ -157,49 +118,35 @@ void ConsumptionListElement::onChildWheel(const Core::Message&) { post(GuiMessag
 
 void GuiTrade::fillGoodsTab()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     Client::UiTownGoods goods;
-    set->townList().fillTownGoods(goods);
+    m_context.townList.fillTownGoods(goods);
     char town[32];
     std::snprintf(town, sizeof town, "ID_GUI_TOWN_%02d", static_cast<int>(goods.town));
     Core::WideString headline = Core::fromTextId("ID_GUI_MARKETHALL_CONSUMPTION_INFO");
     Core::textReplaceArg(headline, Core::fromTextId(town).view());
     m_goodsHeadline->setTextFormatted(headline.view(), ConsumptionListItem::kAlignCentre, kBlack, false);
-    const Client::UiProxyTrade* market = trade();
-    const std::int32_t count = market != nullptr ? market->tradeableGoodsCount() : 0;
+    const std::int32_t count = m_context.trade.tradeableGoodsCount();
     writeConsumptionList(goods, m_goodsList->itemCount() != count);
 }
 
 void GuiTrade::fillConsumptionList()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     Client::UiTownGoods goods;
-    set->townList().fillTownGoods(goods);
+    m_context.townList.fillTownGoods(goods);
     writeConsumptionList(goods, true);
 }
 
 void GuiTrade::refreshConsumptionList()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     Client::UiTownGoods goods;
-    set->townList().fillTownGoods(goods);
+    m_context.townList.fillTownGoods(goods);
     writeConsumptionList(goods, false);
 }
 
 void GuiTrade::writeConsumptionList(const Client::UiTownGoods& goods, bool rebuild)
 {
-    const Client::UiProxyTrade* market = trade();
     const std::int32_t count =
-        std::min(market != nullptr ? market->tradeableGoodsCount() : 0, static_cast<std::int32_t>(goods.amounts.size()));
+        std::min(m_context.trade.tradeableGoodsCount(), static_cast<std::int32_t>(goods.amounts.size()));
     if (rebuild) {
         m_goodsList->clear();
     }

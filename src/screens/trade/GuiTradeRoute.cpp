@@ -1,12 +1,10 @@
 #include "screens/trade/GuiTradeRoute.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/Simulation/Simulation.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/UiProxyAutoTrade.h"
 #include "client/Ui/UiProxyConvoy.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "database/GameNumbers.h"
 #include "database/Trade/AutoTradeLogic.h"
@@ -217,13 +215,12 @@ void TradeRouteSettingListItem::fillRow(GuiListElement* row, bool force)
     row->setVariableBool("button_set.icon_ware.button_set.prod._visible", producedHere);
 }
 
-TradeRouteSettingListElement::TradeRouteSettingListElement(const char* path, std::int32_t elementId)
-    : GuiListElement(path, elementId, 0, kClickSound)
+TradeRouteSettingListElement::TradeRouteSettingListElement(const char* path, std::int32_t elementId, std::int32_t row)
+    : ClipListElement(path, elementId), m_row(row)
 {
-    setKind(kElementKind);
 }
 
-TradeRouteSettingListElement::~TradeRouteSettingListElement()
+void TradeRouteSettingListElement::releaseChildren()
 {
     m_ware = nullptr;
     m_stock = nullptr;
@@ -231,33 +228,14 @@ TradeRouteSettingListElement::~TradeRouteSettingListElement()
     m_price = nullptr;
 }
 
-GuiListElement* TradeRouteSettingListElement::create(const char* path, std::int32_t row, std::int32_t elementId)
+void TradeRouteSettingListElement::bindChildren()
 {
-    auto* element = new TradeRouteSettingListElement(path, elementId);
-    element->setRowIndex(row);
-    return element;
-}
-
-void TradeRouteSettingListElement::bindClip()
-{
-    GuiListElement::bindClip();
-    setShown(true);
-    setEnabled(true, true, true);
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const std::string base = std::string(getPath()) + ".button_set.";
-    const std::string warePath = base + "icon_ware";
-    m_ware = Core::makeRef<GuiButton>(warePath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
-    owner->addElementByPath(warePath.c_str(), m_ware.get(), true, kRowMouseMask);
-    const std::string stockPath = base + "button_stock";
-    m_stock = Core::makeRef<StockTownButton>(stockPath.c_str(), ControlParts::freshElementId(), 0, kClickSound);
-    owner->addElementByPath(stockPath.c_str(), m_stock.get(), true, kRowMouseMask);
+    m_ware = addButton("icon_ware");
+    m_stock = add<StockTownButton>("button_stock", kRowMouse, ControlParts::freshElementId(), 0, kClickSound);
     const auto control = [&](const char* name, std::int32_t wrap, std::uint32_t options) {
-        const std::string path = base + name;
-        auto made = Core::makeRef<GuiValueControl>(ControlParts::freshElementId(), 0, path.c_str(), wrap, options);
-        owner->addElementByPath(path.c_str(), made.get(), false, 0);
+        auto made = addMade(name, kNoMouse, [&](const char* path) {
+            return Core::makeRef<GuiValueControl>(ControlParts::freshElementId(), 0, path, wrap, options);
+        });
         made->setSound(kSliderSound);
         return made;
     };
@@ -269,8 +247,7 @@ void TradeRouteSettingListElement::bindClip()
                                    static_cast<GuiFocusElement*>(m_stock.get()),
                                    static_cast<GuiFocusElement*>(m_amount.get()),
                                    static_cast<GuiFocusElement*>(m_price.get())}) {
-        ControlParts::connectPart(owner, child->elementId(), GuiMessage::kMouseWheel, this,
-                                  &TradeRouteSettingListElement::onChildWheel);
+        connect(*child, GuiMessage::kMouseWheel, &TradeRouteSettingListElement::onChildWheel);
     }
 }
 
@@ -279,11 +256,12 @@ void TradeRouteSettingListElement::onChildWheel(const Core::Message&) { post(Gui
 // ---------------------------------------------------------------------------------------------
 // The screen.
 
-GuiTradeRoute::GuiTradeRoute(const char* path) : GuiScreen(path) { setOpenSound(kOpenSound); }
+GuiTradeRoute::GuiTradeRoute(const char* path, const Context& context) : GuiScreen(path), m_context(context)
+{
+    setOpenSound(kOpenSound);
+}
 
 GuiTradeRoute::~GuiTradeRoute() = default;
-
-GuiElement* GuiTradeRoute::create(const char* path) { return new GuiTradeRoute(path); }
 
 GuiTradeRoute::MapPoint GuiTradeRoute::mapPoint(std::uint32_t x, std::uint32_t y, const MapExtents& extents)
 {
@@ -308,24 +286,9 @@ std::int32_t GuiTradeRoute::amountDown(std::int32_t amount, std::int32_t limit)
     return static_cast<std::int32_t>(step < a ? a - step : 0);
 }
 
-Client::UiProxySet* GuiTradeRoute::proxies() const
-{
-    const GuiMovieBase* own = movie();
-    return own != nullptr ? own->owner() : nullptr;
-}
-
-Client::UiProxyAutoTrade* GuiTradeRoute::routes() const
-{
-    Client::UiProxySet* set = proxies();
-    return set != nullptr ? &set->autoTrade() : nullptr;
-}
-
 GuiTradeRoute::MapExtents GuiTradeRoute::mapExtents() const
 {
-    const UiProxyAutoTrade* proxy = routes();
-    Client::ClientData* client = proxy != nullptr ? proxy->client() : nullptr;
-    Client::Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
-    const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
+    const Shared::DataMgr* rules = m_context.simulation != nullptr ? m_context.simulation->rules() : nullptr;
     if (rules == nullptr) {
         return {};
     }
@@ -335,14 +298,13 @@ GuiTradeRoute::MapExtents GuiTradeRoute::mapExtents() const
 
 std::int32_t GuiTradeRoute::stopTownIndex(std::uint32_t stop) const
 {
-    const UiProxyAutoTrade* proxy = routes();
-    return proxy != nullptr ? proxy->stopTownIndex(stop) : -1;
+    return m_context.routes.stopTownIndex(stop);
 }
 
 bool GuiTradeRoute::stopTownHasOffice() const
 {
-    const UiProxyAutoTrade* proxy = routes();
-    return proxy != nullptr && proxy->hasOfficeIn(stopTownIndex(proxy->selectedStop()));
+    const UiProxyAutoTrade& proxy = m_context.routes;
+    return proxy.hasOfficeIn(stopTownIndex(proxy.selectedStop()));
 }
 
 bool GuiTradeRoute::init()
@@ -455,7 +417,8 @@ bool GuiTradeRoute::init()
     m_noTrade =
         list("lists.goods.list_notrade", GuiList::defaultRowFactory(), kGoodsRows, kGoodsColumns, kNoTradeListFlags);
     m_settings =
-        list("lists.settings.vorgaben_liste", &TradeRouteSettingListElement::create, kSettingRows, 1, kSettingListFlags);
+        list("lists.settings.vorgaben_liste", &ClipListElement::create<TradeRouteSettingListElement>, kSettingRows, 1,
+             kSettingListFlags);
     m_townButtons.clear();
     m_townValues.assign(kTownButtons, 0);
     for (std::int32_t i = 0; i < kTownButtons; ++i) {
@@ -632,9 +595,7 @@ void GuiTradeRoute::showInitialTab()
 {
     setVariableBool("dialog.map._visible", false);
     setVariableBool("dialog.lists._visible", false);
-    if (UiProxyAutoTrade* proxy = routes()) {
-        proxy->setSide(UiProxyAutoTrade::kUnloadSide);
-    }
+    m_context.routes.setSide(UiProxyAutoTrade::kUnloadSide);
     showTab(0);
 }
 
@@ -683,12 +644,9 @@ void GuiTradeRoute::refillCurrentTab()
 
 void GuiTradeRoute::fillMap()
 {
-    Client::UiProxySet* set = proxies();
     std::vector<Client::UiTownListEntry> towns;
-    if (set != nullptr) {
-        set->townList().buildTownEntriesWithMarks(towns);
-    }
-    const UiProxyAutoTrade* proxy = routes();
+    m_context.townList.buildTownEntriesWithMarks(towns);
+    const UiProxyAutoTrade& proxy = m_context.routes;
     const MapExtents extents = mapExtents();
     std::vector<MapPoint> places(towns.size());
     for (std::size_t i = 0; i < towns.size(); ++i) {
@@ -708,7 +666,7 @@ void GuiTradeRoute::fillMap()
         button.setShown(true);
         button.setVariableNumber("_x", places[i].x);
         button.setVariableNumber("_y", places[i].y);
-        button.setVariableBool("button_set.kontor._visible", proxy != nullptr && proxy->hasOfficeIn(town.listIndex));
+        button.setVariableBool("button_set.kontor._visible", proxy.hasOfficeIn(town.listIndex));
         button.setVariableBool("button_set.icon_cross._visible", town.reachMark != 0);
         if (town.reachMark == 0) {
             button.setEnabled(button.isEnabled(), true, button.isSelectable());
@@ -722,7 +680,7 @@ void GuiTradeRoute::fillMap()
     if (instance != nullptr) {
         instance->invoke(std::string(kMapClip) + ".clearRoute", {mapPath});
     }
-    const Database::AutoTradeLogic* route = proxy != nullptr ? proxy->selectedRoute() : nullptr;
+    const Database::AutoTradeLogic* route = proxy.selectedRoute();
     const std::size_t stops = route != nullptr ? std::min<std::size_t>(route->stopCount(), kStopFlags) : 0;
     const auto placeOf = [&](std::size_t stop) {
         const std::int32_t index = stopTownIndex(static_cast<std::uint32_t>(stop));
@@ -763,22 +721,21 @@ void GuiTradeRoute::fillMap()
 void GuiTradeRoute::fillStopList()
 {
     m_stops->clear();
-    UiProxyAutoTrade* proxy = routes();
-    Client::UiProxySet* set = proxies();
-    const Database::AutoTradeLogic* route = proxy != nullptr ? proxy->selectedRoute() : nullptr;
+    UiProxyAutoTrade& proxy = m_context.routes;
+    const Database::AutoTradeLogic* route = proxy.selectedRoute();
     const std::size_t stops = route != nullptr ? route->stopCount() : 0;
-    if (proxy != nullptr && proxy->selectedStop() >= stops) {
-        proxy->setSelectedStop(kNoStop);
+    if (proxy.selectedStop() >= stops) {
+        proxy.setSelectedStop(kNoStop);
     }
-    const bool convoy = set != nullptr && set->convoy().selectedConvoyId() != -1;
+    const bool convoy = m_context.convoy.selectedConvoyId() != -1;
     for (std::size_t i = 0; i < stops; ++i) {
         const Database::AutoTradeStop* stop = route->stop(i);
         Client::UiTownListEntry town;
-        set->townList().fillTownInfo(town, stopTownIndex(static_cast<std::uint32_t>(i)));
+        m_context.townList.fillTownInfo(town, stopTownIndex(static_cast<std::uint32_t>(i)));
         const Core::WideString name = Core::fromTextId(town.nameKey.c_str());
         auto item = Core::makeRef<TradeRouteTownListItem>(static_cast<std::int32_t>(i), name.data(),
                                                           convoy && stop->flagA(), stop->flagB());
-        item->selected = proxy->selectedStop() == i;
+        item->selected = proxy.selectedStop() == i;
         m_stops->addItem(item.get());
     }
     m_stops->fillRows();
@@ -794,23 +751,22 @@ void GuiTradeRoute::fillStopList()
 
 void GuiTradeRoute::fillGoodsLists()
 {
-    UiProxyAutoTrade* proxy = routes();
-    Client::UiProxySet* set = proxies();
-    const Database::AutoTradeLogic* route = proxy != nullptr ? proxy->selectedRoute() : nullptr;
-    const std::uint8_t selected = proxy != nullptr ? proxy->selectedStop() : kNoStop;
+    UiProxyAutoTrade& proxy = m_context.routes;
+    const Database::AutoTradeLogic* route = proxy.selectedRoute();
+    const std::uint8_t selected = proxy.selectedStop();
     const Database::AutoTradeStop* stop =
         route != nullptr && selected < route->stopCount() ? route->stop(selected) : nullptr;
     if (stop == nullptr) {
         setVariableBool("dialog.lists.goods._visible", false);
         return;
     }
-    const bool convoy = set->convoy().selectedConvoyId() != -1;
+    const bool convoy = m_context.convoy.selectedConvoyId() != -1;
     setVariableBool("dialog.lists.goods.icon_hammer._visible", convoy);
     m_repair->setShown(convoy);
     setVariableBool("dialog.lists.goods._visible", true);
     const std::int32_t townIndex = stopTownIndex(selected);
     Client::UiTownListEntry town;
-    set->townList().fillTownInfo(town, townIndex);
+    m_context.townList.fillTownInfo(town, townIndex);
     Core::WideString headline = Core::fromTextId("ID_GUI_TRADE_IN_TOWN");
     Client::replaceAll(headline, Core::WideString(u"%1"), Core::fromTextId(town.nameKey.c_str()));
     m_stopHeadline->setTextFormatted(headline.view(), kAlignCentre, kTitleColour, false);
@@ -824,7 +780,7 @@ void GuiTradeRoute::fillGoodsLists()
     m_preset->clear();
     const auto cell = [&](std::uint32_t good) {
         return Core::makeRef<TradeGoodListItem>(u" ", static_cast<std::int32_t>(good), 0, static_cast<std::int32_t>(good),
-                                                set->townList().townProducesGood(townIndex, static_cast<std::int32_t>(good)));
+                                                m_context.townList.townProducesGood(townIndex, static_cast<std::int32_t>(good)));
     };
     for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
         if (stop->activity(good) == kNotTraded) {
@@ -864,17 +820,16 @@ void GuiTradeRoute::fillGoodsLists()
 
 void GuiTradeRoute::setStockTooltip(bool flag)
 {
-    const std::int32_t id = stockTooltip(flag, side(routes()));
+    const std::int32_t id = stockTooltip(flag, m_context.routes.side());
     m_stock->setTooltipId(id);
     m_stock->setTooltipData(id);
 }
 
 void GuiTradeRoute::fillSettings()
 {
-    UiProxyAutoTrade* proxy = routes();
-    Client::UiProxySet* set = proxies();
-    const Database::AutoTradeLogic* route = proxy != nullptr ? proxy->selectedRoute() : nullptr;
-    const std::uint8_t selected = proxy != nullptr ? proxy->selectedStop() : kNoStop;
+    UiProxyAutoTrade& proxy = m_context.routes;
+    const Database::AutoTradeLogic* route = proxy.selectedRoute();
+    const std::uint8_t selected = proxy.selectedStop();
     const Database::AutoTradeStop* stop =
         route != nullptr && selected < route->stopCount() ? route->stop(selected) : nullptr;
     if (stop == nullptr) {
@@ -882,14 +837,14 @@ void GuiTradeRoute::fillSettings()
         return;
     }
     setVariableBool("dialog.lists.settings._visible", true);
-    const bool loading = proxy->side() == UiProxyAutoTrade::kLoadSide;
+    const bool loading = proxy.side() == UiProxyAutoTrade::kLoadSide;
     write(m_directionLabel.get(), loading ? "ID_GUI_ACTIVATE_ROUTE_LOAD" : "ID_GUI_ACTIVATE_ROUTE_UNLOAD", kTitleColour);
     write(m_priceLabel.get(), loading ? "ID_GUI_ACTIVATE_ROUTE_MAX" : "ID_GUI_ACTIVATE_ROUTE_MIN");
     gotoAndStopChild("dialog.lists.settings.direction.icon", loading ? "right" : "left");
     // Without an office in the stop's town the button offers the office next, so that a press
     // sends nothing until there is one.
     const std::int32_t townIndex = stopTownIndex(selected);
-    if (!proxy->hasOfficeIn(townIndex)) {
+    if (!proxy.hasOfficeIn(townIndex)) {
         m_stock->setStockFlag(true);
         m_savedStockFlag = true;
     }
@@ -907,7 +862,7 @@ void GuiTradeRoute::fillSettings()
     }
     std::int32_t row = 0;
     for (const std::uint32_t position : positions) {
-        const UiProxyAutoTrade::PresetOrder order = proxy->getPresetOrder(position);
+        const UiProxyAutoTrade::PresetOrder order = proxy.getPresetOrder(position);
         if (order.good >= Database::kGoodCount) {
             continue;
         }
@@ -925,10 +880,10 @@ void GuiTradeRoute::fillSettings()
         }
         const bool fresh = !item;
         if (fresh) {
-            item = Core::makeRef<TradeRouteSettingListItem>(static_cast<std::int32_t>(position), proxy);
+            item = Core::makeRef<TradeRouteSettingListItem>(static_cast<std::int32_t>(position), &proxy);
         }
         item->officeStock = isOfficeCode(order.code);
-        item->producedHere = set->townList().townProducesGood(townIndex, static_cast<std::int32_t>(order.good));
+        item->producedHere = m_context.townList.townProducesGood(townIndex, static_cast<std::int32_t>(order.good));
         item->amount = order.amount;
         item->price = order.unitPrice;
         item->good = static_cast<std::int32_t>(order.good);
@@ -962,17 +917,17 @@ const TradeRouteSettingListItem* GuiTradeRoute::settingRow(std::int32_t position
 
 bool GuiTradeRoute::sendOrder(std::int32_t good, std::int32_t amount, std::int32_t price, bool office)
 {
-    UiProxyAutoTrade* proxy = routes();
-    if (proxy == nullptr || good < 0) {
+    UiProxyAutoTrade& proxy = m_context.routes;
+    if (good < 0) {
         return false;
     }
     const auto which = static_cast<std::uint32_t>(good);
-    if (proxy->side() == UiProxyAutoTrade::kLoadSide) {
-        return office ? proxy->setOfficeLoadOrder(which, amount)
-                      : proxy->setMarketLoadOrder(which, amount, static_cast<float>(price));
+    if (proxy.side() == UiProxyAutoTrade::kLoadSide) {
+        return office ? proxy.setOfficeLoadOrder(which, amount)
+                      : proxy.setMarketLoadOrder(which, amount, static_cast<float>(price));
     }
-    return office ? proxy->setOfficeUnloadOrder(which, amount)
-                  : proxy->setMarketUnloadOrder(which, amount, static_cast<float>(price));
+    return office ? proxy.setOfficeUnloadOrder(which, amount)
+                  : proxy.setMarketUnloadOrder(which, amount, static_cast<float>(price));
 }
 
 void GuiTradeRoute::expectAnswers(std::int32_t requests)
@@ -1008,7 +963,7 @@ void GuiTradeRoute::stockAll()
 
 void GuiTradeRoute::stepAmounts(bool up)
 {
-    const std::int32_t limit = amountLimitOf(routes());
+    const std::int32_t limit = amountLimitOf(&m_context.routes);
     expectAnswers(m_settings->itemCount());
     for (std::int32_t i = 0; i < m_settings->itemCount(); ++i) {
         const auto* row = static_cast<const TradeRouteSettingListItem*>(m_settings->itemAt(i));
@@ -1023,22 +978,17 @@ void GuiTradeRoute::stepAmounts(bool up)
 
 void GuiTradeRoute::amountsToMaximum()
 {
-    if (UiProxyAutoTrade* proxy = routes()) {
-        proxy->setStopAmountsUnlimited(proxy->side() == UiProxyAutoTrade::kLoadSide);
-    }
+    m_context.routes.setStopAmountsUnlimited(m_context.routes.side() == UiProxyAutoTrade::kLoadSide);
 }
 
 void GuiTradeRoute::stepPrices(bool up)
 {
-    UiProxyAutoTrade* proxy = routes();
-    if (proxy == nullptr) {
-        return;
-    }
+    UiProxyAutoTrade& proxy = m_context.routes;
     expectAnswers(m_settings->itemCount());
     for (std::int32_t i = 0; i < m_settings->itemCount(); ++i) {
         const auto* row = static_cast<const TradeRouteSettingListItem*>(m_settings->itemAt(i));
         const bool eligible = !row->officeStock && (up || row->price > 0);
-        if (!eligible || !proxy->stepPriceFactor(static_cast<std::uint32_t>(row->id), up)) {
+        if (!eligible || !proxy.stepPriceFactor(static_cast<std::uint32_t>(row->id), up)) {
             noAnswer();
         }
     }
@@ -1046,14 +996,11 @@ void GuiTradeRoute::stepPrices(bool up)
 
 void GuiTradeRoute::normalPrices()
 {
-    UiProxyAutoTrade* proxy = routes();
-    if (proxy == nullptr) {
-        return;
-    }
+    UiProxyAutoTrade& proxy = m_context.routes;
     expectAnswers(m_settings->itemCount());
     for (std::int32_t i = 0; i < m_settings->itemCount(); ++i) {
         const auto* row = static_cast<const TradeRouteSettingListItem*>(m_settings->itemAt(i));
-        const std::int32_t base = proxy->goodBasePrice(static_cast<std::uint32_t>(row->good));
+        const std::int32_t base = proxy.goodBasePrice(static_cast<std::uint32_t>(row->good));
         if (row->officeStock || !sendOrder(row->good, row->amount, base, false)) {
             noAnswer();
         }
@@ -1062,12 +1009,9 @@ void GuiTradeRoute::normalPrices()
 
 void GuiTradeRoute::switchDirection()
 {
-    UiProxyAutoTrade* proxy = routes();
-    if (proxy == nullptr) {
-        return;
-    }
-    proxy->setSide(proxy->side() == UiProxyAutoTrade::kLoadSide ? UiProxyAutoTrade::kUnloadSide
-                                                                : UiProxyAutoTrade::kLoadSide);
+    UiProxyAutoTrade& proxy = m_context.routes;
+    proxy.setSide(proxy.side() == UiProxyAutoTrade::kLoadSide ? UiProxyAutoTrade::kUnloadSide
+                                                              : UiProxyAutoTrade::kLoadSide);
     const bool shown = m_stock->stockFlag();
     m_stock->setStockFlag(m_savedStockFlag);
     m_savedStockFlag = shown;
@@ -1077,9 +1021,9 @@ void GuiTradeRoute::switchDirection()
 
 void GuiTradeRoute::moveGroup(std::uint8_t from, std::uint8_t to)
 {
-    UiProxyAutoTrade* proxy = routes();
+    UiProxyAutoTrade& proxy = m_context.routes;
     GuiList* source = from == kPreset ? m_preset.get() : from == kAutomatic ? m_auto.get() : m_noTrade.get();
-    if (proxy == nullptr || source->itemCount() == 0) {
+    if (source->itemCount() == 0) {
         return;
     }
     std::vector<std::uint32_t> goods;
@@ -1088,7 +1032,7 @@ void GuiTradeRoute::moveGroup(std::uint8_t from, std::uint8_t to)
     }
     expectAnswers(static_cast<std::int32_t>(goods.size()));
     for (const std::uint32_t good : goods) {
-        if (!proxy->setGoodMode(good, to)) {
+        if (!proxy.setGoodMode(good, to)) {
             noAnswer();
         }
     }
@@ -1096,12 +1040,11 @@ void GuiTradeRoute::moveGroup(std::uint8_t from, std::uint8_t to)
 
 void GuiTradeRoute::showTownGoods(std::int32_t townIndex)
 {
-    Client::UiProxySet* set = proxies();
     std::vector<std::int32_t> goods;
-    for (std::int32_t good = 0; set != nullptr && good < static_cast<std::int32_t>(Database::kGoodCount) &&
+    for (std::int32_t good = 0; good < static_cast<std::int32_t>(Database::kGoodCount) &&
                                 goods.size() < static_cast<std::size_t>(kGoodsIcons);
          ++good) {
-        if (set->townList().townProducesGood(townIndex, good)) {
+        if (m_context.townList.townProducesGood(townIndex, good)) {
             goods.push_back(good);
         }
     }
@@ -1137,9 +1080,7 @@ bool GuiTradeRoute::onMouseUp(std::int32_t button, double x, double y)
 {
     const bool handled = GuiScreen::onMouseUp(button, x, y);
     if (button == 2) {
-        if (UiProxyAutoTrade* proxy = routes()) {
-            proxy->close();
-        }
+        m_context.routes.close();
     }
     return handled;
 }
@@ -1201,43 +1142,43 @@ void GuiTradeRoute::onDragStart(GuiList* list, GuiElement* row, GuiElement* imag
 
 void GuiTradeRoute::onDropInList(GuiList* list, GuiElement* row, std::int32_t index)
 {
-    UiProxyAutoTrade* proxy = routes();
+    UiProxyAutoTrade& proxy = m_context.routes;
     const GuiListItem* item = rowRecord(list, row);
-    if (proxy == nullptr || item == nullptr) {
+    if (item == nullptr) {
         return;
     }
     if (list == m_stops.get()) {
         m_pendingSignals = 0;
-        proxy->moveStop(static_cast<std::uint8_t>(item->id), static_cast<std::uint8_t>(std::clamp(index, 0, 255)));
+        proxy.moveStop(static_cast<std::uint8_t>(item->id), static_cast<std::uint8_t>(std::clamp(index, 0, 255)));
     } else if (list == m_preset.get()) {
-        proxy->moveGood(static_cast<std::uint32_t>(item->id), static_cast<std::uint32_t>(std::max(index, 0)));
+        proxy.moveGood(static_cast<std::uint32_t>(item->id), static_cast<std::uint32_t>(std::max(index, 0)));
     }
 }
 
 void GuiTradeRoute::onDropOutside(GuiList* list, GuiElement* row)
 {
-    UiProxyAutoTrade* proxy = routes();
+    UiProxyAutoTrade& proxy = m_context.routes;
     const GuiListItem* item = rowRecord(list, row);
-    if (proxy == nullptr || item == nullptr) {
+    if (item == nullptr) {
         return;
     }
     if (list == m_stops.get()) {
         m_pendingSignals = 0;
-        proxy->removeStop(static_cast<std::uint32_t>(item->id));
+        proxy.removeStop(static_cast<std::uint32_t>(item->id));
     } else if (list == m_preset.get() || list == m_auto.get()) {
-        proxy->setGoodMode(static_cast<std::uint32_t>(item->id), kNotTraded);
+        proxy.setGoodMode(static_cast<std::uint32_t>(item->id), kNotTraded);
     }
 }
 
 void GuiTradeRoute::onDropOnOtherList(GuiList* list, GuiElement* row, GuiList* target, std::int32_t)
 {
-    UiProxyAutoTrade* proxy = routes();
+    UiProxyAutoTrade& proxy = m_context.routes;
     const GuiListItem* item = rowRecord(list, row);
-    if (proxy == nullptr || item == nullptr || list == m_stops.get() || target == nullptr) {
+    if (item == nullptr || list == m_stops.get() || target == nullptr) {
         return;
     }
     const std::uint8_t mode = target == m_preset.get() ? kPreset : target == m_auto.get() ? kAutomatic : kNotTraded;
-    proxy->setGoodMode(static_cast<std::uint32_t>(item->id), mode);
+    proxy.setGoodMode(static_cast<std::uint32_t>(item->id), mode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1245,9 +1186,7 @@ void GuiTradeRoute::onDropOnOtherList(GuiList* list, GuiElement* row, GuiList* t
 
 void GuiTradeRoute::onExitPressed(const Core::Message&)
 {
-    if (UiProxyAutoTrade* proxy = routes()) {
-        proxy->close();
-    }
+    m_context.routes.close();
 }
 
 void GuiTradeRoute::onTabPressed(const Core::Message& message)
@@ -1272,33 +1211,27 @@ void GuiTradeRoute::onTabUnfocus(const Core::Message& message)
 
 void GuiTradeRoute::onDeletePressed(const Core::Message&)
 {
-    UiProxyAutoTrade* proxy = routes();
-    const Database::AutoTradeLogic* route = proxy != nullptr ? proxy->selectedRoute() : nullptr;
+    UiProxyAutoTrade& proxy = m_context.routes;
+    const Database::AutoTradeLogic* route = proxy.selectedRoute();
     if (route != nullptr && route->stopCount() > 0) {
         m_pendingSignals = 0;
-        proxy->removeStop(static_cast<std::uint32_t>(route->stopCount() - 1));
+        proxy.removeStop(static_cast<std::uint32_t>(route->stopCount() - 1));
     }
 }
 
 void GuiTradeRoute::onRepairPressed(const Core::Message&)
 {
-    if (UiProxyAutoTrade* proxy = routes()) {
-        proxy->setStopRepair(proxy->selectedStop(), !m_repair->isChecked());
-    }
+    m_context.routes.setStopRepair(m_context.routes.selectedStop(), !m_repair->isChecked());
 }
 
 void GuiTradeRoute::onPassPressed(const Core::Message&)
 {
-    if (UiProxyAutoTrade* proxy = routes()) {
-        proxy->setStopCancelFlag(proxy->selectedStop(), !m_pass->isChecked());
-    }
+    m_context.routes.setStopCancelFlag(m_context.routes.selectedStop(), !m_pass->isChecked());
 }
 
 void GuiTradeRoute::onCopyPressed(const Core::Message&)
 {
-    if (UiProxyAutoTrade* proxy = routes()) {
-        proxy->copyPreviousStop(proxy->selectedStop());
-    }
+    m_context.routes.copyPreviousStop(m_context.routes.selectedStop());
 }
 
 void GuiTradeRoute::onStockPressed(const Core::Message&) { stockAll(); }
@@ -1316,19 +1249,16 @@ void GuiTradeRoute::onPresetDownPressed(const Core::Message&) { moveGroup(kAutom
 
 void GuiTradeRoute::onTownPressed(const Core::Message& message)
 {
-    UiProxyAutoTrade* proxy = routes();
-    if (proxy == nullptr) {
-        return;
-    }
+    UiProxyAutoTrade& proxy = m_context.routes;
     for (std::size_t i = 0; i < m_townButtons.size(); ++i) {
         if (message.id() == GuiMessage::messageId(m_townButtons[i]->elementId(), GuiMessage::kPressed)) {
-            proxy->addStop(m_townValues[i]);
+            proxy.addStop(m_townValues[i]);
             return;
         }
     }
     for (std::size_t i = 0; i < m_stopFlags.size(); ++i) {
         if (message.id() == GuiMessage::messageId(m_stopFlags[i]->elementId(), GuiMessage::kPressed)) {
-            proxy->addStop(m_flagValues[i]);
+            proxy.addStop(m_flagValues[i]);
             return;
         }
     }
@@ -1364,12 +1294,9 @@ void GuiTradeRoute::onTownUnfocus(const Core::Message& message)
 
 void GuiTradeRoute::onStopSelected(const Core::Message&)
 {
-    UiProxyAutoTrade* proxy = routes();
-    if (proxy == nullptr) {
-        return;
-    }
+    UiProxyAutoTrade& proxy = m_context.routes;
     const GuiListItem* current = m_stops->itemCount() > 0 ? m_stops->currentItem() : nullptr;
-    proxy->setSelectedStop(current != nullptr ? static_cast<std::uint8_t>(current->id) : kNoStop);
+    proxy.setSelectedStop(current != nullptr ? static_cast<std::uint8_t>(current->id) : kNoStop);
     m_savedStockFlag = true;
     m_pendingSignals = 0;
     fillStopList();
@@ -1397,11 +1324,11 @@ void GuiTradeRoute::onGoodRolledOver(const Core::Message& message)
 {
     std::int32_t good = -1;
     GuiList* list = listOfRow(message, good);
-    UiProxyAutoTrade* proxy = routes();
-    if (list == nullptr || proxy == nullptr) {
+    UiProxyAutoTrade& proxy = m_context.routes;
+    if (list == nullptr) {
         return;
     }
-    proxy->setGoodMode(static_cast<std::uint32_t>(good), list == m_auto.get() ? kPreset : kAutomatic);
+    proxy.setGoodMode(static_cast<std::uint32_t>(good), list == m_auto.get() ? kPreset : kAutomatic);
 }
 
 void GuiTradeRoute::onRowStockPressed(const Core::Message& message)

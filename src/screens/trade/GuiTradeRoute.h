@@ -7,6 +7,7 @@
 
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
+#include "screens/common/ClipListElement.h"
 #include "screens/common/ScreenPlacement.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
@@ -19,8 +20,10 @@
 #include <vector>
 
 namespace Client {
+class Simulation;
 class UiProxyAutoTrade;
-class UiProxySet;
+class UiProxyConvoy;
+class UiProxyTownList;
 } // namespace Client
 
 namespace NGFxGUI {
@@ -109,17 +112,13 @@ private:
 };
 
 // A row of the settings list: the good's icon, its source button and its amount and price.
-class TradeRouteSettingListElement : public GuiListElement {
-    NGFXGUI_TYPE(TradeRouteSettingListElement, GuiListElement)
+class TradeRouteSettingListElement : public ClipListElement {
+    NGFXGUI_TYPE(TradeRouteSettingListElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
 
-    TradeRouteSettingListElement(const char* path, std::int32_t elementId);
-    ~TradeRouteSettingListElement() override;
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-
-    void bindClip() override;
+    TradeRouteSettingListElement(const char* path, std::int32_t elementId, std::int32_t row);
 
     GuiButton* wareButton() const { return m_ware.get(); }
     StockTownButton* stockButton() const { return m_stock.get(); }
@@ -130,6 +129,8 @@ public:
     void setRowIndex(std::int32_t row) { m_row = row; }
 
 private:
+    void bindChildren() override;
+    void releaseChildren() override;
     void onChildWheel(const Core::Message&);
 
     std::int32_t m_row = 0;
@@ -192,9 +193,19 @@ public:
     static std::int32_t amountUp(std::int32_t amount, std::int32_t limit);
     static std::int32_t amountDown(std::int32_t amount, std::int32_t limit);
 
-    explicit GuiTradeRoute(const char* path);
+    // What the editor is given: the trade-route proxy that holds the route and takes every
+    // change, the town list for the map and the stops' towns, the convoy proxy that tells a
+    // convoy from a cart train, and the simulation whose sea map places the towns (none without
+    // a client: the towns then stand at the origin).
+    struct Context {
+        Client::UiProxyAutoTrade& routes;
+        Client::UiProxyTownList& townList;
+        Client::UiProxyConvoy& convoy;
+        const Client::Simulation* simulation = nullptr;
+    };
+
+    GuiTradeRoute(const char* path, const Context& context);
     ~GuiTradeRoute() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     bool onMouseUp(std::int32_t button, double x, double y) override;
@@ -240,8 +251,6 @@ public:
     GuiList* settingsList() const { return m_settings.get(); }
 
 private:
-    Client::UiProxySet* proxies() const;
-    Client::UiProxyAutoTrade* routes() const;
     MapExtents mapExtents() const;
     std::int32_t stopTownIndex(std::uint32_t stop) const;
     bool stopTownHasOffice() const;
@@ -293,6 +302,7 @@ private:
     void onRouteChanged(const Core::Message&);
     void onViewportChanged(const Core::Message&);
 
+    Context m_context;
     std::int32_t m_tab = 0;
     bool m_savedStockFlag = false;
     std::int32_t m_pendingSignals = 0;

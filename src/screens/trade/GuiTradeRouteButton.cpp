@@ -1,7 +1,7 @@
 #include "screens/trade/GuiTradeRouteButton.h"
 
 #include "client/Ui/UiProxyConvoy.h"
-#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyTownList.h"
 #include "client/Ui/UiProxyTrekList.h"
 #include "screens/common/BaseListItem.h"
 #include "services/gui/Elements/GuiControlParts.h"
@@ -29,8 +29,8 @@ Core::WideString number(std::int32_t value)
 
 } // namespace
 
-GuiTradeRouteButton::GuiTradeRouteButton(const char* path, std::int32_t elementId)
-    : GuiButton(path, elementId, 0, kDefaultClickSound)
+GuiTradeRouteButton::GuiTradeRouteButton(const char* path, std::int32_t elementId, std::optional<Context> context)
+    : GuiButton(path, elementId, 0, kDefaultClickSound), m_context(context)
 {
 }
 
@@ -115,8 +115,6 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
 {
     m_entryId = entryId;
     m_isConvoy = isConvoy ? 1 : 0;
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* proxies = own != nullptr ? own->owner() : nullptr;
     // Kind 0 an empty record, 1 a convoy, 2 a cart train; the texts are ships or carts, crew or
     // guards, load and cannons.
     std::int32_t kind = 0;
@@ -126,11 +124,11 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
     std::int32_t townIndex = -1;
     std::int32_t targetIndex = -1;
     float days = 0.0f;
-    if (entryId != kNoEntry && proxies != nullptr) {
+    if (entryId != kNoEntry && m_context) {
         if (isConvoy) {
             kind = 1;
             Client::UiConvoyRow row;
-            proxies->convoy().fillConvoyRowById(row, entryId);
+            m_context->convoy.fillConvoyRowById(row, entryId);
             name = row.name;
             values[0] = row.ships;
             values[1] = static_cast<std::int32_t>(row.sailors);
@@ -143,7 +141,7 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
         } else {
             kind = 2;
             Client::UiFleetInfo row;
-            proxies->trekList().fillTrekRow(row, entryId);
+            m_context->trekList.fillTrekRow(row, entryId);
             name = row.name;
             values[0] = row.count;
             values[1] = row.crew;
@@ -160,9 +158,9 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
     }
     std::int32_t iconIndex = 0;
     if (kind == 1) {
-        iconIndex = proxies->convoy().leadShipType(entryId);
+        iconIndex = m_context->convoy.leadShipType(entryId);
         setVariableNumber("button_set.button_convoy.button_set.bar_red.mask._width",
-                          static_cast<double>(proxies->convoy().conditionFactor(entryId)) * kConditionBarWidth);
+                          static_cast<double>(m_context->convoy.conditionFactor(entryId)) * kConditionBarWidth);
     } else if (kind == 2) {
         iconIndex = kCartIcon;
     }
@@ -190,8 +188,11 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
             m_texts[i]->setTextFormatted(number(values[i]).view(), GuiTextField::kAlignLeft, 0, false);
         }
     }
-    Core::WideString town = fleetTownText(this, townIndex);
-    const Core::WideString target = fleetTownText(this, targetIndex);
+    const auto townText = [this](std::int32_t index) {
+        return m_context ? fleetTownText(m_context->townList, index) : Core::WideString();
+    };
+    Core::WideString town = townText(townIndex);
+    const Core::WideString target = townText(targetIndex);
     setRouteOrderIcon(m_order.get(), static_cast<std::uint32_t>(orderKind), town, target, true, days, townIndex);
 }
 

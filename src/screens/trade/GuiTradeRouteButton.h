@@ -10,6 +10,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+namespace Client {
+class UiProxyConvoy;
+class UiProxyTownList;
+class UiProxyTrekList;
+} // namespace Client
 
 namespace NGFxGUI {
 
@@ -20,7 +27,16 @@ public:
     static constexpr std::int32_t kNoEntry = -1;
     static constexpr std::int32_t kElementKind = 7;
 
-    GuiTradeRouteButton(const char* path, std::int32_t elementId);
+    // What the button reads its row from, handed over by its screen: the convoys, the cart
+    // trains and the towns they lie in or head for.
+    struct Context {
+        const Client::UiProxyConvoy& convoy;
+        const Client::UiProxyTrekList& trekList;
+        const Client::UiProxyTownList& townList;
+    };
+
+    // Without a context the button shows an empty row whatever it is told to show.
+    GuiTradeRouteButton(const char* path, std::int32_t elementId, std::optional<Context> context);
 
     void bindClip() override;
     void releaseClip() override;
@@ -40,6 +56,7 @@ private:
     void onChildRollOver(const Core::Message&);
     void onChildRollOut(const Core::Message&);
 
+    std::optional<Context> m_context;
     std::int32_t m_entryId = kNoEntry;
     std::uint8_t m_isConvoy = 0;
     // icon_ship, icon_barrels, icon_crew, icon_cannon.

@@ -2,7 +2,6 @@
 
 #include "client/GuiSignal.h"
 #include "client/Ui/UiProxyAutoTrade.h"
-#include "client/Ui/UiProxySet.h"
 #include "l10n/L10n.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Elements/GuiControlParts.h"
@@ -77,63 +76,30 @@ void TradeRouteLoadSaveItem::fillRow(GuiListElement* row, bool force)
     }
 }
 
-TradeRouteLoadSaveElement::TradeRouteLoadSaveElement(const char* path, std::int32_t elementId)
-    : GuiListElement(path, elementId, 0, kClickSound)
+void TradeRouteLoadSaveElement::bindChildren()
 {
-    setKind(kElementKind);
+    m_towns = addText("text_towns");
+    m_time = addText("text_time");
 }
 
-TradeRouteLoadSaveElement::~TradeRouteLoadSaveElement()
+void TradeRouteLoadSaveElement::releaseChildren()
 {
     m_towns = nullptr;
     m_time = nullptr;
 }
 
-GuiListElement* TradeRouteLoadSaveElement::create(const char* path, std::int32_t, std::int32_t elementId)
-{
-    return new TradeRouteLoadSaveElement(path, elementId);
-}
-
-void TradeRouteLoadSaveElement::bindClip()
-{
-    GuiListElement::bindClip();
-    setShown(true);
-    setEnabled(true, true, true);
-    GuiMovieBase* owner = movie();
-    if (owner == nullptr) {
-        return;
-    }
-    const auto field = [&](const char* name) {
-        const std::string path = std::string(getPath()) + ".button_set." + name;
-        auto made = Core::makeRef<GuiTextField>(path.c_str());
-        owner->addElementByPath(path.c_str(), made.get(), false, 0);
-        return made;
-    };
-    m_towns = field("text_towns");
-    m_time = field("text_time");
-}
-
 // ---------------------------------------------------------------------------------------------
 // The screen.
 
-GuiTradeRouteLoadSave::GuiTradeRouteLoadSave(const char* path) : GuiScreen(path) { setOpenSound(kOpenSound); }
+GuiTradeRouteLoadSave::GuiTradeRouteLoadSave(const char* path, const Context& context)
+    : GuiScreen(path), m_context(context)
+{
+    setOpenSound(kOpenSound);
+}
 
 GuiTradeRouteLoadSave::~GuiTradeRouteLoadSave() = default;
 
-GuiElement* GuiTradeRouteLoadSave::create(const char* path) { return new GuiTradeRouteLoadSave(path); }
-
-Client::UiProxyAutoTrade* GuiTradeRouteLoadSave::routes() const
-{
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* set = own != nullptr ? own->owner() : nullptr;
-    return set != nullptr ? &set->autoTrade() : nullptr;
-}
-
-bool GuiTradeRouteLoadSave::saveMode() const
-{
-    const Client::UiProxyAutoTrade* proxy = routes();
-    return proxy != nullptr && proxy->loadSaveMode() != 0;
-}
+bool GuiTradeRouteLoadSave::saveMode() const { return m_context.routes.loadSaveMode() != 0; }
 
 std::u16string GuiTradeRouteLoadSave::trimmedName(std::u16string_view name)
 {
@@ -164,7 +130,7 @@ bool GuiTradeRouteLoadSave::init()
     m_info = Core::RefPtr<GuiTextField>(createTextField(at("text_info").c_str()));
     m_name = Core::RefPtr<GuiTextInput>(createTextInput(at("text_name").c_str(), ControlParts::freshElementId()));
     m_list = Core::RefPtr<GuiList>(createList(at("filelist").c_str(), ControlParts::freshElementId(),
-                                              &TradeRouteLoadSaveElement::create, kRows, 1, kListFlags));
+                                              &ClipListElement::create<TradeRouteLoadSaveElement>, kRows, 1, kListFlags));
     const GuiElement* kept[] = {m_exit.get(), m_save.get(), m_delete.get(), m_headline.get(),
                                 m_info.get(), m_name.get(), m_list.get()};
     if (!std::all_of(std::begin(kept), std::end(kept), bound)) {
@@ -244,9 +210,7 @@ void GuiTradeRouteLoadSave::centre() { centerPopup(*this, m_dialog); }
 void GuiTradeRouteLoadSave::fillRouteList()
 {
     m_list->clear();
-    const Client::UiProxyAutoTrade* proxy = routes();
-    const std::vector<Client::UiProxyAutoTrade::ProxyRoute> none;
-    const auto& saved = proxy != nullptr ? proxy->savedRoutes() : none;
+    const auto& saved = m_context.routes.savedRoutes();
     m_list->setVariableBool("_visible", !saved.empty());
     for (std::size_t i = 0; i < saved.size(); ++i) {
         const Client::UiProxyAutoTrade::ProxyRoute& route = saved[i];
@@ -306,17 +270,13 @@ void GuiTradeRouteLoadSave::onNameChanged()
 
 void GuiTradeRouteLoadSave::confirm()
 {
-    Client::UiProxyAutoTrade* proxy = routes();
-    if (proxy == nullptr) {
-        return;
-    }
     if (!saveMode()) {
-        proxy->selectRouteToLoad(m_selectedIndex);
+        m_context.routes.selectRouteToLoad(m_selectedIndex);
         return;
     }
     const std::u16string name = trimmedName(m_name->text());
     if (!name.empty()) {
-        proxy->askOverwriteRoute(m_list->itemCount(), name);
+        m_context.routes.askOverwriteRoute(m_list->itemCount(), name);
     }
 }
 
@@ -324,9 +284,7 @@ bool GuiTradeRouteLoadSave::onMouseUp(std::int32_t button, double x, double y)
 {
     const bool handled = GuiScreen::onMouseUp(button, x, y);
     if (button == 2) {
-        if (Client::UiProxyAutoTrade* proxy = routes()) {
-            proxy->closeLoadSave();
-        }
+        m_context.routes.closeLoadSave();
     }
     return handled;
 }
@@ -345,18 +303,15 @@ void GuiTradeRouteLoadSave::releaseClip()
 
 void GuiTradeRouteLoadSave::onExitPressed(const Core::Message&)
 {
-    if (Client::UiProxyAutoTrade* proxy = routes()) {
-        proxy->closeLoadSave();
-    }
+    m_context.routes.closeLoadSave();
 }
 
 void GuiTradeRouteLoadSave::onSavePressed(const Core::Message&) { confirm(); }
 
 void GuiTradeRouteLoadSave::onDeletePressed(const Core::Message&)
 {
-    Client::UiProxyAutoTrade* proxy = routes();
-    if (proxy != nullptr && m_selectedIndex >= 0) {
-        proxy->askDeleteRoute(m_selectedIndex);
+    if (m_selectedIndex >= 0) {
+        m_context.routes.askDeleteRoute(m_selectedIndex);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
+#include "screens/common/ClipListElement.h"
 #include "screens/common/ScreenPlacement.h"
 #include "services/gui/Elements/GuiButton.h"
 #include "services/gui/Elements/GuiList.h"
@@ -44,22 +45,21 @@ public:
 };
 
 // A row of the list: the name, the number of stops and the route's options word.
-class TradeRouteLoadSaveElement : public GuiListElement {
-    NGFXGUI_TYPE(TradeRouteLoadSaveElement, GuiListElement)
+class TradeRouteLoadSaveElement : public ClipListElement {
+    NGFXGUI_TYPE(TradeRouteLoadSaveElement, ClipListElement)
 
 public:
     static constexpr std::int32_t kElementKind = 7;
 
-    TradeRouteLoadSaveElement(const char* path, std::int32_t elementId);
-    ~TradeRouteLoadSaveElement() override;
-    static GuiListElement* create(const char* path, std::int32_t row, std::int32_t elementId);
-
-    void bindClip() override;
+    using ClipListElement::ClipListElement;
 
     GuiTextField* townsText() const { return m_towns.get(); }
     GuiTextField* timeText() const { return m_time.get(); }
 
 private:
+    void bindChildren() override;
+    void releaseChildren() override;
+
     Core::RefPtr<GuiTextField> m_towns;
     Core::RefPtr<GuiTextField> m_time;
 };
@@ -78,9 +78,14 @@ public:
     static constexpr std::uint32_t kHintColour = 0x6B6559;
     static constexpr std::uint32_t kConfirmedColour = 0x808080;
 
-    explicit GuiTradeRouteLoadSave(const char* path);
+    // What the window is given: the trade-route proxy that holds the saved routes, the mode and
+    // the questions.
+    struct Context {
+        Client::UiProxyAutoTrade& routes;
+    };
+
+    GuiTradeRouteLoadSave(const char* path, const Context& context);
     ~GuiTradeRouteLoadSave() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     bool onMouseUp(std::int32_t button, double x, double y) override;
@@ -104,7 +109,6 @@ public:
     static std::u16string trimmedName(std::u16string_view name);
 
 private:
-    Client::UiProxyAutoTrade* routes() const;
     void showHint();
     void centre();
 
@@ -118,6 +122,7 @@ private:
     void onRoutesChanged(const Core::Message&);
     void onViewportChanged(const Core::Message&);
 
+    Context m_context;
     std::int32_t m_selectedIndex = -1;
     DialogSize m_dialog;
     double m_textInfoBottom = 0.0;

@@ -5,7 +5,6 @@
 
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/TextIds.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/ScreenTexts.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "l10n/L10n.h"
@@ -36,11 +35,7 @@ Core::WideString number(const char16_t* format, std::int32_t value)
 
 void GuiTrade::fillTownInfo()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
-    const Client::UiProxyTownList& towns = set->townList();
+    const Client::UiProxyTownList& towns = m_context.townList;
     Client::UiTownDetails details;
     towns.fillTownDetails(details);
 
@@ -151,12 +146,8 @@ void GuiTrade::fillTownInfo()
 
 void GuiTrade::fillTownEvents()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     std::vector<std::int32_t> events;
-    set->townList().townEventIcons(events);
+    m_context.townList.townEventIcons(events);
     std::size_t shown = 0;
     for (std::size_t i = 0; i < m_eventIcons.size(); ++i) {
         GuiFocusElement& icon = *m_eventIcons[i];

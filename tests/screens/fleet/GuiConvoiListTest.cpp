@@ -582,6 +582,13 @@ TEST_F(FleetScreen, TheSummaryButtonWithoutAnEntryShowsAnEmptyRecord)
     NGFxGUI::GuiTradeRouteButton* summary = screen->summary();
     summary->show(id(first), true);
     EXPECT_EQ(narrow(summary->text(0)->text()), "2");
+    // The order names the town the convoy lies in, from the town list its screen handed over.
+    summary->show(id(second), true);
+    std::string awayKey;
+    client.proxies.townList().townNameKey(1, awayKey);
+    ASSERT_FALSE(awayKey.empty());
+    EXPECT_EQ(summary->order()->text(), Core::fromTextId(awayKey.c_str()).view());
+    EXPECT_FALSE(summary->order()->text().empty());
     summary->show(NGFxGUI::GuiTradeRouteButton::kNoEntry, true);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(narrow(summary->text(i)->text()), "0") << i;
