@@ -2,6 +2,7 @@
 
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyTownList.h"
 #include "client/Ui/UiProxyTrekList.h"
 #include "screens/common/BaseListItem.h"
 #include "services/gui/Elements/GuiControlParts.h"
@@ -190,8 +191,11 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
             m_texts[i]->setTextFormatted(number(values[i]).view(), GuiTextField::kAlignLeft, 0, false);
         }
     }
-    Core::WideString town = fleetTownText(this, townIndex);
-    const Core::WideString target = fleetTownText(this, targetIndex);
+    const auto townText = [proxies](std::int32_t index) {
+        return proxies != nullptr ? fleetTownText(proxies->townList(), index) : Core::WideString();
+    };
+    Core::WideString town = townText(townIndex);
+    const Core::WideString target = townText(targetIndex);
     setRouteOrderIcon(m_order.get(), static_cast<std::uint32_t>(orderKind), town, target, true, days, townIndex);
 }
 
