@@ -351,6 +351,10 @@ public:
     bool transferSelectedShip(Database::Convoy* convoy);
     void answerConvoyDisband();
     void swapCaptains();
+    // Asks for a batch of sailors to move from the selected convoy to the second one (toSecond)
+    // or back, when both are the local player's. False only without the client's state manager
+    // or send queue, when nothing can be asked.
+    bool transferSailors(bool toSecond);
 
     std::int32_t pendingTarget() const { return m_pendingTarget; }
     void setPendingTarget(std::int32_t target) { m_pendingTarget = target; }

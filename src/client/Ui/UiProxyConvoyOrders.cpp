@@ -722,4 +722,23 @@ void UiProxyConvoy::swapCaptains()
     queue->push(new ActionPlayerConvoySwapCaptains(convoy, second));
 }
 
+bool UiProxyConvoy::transferSailors(bool toSecond)
+{
+    StateMgr* states = m_client != nullptr ? m_client->getStateMgr() : nullptr;
+    SendActionQueue* queue = sendQueue();
+    if (states == nullptr || queue == nullptr) {
+        return false;
+    }
+    const Observation& seen = states->observation();
+    Database::Convoy* selected = seen.convoy();
+    Database::Convoy* second = seen.secondConvoy();
+    const Database::Trader* player = seen.localPlayer();
+    if (selected != nullptr && second != nullptr && player != nullptr && selected->owner() == player &&
+        second->owner() == player) {
+        queue->push(toSecond ? new ActionPlayerConvoyTransferSailors(selected, second)
+                             : new ActionPlayerConvoyTransferSailors(second, selected));
+    }
+    return true;
+}
+
 } // namespace Client

@@ -148,6 +148,8 @@ void UiProxyExpedition::sendExpedition(std::int32_t returnTown, std::int32_t x, 
     }
 }
 
+void UiProxyExpedition::closeWindow() { openExpeditionScreen(m_client, false); }
+
 void UiProxyExpedition::returnTowns(std::int32_t& preferred, std::vector<UiReturnTown>& entries) const
 {
     entries.clear();

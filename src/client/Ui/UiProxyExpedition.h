@@ -63,6 +63,8 @@ public:
     // Sends the selected convoy on its expedition when it still qualifies (return town by network
     // id, -1 or an unknown id: none; x, y in expedition-map units), then asks window 60 to close.
     void sendExpedition(std::int32_t returnTown, std::int32_t x, std::int32_t y);
+    // Asks window 60 to close, as openExpeditionScreen closes it.
+    void closeWindow();
     // The towns the selected convoy may return to, in the world's order, and the one preferred
     // (its network id, 0 for none).
     void returnTowns(std::int32_t& preferred, std::vector<UiReturnTown>& entries) const;

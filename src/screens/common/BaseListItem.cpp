@@ -1,6 +1,5 @@
 #include "screens/common/BaseListItem.h"
 
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "core/TextPlaceholders.h"
 #include "l10n/L10n.h"
@@ -54,13 +53,6 @@ const char* fleetIconFrame(std::int32_t index)
     return index >= 0 && index < static_cast<std::int32_t>(std::size(kIconFrames)) ? kIconFrames[index] : nullptr;
 }
 
-Core::WideString fleetTownText(const GuiElement* row, std::int32_t townIndex)
-{
-    const GuiMovieBase* movie = row != nullptr ? row->movie() : nullptr;
-    Client::UiProxySet* proxies = movie != nullptr ? movie->owner() : nullptr;
-    return proxies != nullptr ? fleetTownText(proxies->townList(), townIndex) : Core::WideString();
-}
-
 Core::WideString fleetTownText(const Client::UiProxyTownList& towns, std::int32_t townIndex)
 {
     if (townIndex == -1) {
@@ -74,7 +66,10 @@ Core::WideString fleetTownText(const Client::UiProxyTownList& towns, std::int32_
 // ---------------------------------------------------------------------------------------------
 // The records.
 
-BaseListItem::BaseListItem(std::int32_t id, const char16_t* text) : GuiListItem(id, 0, text, 0) {}
+BaseListItem::BaseListItem(const Client::UiProxyTownList& towns, std::int32_t id, const char16_t* text)
+    : GuiListItem(id, 0, text, 0), m_towns(&towns)
+{
+}
 
 void BaseListItem::fillRow(GuiListElement* row, bool force)
 {
@@ -91,7 +86,7 @@ void BaseListItem::fillRow(GuiListElement* row, bool force)
         }
     }
     writeText(row, "waren", goods);
-    Core::WideString town = fleetTownText(row, townIndex);
+    Core::WideString town = fleetTownText(towns(), townIndex);
     setRouteOrderIcon(orderOf(row), static_cast<std::uint32_t>(orderKind), town, Core::WideString(), true, -1.0,
                       townIndex);
 }
@@ -113,8 +108,8 @@ void ConvoiListItem::fillRow(GuiListElement* row, bool force)
     writeText(row, "schiffe", ships);
     writeText(row, "besatzung", crew);
     row->setVariableNumber("button_set.button_convoy.button_set.bar_red.mask._width", condition * kConditionBarWidth);
-    Core::WideString town = fleetTownText(row, townIndex);
-    const Core::WideString target = fleetTownText(row, targetTownIndex);
+    Core::WideString town = fleetTownText(towns(), townIndex);
+    const Core::WideString target = fleetTownText(towns(), targetTownIndex);
     setRouteOrderIcon(orderOf(row), static_cast<std::uint32_t>(orderKind), town, target, true, days, townIndex);
 }
 
@@ -126,19 +121,19 @@ void TreckListItem::fillRow(GuiListElement* row, bool force)
     }
     writeText(row, "karren", carts);
     writeText(row, "wachen", guards);
-    Core::WideString town = fleetTownText(row, townIndex);
-    const Core::WideString target = fleetTownText(row, targetTownIndex);
+    Core::WideString town = fleetTownText(towns(), townIndex);
+    const Core::WideString target = fleetTownText(towns(), targetTownIndex);
     setRouteOrderIcon(orderOf(row), static_cast<std::uint32_t>(orderKind), town, target, true, days, townIndex);
 }
 
-Core::RefPtr<BaseListItem> makeFreeCartsItem(std::int32_t townId, std::int32_t townIndex, std::int32_t carts,
-                                             std::int32_t cartCapacity)
+Core::RefPtr<BaseListItem> makeFreeCartsItem(const Client::UiProxyTownList& towns, std::int32_t townId,
+                                             std::int32_t townIndex, std::int32_t carts, std::int32_t cartCapacity)
 {
     Core::WideString text = Core::fromTextId(carts == 1 ? "ID_GUI_CART_FREE" : "ID_GUI_CARTS_FREE");
     if (carts != 1) {
         Core::textReplaceArg(text, number(carts).view());
     }
-    auto item = Core::makeRef<BaseListItem>(townId, text.data());
+    auto item = Core::makeRef<BaseListItem>(towns, townId, text.data());
     item->iconType = kCartIcon;
     item->orderKind = 11;
     item->townIndex = townIndex;

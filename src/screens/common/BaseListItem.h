@@ -3,7 +3,7 @@
 // train or a town's free carts) and the row elements that bind a row clip and its icons and
 // texts. Each icon of a row is a focus element of its own that hands the focus to the row, so
 // the whole row reacts as one button however the mouse crosses its parts, while the icon's
-// tooltip shows.
+// tooltip shows. The records are given the town list whose names their order texts show.
 
 #include "core/Messaging/Message.h"
 #include "core/RefPtr.h"
@@ -29,10 +29,8 @@ inline constexpr std::int32_t kCartIcon = 8;
 inline constexpr std::int32_t kNoIcon = 0xFF;
 inline constexpr double kConditionBarWidth = 93.0;
 
-// The localised name of the town at the town-list position of the row's movie; empty for -1 or
-// a position the list does not hold.
-Core::WideString fleetTownText(const GuiElement* row, std::int32_t townIndex);
-// The same from the town list itself.
+// The localised name of the town at the position of the town list; empty for -1 or a position
+// the list does not hold.
 Core::WideString fleetTownText(const Client::UiProxyTownList& towns, std::int32_t townIndex);
 
 class BaseListItem : public GuiListItem {
@@ -40,7 +38,7 @@ public:
     static constexpr const char* kTypeName = "BaseListItem";
     static constexpr std::uint32_t kTypeId = typeIdOf(kTypeName);
 
-    BaseListItem(std::int32_t id, const char16_t* text);
+    BaseListItem(const Client::UiProxyTownList& towns, std::int32_t id, const char16_t* text);
 
     void fillRow(GuiListElement* row, bool force) override;
     std::uint32_t typeId() const override { return kTypeId; }
@@ -52,6 +50,12 @@ public:
     std::int32_t orderKind = 12;
     std::int32_t townIndex = -1;
     std::int32_t goods = 0;
+
+protected:
+    const Client::UiProxyTownList& towns() const { return *m_towns; }
+
+private:
+    const Client::UiProxyTownList* m_towns;
 };
 
 class ShipsListItem : public BaseListItem {
@@ -111,8 +115,8 @@ public:
 
 // The row of a town where the player keeps free carts: the town's id, the cart icon, "in the
 // town" at the town's list position, and the capacity of one cart as its goods.
-Core::RefPtr<BaseListItem> makeFreeCartsItem(std::int32_t townId, std::int32_t townIndex, std::int32_t carts,
-                                             std::int32_t cartCapacity);
+Core::RefPtr<BaseListItem> makeFreeCartsItem(const Client::UiProxyTownList& towns, std::int32_t townId,
+                                             std::int32_t townIndex, std::int32_t carts, std::int32_t cartCapacity);
 
 // A row of a fleet list: the goods icon, the hit mask, the order display and the goods text.
 class BaseListElement : public ClipListElement {

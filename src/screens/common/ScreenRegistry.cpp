@@ -64,11 +64,33 @@ const auto kScreens = std::to_array<Entry>({
          return new GuiLogbook(path, {s.proxies.logbook(), s.proxies.logbookWindow(), s.proxies.statistics(),
                                       s.client != nullptr ? s.client->getGuiSignals() : nullptr});
      }},
-    {GuiExpedition::kTypeName, &plain<GuiExpedition>},
-    {GuiCreateConvoy::kTypeName, &plain<GuiCreateConvoy>},
-    {GuiOrganizeShips::kTypeName, &plain<GuiOrganizeShips>},
-    {GuiKontor::kTypeName, &plain<GuiKontor>},
-    {GuiConvoiList::kTypeName, &plain<GuiConvoiList>},
+    {GuiExpedition::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiExpedition(path, {s.proxies.expedition()});
+     }},
+    {GuiCreateConvoy::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         Client::ClientData* client = s.client;
+         return new GuiCreateConvoy(path, {s.proxies.convoy(), s.proxies.trekList(),
+                                           client != nullptr ? client->getStateMgr() : nullptr,
+                                           client != nullptr ? client->getRandom() : nullptr,
+                                           client != nullptr ? client->getNames() : nullptr});
+     }},
+    {GuiOrganizeShips::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiOrganizeShips(path, {s.proxies.convoy(), s.proxies.trekList(),
+                                            s.client != nullptr ? s.client->getSimulation() : nullptr});
+     }},
+    {GuiKontor::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         return new GuiKontor(path, {s.proxies.office(), s.proxies.townList(), s.proxies.trade()});
+     }},
+    {GuiConvoiList::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         Client::UiProxySet& set = s.proxies;
+         return new GuiConvoiList(path, {set.convoy(), set.trekList(), set.guild(), set.townList(),
+                                         s.client != nullptr ? s.client->getSimulation() : nullptr});
+     }},
     {GuiHudSeaBattle::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          Client::ClientData* client = s.client;

@@ -1,6 +1,5 @@
 #include "screens/fleet/GuiConvoiList.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/Ui/UiProxyTrekList.h"
 #include "client/Simulation/Simulation.h"
@@ -9,7 +8,6 @@
 #include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxyConvoy.h"
 #include "client/Ui/UiProxyGuild.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "core/TextPlaceholders.h"
 #include "database/World/GameDate.h"
@@ -161,16 +159,16 @@ Core::WideString pairText(std::int32_t first, std::int32_t second)
 
 } // namespace
 
-GuiConvoiList::GuiConvoiList(const char* path) : GuiScreen(path) { setOpenSound(kOpenSound); }
+GuiConvoiList::GuiConvoiList(const char* path, const Context& context) : GuiScreen(path), m_context(context)
+{
+    setOpenSound(kOpenSound);
+}
 
 GuiConvoiList::~GuiConvoiList() = default;
 
-GuiElement* GuiConvoiList::create(const char* path) { return new GuiConvoiList(path); }
-
-Client::UiProxySet* GuiConvoiList::proxies() const
+const Shared::DataMgr* GuiConvoiList::rules() const
 {
-    const GuiMovieBase* own = movie();
-    return own != nullptr ? own->owner() : nullptr;
+    return m_context.simulation != nullptr ? m_context.simulation->rules() : nullptr;
 }
 
 GuiList* GuiConvoiList::list(std::int32_t index) const
@@ -264,11 +262,9 @@ bool GuiConvoiList::init()
 
     // The trade-route and expedition pages.
     const std::string summaryPath = at("handelsroute.button_konvoi");
-    std::optional<GuiTradeRouteButton::Context> summaryContext;
-    if (Client::UiProxySet* set = proxies()) {
-        summaryContext.emplace(GuiTradeRouteButton::Context{set->convoy(), set->trekList(), set->townList()});
-    }
-    m_summary = Core::makeRef<GuiTradeRouteButton>(summaryPath.c_str(), ControlParts::freshElementId(), summaryContext);
+    m_summary = Core::makeRef<GuiTradeRouteButton>(
+        summaryPath.c_str(), ControlParts::freshElementId(),
+        GuiTradeRouteButton::Context{m_context.convoy, m_context.trekList, m_context.townList});
     m_expeditionInfo = button("expedition.handel.button_info", 0);
     kept.push_back(m_expeditionInfo.get());
     if (m_expeditionInfo) {
@@ -327,7 +323,7 @@ bool GuiConvoiList::init()
     resetPages();
     hideFleetLists();
     // Opened from the town's cart-train depot: the cart trains' list comes first.
-    if (Client::UiProxySet* set = proxies(); set != nullptr && set->trekList().takeDepotPage()) {
+    if (m_context.trekList.takeDepotPage()) {
         selectFleetList(2);
     }
     centerWindowBySize(*this, m_dialog);
@@ -460,17 +456,14 @@ void GuiConvoiList::selectFleetList(std::int32_t index)
     hideFleetList(m_fleetList);
     m_fleetList = index;
     GuiList* fleet = list(index);
-    Client::UiProxySet* set = proxies();
     if (fleet == nullptr) {
         return;
     }
-    if (set != nullptr) {
-        switch (index) {
-        case 0: m_selectedConvoy = set->convoy().selectedConvoyId(); break;
-        case 1: m_selectedShip = set->convoy().selectedShipId(); break;
-        case 2: m_selectedTrek = set->trekList().selectedTrekId(); break;
-        default: m_selectedCartTown = set->trekList().selectedCartTownId(); break;
-        }
+    switch (index) {
+    case 0: m_selectedConvoy = m_context.convoy.selectedConvoyId(); break;
+    case 1: m_selectedShip = m_context.convoy.selectedShipId(); break;
+    case 2: m_selectedTrek = m_context.trekList.selectedTrekId(); break;
+    default: m_selectedCartTown = m_context.trekList.selectedCartTownId(); break;
     }
     fleet->setShown(true);
     if (GuiButton* choice = switchButton(index)) {
@@ -500,11 +493,10 @@ void GuiConvoiList::drawSortArrows(std::int32_t listIndex, std::int32_t sortType
 
 void GuiConvoiList::fillConvoyItem(ConvoiListItem& item, const Client::UiConvoyRow& row) const
 {
-    Client::UiProxySet* set = proxies();
     item.id = row.id;
     item.text.assign(row.name.view());
     item.changed = true;
-    item.iconType = set != nullptr ? set->convoy().leadShipType(row.id) : kNoIcon;
+    item.iconType = m_context.convoy.leadShipType(row.id);
     item.orderKind = row.status;
     item.townIndex = row.town;
     item.goods = row.cargoMark;
@@ -554,21 +546,15 @@ void GuiConvoiList::selectRemembered(GuiList& fleet, std::int32_t id)
 
 void GuiConvoiList::fillConvoyList()
 {
-    Client::UiProxySet* set = proxies();
     GuiList& fleet = *m_lists[0];
-    if (set == nullptr) {
-        return;
-    }
-    set->trekList().setShowsCarts(false);
-    drawSortArrows(0, set->convoy().sortKind());
-    const std::vector<Client::UiConvoyRow>& rows = set->convoy().fleetRows();
-    Client::ClientData* client = set->convoy().client();
-    const Shared::DataMgr* rules =
-        client != nullptr && client->getSimulation() != nullptr ? client->getSimulation()->rules() : nullptr;
+    m_context.trekList.setShowsCarts(false);
+    drawSortArrows(0, m_context.convoy.sortKind());
+    const std::vector<Client::UiConvoyRow>& rows = m_context.convoy.fleetRows();
+    const Shared::DataMgr* rules = this->rules();
     if (static_cast<std::int32_t>(rows.size()) != fleet.itemCount()) {
         fleet.clear();
         for (const Client::UiConvoyRow& row : rows) {
-            auto item = Core::makeRef<ConvoiListItem>(row.id, row.name.data());
+            auto item = Core::makeRef<ConvoiListItem>(m_context.townList, row.id, row.name.data());
             fillConvoyItem(*item, row);
             fleet.addItem(item.get());
         }
@@ -578,8 +564,8 @@ void GuiConvoiList::fillConvoyList()
             if (item != nullptr) {
                 fillConvoyItem(*item, rows[i]);
                 // The days and the condition come from the convoy itself, as it stands now.
-                item->condition = set->convoy().conditionFactor(rows[i].id);
-                const Database::Convoy* convoy = set->convoy().convoyById(rows[i].id);
+                item->condition = m_context.convoy.conditionFactor(rows[i].id);
+                const Database::Convoy* convoy = m_context.convoy.convoyById(rows[i].id);
                 if (rules != nullptr && convoy != nullptr && item->orderKind == 0) {
                     item->days = Shared::DbAccess::convoyArrivalDays(*rules, *convoy);
                 }
@@ -592,17 +578,13 @@ void GuiConvoiList::fillConvoyList()
 
 void GuiConvoiList::fillShipList()
 {
-    Client::UiProxySet* set = proxies();
     GuiList& fleet = *m_lists[1];
-    if (set == nullptr) {
-        return;
-    }
-    set->trekList().setShowsCarts(false);
+    m_context.trekList.setShowsCarts(false);
     fleet.clear();
-    Client::UiProxyConvoy& convoys = set->convoy();
+    Client::UiProxyConvoy& convoys = m_context.convoy;
     const auto add = [&](const Client::UiShipRow& row, bool inConvoy, std::int32_t townIndex) {
         const Core::WideString name = Core::fromTextId(Client::shipTypeTextId(row.type));
-        auto item = Core::makeRef<ShipsListItem>(row.id, name.data());
+        auto item = Core::makeRef<ShipsListItem>(m_context.townList, row.id, name.data());
         item->iconType = row.type;
         item->orderKind = inConvoy ? 3 : 1;
         item->townIndex = townIndex;
@@ -629,11 +611,7 @@ void GuiConvoiList::fillShipList()
 
 void GuiConvoiList::fillTrekList()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
-    Client::UiProxyTrekList& treks = set->trekList();
+    Client::UiProxyTrekList& treks = m_context.trekList;
     treks.setShowsCarts(true);
     drawSortArrows(1, static_cast<std::int32_t>(treks.sortType()));
     GuiList& fleet = *m_lists[2];
@@ -641,7 +619,7 @@ void GuiConvoiList::fillTrekList()
     if (static_cast<std::int32_t>(rows.size()) != fleet.itemCount()) {
         fleet.clear();
         for (const Client::UiFleetInfo& row : rows) {
-            auto item = Core::makeRef<TreckListItem>(row.id, row.name.data());
+            auto item = Core::makeRef<TreckListItem>(m_context.townList, row.id, row.name.data());
             fillTrekItem(*item, row);
             fleet.addItem(item.get());
         }
@@ -663,29 +641,24 @@ void GuiConvoiList::fillTrekList()
 
 void GuiConvoiList::fillCartList()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     std::vector<Client::UiFreeCarts> towns;
-    set->trekList().listFreeCarts(towns);
-    Client::ClientData* client = set->trekList().client();
-    const Shared::DataMgr* rules =
-        client != nullptr && client->getSimulation() != nullptr ? client->getSimulation()->rules() : nullptr;
+    m_context.trekList.listFreeCarts(towns);
+    const Shared::DataMgr* rules = this->rules();
     const std::int32_t cartCapacity = rules != nullptr ? rules->tradeSystem.cart.capacity : 0;
     GuiList& fleet = *m_lists[3];
     if (static_cast<std::int32_t>(towns.size()) != fleet.itemCount()) {
         fleet.clear();
         for (const Client::UiFreeCarts& town : towns) {
-            fleet.addItem(makeFreeCartsItem(town.townId, town.townListIndex, town.carts, cartCapacity).get());
+            fleet.addItem(
+                makeFreeCartsItem(m_context.townList, town.townId, town.townListIndex, town.carts, cartCapacity).get());
         }
     } else {
         for (std::size_t i = 0; i < towns.size(); ++i) {
             GuiListItem* found = fleet.itemAt(static_cast<std::int32_t>(i));
             auto* item = found != nullptr ? static_cast<BaseListItem*>(found->cast(BaseListItem::kTypeId)) : nullptr;
             if (item != nullptr) {
-                const Core::RefPtr<BaseListItem> made =
-                    makeFreeCartsItem(towns[i].townId, towns[i].townListIndex, towns[i].carts, cartCapacity);
+                const Core::RefPtr<BaseListItem> made = makeFreeCartsItem(
+                    m_context.townList, towns[i].townId, towns[i].townListIndex, towns[i].carts, cartCapacity);
                 item->id = made->id;
                 item->text = made->text;
                 item->townIndex = made->townIndex;
@@ -700,14 +673,10 @@ void GuiConvoiList::fillCartList()
 
 void GuiConvoiList::refreshConvoyRow(std::int32_t id)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
-    set->trekList().setShowsCarts(false);
+    m_context.trekList.setShowsCarts(false);
     GuiListItem* found = m_lists[0]->findItemById(id);
     auto* item = found != nullptr ? static_cast<ConvoiListItem*>(found->cast(ConvoiListItem::kTypeId)) : nullptr;
-    const auto& rows = set->convoy().fleetRows();
+    const auto& rows = m_context.convoy.fleetRows();
     const auto row = std::find_if(rows.begin(), rows.end(), [id](const Client::UiConvoyRow& r) { return r.id == id; });
     if (item == nullptr || row == rows.end()) {
         return;
@@ -722,13 +691,9 @@ void GuiConvoiList::refreshConvoyRow(std::int32_t id)
 
 void GuiConvoiList::refreshTrekRow(std::int32_t id)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     GuiListItem* found = m_lists[2]->findItemById(id);
     auto* item = found != nullptr ? static_cast<TreckListItem*>(found->cast(TreckListItem::kTypeId)) : nullptr;
-    const auto& rows = set->trekList().rows();
+    const auto& rows = m_context.trekList.rows();
     const auto row = std::find_if(rows.begin(), rows.end(), [id](const Client::UiFleetInfo& r) { return r.id == id; });
     if (item == nullptr || row == rows.end()) {
         return;
@@ -743,30 +708,23 @@ void GuiConvoiList::refreshTrekRow(std::int32_t id)
 
 void GuiConvoiList::sortBy(GuiButton* pressed)
 {
-    Client::UiProxySet* set = proxies();
-    if (pressed == nullptr || set == nullptr) {
+    if (pressed == nullptr) {
         return;
     }
     const std::int32_t type = pressed->getTooltipId();
     if (m_fleetList != 0) {
-        set->trekList().setSortType(static_cast<std::uint32_t>(type));
+        m_context.trekList.setSortType(static_cast<std::uint32_t>(type));
     } else {
-        set->convoy().setSortKind(type);
+        m_context.convoy.setSortKind(type);
     }
     pressed->setTooltipId(type ^ 1);
 }
 
 void GuiConvoiList::updateConvoyRows()
 {
-    Client::UiProxySet* set = proxies();
     GuiList& fleet = *m_lists[0];
-    if (set == nullptr) {
-        return;
-    }
-    Client::UiProxyConvoy& convoys = set->convoy();
-    Client::ClientData* client = convoys.client();
-    const Shared::DataMgr* rules =
-        client != nullptr && client->getSimulation() != nullptr ? client->getSimulation()->rules() : nullptr;
+    Client::UiProxyConvoy& convoys = m_context.convoy;
+    const Shared::DataMgr* rules = this->rules();
     const std::int32_t first = fleet.firstVisibleIndex();
     for (std::int32_t i = first; i < first + kListRows && i < fleet.itemCount(); ++i) {
         auto* item = static_cast<ConvoiListItem*>(fleet.itemAt(i)->cast(ConvoiListItem::kTypeId));
@@ -792,17 +750,13 @@ void GuiConvoiList::updateConvoyRows()
 
 void GuiConvoiList::updateTrekRows()
 {
-    Client::UiProxySet* set = proxies();
     GuiList& fleet = *m_lists[2];
-    if (set == nullptr) {
-        return;
-    }
     const std::int32_t first = fleet.firstVisibleIndex();
     for (std::int32_t i = first; i < first + kListRows && i < fleet.itemCount(); ++i) {
         auto* item = static_cast<TreckListItem*>(fleet.itemAt(i)->cast(TreckListItem::kTypeId));
         // Only a travelling cart train's days run; one standing in a town keeps its own.
         if (item != nullptr && item->orderKind == kTrekTravelling) {
-            item->days = set->trekList().trekPathDays(item->id);
+            item->days = m_context.trekList.trekPathDays(item->id);
             item->changed = true;
         }
     }
@@ -825,9 +779,7 @@ bool GuiConvoiList::onMouseUp(std::int32_t button, double x, double y)
 {
     const bool handled = GuiScreen::onMouseUp(button, x, y);
     if (button == 2) {
-        if (Client::UiProxySet* set = proxies()) {
-            set->convoy().showFleetList(false);
-        }
+        m_context.convoy.showFleetList(false);
     }
     return handled;
 }
@@ -842,11 +794,8 @@ void GuiConvoiList::showEmpty(const char* textId)
 
 void GuiConvoiList::fillTradeRouteEntries()
 {
-    Client::UiProxySet* set = proxies();
     std::vector<Client::UiTradeRouteEntry> entries;
-    if (set != nullptr) {
-        set->convoy().listTradeRouteEntries(entries);
-    }
+    m_context.convoy.listTradeRouteEntries(entries);
     GuiListHorizontal& routes = *m_routeList;
     if (entries.size() != m_routeItems.size() || routes.itemCount() != static_cast<std::int32_t>(entries.size())) {
         routes.clear();
@@ -865,8 +814,8 @@ void GuiConvoiList::fillTradeRouteEntries()
             m_routeItems[i]->isConvoy = entries[i].convoy;
         }
     }
-    const std::int32_t convoy = set != nullptr ? set->convoy().selectedConvoyId() : -1;
-    const std::int32_t trek = set != nullptr ? set->trekList().selectedTrekId() : -1;
+    const std::int32_t convoy = m_context.convoy.selectedConvoyId();
+    const std::int32_t trek = m_context.trekList.selectedTrekId();
     if (convoy == -1 && trek == -1) {
         routes.select(0);
     } else {
@@ -899,7 +848,6 @@ void GuiConvoiList::showTradeRoutePage()
 
 void GuiConvoiList::showTradeRouteDetails()
 {
-    Client::UiProxySet* set = proxies();
     const std::int32_t index = m_routeList->currentIndex();
     const ConvoyTradeRouteListfeldItem* entry =
         index >= 0 && index < static_cast<std::int32_t>(m_routeItems.size()) ? m_routeItems[static_cast<std::size_t>(index)].get()
@@ -909,16 +857,16 @@ void GuiConvoiList::showTradeRouteDetails()
     std::int32_t capacity = 0;
     if (entry != nullptr) {
         m_summary->show(entry->id, entry->isConvoy != 0);
-        if (entry->isConvoy != 0 && set != nullptr) {
+        if (entry->isConvoy != 0) {
             Client::UiConvoyRow row;
-            set->convoy().fillRouteRecord(entry->id, record);
-            set->convoy().fillConvoyRowById(row, entry->id);
+            m_context.convoy.fillRouteRecord(entry->id, record);
+            m_context.convoy.fillConvoyRowById(row, entry->id);
             load = row.cargoMark;
             capacity = row.capacity;
-        } else if (set != nullptr) {
+        } else {
             Client::UiFleetInfo row;
-            set->trekList().fillRouteRecord(record, entry->id);
-            set->trekList().fillTrekRow(row, entry->id);
+            m_context.trekList.fillRouteRecord(record, entry->id);
+            m_context.trekList.fillTrekRow(row, entry->id);
             load = row.load;
             capacity = row.capacity;
         }
@@ -969,11 +917,8 @@ void GuiConvoiList::showTradeRouteDetails()
 
 void GuiConvoiList::fillExpeditionEntries()
 {
-    Client::UiProxySet* set = proxies();
     std::vector<Client::UiExpeditionEntry> entries;
-    if (set != nullptr) {
-        set->convoy().listExpeditions(entries);
-    }
+    m_context.convoy.listExpeditions(entries);
     GuiListHorizontal& expeditions = *m_expeditionList;
     if (entries.size() == m_expeditionItems.size() &&
         static_cast<std::int32_t>(entries.size()) == expeditions.itemCount()) {
@@ -1004,19 +949,16 @@ void GuiConvoiList::fillExpeditionEntries()
 void GuiConvoiList::showExpeditionPage()
 {
     fillExpeditionEntries();
-    Client::UiProxySet* set = proxies();
     if (m_expeditionList->itemCount() == 0) {
         setVariableBool("dialog.expedition._visible", false);
-        const bool privileged = set != nullptr && set->guild().homePrivilege();
+        const bool privileged = m_context.guild.homePrivilege();
         showEmpty(privileged ? "ID_GUI_EXPEDITION_TITLE_NO_EXPEDITIONS" : "ID_GUI_EXPEDITION_TITLE_NO_RANK");
         return;
     }
     setVariableBool("dialog.expedition._visible", true);
     setVariableBool("dialog.empty._visible", false);
     Client::UiExpeditionInfo info;
-    if (set != nullptr) {
-        set->convoy().expeditionInfo(m_expeditionList->currentId(), info);
-    }
+    m_context.convoy.expeditionInfo(m_expeditionList->currentId(), info);
     const auto write = [this](const char* path, const Core::WideString& text) {
         if (GuiTextField* target = field(path)) {
             target->setTextFormatted(text.view(), kAlignCentre, kBlack, false);
@@ -1080,9 +1022,7 @@ std::int32_t GuiConvoiList::indexOf(const Core::Message& message, const GuiButto
 
 void GuiConvoiList::onClosePressed(const Core::Message&)
 {
-    if (Client::UiProxySet* set = proxies()) {
-        set->convoy().showFleetList(false);
-    }
+    m_context.convoy.showFleetList(false);
 }
 
 void GuiConvoiList::onPagePressed(const Core::Message& message)
@@ -1119,35 +1059,29 @@ void GuiConvoiList::onSwitchPressed(const Core::Message& message)
 
 void GuiConvoiList::onConvoySelected(const Core::Message&)
 {
-    if (Client::UiProxySet* set = proxies()) {
-        const GuiListItem* current = m_lists[0]->currentItem();
-        set->convoy().selectConvoyById(current != nullptr ? current->id : -1);
-    }
+    const GuiListItem* current = m_lists[0]->currentItem();
+    m_context.convoy.selectConvoyById(current != nullptr ? current->id : -1);
 }
 
 void GuiConvoiList::onShipSelected(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
     const GuiListItem* current = m_lists[1]->currentItem();
-    if (set != nullptr && current != nullptr) {
-        set->convoy().selectShipById(current->id);
+    if (current != nullptr) {
+        m_context.convoy.selectShipById(current->id);
     }
 }
 
 void GuiConvoiList::onTrekSelected(const Core::Message&)
 {
-    if (Client::UiProxySet* set = proxies()) {
-        const GuiListItem* current = m_lists[2]->currentItem();
-        set->trekList().selectTrekById(current != nullptr ? current->id : -1);
-    }
+    const GuiListItem* current = m_lists[2]->currentItem();
+    m_context.trekList.selectTrekById(current != nullptr ? current->id : -1);
 }
 
 void GuiConvoiList::onCartTownSelected(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
     const GuiListItem* current = m_lists[3]->currentItem();
-    if (set != nullptr && current != nullptr) {
-        set->trekList().selectCartTown(current->id);
+    if (current != nullptr) {
+        m_context.trekList.selectCartTown(current->id);
     }
 }
 
@@ -1163,14 +1097,13 @@ void GuiConvoiList::onSortPressed(const Core::Message& message)
 
 void GuiConvoiList::onSummaryPressed(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr || m_summary->entryId() == GuiTradeRouteButton::kNoEntry) {
+    if (m_summary->entryId() == GuiTradeRouteButton::kNoEntry) {
         return;
     }
     if (m_summary->isConvoy()) {
-        set->convoy().selectConvoyById(m_summary->entryId());
+        m_context.convoy.selectConvoyById(m_summary->entryId());
     } else {
-        set->trekList().selectTrekById(m_summary->entryId());
+        m_context.trekList.selectTrekById(m_summary->entryId());
     }
 }
 
@@ -1234,14 +1167,13 @@ void GuiConvoiList::onListSignal(const Core::Message& message)
 
 void GuiConvoiList::onNameSignal(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
-    if (m_page != 0 || set == nullptr) {
+    if (m_page != 0) {
         return;
     }
     if (m_fleetList == 0) {
-        refreshConvoyRow(set->convoy().selectedConvoyId());
+        refreshConvoyRow(m_context.convoy.selectedConvoyId());
     } else if (m_fleetList == 2) {
-        refreshTrekRow(set->trekList().selectedTrekId());
+        refreshTrekRow(m_context.trekList.selectedTrekId());
     }
 }
 
@@ -1265,17 +1197,16 @@ void GuiConvoiList::onCartsSignal(const Core::Message&)
 
 void GuiConvoiList::onSelectionSignal(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
     GuiList* fleet = list(m_fleetList);
-    if (m_page != 0 || set == nullptr || fleet == nullptr) {
+    if (m_page != 0 || fleet == nullptr) {
         return;
     }
     std::int32_t id = -1;
     switch (m_fleetList) {
-    case 0: id = set->convoy().selectedConvoyId(); break;
-    case 1: id = set->convoy().selectedShipId(); break;
-    case 2: id = set->trekList().selectedTrekId(); break;
-    default: id = set->trekList().selectedCartTownId(); break;
+    case 0: id = m_context.convoy.selectedConvoyId(); break;
+    case 1: id = m_context.convoy.selectedShipId(); break;
+    case 2: id = m_context.trekList.selectedTrekId(); break;
+    default: id = m_context.trekList.selectedCartTownId(); break;
     }
     if (id == -1) {
         fleet->resetPressed();
@@ -1287,8 +1218,7 @@ void GuiConvoiList::onSelectionSignal(const Core::Message&)
 
 void GuiConvoiList::onShipSelectionSignal(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
-    if (set != nullptr && set->convoy().selectedShipId() == -1) {
+    if (m_context.convoy.selectedShipId() == -1) {
         m_lists[1]->resetPressed();
         m_lists[1]->fillRows();
     }

@@ -20,10 +20,18 @@
 #include <vector>
 
 namespace Client {
-class UiProxySet;
+class Simulation;
+class UiProxyConvoy;
+class UiProxyGuild;
+class UiProxyTownList;
+class UiProxyTrekList;
 struct UiConvoyRow;
 struct UiFleetInfo;
 } // namespace Client
+
+namespace Shared {
+class DataMgr;
+} // namespace Shared
 
 namespace NGFxGUI {
 
@@ -50,9 +58,20 @@ public:
     // The order kind of a travelling cart train, whose days run every frame.
     static constexpr std::int32_t kTrekTravelling = 10;
 
-    explicit GuiConvoiList(const char* path);
+    // What the fleet list is given: the convoys and cart trains it lists and selects, the guild
+    // whose home privilege explains an empty expedition page, the town list its rows name towns
+    // from, and the simulation whose rules give arrival days and a cart's capacity (null without
+    // a client).
+    struct Context {
+        Client::UiProxyConvoy& convoy;
+        Client::UiProxyTrekList& trekList;
+        Client::UiProxyGuild& guild;
+        Client::UiProxyTownList& townList;
+        Client::Simulation* simulation;
+    };
+
+    GuiConvoiList(const char* path, const Context& context);
     ~GuiConvoiList() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     bool onMouseUp(std::int32_t button, double x, double y) override;
@@ -91,7 +110,7 @@ public:
     GuiGroupExpeditionWareDisplayGeneric* ware(std::int32_t group, std::int32_t index) const;
 
 private:
-    Client::UiProxySet* proxies() const;
+    const Shared::DataMgr* rules() const;
     void resetPages();
     void hideFleetLists();
     void hideFleetList(std::int32_t list);
@@ -131,6 +150,7 @@ private:
     void onViewportChanged(const Core::Message&);
     std::int32_t indexOf(const Core::Message& message, const GuiButton* const* buttons, std::size_t count) const;
 
+    Context m_context;
     std::int32_t m_page = kNoPage;
     std::int32_t m_fleetList = kNoList;
     std::int32_t m_arrowSort = 6;

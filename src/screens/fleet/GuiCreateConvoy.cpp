@@ -1,11 +1,9 @@
 #include "screens/fleet/GuiCreateConvoy.h"
 
-#include "client/ClientData.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/UiProxyConvoy.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTrekList.h"
 #include "core/MT19937.h"
 #include "database/Fleet/Convoy.h"
@@ -39,17 +37,12 @@ bool isBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 
 } // namespace
 
-GuiCreateConvoy::GuiCreateConvoy(const char* path) : GuiScreen(path) { setOpenSound(kOpenSound); }
+GuiCreateConvoy::GuiCreateConvoy(const char* path, const Context& context) : GuiScreen(path), m_context(context)
+{
+    setOpenSound(kOpenSound);
+}
 
 GuiCreateConvoy::~GuiCreateConvoy() = default;
-
-GuiElement* GuiCreateConvoy::create(const char* path) { return new GuiCreateConvoy(path); }
-
-Client::UiProxySet* GuiCreateConvoy::proxies() const
-{
-    const GuiMovieBase* own = movie();
-    return own != nullptr ? own->owner() : nullptr;
-}
 
 Core::WideString GuiCreateConvoy::trimmed(std::u16string_view text)
 {
@@ -67,8 +60,7 @@ Core::WideString GuiCreateConvoy::trimmed(std::u16string_view text)
 bool GuiCreateConvoy::init()
 {
     // A cart train when its proxy holds the town of a new one, else a convoy.
-    Client::UiProxySet* set = proxies();
-    m_trekMode = set != nullptr && set->trekList().heldTown() != nullptr && !set->trekList().organizing();
+    m_trekMode = m_context.trekList.heldTown() != nullptr && !m_context.trekList.organizing();
     const std::string dialog = std::string(kDialog) + ".";
     const auto at = [&dialog](const char* relative) { return dialog + relative; };
     m_ok = createButton(at("button_ok").c_str(), ControlParts::freshElementId(), 0, kClickSound);
@@ -133,10 +125,7 @@ Core::WideString GuiCreateConvoy::makeDefaultName() const
     if (m_trekMode) {
         return Core::fromTextId("ID_GUI_TREK");
     }
-    Client::UiProxySet* set = proxies();
-    Client::ClientData* client = set != nullptr ? set->convoy().client() : nullptr;
-    Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
-    const Database::Ship* ship = states != nullptr ? states->observation().ship() : nullptr;
+    const Database::Ship* ship = m_context.states != nullptr ? m_context.states->observation().ship() : nullptr;
     const Database::Town* town = nullptr;
     if (ship != nullptr) {
         const Database::Hideout* place =
@@ -144,9 +133,8 @@ Core::WideString GuiCreateConvoy::makeDefaultName() const
         town = dynamic_cast<const Database::Town*>(place);
     }
     const std::uint32_t region = town != nullptr ? town->region : kNoRegion;
-    Core::MT19937* random = client != nullptr ? client->getRandom() : nullptr;
-    const std::uint32_t draw = random != nullptr ? random->nextUInt32() % kNameDraws : 0;
-    const Shared::NameMgr* names = client != nullptr ? client->getNames() : nullptr;
+    const std::uint32_t draw = m_context.random != nullptr ? m_context.random->nextUInt32() % kNameDraws : 0;
+    const Shared::NameMgr* names = m_context.names;
     if (region >= kNoRegion || names == nullptr) {
         return Core::WideString();
     }
@@ -161,28 +149,22 @@ Core::WideString GuiCreateConvoy::inputText() const
 
 void GuiCreateConvoy::close()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     if (m_trekMode) {
-        set->trekList().closeCreate();
+        m_context.trekList.closeCreate();
     } else {
-        set->convoy().closeCreateConvoy();
+        m_context.convoy.closeCreateConvoy();
     }
 }
 
 void GuiCreateConvoy::onOkPressed(const Core::Message&)
 {
-    if (Client::UiProxySet* set = proxies()) {
-        const Core::WideString name = inputText();
-        if (trimmed(name.view()).isEmpty()) {
-            // Nothing nameless is sent.
-        } else if (m_trekMode) {
-            set->trekList().createTrek(name);
-        } else {
-            set->convoy().createConvoy(name);
-        }
+    const Core::WideString name = inputText();
+    if (trimmed(name.view()).isEmpty()) {
+        // Nothing nameless is sent.
+    } else if (m_trekMode) {
+        m_context.trekList.createTrek(name);
+    } else {
+        m_context.convoy.createConvoy(name);
     }
     close();
 }

@@ -18,8 +18,18 @@
 #include <string_view>
 
 namespace Client {
-class UiProxySet;
+class StateMgr;
+class UiProxyConvoy;
+class UiProxyTrekList;
 } // namespace Client
+
+namespace Core {
+class MT19937;
+} // namespace Core
+
+namespace Shared {
+class NameMgr;
+} // namespace Shared
 
 namespace NGFxGUI {
 
@@ -36,9 +46,19 @@ public:
     static constexpr std::uint32_t kNoRegion = 8;
     static constexpr const char* kDialog = "_level0.createconvoy.dialog";
 
-    explicit GuiCreateConvoy(const char* path);
+    // What the pop-up is given: the convoy and cart-train proxies that create and close, and for
+    // the default name the state manager (the observed ship), the client's random numbers and the
+    // name tables; the services are null without a client.
+    struct Context {
+        Client::UiProxyConvoy& convoy;
+        Client::UiProxyTrekList& trekList;
+        Client::StateMgr* states;
+        Core::MT19937* random;
+        const Shared::NameMgr* names;
+    };
+
+    GuiCreateConvoy(const char* path, const Context& context);
     ~GuiCreateConvoy() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     bool onMouseUp(std::int32_t button, double x, double y) override;
@@ -54,7 +74,6 @@ public:
     bool trekMode() const { return m_trekMode; }
 
 private:
-    Client::UiProxySet* proxies() const;
     Core::WideString makeDefaultName() const;
     Core::WideString inputText() const;
     void close();
@@ -64,6 +83,7 @@ private:
     void onInputChanged(const Core::Message&);
     void onViewportChanged(const Core::Message&);
 
+    Context m_context;
     bool m_trekMode = false;
     DialogSize m_size;
     Core::WideString m_defaultName;

@@ -1,7 +1,6 @@
 #include "screens/fleet/GuiExpedition.h"
 
 #include "client/Ui/UiProxyExpedition.h"
-#include "client/Ui/UiProxySet.h"
 #include "l10n/L10n.h"
 #include "screens/fleet/GuiExpeditionElement.h"
 #include "services/gui/Crc32.h"
@@ -33,11 +32,12 @@ bool bound(const GuiElement* element) { return element != nullptr && element->cl
 
 } // namespace
 
-GuiExpedition::GuiExpedition(const char* path) : GuiScreen(path) { setOpenSound(kOpenSound); }
+GuiExpedition::GuiExpedition(const char* path, const Context& context) : GuiScreen(path), m_context(context)
+{
+    setOpenSound(kOpenSound);
+}
 
 GuiExpedition::~GuiExpedition() = default;
-
-GuiElement* GuiExpedition::create(const char* path) { return new GuiExpedition(path); }
 
 std::int32_t GuiExpedition::spotToMap(std::int32_t packed, bool high, double pictureSize, double mapSize)
 {
@@ -58,7 +58,7 @@ bool GuiExpedition::init()
     GuiMovieBase* own = movie();
     const std::string mapPath = at("expedition");
     if (own != nullptr && view() != nullptr && view()->getVariable(mapPath).isDisplayObject()) {
-        auto made = Core::makeRef<GuiExpeditionElement>(mapPath.c_str());
+        auto made = Core::makeRef<GuiExpeditionElement>(mapPath.c_str(), m_context.expedition);
         if (own->addElement(made.get(), crc32(mapPath.c_str())) == made.get()) {
             m_map = made;
         }
@@ -103,13 +103,9 @@ bool GuiExpedition::init()
 
 void GuiExpedition::fillTowns()
 {
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* proxies = own != nullptr ? own->owner() : nullptr;
     std::int32_t preferred = 0;
     std::vector<Client::UiReturnTown> entries;
-    if (proxies != nullptr) {
-        proxies->expedition().returnTowns(preferred, entries);
-    }
+    m_context.expedition.returnTowns(preferred, entries);
     if (static_cast<std::int32_t>(entries.size()) != m_towns->itemCount()) {
         m_towns->clear();
         for (const Client::UiReturnTown& entry : entries) {
@@ -132,12 +128,7 @@ void GuiExpedition::sendExpedition()
     if (m_map == nullptr || m_map->chosenSpot() == GuiExpeditionElement::kNoSpot) {
         return;
     }
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* proxies = own != nullptr ? own->owner() : nullptr;
-    if (proxies == nullptr) {
-        return;
-    }
-    Client::UiProxyExpedition& expedition = proxies->expedition();
+    Client::UiProxyExpedition& expedition = m_context.expedition;
     const std::array<float, 2> size = expedition.mapSize();
     const std::int32_t x = spotToMap(m_map->chosenSpot(), true, m_map->mapWidth(), size[0]);
     const std::int32_t y = spotToMap(m_map->chosenSpot(), false, m_map->mapHeight(), size[1]);
@@ -151,11 +142,7 @@ void GuiExpedition::onCancelPressed(const Core::Message&) { close(); }
 
 void GuiExpedition::close()
 {
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* proxies = own != nullptr ? own->owner() : nullptr;
-    if (proxies != nullptr) {
-        Client::openExpeditionScreen(proxies->expedition().client(), false);
-    }
+    m_context.expedition.closeWindow();
 }
 
 void GuiExpedition::onMapChanged(std::uint32_t)

@@ -14,6 +14,10 @@
 
 #include <cstdint>
 
+namespace Client {
+class UiProxyExpedition;
+} // namespace Client
+
 namespace NGFxGUI {
 
 class GuiExpeditionElement;
@@ -27,9 +31,14 @@ public:
     static constexpr std::int32_t kInfoKind = 35;
     static constexpr const char* kDialog = "_level0.expedition.dialog";
 
-    explicit GuiExpedition(const char* path);
+    // What the window is given: the expedition proxy that lists the return towns, sends the
+    // convoy and closes the window, and that the map element shows the ports of.
+    struct Context {
+        Client::UiProxyExpedition& expedition;
+    };
+
+    GuiExpedition(const char* path, const Context& context);
     ~GuiExpedition() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     bool onMouseUp(std::int32_t button, double x, double y) override;
@@ -53,6 +62,7 @@ private:
     void onTownChanged(const Core::Message&) {}
     void onMapChanged(std::uint32_t);
 
+    Context m_context;
     Core::RefPtr<GuiButton> m_ok;
     Core::RefPtr<GuiButton> m_cancel;
     Core::RefPtr<GuiTextField> m_label;

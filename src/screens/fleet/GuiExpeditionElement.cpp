@@ -4,7 +4,6 @@
 #include "client/GuiSignals.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/UiProxyExpedition.h"
-#include "client/Ui/UiProxySet.h"
 #include "database/GameNumbers.h"
 #include "l10n/L10n.h"
 #include "platform/movie/MovieView.h"
@@ -49,8 +48,8 @@ std::int32_t pack(std::int32_t x, std::int32_t y)
 
 } // namespace
 
-GuiExpeditionElement::GuiExpeditionElement(const char* path)
-    : GuiGroupElement(path), m_changed(Core::makeRef<Core::Delegate<std::uint32_t>>())
+GuiExpeditionElement::GuiExpeditionElement(const char* path, Client::UiProxyExpedition& expedition)
+    : GuiGroupElement(path), m_expedition(expedition), m_changed(Core::makeRef<Core::Delegate<std::uint32_t>>())
 {
     m_portSpots.fill(kNoSpot);
 }
@@ -67,20 +66,9 @@ std::int32_t GuiExpeditionElement::toMap(double value, double pictureSize, doubl
     return pictureSize > 0.0 ? static_cast<std::int32_t>(std::trunc(value * mapSize / pictureSize + 0.5)) : 0;
 }
 
-Client::UiProxyExpedition* GuiExpeditionElement::proxy() const
-{
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* set = own != nullptr ? own->owner() : nullptr;
-    return set != nullptr ? &set->expedition() : nullptr;
-}
-
 std::array<double, 2> GuiExpeditionElement::mapSize() const
 {
-    const Client::UiProxyExpedition* expedition = proxy();
-    if (expedition == nullptr) {
-        return {kDefaultMapWidth, kDefaultMapHeight};
-    }
-    const std::array<float, 2> size = expedition->mapSize();
+    const std::array<float, 2> size = m_expedition.mapSize();
     return {static_cast<double>(size[0]), static_cast<double>(size[1])};
 }
 
@@ -265,9 +253,7 @@ void GuiExpeditionElement::refreshPorts()
 {
     std::vector<Client::UiExpeditionPort> ports;
     bool openCoast = false;
-    if (Client::UiProxyExpedition* expedition = proxy()) {
-        expedition->ports(ports, openCoast);
-    }
+    m_expedition.ports(ports, openCoast);
     m_openCoast = openCoast;
     setVariableBool("group_map.coastline._visible", m_mode == 1 && m_openCoast);
     const std::array<double, 2> size = mapSize();
@@ -326,9 +312,7 @@ void GuiExpeditionElement::selectPort(std::size_t index)
     showSpot(m_highlight.get(), -1, -1);
     std::vector<Client::UiExpeditionPort> ports;
     bool openCoast = false;
-    if (Client::UiProxyExpedition* expedition = proxy()) {
-        expedition->ports(ports, openCoast);
-    }
+    m_expedition.ports(ports, openCoast);
     const std::array<double, 2> size = mapSize();
     for (std::size_t i = 0; i < kPortButtons; ++i) {
         GuiButton* button = m_ports[i].get();

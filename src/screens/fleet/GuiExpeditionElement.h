@@ -38,7 +38,8 @@ public:
     static constexpr double kPictureY = 119.0;
     static constexpr const char* kMapPicture = "img://3d/mediterranean";
 
-    explicit GuiExpeditionElement(const char* path);
+    // The expedition proxy gives the map's size and the ports.
+    GuiExpeditionElement(const char* path, Client::UiProxyExpedition& expedition);
     ~GuiExpeditionElement() override;
 
     // Binds every member (screen: where the tooltips show). False when a required clip is
@@ -70,7 +71,6 @@ public:
 private:
     enum class RegionText { NoRegion, Coast, Port };
 
-    Client::UiProxyExpedition* proxy() const;
     // The rules' expedition map size; 537 × 251 without rules.
     std::array<double, 2> mapSize() const;
     void showSpot(GuiFocusElement* icon, std::int32_t x, std::int32_t y);
@@ -86,6 +86,7 @@ private:
     void onCoastMove(const Core::Message& message);
     void onPortsSignal(const Core::Message& message);
 
+    Client::UiProxyExpedition& m_expedition;
     std::int32_t m_mode = 1;
     std::int32_t m_chosenSpot = kNoSpot;
     bool m_openCoast = false;

@@ -1,19 +1,12 @@
 #include "screens/fleet/GuiOrganizeShips.h"
 
-#include "client/Action/Send/ActionConvoy.h"
-#include "client/Action/Send/SendActionQueue.h"
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignals.h"
 #include "client/Simulation/Simulation.h"
-#include "client/State/StateMgr.h"
-#include "client/Ui/Observation.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxyConvoy.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTrekList.h"
-#include "database/Fleet/Convoy.h"
 #include "l10n/L10n.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/Crc32.h"
@@ -64,33 +57,20 @@ Core::WideString maximumText(std::uint32_t maximum)
 
 } // namespace
 
-GuiOrganizeShips::GuiOrganizeShips(const char* path) : GuiScreen(path) { setOpenSound(kOpenSound); }
+GuiOrganizeShips::GuiOrganizeShips(const char* path, const Context& context) : GuiScreen(path), m_context(context)
+{
+    setOpenSound(kOpenSound);
+}
 
 GuiOrganizeShips::~GuiOrganizeShips() = default;
 
-GuiElement* GuiOrganizeShips::create(const char* path) { return new GuiOrganizeShips(path); }
-
-Client::UiProxyConvoy* GuiOrganizeShips::convoys() const
-{
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* set = own != nullptr ? own->owner() : nullptr;
-    return set != nullptr ? &set->convoy() : nullptr;
-}
-
-Client::UiProxyTrekList* GuiOrganizeShips::treks() const
-{
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* set = own != nullptr ? own->owner() : nullptr;
-    return set != nullptr ? &set->trekList() : nullptr;
-}
 
 bool GuiOrganizeShips::twoConvoys() const
 {
     if (m_cartMode) {
         return false;
     }
-    const Client::UiProxyConvoy* proxy = convoys();
-    return proxy != nullptr && proxy->organiseMode() == Client::UiProxyConvoy::kOrganiseConvoys;
+    return m_context.convoy.organiseMode() == Client::UiProxyConvoy::kOrganiseConvoys;
 }
 
 bool GuiOrganizeShips::init()
@@ -100,8 +80,8 @@ bool GuiOrganizeShips::init()
         return false;
     }
     // The carts of a cart train when its proxy holds the town of the window, else ships.
-    const Client::UiProxyTrekList* held = treks();
-    m_cartMode = held != nullptr && held->organizing() && held->heldTown() != nullptr;
+    const Client::UiProxyTrekList& held = m_context.trekList;
+    m_cartMode = held.organizing() && held.heldTown() != nullptr;
     if (CGFxPlayer* gui = player()) {
         own->connections().push_back(
             gui->messageQueue().connect(CGFxPlayer::kViewportChangedMessage, this, &GuiOrganizeShips::onViewportChanged));
@@ -249,24 +229,20 @@ void GuiOrganizeShips::fillList(std::int32_t side)
 
 std::int32_t GuiOrganizeShips::shipTypeCount() const
 {
-    const GuiMovieBase* own = movie();
-    Client::UiProxySet* set = own != nullptr ? own->owner() : nullptr;
-    Client::ClientData* client = set != nullptr ? set->convoy().client() : nullptr;
-    Client::Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
+    const Client::Simulation* simulation = m_context.simulation;
     const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
     return static_cast<std::int32_t>(rules != nullptr ? rules->shipTypes.size() : 0);
 }
 
 void GuiOrganizeShips::fillCartList(std::int32_t side)
 {
-    Client::UiProxyTrekList* proxy = treks();
     GuiList* list = side == 0 ? m_left.get() : m_right.get();
     GuiTextField* name = side == 0 ? m_leftName.get() : m_rightName.get();
-    if (proxy == nullptr || list == nullptr) {
+    if (list == nullptr) {
         return;
     }
     Client::UiTrekOrganizeInfo info;
-    proxy->organiseInfo(info);
+    m_context.trekList.organiseInfo(info);
     name->setTextFormatted((side == 0 ? info.townName : info.trekName).view(), kAlignCentre, kNameColour, false);
     // One row per cart: those waiting in the town on the left, the cart train's on the right.
     // A cart's type is the one after the ship types.
@@ -298,20 +274,20 @@ void GuiOrganizeShips::setRowTooltips(GuiList& list)
 
 void GuiOrganizeShips::fillShipList(std::int32_t side)
 {
-    Client::UiProxyConvoy* proxy = convoys();
+    Client::UiProxyConvoy& proxy = m_context.convoy;
     GuiList* list = side == 0 ? m_left.get() : m_right.get();
     GuiTextField* name = side == 0 ? m_leftName.get() : m_rightName.get();
-    if (proxy == nullptr || list == nullptr) {
+    if (list == nullptr) {
         return;
     }
     Client::UiOrganiseHeader header;
-    proxy->organiseHeader(header);
+    proxy.organiseHeader(header);
     const Core::WideString shown = side == 1 ? header.secondName
                                    : twoConvoys() ? header.firstName
                                                   : Core::fromTextId("ID_GUI_HARBOUR");
     name->setTextFormatted(shown.view(), kAlignCentre, kNameColour, false);
     std::vector<Client::UiShipRow> rows;
-    proxy->organiseShipRows(rows, side);
+    proxy.organiseShipRows(rows, side);
     const std::int32_t typeCount = shipTypeCount();
     list->clear();
     for (const Client::UiShipRow& row : rows) {
@@ -325,12 +301,9 @@ void GuiOrganizeShips::fillShipList(std::int32_t side)
 
 void GuiOrganizeShips::refreshCaptains()
 {
-    Client::UiProxyConvoy* proxy = convoys();
-    if (proxy == nullptr) {
-        return;
-    }
+    Client::UiProxyConvoy& proxy = m_context.convoy;
     Client::UiOrganiseHeader header;
-    proxy->organiseHeader(header);
+    proxy.organiseHeader(header);
     const struct {
         GuiFocusElement* icon;
         GuiTextField* text;
@@ -346,7 +319,7 @@ void GuiOrganizeShips::refreshCaptains()
         }
         Client::UiCaptainInfo info;
         Core::WideString name;
-        if (proxy->fillCaptainInfo(info, side.id)) {
+        if (proxy.fillCaptainInfo(info, side.id)) {
             name = Core::fromTextId("ID_NAME_AI_TRADER");
             Client::textReplaceArgs2(name, Core::fromTextId(info.firstName.c_str()), Core::fromTextId(info.lastName.c_str()));
         }
@@ -356,12 +329,11 @@ void GuiOrganizeShips::refreshCaptains()
 
 void GuiOrganizeShips::refreshSailors()
 {
-    Client::UiProxyConvoy* proxy = convoys();
-    if (proxy == nullptr || !m_sailors) {
+    if (!m_sailors) {
         return;
     }
     Client::UiOrganiseHeader header;
-    proxy->organiseHeader(header);
+    m_context.convoy.organiseHeader(header);
     m_sailors->setVariableBool("control_itemleft.button_set.icon_soldier._visible", false);
     m_sailors->setVariableBool("control_itemright.button_set.icon_soldier._visible", false);
     const auto leftMax = static_cast<std::int32_t>(header.firstCrewCapacity);
@@ -386,33 +358,18 @@ void GuiOrganizeShips::refreshSailors()
 void GuiOrganizeShips::close()
 {
     if (m_cartMode) {
-        if (Client::UiProxyTrekList* proxy = treks()) {
-            proxy->closeOrganize();
-        }
-    } else if (Client::UiProxyConvoy* proxy = convoys()) {
-        proxy->closeOrganize();
+        m_context.trekList.closeOrganize();
+    } else {
+        m_context.convoy.closeOrganize();
     }
 }
 
 void GuiOrganizeShips::sendSailors(bool toLeft)
 {
-    Client::UiProxyConvoy* proxy = convoys();
-    Client::ClientData* client = proxy != nullptr ? proxy->client() : nullptr;
-    Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
-    Client::SendActionQueue* queue = client != nullptr ? client->getSendQueue() : nullptr;
-    if (states == nullptr || queue == nullptr) {
-        return;
+    // The left list is the second convoy's, the right the selected one's.
+    if (m_context.convoy.transferSailors(toLeft)) {
+        refreshSailors();
     }
-    const Client::Observation& seen = states->observation();
-    Database::Convoy* selected = seen.convoy();
-    Database::Convoy* second = seen.secondConvoy();
-    const Database::Trader* player = seen.localPlayer();
-    if (selected != nullptr && second != nullptr && player != nullptr && selected->owner() == player &&
-        second->owner() == player) {
-        queue->push(toLeft ? new Client::ActionPlayerConvoyTransferSailors(selected, second)
-                           : new Client::ActionPlayerConvoyTransferSailors(second, selected));
-    }
-    refreshSailors();
 }
 
 void GuiOrganizeShips::onDragStart(GuiList* list, GuiElement* row, GuiElement* image)
@@ -434,21 +391,18 @@ void GuiOrganizeShips::onDragStart(GuiList* list, GuiElement* row, GuiElement* i
 
 void GuiOrganizeShips::onDropOnOtherList(GuiList* list, GuiElement* row, GuiList* target, std::int32_t)
 {
-    Client::UiProxyConvoy* proxy = convoys();
-    if (proxy == nullptr || list == nullptr || target == nullptr || list == target) {
+    if (list == nullptr || target == nullptr || list == target) {
         return;
     }
     if (m_cartMode) {
         // A cart leaves the cart train for the town, or joins it from there.
-        if (Client::UiProxyTrekList* carts = treks()) {
-            carts->changeCarts(list == m_right.get() ? -1 : 1);
-        }
+        m_context.trekList.changeCarts(list == m_right.get() ? -1 : 1);
         return;
     }
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(kRows); ++i) {
         if (list->rowElement(i) == row) {
             if (const GuiListItem* item = list->itemAt(list->firstVisibleIndex() + i)) {
-                proxy->transferShip(item->id, list == m_right.get() ? 1 : 0);
+                m_context.convoy.transferShip(item->id, list == m_right.get() ? 1 : 0);
             }
             return;
         }
@@ -459,9 +413,7 @@ void GuiOrganizeShips::onExitPressed(const Core::Message&) { close(); }
 
 void GuiOrganizeShips::onCaptainPressed(const Core::Message&)
 {
-    if (Client::UiProxyConvoy* proxy = convoys()) {
-        proxy->swapCaptains();
-    }
+    m_context.convoy.swapCaptains();
     refreshCaptains();
 }
 
@@ -474,22 +426,18 @@ void GuiOrganizeShips::onConvoySignal(const Core::Message& message)
     // The changed convoy or cart train is the signal's second argument.
     const auto& signal = static_cast<const Client::GuiSignal&>(message);
     if (m_cartMode) {
-        const Client::UiProxyTrekList* carts = treks();
-        if (carts != nullptr && signal.b() != -1 && signal.b() == carts->selectedTrekId()) {
+        if (signal.b() != -1 && signal.b() == m_context.trekList.selectedTrekId()) {
             fillCartList(1);
         }
         return;
     }
-    Client::UiProxyConvoy* proxy = convoys();
-    if (proxy == nullptr) {
-        return;
-    }
+    const Client::UiProxyConvoy& proxy = m_context.convoy;
     bool refreshed = false;
-    if (signal.b() == proxy->selectedConvoyId()) {
+    if (signal.b() == proxy.selectedConvoyId()) {
         fillShipList(1);
         refreshed = true;
     }
-    if (twoConvoys() && signal.b() == proxy->secondConvoyId()) {
+    if (twoConvoys() && signal.b() == proxy.secondConvoyId()) {
         fillShipList(0);
         refreshed = true;
     }

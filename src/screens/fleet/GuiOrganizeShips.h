@@ -18,6 +18,7 @@
 #include <cstdint>
 
 namespace Client {
+class Simulation;
 class UiProxyConvoy;
 class UiProxyTrekList;
 } // namespace Client
@@ -36,9 +37,16 @@ public:
     static constexpr double kConvoysHeight = 630.0;
     static constexpr const char* kDialog = "_level0.organize_ships.dialog";
 
-    explicit GuiOrganizeShips(const char* path);
+    // What the window is given: the convoy and cart-train proxies every move goes through, and
+    // the simulation whose rules count the ship types (null without a client).
+    struct Context {
+        Client::UiProxyConvoy& convoy;
+        Client::UiProxyTrekList& trekList;
+        Client::Simulation* simulation;
+    };
+
+    GuiOrganizeShips(const char* path, const Context& context);
     ~GuiOrganizeShips() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     bool onMouseUp(std::int32_t button, double x, double y) override;
@@ -54,8 +62,6 @@ public:
     bool cartMode() const { return m_cartMode; }
 
 private:
-    Client::UiProxyConvoy* convoys() const;
-    Client::UiProxyTrekList* treks() const;
     bool twoConvoys() const;
     std::int32_t shipTypeCount() const;
     void fillContent();
@@ -78,6 +84,7 @@ private:
     void onConvoyStateSignal(const Core::Message&);
     void onViewportChanged(const Core::Message&);
 
+    Context m_context;
     bool m_cartMode = false;
     DialogSize m_size;
     Core::RefPtr<GuiButton> m_exit;

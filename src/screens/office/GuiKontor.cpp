@@ -5,7 +5,6 @@
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/TextIds.h"
 #include "client/Ui/UiProxyOffice.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "client/Ui/UiProxyTrade.h"
 #include "database/GameNumbers.h"
@@ -132,29 +131,14 @@ void write(GuiTextField* field, const Core::WideString& value, std::uint32_t ali
 
 } // namespace
 
-GuiKontor::GuiKontor(const char* path) : GuiScreen(path) { setOpenSound(kOpenSound); }
+GuiKontor::GuiKontor(const char* path, const Context& context) : GuiScreen(path), m_context(context)
+{
+    setOpenSound(kOpenSound);
+}
 
 GuiKontor::~GuiKontor() = default;
 
-GuiElement* GuiKontor::create(const char* path) { return new GuiKontor(path); }
-
-Client::UiProxySet* GuiKontor::proxies() const
-{
-    const GuiMovieBase* own = movie();
-    return own != nullptr ? own->owner() : nullptr;
-}
-
-Client::UiProxyOffice* GuiKontor::office() const
-{
-    Client::UiProxySet* set = proxies();
-    return set != nullptr ? &set->office() : nullptr;
-}
-
-Core::WideString GuiKontor::townName() const
-{
-    const Client::UiProxyOffice* proxy = office();
-    return proxy != nullptr ? proxy->shownTownName() : Core::WideString();
-}
+Core::WideString GuiKontor::townName() const { return m_context.office.shownTownName(); }
 
 GuiButton* GuiKontor::pageButton(std::int32_t page) const
 {
@@ -455,8 +439,8 @@ bool GuiKontor::onMouseUp(std::int32_t button, double x, double y)
     if (button == 2) {
         if (pickerShown()) {
             hidePicker();
-        } else if (Client::UiProxyOffice* proxy = office()) {
-            proxy->setOpen(false);
+        } else {
+            m_context.office.setOpen(false);
         }
     }
     return handled;
@@ -472,8 +456,7 @@ void GuiKontor::showFirstPage()
     setVariableBool("dialog.empty._visible", false);
     enableRowControls(false);
     hidePicker();
-    const Client::UiProxyOffice* proxy = office();
-    enterPage(proxy != nullptr && proxy->opensOnStoragePage() ? kStore : kPicture);
+    enterPage(m_context.office.opensOnStoragePage() ? kStore : kPicture);
 }
 
 void GuiKontor::setPageLabel(std::int32_t page, bool lit)
@@ -533,9 +516,7 @@ void GuiKontor::leavePage(std::int32_t page)
 void GuiKontor::fillPrivatePage()
 {
     Client::OfficePrivateInfo info;
-    if (Client::UiProxyOffice* proxy = office()) {
-        proxy->getPrivateInfo(info);
-    }
+    m_context.office.getPrivateInfo(info);
     // 1. The office's date.
     GuiTextField* dateField = m_private[0].get();
     Core::WideString day;
@@ -618,9 +599,7 @@ void GuiKontor::fillPrivatePage()
 void GuiKontor::fillResultPage()
 {
     Client::OfficeResultInfo info{};
-    if (Client::UiProxyOffice* proxy = office()) {
-        proxy->getResultInfo(info);
-    }
+    m_context.office.getResultInfo(info);
     for (std::size_t c = 0; c < m_charts.size(); ++c) {
         write(m_charts[c][1].get(), numberText(info[2 * c]), kAlignCentre, kBlack);
         write(m_charts[c][2].get(), numberText(info[2 * c + 1]), kAlignCentre, kBlack);
@@ -628,8 +607,7 @@ void GuiKontor::fillResultPage()
     for (std::size_t b = 0; b < m_buildings.size(); ++b) {
         write(m_buildings[b][1].get(), numberText(info[18 + b]), kAlignCentre, kBlack);
     }
-    const Client::UiProxyOffice* proxy = office();
-    m_fire->setShown(proxy != nullptr && proxy->storeKeeper() != nullptr);
+    m_fire->setShown(m_context.office.storeKeeper() != nullptr);
 }
 
 void GuiKontor::fillStorePage()
@@ -638,9 +616,7 @@ void GuiKontor::fillStorePage()
                       Core::WideString(u" "));
     write(m_storeHeadline.get(), withArgs("ID_GUI_OFFICE_STORE_STORAGE", townName()), kAlignCentre, kTitleColour);
     Client::OfficeStoreInfo info;
-    if (Client::UiProxyOffice* proxy = office()) {
-        proxy->getStoreInfo(info);
-    }
+    m_context.office.getStoreInfo(info);
     const std::int32_t values[] = {info.finishedStorageBuildings, info.storageBuildingCost, info.ownCapacity,
                                    info.neededCapacity,           info.addedCapacity,       info.addedCapacityCost};
     for (std::size_t i = 0; i < m_storeValues.size(); ++i) {
@@ -652,9 +628,7 @@ void GuiKontor::fillStorePage()
 void GuiKontor::fillGuardBlock()
 {
     Client::OfficeStoreInfo info;
-    if (Client::UiProxyOffice* proxy = office()) {
-        proxy->getStoreInfo(info);
-    }
+    m_context.office.getStoreInfo(info);
     write(m_guardCost.get(), numberText(info.guardCost), kAlignRight, kBlack);
     const char* levels[] = {"ID_GUI_OFFICE_STORE_SECURITY_LEVEL_0", "ID_GUI_OFFICE_STORE_SECURITY_LEVEL_1",
                             "ID_GUI_OFFICE_STORE_SECURITY_LEVEL_2"};
@@ -667,9 +641,7 @@ void GuiKontor::fillGuardBlock()
 
 bool GuiKontor::townProduces(std::int32_t good) const
 {
-    Client::UiProxySet* set = proxies();
-    const Client::UiProxyOffice* proxy = office();
-    return set != nullptr && proxy != nullptr && set->townList().townProducesGood(proxy->townListIndex(), good);
+    return m_context.townList.townProducesGood(m_context.office.townListIndex(), good);
 }
 
 void GuiKontor::fillGoodsPage()
@@ -677,12 +649,8 @@ void GuiKontor::fillGoodsPage()
     write(m_goodsHeadline.get(), withArgs("ID_GUI_OFFICE_GOODS_TITLE", townName()), kAlignCentre, kTitleColour);
     write(m_goodsText.get(), text("ID_GUI_GUILDHALL_GOODSLIST_TEXT"), kAlignCentre, kBlack);
     Client::OfficeGoodsInfo info;
-    if (Client::UiProxyOffice* proxy = office()) {
-        proxy->getGoodsInfo(info);
-    }
-    Client::UiProxySet* set = proxies();
-    const std::int32_t goods = std::min<std::int32_t>(
-        set != nullptr ? set->trade().tradeableGoodsCount() : kGoodCount, kGoodCount);
+    m_context.office.getGoodsInfo(info);
+    const std::int32_t goods = std::min<std::int32_t>(m_context.trade.tradeableGoodsCount(), kGoodCount);
     const bool inPlace = m_goodsList->itemCount() == goods;
     if (!inPlace) {
         m_goodsList->clear();
@@ -713,12 +681,12 @@ void GuiKontor::fillGoodsPage()
 
 void GuiKontor::showAdministratorHeader(std::int32_t mode)
 {
-    const Client::UiProxyOffice* proxy = office();
+    const Client::UiProxyOffice& proxy = m_context.office;
     if (mode == kNoAdministrator) {
         write(m_adminHeadline.get(), text("ID_GUI_GUILDHALL_ADMIN_TITLE_NO"), kAlignCentre, kTitleColour);
         m_adminText->enableAutoHeight();
         m_adminText->setHtmlTextColored(
-            withArgs("ID_GUI_GUILDHALL_ADMIN_TEXT_NO", formatPlayerGold(proxy != nullptr ? proxy->administratorWage() : 0))
+            withArgs("ID_GUI_GUILDHALL_ADMIN_TEXT_NO", formatPlayerGold(proxy.administratorWage()))
                 .view(),
             kBlack);
         m_adminText->setAlignment(kAlignCentre);
@@ -750,7 +718,7 @@ void GuiKontor::showAdministratorHeader(std::int32_t mode)
     setVariableBool("dialog.verwalter.goodlist._visible", true);
     m_copy->setShown(true);
     m_paste->setShown(true);
-    const bool paste = proxy != nullptr && proxy->canPasteAdminSettings();
+    const bool paste = proxy.canPasteAdminSettings();
     m_paste->setEnabled(paste, paste, paste);
     m_paste->updateState();
 }
@@ -778,8 +746,7 @@ void GuiKontor::layOutAdministratorPage()
 
 void GuiKontor::refreshAdministratorPage()
 {
-    const Client::UiProxyOffice* proxy = office();
-    if (proxy == nullptr || proxy->storeKeeper() == nullptr) {
+    if (m_context.office.storeKeeper() == nullptr) {
         m_mode = kNoAdministrator;
         showAdministratorHeader(m_mode);
         layOutAdministratorPage();
@@ -810,10 +777,7 @@ void GuiKontor::refreshAdministratorPage()
 
 void GuiKontor::fillAdministratorLists()
 {
-    const Client::UiProxyOffice* proxy = office();
-    if (proxy == nullptr) {
-        return;
-    }
+    const Client::UiProxyOffice& proxy = m_context.office;
     const bool buy = m_mode == kBuyMode;
     for (std::int32_t good = 0; good < kGoodCount; ++good) {
         const Core::WideString name = text(Client::goodTextId(static_cast<std::uint32_t>(good)));
@@ -821,26 +785,26 @@ void GuiKontor::fillAdministratorLists()
                                                            townProduces(good))
                               .get());
     }
-    const std::uint8_t count = buy ? proxy->countBuyGoods() : proxy->countSellGoods();
+    const std::uint8_t count = buy ? proxy.countBuyGoods() : proxy.countSellGoods();
     std::int32_t rows = 0;
     for (std::uint32_t n = 0; n < count; ++n) {
         Client::OfficeAdminGood order;
-        if (!(buy ? proxy->getBuyGood(n, order) : proxy->getSellGood(n, order))) {
+        if (!(buy ? proxy.getBuyGood(n, order) : proxy.getSellGood(n, order))) {
             continue;
         }
-        auto item = Core::makeRef<KontorAdminListItem>(static_cast<std::int32_t>(n), proxy, townProduces(order.good));
+        auto item = Core::makeRef<KontorAdminListItem>(static_cast<std::int32_t>(n), &proxy, townProduces(order.good));
         item->locked = order.locked;
         item->amount = order.amount;
         item->price = order.price;
         item->good = order.good;
-        item->basePrice = proxy->basePrice(static_cast<std::uint32_t>(order.good));
-        item->amountLimit = proxy->amountLimit(static_cast<std::uint32_t>(order.good));
+        item->basePrice = proxy.basePrice(static_cast<std::uint32_t>(order.good));
+        item->amountLimit = proxy.amountLimit(static_cast<std::uint32_t>(order.good));
         m_adminList->addItem(item.get());
         m_picker->removeItemById(order.good);
         ++rows;
     }
     if (rows < kGoodCount) {
-        m_adminList->addItem(Core::makeRef<KontorAdminListItem>(KontorAdminListItem::kAddRow, proxy, false).get());
+        m_adminList->addItem(Core::makeRef<KontorAdminListItem>(KontorAdminListItem::kAddRow, &proxy, false).get());
         if (m_scrollAfterActivation) {
             m_adminList->scrollDown();
             m_scrollAfterActivation = false;
@@ -892,21 +856,16 @@ std::int32_t GuiKontor::pageOf(const Core::Message& message) const
 
 void GuiKontor::onExitPressed(const Core::Message&)
 {
-    if (Client::UiProxyOffice* proxy = office()) {
-        proxy->setOpen(false);
-    }
+    m_context.office.setOpen(false);
 }
 
 void GuiKontor::onNextTownPressed(const Core::Message&)
 {
-    Client::UiProxyOffice* proxy = office();
-    if (proxy == nullptr) {
-        return;
-    }
+    Client::UiProxyOffice& proxy = m_context.office;
     if (m_shiftHeld) {
-        proxy->previousOfficeTown();
+        proxy.previousOfficeTown();
     } else {
-        proxy->nextOfficeTown();
+        proxy.nextOfficeTown();
     }
 }
 
@@ -931,44 +890,37 @@ void GuiKontor::onPageUnfocus(const Core::Message& message)
 
 void GuiKontor::onMovePressed(const Core::Message&)
 {
-    if (Client::UiProxyOffice* proxy = office()) {
-        proxy->requestRelocation();
-    }
+    m_context.office.requestRelocation();
 }
 
 void GuiKontor::onFirePressed(const Core::Message&)
 {
-    if (Client::UiProxyOffice* proxy = office()) {
-        proxy->dismissAdministrator();
-    }
+    m_context.office.dismissAdministrator();
 }
 
 void GuiKontor::onGuardsUp(const Core::Message&)
 {
-    Client::UiProxyOffice* proxy = office();
+    Client::UiProxyOffice& proxy = m_context.office;
     Client::OfficeStoreInfo info;
-    if (proxy != nullptr && proxy->getStoreInfo(info) && info.guards < info.guardLimit) {
-        proxy->setGuards(static_cast<std::uint8_t>(info.guards + 1));
+    if (proxy.getStoreInfo(info) && info.guards < info.guardLimit) {
+        proxy.setGuards(static_cast<std::uint8_t>(info.guards + 1));
     }
 }
 
 void GuiKontor::onGuardsDown(const Core::Message&)
 {
-    Client::UiProxyOffice* proxy = office();
+    Client::UiProxyOffice& proxy = m_context.office;
     Client::OfficeStoreInfo info;
-    if (proxy != nullptr && proxy->getStoreInfo(info) && info.guards > 0) {
-        proxy->setGuards(static_cast<std::uint8_t>(info.guards - 1));
+    if (proxy.getStoreInfo(info) && info.guards > 0) {
+        proxy.setGuards(static_cast<std::uint8_t>(info.guards - 1));
     }
 }
 
 void GuiKontor::onModePressed(const Core::Message&)
 {
-    Client::UiProxyOffice* proxy = office();
-    if (proxy == nullptr) {
-        return;
-    }
+    Client::UiProxyOffice& proxy = m_context.office;
     if (m_modeAction == kHire) {
-        proxy->hireAdministrator();
+        proxy.hireAdministrator();
         return;
     }
     m_mode = m_modeAction;
@@ -978,23 +930,18 @@ void GuiKontor::onModePressed(const Core::Message&)
 
 void GuiKontor::onCopyPressed(const Core::Message&)
 {
-    Client::UiProxyOffice* proxy = office();
-    if (proxy == nullptr) {
-        return;
-    }
-    proxy->copyAdminSettings();
+    Client::UiProxyOffice& proxy = m_context.office;
+    proxy.copyAdminSettings();
     m_copy->setShown(true);
     m_paste->setShown(true);
-    const bool paste = proxy->canPasteAdminSettings();
+    const bool paste = proxy.canPasteAdminSettings();
     m_paste->setEnabled(paste, paste, paste);
     m_paste->updateState();
 }
 
 void GuiKontor::onPastePressed(const Core::Message&)
 {
-    if (Client::UiProxyOffice* proxy = office()) {
-        proxy->pasteAdminSettings();
-    }
+    m_context.office.pasteAdminSettings();
 }
 
 namespace {
@@ -1013,15 +960,15 @@ KontorAdminListElement* rowOfSender(const Core::Message& message)
 
 void GuiKontor::onRowGoodPressed(const Core::Message& message)
 {
-    Client::UiProxyOffice* proxy = office();
-    for (std::int32_t row = 0; row < kAdminRows && proxy != nullptr; ++row) {
+    Client::UiProxyOffice& proxy = m_context.office;
+    for (std::int32_t row = 0; row < kAdminRows; ++row) {
         KontorAdminListElement* element = administratorRow(row);
         if (element == nullptr || element->goodButton() == nullptr ||
             GuiMessage::messageId(element->goodButton()->elementId(), GuiMessage::kPressed) != message.id()) {
             continue;
         }
         if (element->good < kGoodCount) {
-            proxy->deactivateGood(static_cast<std::uint32_t>(element->good), static_cast<std::uint32_t>(side()));
+            proxy.deactivateGood(static_cast<std::uint32_t>(element->good), static_cast<std::uint32_t>(side()));
         } else {
             showPicker(element->getVariableNumber("_x", 0.0) + 39.0, element->getVariableNumber("_y", 0.0) - 25.0);
         }
@@ -1031,8 +978,8 @@ void GuiKontor::onRowGoodPressed(const Core::Message& message)
 
 void GuiKontor::onRowLockPressed(const Core::Message& message)
 {
-    Client::UiProxyOffice* proxy = office();
-    for (std::int32_t row = 0; row < kAdminRows && proxy != nullptr; ++row) {
+    Client::UiProxyOffice& proxy = m_context.office;
+    for (std::int32_t row = 0; row < kAdminRows; ++row) {
         KontorAdminListElement* element = administratorRow(row);
         if (element == nullptr || element->lockButton() == nullptr ||
             GuiMessage::messageId(element->lockButton()->elementId(), GuiMessage::kPressed) != message.id()) {
@@ -1041,9 +988,9 @@ void GuiKontor::onRowLockPressed(const Core::Message& message)
         if (element->good < kGoodCount) {
             const auto good = static_cast<std::uint32_t>(element->good);
             if (m_mode == kBuyMode) {
-                proxy->toggleBuyLock(good);
+                proxy.toggleBuyLock(good);
             } else {
-                proxy->toggleSellLock(good);
+                proxy.toggleSellLock(good);
             }
         }
         return;
@@ -1052,9 +999,9 @@ void GuiKontor::onRowLockPressed(const Core::Message& message)
 
 void GuiKontor::onRowAmountEdited(const Core::Message& message)
 {
-    Client::UiProxyOffice* proxy = office();
+    Client::UiProxyOffice& proxy = m_context.office;
     KontorAdminListElement* element = rowOfSender(message);
-    if (proxy == nullptr || element == nullptr || element->good >= kGoodCount) {
+    if (element == nullptr || element->good >= kGoodCount) {
         return;
     }
     const auto* item = m_adminList->itemAt(m_adminList->firstVisibleIndex() + element->row());
@@ -1066,17 +1013,17 @@ void GuiKontor::onRowAmountEdited(const Core::Message& message)
     const auto good = static_cast<std::uint32_t>(order->good);
     const std::int32_t amount = element->amountControl()->value();
     if (m_mode == kBuyMode) {
-        proxy->setBuyLimit(good, amount, order->price);
+        proxy.setBuyLimit(good, amount, order->price);
     } else {
-        proxy->setSellLimit(good, amount, order->price);
+        proxy.setSellLimit(good, amount, order->price);
     }
 }
 
 void GuiKontor::onRowPriceEdited(const Core::Message& message)
 {
-    Client::UiProxyOffice* proxy = office();
+    Client::UiProxyOffice& proxy = m_context.office;
     KontorAdminListElement* element = rowOfSender(message);
-    if (proxy == nullptr || element == nullptr || element->good >= kGoodCount) {
+    if (element == nullptr || element->good >= kGoodCount) {
         return;
     }
     const auto* item = m_adminList->itemAt(m_adminList->firstVisibleIndex() + element->row());
@@ -1088,16 +1035,16 @@ void GuiKontor::onRowPriceEdited(const Core::Message& message)
     const auto good = static_cast<std::uint32_t>(order->good);
     const std::int32_t price = element->priceControl()->value();
     if (m_mode == kBuyMode) {
-        proxy->setBuyLimit(good, order->amount, price);
+        proxy.setBuyLimit(good, order->amount, price);
     } else {
-        proxy->setSellLimit(good, order->amount, price);
+        proxy.setSellLimit(good, order->amount, price);
     }
 }
 
 void GuiKontor::onPickerPressed(const Core::Message& message)
 {
-    Client::UiProxyOffice* proxy = office();
-    for (std::int32_t cell = 0; cell < kPickerRows * kPickerColumns && proxy != nullptr; ++cell) {
+    Client::UiProxyOffice& proxy = m_context.office;
+    for (std::int32_t cell = 0; cell < kPickerRows * kPickerColumns; ++cell) {
         GuiListElement* element = m_picker->rowElement(cell);
         if (element == nullptr || GuiMessage::messageId(element->elementId(), GuiMessage::kPressed) != message.id()) {
             continue;
@@ -1106,7 +1053,7 @@ void GuiKontor::onPickerPressed(const Core::Message& message)
         const auto* good = item != nullptr ? static_cast<const TradeGoodListItem*>(item->cast(TradeGoodListItem::kTypeId))
                                            : nullptr;
         if (good != nullptr) {
-            proxy->activateGood(static_cast<std::uint32_t>(good->good), static_cast<std::uint32_t>(side()));
+            proxy.activateGood(static_cast<std::uint32_t>(good->good), static_cast<std::uint32_t>(side()));
             hidePicker();
             m_scrollAfterActivation = true;
         }
@@ -1135,8 +1082,7 @@ void GuiKontor::onStoreKeeperSignal(const Core::Message&)
     if (m_page == kAdministrator) {
         refreshAdministratorPage();
     } else if (m_page == kResult) {
-        const Client::UiProxyOffice* proxy = office();
-        m_fire->setShown(proxy != nullptr && proxy->storeKeeper() != nullptr);
+        m_fire->setShown(m_context.office.storeKeeper() != nullptr);
     }
 }
 

@@ -21,7 +21,8 @@
 
 namespace Client {
 class UiProxyOffice;
-class UiProxySet;
+class UiProxyTownList;
+class UiProxyTrade;
 } // namespace Client
 
 namespace NGFxGUI {
@@ -62,9 +63,17 @@ public:
     static constexpr std::int32_t kNextTownKey = 0x1B4C36C2;
     static constexpr std::int32_t kShiftKey = 16;
 
-    explicit GuiKontor(const char* path);
+    // What the office is given: the office proxy every figure and request goes through, the town
+    // list that tells which goods the town produces, and the market proxy that counts the goods
+    // the player may trade.
+    struct Context {
+        Client::UiProxyOffice& office;
+        Client::UiProxyTownList& townList;
+        Client::UiProxyTrade& trade;
+    };
+
+    GuiKontor(const char* path, const Context& context);
     ~GuiKontor() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     bool onMouseUp(std::int32_t button, double x, double y) override;
@@ -103,8 +112,6 @@ public:
     KontorAdminListElement* administratorRow(std::int32_t visibleRow) const;
 
 private:
-    Client::UiProxySet* proxies() const;
-    Client::UiProxyOffice* office() const;
     Core::WideString townName() const;
     std::int32_t side() const { return m_mode == kSellMode ? 1 : 0; }
     void setPageLabel(std::int32_t page, bool lit);
@@ -142,6 +149,7 @@ private:
     void onPlayerSignal(const Core::Message& message);
     void onViewportChanged(const Core::Message&);
 
+    Context m_context;
     bool m_scrollAfterActivation = false;
     bool m_shiftHeld = false;
     std::int32_t m_page = kNoPage;

@@ -29,7 +29,7 @@ Core::WideString number(std::int32_t value)
 
 } // namespace
 
-GuiTradeRouteButton::GuiTradeRouteButton(const char* path, std::int32_t elementId, std::optional<Context> context)
+GuiTradeRouteButton::GuiTradeRouteButton(const char* path, std::int32_t elementId, const Context& context)
     : GuiButton(path, elementId, 0, kDefaultClickSound), m_context(context)
 {
 }
@@ -124,11 +124,11 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
     std::int32_t townIndex = -1;
     std::int32_t targetIndex = -1;
     float days = 0.0f;
-    if (entryId != kNoEntry && m_context) {
+    if (entryId != kNoEntry) {
         if (isConvoy) {
             kind = 1;
             Client::UiConvoyRow row;
-            m_context->convoy.fillConvoyRowById(row, entryId);
+            m_context.convoy.fillConvoyRowById(row, entryId);
             name = row.name;
             values[0] = row.ships;
             values[1] = static_cast<std::int32_t>(row.sailors);
@@ -141,7 +141,7 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
         } else {
             kind = 2;
             Client::UiFleetInfo row;
-            m_context->trekList.fillTrekRow(row, entryId);
+            m_context.trekList.fillTrekRow(row, entryId);
             name = row.name;
             values[0] = row.count;
             values[1] = row.crew;
@@ -158,9 +158,9 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
     }
     std::int32_t iconIndex = 0;
     if (kind == 1) {
-        iconIndex = m_context->convoy.leadShipType(entryId);
+        iconIndex = m_context.convoy.leadShipType(entryId);
         setVariableNumber("button_set.button_convoy.button_set.bar_red.mask._width",
-                          static_cast<double>(m_context->convoy.conditionFactor(entryId)) * kConditionBarWidth);
+                          static_cast<double>(m_context.convoy.conditionFactor(entryId)) * kConditionBarWidth);
     } else if (kind == 2) {
         iconIndex = kCartIcon;
     }
@@ -189,7 +189,7 @@ void GuiTradeRouteButton::show(std::int32_t entryId, bool isConvoy)
         }
     }
     const auto townText = [this](std::int32_t index) {
-        return m_context ? fleetTownText(m_context->townList, index) : Core::WideString();
+        return fleetTownText(m_context.townList, index);
     };
     Core::WideString town = townText(townIndex);
     const Core::WideString target = townText(targetIndex);

@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 namespace Client {
 class UiProxyConvoy;
@@ -35,8 +34,7 @@ public:
         const Client::UiProxyTownList& townList;
     };
 
-    // Without a context the button shows an empty row whatever it is told to show.
-    GuiTradeRouteButton(const char* path, std::int32_t elementId, std::optional<Context> context);
+    GuiTradeRouteButton(const char* path, std::int32_t elementId, const Context& context);
 
     void bindClip() override;
     void releaseClip() override;
@@ -56,7 +54,7 @@ private:
     void onChildRollOver(const Core::Message&);
     void onChildRollOut(const Core::Message&);
 
-    std::optional<Context> m_context;
+    Context m_context;
     std::int32_t m_entryId = kNoEntry;
     std::uint8_t m_isConvoy = 0;
     // icon_ship, icon_barrels, icon_crew, icon_cannon.

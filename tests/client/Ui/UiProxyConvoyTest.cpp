@@ -522,6 +522,48 @@ TEST_F(ConvoyProxyTest, TakingALastShipOutOfItsConvoyNeedsAnEmptyHoldAndAConfirm
     EXPECT_EQ(queued<Client::ActionShipTransfer>()[0]->payload().convoy.get(), &single);
 }
 
+TEST_F(ConvoyProxyTest, SailorsMoveBetweenTwoConvoysOfTheLocalPlayerOnlyAndEitherWay)
+{
+    Database::Convoy& second = secondConvoy(1);
+    observation().observeTown(home);
+    selectOwn();
+    observation().observeSecondConvoy(&second);
+    const auto stranger = Core::makeRef<Database::Trader>();
+    struct Case {
+        const char* name;
+        bool toSecond;
+        Database::Trader* localPlayer;
+        Database::Convoy* observedSecond;
+        Database::Convoy* from; // null: nothing asked
+        Database::Convoy* to;
+    };
+    const Case cases[] = {
+        {"to the second convoy", true, player, &second, convoy, &second},
+        {"back to the selected one", false, player, &second, &second, convoy},
+        {"another's convoys", true, stranger.get(), &second, nullptr, nullptr},
+        {"no second convoy", true, player, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        observation().setLocalPlayer(c.localPlayer);
+        observation().observeSecondConvoy(c.observedSecond);
+        sendQueue.clear();
+        EXPECT_TRUE(proxy().transferSailors(c.toSecond)) << c.name;
+        const auto moves = queued<Client::ActionPlayerConvoyTransferSailors>();
+        if (c.from == nullptr) {
+            EXPECT_TRUE(moves.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(moves.size(), 1u) << c.name;
+        EXPECT_EQ(moves[0]->payload().source.get(), c.from) << c.name;
+        EXPECT_EQ(moves[0]->payload().target.get(), c.to) << c.name;
+        EXPECT_EQ(moves[0]->payload().count, Client::ActionPlayerConvoyTransferSailors::kSailors);
+    }
+    observation().setLocalPlayer(player);
+
+    Client::UiProxyConvoy unconnected;
+    EXPECT_FALSE(unconnected.transferSailors(true)) << "no client to ask";
+}
+
 TEST_F(ConvoyProxyTest, AConvoyHoldingItsTownAsksFirstAndTheRefusalForgetsTheOrder)
 {
     struct Case {

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -228,6 +229,30 @@ TEST_F(ExpeditionProxyTest, TheWindowOpensForAFitConvoyAndEveryOtherCaseQueuesIt
     Client::openExpeditionScreen(&client, false);
     EXPECT_EQ(state().windowRequests(), (std::vector<Request>{{60, false}})) << "closing is never refused";
     EXPECT_EQ(entries.size(), 3u);
+}
+
+TEST_F(ExpeditionProxyTest, ClosingTheWindowIsAskedForWhateverConvoyIsSelectedAndNeverRefused)
+{
+    using Request = StateMgr::WindowRequest;
+    Database::Convoy& fit = fitConvoy(home);
+    Database::Convoy& unfit = TestSupport::TestWorld::addConvoy(*player, home, {.ships = 1});
+    const struct {
+        const char* name;
+        Database::Convoy* selected;
+    } cases[] = {{"a fit convoy", &fit}, {"an unfit convoy", &unfit}, {"no convoy", nullptr}};
+    for (const auto& c : cases) {
+        observation().observeConvoy(&fit);
+        Client::openExpeditionScreen(&client, true);
+        state().processWindowRequests();
+        ASSERT_EQ(openWindowIds().back(), 60u) << c.name;
+        observation().observeConvoy(c.selected);
+        proxy().closeWindow();
+        EXPECT_EQ(state().windowRequests(), (std::vector<Request>{{60, false}})) << c.name;
+        state().processWindowRequests();
+        const std::vector<std::uint32_t> open = openWindowIds();
+        EXPECT_EQ(std::find(open.begin(), open.end(), 60u), open.end()) << c.name;
+    }
+    EXPECT_TRUE(client.proxies.dialogList().entries().empty()) << "no refusal dialog";
 }
 
 TEST_F(ExpeditionProxyTest, SendingQueuesTheExpeditionOfAFitConvoyAndClosesTheWindowInEveryCase)

@@ -264,20 +264,20 @@ TEST_F(FleetScreen, EachListsRecordFillsItsOwnCounters)
 {
     GuiConvoiList* screen = open();
     ASSERT_NE(screen, nullptr);
-    auto ships = Core::makeRef<NGFxGUI::ShipsListItem>(1, u"Cog");
+    auto ships = Core::makeRef<NGFxGUI::ShipsListItem>(client.proxies.townList(), 1, u"Cog");
     ships->iconType = 2;
     ships->orderKind = 3;
     ships->townIndex = 0;
     ships->goods = 160;
     ships->cannons = 4;
-    auto trek = Core::makeRef<NGFxGUI::TreckListItem>(2, u"Train");
+    auto trek = Core::makeRef<NGFxGUI::TreckListItem>(client.proxies.townList(), 2, u"Train");
     trek->iconType = NGFxGUI::kCartIcon;
     trek->orderKind = 11;
     trek->townIndex = 1;
     trek->goods = 30;
     trek->carts = 3;
     trek->guards = 12;
-    auto carts = Core::makeRef<NGFxGUI::BaseListItem>(3, u"3 free carts");
+    auto carts = Core::makeRef<NGFxGUI::BaseListItem>(client.proxies.townList(), 3, u"3 free carts");
     carts->iconType = NGFxGUI::kCartIcon;
     carts->orderKind = 11;
     carts->townIndex = 0;
@@ -319,7 +319,8 @@ TEST_F(FleetScreen, AFreeCartRowCountsOneCartOrSeveral)
     };
     const Case cases[] = {{1, "1 free cart"}, {3, "3 free carts"}, {12, "12 free carts"}};
     for (const Case& c : cases) {
-        const Core::RefPtr<NGFxGUI::BaseListItem> item = NGFxGUI::makeFreeCartsItem(77, 1, c.carts, 100);
+        const Core::RefPtr<NGFxGUI::BaseListItem> item =
+            NGFxGUI::makeFreeCartsItem(client.proxies.townList(), 77, 1, c.carts, 100);
         EXPECT_EQ(narrow(item->text), c.text);
         EXPECT_EQ(item->id, 77);
         EXPECT_EQ(item->iconType, NGFxGUI::kCartIcon);

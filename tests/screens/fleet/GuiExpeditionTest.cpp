@@ -320,7 +320,7 @@ TEST_F(ExpeditionScreen, InTheGuildHallsModeTheCoastTakesNoClicksAndNoHighlightF
     auto gui = Core::makeRef<NGFxGUI::CGFxPlayer>();
     auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, &client.proxies, gui.get());
     movie->attachView(std::make_unique<movie::MovieView>(result.movie));
-    auto element = Core::makeRef<GuiExpeditionElement>(kMap);
+    auto element = Core::makeRef<GuiExpeditionElement>(kMap, client.proxies.expedition());
     movie->addElement(element.get(), element->key());
     ASSERT_TRUE(element->init(0, nullptr, 33, "ID_GUI_EXPEDITION_TITLE_GUILD", "ID_GUI_EXPEDITION_TEXT_INFO_GUILD"));
     EXPECT_TRUE(element->openCoast());

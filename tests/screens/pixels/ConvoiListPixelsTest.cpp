@@ -30,7 +30,8 @@ TEST_F(ConvoiListPixels, TheFirstRowsConditionBarIsRedUpToTheConvoysCondition)
     NGFxGUI::GuiList* list = screen->list(0);
     list->clear();
     for (const double condition : {0.5, 1.0}) {
-        auto item = Core::makeRef<NGFxGUI::ConvoiListItem>(list->itemCount() + 1, u"Convoy");
+        auto item =
+            Core::makeRef<NGFxGUI::ConvoiListItem>(proxies().townList(), list->itemCount() + 1, u"Convoy");
         item->condition = condition;
         item->iconType = 2;
         item->orderKind = 1;
