@@ -267,6 +267,8 @@ void UiProxyExpedition::mediterraneanArea(std::array<float, 4>& area) const
     area = {point.x, point.y, point.z, point.w};
 }
 
+void UiProxyExpedition::openScreen(bool open) { openExpeditionScreen(m_client, open); }
+
 void openExpeditionScreen(ClientData* client, bool open)
 {
     UiProxySet* proxies = client != nullptr ? client->getUiProxies() : nullptr;

@@ -78,6 +78,9 @@ public:
     // The check behind the window: 0 allowed, 1 no privilege, 5 a foreign convoy, 7 none,
     // else an unfit convoy.
     std::uint32_t checkSelectedConvoy() const;
+    // openExpeditionScreen on this proxy's client: the window opened (or closed) for the
+    // selected convoy, or the refusal dialog queued.
+    void openScreen(bool open);
 
 private:
     ClientData* m_client = nullptr;

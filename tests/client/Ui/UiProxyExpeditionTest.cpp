@@ -245,6 +245,30 @@ TEST_F(ExpeditionProxyTest, TheWindowOpensForAFitConvoyAndEveryOtherCaseQueuesIt
     EXPECT_EQ(entries.size(), 3u);
 }
 
+TEST_F(ExpeditionProxyTest, TheProxyOpensTheWindowOnItsOwnClientAndDoesNothingWithoutOne)
+{
+    using Request = StateMgr::WindowRequest;
+    UiProxyExpedition unconnected;
+    unconnected.openScreen(true);
+    EXPECT_TRUE(client.proxies.dialogList().entries().empty());
+    EXPECT_TRUE(state().windowRequests().empty());
+
+    proxy().openScreen(true); // no convoy
+    const auto& entries = client.proxies.dialogList().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->kind, 52);
+    EXPECT_TRUE(state().windowRequests().empty());
+
+    Database::Convoy& fit = fitConvoy(home);
+    observation().observeConvoy(&fit);
+    proxy().openScreen(true);
+    EXPECT_EQ(state().windowRequests(), (std::vector<Request>{{60, true}}));
+    state().processWindowRequests();
+    proxy().openScreen(false);
+    EXPECT_EQ(state().windowRequests(), (std::vector<Request>{{60, false}}));
+    EXPECT_EQ(entries.size(), 1u);
+}
+
 TEST_F(ExpeditionProxyTest, SendingQueuesTheExpeditionOfAFitConvoyAndClosesTheWindowInEveryCase)
 {
     using Request = StateMgr::WindowRequest;
