@@ -7,6 +7,7 @@
 #include "client/ClientDataDouble.h"
 #include "client/Simulation/Simulation.h"
 #include "database/SeaMap/Flotsam.h"
+#include "screens/common/ScreenRegistry.h"
 #include "screens/hud/GuiHud.h"
 #include "shared/Sync/Translation.h"
 #include "support/TestWorld.h"
@@ -159,7 +160,8 @@ void BM_HudFrame(benchmark::State& state)
     auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
     auto owner = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player.get());
     owner->attachView(std::make_unique<movie::MovieView>(read.movie));
-    auto hud = Core::makeRef<NGFxGUI::GuiHud>("_level0.hud");
+    auto hud = Core::RefPtr<NGFxGUI::GuiHud>::adopt(static_cast<NGFxGUI::GuiHud*>(
+        NGFxGUI::createScreen(NGFxGUI::GuiHud::kTypeName, "_level0.hud", {client.proxies, &client})));
     owner->addElement(hud.get(), hud->key());
     if (!hud->init()) {
         state.SkipWithError("the HUD does not bind its movie");

@@ -148,7 +148,6 @@ void UiProxyExpedition::sendExpedition(std::int32_t returnTown, std::int32_t x, 
     }
 }
 
-void UiProxyExpedition::closeWindow() { openExpeditionScreen(m_client, false); }
 
 void UiProxyExpedition::returnTowns(std::int32_t& preferred, std::vector<UiReturnTown>& entries) const
 {
@@ -268,6 +267,8 @@ void UiProxyExpedition::mediterraneanArea(std::array<float, 4>& area) const
     view->projectToScreen(point, point);
     area = {point.x, point.y, point.z, point.w};
 }
+
+void UiProxyExpedition::openScreen(bool open) { openExpeditionScreen(m_client, open); }
 
 void openExpeditionScreen(ClientData* client, bool open)
 {

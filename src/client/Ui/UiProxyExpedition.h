@@ -63,8 +63,6 @@ public:
     // Sends the selected convoy on its expedition when it still qualifies (return town by network
     // id, -1 or an unknown id: none; x, y in expedition-map units), then asks window 60 to close.
     void sendExpedition(std::int32_t returnTown, std::int32_t x, std::int32_t y);
-    // Asks window 60 to close, as openExpeditionScreen closes it.
-    void closeWindow();
     // The towns the selected convoy may return to, in the world's order, and the one preferred
     // (its network id, 0 for none).
     void returnTowns(std::int32_t& preferred, std::vector<UiReturnTown>& entries) const;
@@ -80,6 +78,9 @@ public:
     // The check behind the window: 0 allowed, 1 no privilege, 5 a foreign convoy, 7 none,
     // else an unfit convoy.
     std::uint32_t checkSelectedConvoy() const;
+    // openExpeditionScreen on this proxy's client: the window opened (or closed) for the
+    // selected convoy, or the refusal dialog queued.
+    void openScreen(bool open);
 
 private:
     ClientData* m_client = nullptr;

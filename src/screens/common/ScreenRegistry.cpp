@@ -140,8 +140,25 @@ const auto kScreens = std::to_array<Entry>({
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          return new GuiTownView(path, {s.proxies.townList(), s.client != nullptr ? s.client->getStateMgr() : nullptr});
      }},
-    {GuiHud::kTypeName, &plain<GuiHud>},
-    {GuiMainOverlay::kTypeName, &plain<GuiMainOverlay>},
+    {GuiHud::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         Client::UiProxySet& p = s.proxies;
+         Client::ClientData* c = s.client;
+         return new GuiHud(path, {p.autoTrade(), p.building(), p.chronicle(), p.construction(), p.convoy(),
+                                  p.expedition(), p.game(), p.logbookWindow(), p.mapFocus(), p.messages(), p.net(),
+                                  p.tower(), p.townInfo(), p.townList(), p.trade(), p.trekList(), p.video(),
+                                  p.screenFlags(), c != nullptr ? c->getStateMgr() : nullptr,
+                                  c != nullptr ? c->getViewMgr() : nullptr, c != nullptr ? c->getSimulation() : nullptr,
+                                  c != nullptr ? c->getServerAccess() : nullptr,
+                                  c != nullptr ? c->getGuiSignals() : nullptr,
+                                  c != nullptr ? c->getMessageQueue() : nullptr});
+     }},
+    {GuiMainOverlay::kTypeName,
+     [](const char* path, const ScreenServices& s) -> GuiElement* {
+         Client::UiProxySet& p = s.proxies;
+         return new GuiMainOverlay(path, {p.building(), p.convoy(), p.game(), p.messages(), p.mission(), p.net(),
+                                          s.client != nullptr ? s.client->getStateMgr() : nullptr});
+     }},
 });
 
 } // namespace

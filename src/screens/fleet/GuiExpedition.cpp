@@ -142,7 +142,7 @@ void GuiExpedition::onCancelPressed(const Core::Message&) { close(); }
 
 void GuiExpedition::close()
 {
-    m_context.expedition.closeWindow();
+    m_context.expedition.openScreen(false);
 }
 
 void GuiExpedition::onMapChanged(std::uint32_t)

@@ -1,9 +1,9 @@
 #include "screens/hud/GuiHud.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/MessageDatasetUpdate.h"
-#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyConvoy.h"
+#include "client/Ui/UiProxyVideo.h"
 #include "l10n/L10n.h"
 #include "screens/common/HintList.h"
 #include "screens/seabattle/SeabattleMinimapIcon.h"
@@ -192,26 +192,12 @@ const std::array<GuiHud::KeyBinding, 15>& GuiHud::keyBindings()
     return bindings;
 }
 
-GuiHud::GuiHud(const char* path) : GuiScreen(path) {}
+GuiHud::GuiHud(const char* path, const Context& context) : GuiScreen(path), m_context(context) {}
 
 GuiHud::~GuiHud()
 {
     m_datasetConnections.clear();
     m_connections.clear();
-}
-
-GuiElement* GuiHud::create(const char* path) { return new GuiHud(path); }
-
-Client::UiProxySet* GuiHud::proxies() const
-{
-    const GuiMovieBase* own = movie();
-    return own != nullptr ? own->owner() : nullptr;
-}
-
-Client::ClientData* GuiHud::client() const
-{
-    Client::UiProxySet* set = proxies();
-    return set != nullptr ? set->townList().client() : nullptr;
 }
 
 bool GuiHud::hasClip(const char* path) const
@@ -340,19 +326,20 @@ bool GuiHud::init()
     m_townMarkers.clear();
     m_hideoutMarkers.clear();
     m_villageMarkers.clear();
-    createTownMarkers(m_townMarkers, own);
-    createMarkerButtons(m_hideoutMarkers, own);
+    const MarkerContext markers{m_context.convoy, m_context.townInfo, m_context.townList, m_context.trade,
+                                m_context.states};
+    createTownMarkers(m_townMarkers, own, markers);
+    createMarkerButtons(m_hideoutMarkers, own, markers);
     registerMarkers(own, m_hideoutMarkers);
-    createMarkerButtons(m_villageMarkers, own);
+    createMarkerButtons(m_villageMarkers, own, markers);
     registerMarkers(own, m_villageMarkers);
-    Client::UiProxySet* set = proxies();
     std::vector<Core::RefPtr<FlotsamButton>> flotsam;
-    createMarkerButtons(flotsam, own);
+    createMarkerButtons(flotsam, own, markers);
     for (const auto& marker : flotsam) {
         GuiTooltipp::attach(0, marker.get(), this, GuiTooltipp::kFlotsam);
     }
     std::vector<Core::RefPtr<SeabattleButton>> battles;
-    createMarkerButtons(battles, own);
+    createMarkerButtons(battles, own, markers);
     for (const auto& marker : battles) {
         GuiTooltipp::attach(0, marker.get(), this, GuiTooltipp::kSeaBattle);
     }
@@ -368,11 +355,9 @@ bool GuiHud::init()
         icon->setShown(false);
         m_battleIcons.push_back(icon);
     }
-    if (set != nullptr) {
-        m_flotsamGroup.bind(set->convoy(), flotsam);
-        m_battleGroup.bind(set->convoy(), battles);
-        m_battleIconGroup.bind(set->convoy(), m_battleIcons);
-    }
+    m_flotsamGroup.bind(m_context.convoy, flotsam);
+    m_battleGroup.bind(m_context.convoy, battles);
+    m_battleIconGroup.bind(m_context.convoy, m_battleIcons);
 
     // 6. The building labels and the trek, cart and citizen tooltips.
     m_buildingLabels.clear();
@@ -649,17 +634,15 @@ bool GuiHud::init()
     for (Client::GuiSignalId signal : kSignals) {
         connect(Client::GuiSignal::messageId(signal), &GuiHud::onGuiSignal);
     }
-    if (Client::ClientData* game = client(); game != nullptr && game->getMessageQueue() != nullptr) {
-        Core::MessageQueue& queue = *game->getMessageQueue();
+    if (m_context.queue != nullptr) {
+        Core::MessageQueue& queue = *m_context.queue;
         m_datasetConnections.push_back(queue.connect(Client::MessageFlotsamUpdate::kId, this, &GuiHud::onDatasetUpdate));
         m_datasetConnections.push_back(queue.connect(Client::MessageSeaBattleUpdate::kId, this, &GuiHud::onDatasetUpdate));
         m_datasetConnections.push_back(queue.connect(Client::MessageTrekBattleUpdate::kId, this, &GuiHud::onDatasetUpdate));
     }
 
     // 25. A queued add-on video may start now.
-    if (set != nullptr) {
-        set->video().activate();
-    }
+    m_context.video.activate();
     return true;
 }
 
@@ -674,10 +657,8 @@ void GuiHud::releaseClip()
     m_subtitles.reset();
     GuiTooltipp::hide(GuiTooltipp::mouseTooltip(), -1);
     GuiTooltipp::hide(GuiTooltipp::infoTooltip(), -1);
-    if (Client::UiProxySet* set = proxies()) {
-        set->video().setActive(false);
-        set->video().endCurrent();
-    }
+    m_context.video.setActive(false);
+    m_context.video.endCurrent();
     GuiScreen::releaseClip();
 }
 

@@ -24,9 +24,29 @@
 #include <vector>
 
 namespace Client {
-class ClientData;
-class UiProxySet;
+class GuiSignalDispatcher;
+class ServerAccess;
+class Simulation;
+class StateMgr;
+class UiMapFocus;
+class UiProxyAutoTrade;
+class UiProxyBuilding;
+class UiProxyChronicle;
+class UiProxyConstruction;
+class UiProxyExpedition;
+class UiProxyGame;
+class UiProxyLogbookWindow;
+class UiProxyMessages;
+class UiProxyNet;
+class UiProxyTower;
+class UiProxyTownInfo;
+class UiProxyTownList;
+class UiProxyTrade;
+class UiProxyTrekList;
+class UiProxyVideo;
+class ViewMgr;
 struct UiMapMarker;
+struct UiScreenFlags;
 } // namespace Client
 
 namespace NGFxGUI {
@@ -87,9 +107,40 @@ public:
     using BattleGroup = MarkerGroup<Client::UiSeabattlePositionInfo, SeabattleButton>;
     using BattleIconGroup = MarkerGroup<Client::UiSeabattlePositionInfo, SeabattleMinimapIcon>;
 
-    explicit GuiHud(const char* path);
+    // What the HUD is given: the proxies its boards, scroll, markers and handlers read and ask,
+    // the flag of a held Shift key, and the client's services it reads directly (each null where
+    // the HUD is bound without a client): the local player and the window requests, the current
+    // view, the rules and game speed, the connection state, the GUI signals it sends and the
+    // client's queue the battle and flotsam updates arrive on.
+    struct Context {
+        Client::UiProxyAutoTrade& autoTrade;
+        Client::UiProxyBuilding& building;
+        Client::UiProxyChronicle& chronicle;
+        Client::UiProxyConstruction& construction;
+        Client::UiProxyConvoy& convoy;
+        Client::UiProxyExpedition& expedition;
+        Client::UiProxyGame& game;
+        Client::UiProxyLogbookWindow& logbookWindow;
+        Client::UiMapFocus& mapFocus;
+        Client::UiProxyMessages& messages;
+        Client::UiProxyNet& net;
+        Client::UiProxyTower& tower;
+        Client::UiProxyTownInfo& townInfo;
+        Client::UiProxyTownList& townList;
+        Client::UiProxyTrade& trade;
+        Client::UiProxyTrekList& trekList;
+        Client::UiProxyVideo& video;
+        Client::UiScreenFlags& flags;
+        Client::StateMgr* states = nullptr;
+        Client::ViewMgr* views = nullptr;
+        Client::Simulation* simulation = nullptr;
+        Client::ServerAccess* server = nullptr;
+        Client::GuiSignalDispatcher* signals = nullptr;
+        Core::MessageQueue* queue = nullptr;
+    };
+
+    GuiHud(const char* path, const Context& context);
     ~GuiHud() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     // Binds every clip; false when a required one is missing (the viewport connection stays).
@@ -353,8 +404,6 @@ private:
         std::int32_t state = 0;
     };
 
-    Client::UiProxySet* proxies() const;
-    Client::ClientData* client() const;
     // The button of the path below kRoot, made and kept; a label when given.
     GuiButton* makeButton(const char* relative, std::int32_t value, const char* label = nullptr);
     GuiMouseControlButton* makeMouseButton(const char* path, std::int32_t value, bool registered, std::int32_t mask);
@@ -369,6 +418,7 @@ private:
     void connect(std::uint32_t id, void (GuiHud::*method)(const Core::Message&));
     void onViewportChanged(const Core::Message&) { updateLayout(); }
 
+    Context m_context;
     bool m_townView = false;
     bool m_scrollOpen = false;
     bool m_scrollAnimating = false;

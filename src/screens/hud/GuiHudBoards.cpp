@@ -2,7 +2,6 @@
 // change, the layout that follows the viewport and the per-frame update.
 #include "screens/hud/GuiHud.h"
 
-#include "client/ClientData.h"
 #include "client/ServerAccess.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
@@ -10,7 +9,12 @@
 #include "client/Ui/ScreenTexts.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/TextIds.h"
-#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyExpedition.h"
+#include "client/Ui/UiProxyGame.h"
+#include "client/Ui/UiProxyNet.h"
+#include "client/Ui/UiProxyTower.h"
+#include "client/Ui/UiProxyTownList.h"
+#include "client/Ui/UiMapFocus.h"
 #include "client/View/View.h"
 #include "client/View/ViewMgr.h"
 #include "database/Towns/Town.h"
@@ -67,9 +71,8 @@ struct MapRect {
     std::uint32_t height = 0;
 };
 
-MapRect mapRect(Client::ClientData* client)
+MapRect mapRect(const Client::Simulation* simulation)
 {
-    const Client::Simulation* simulation = client != nullptr ? client->getSimulation() : nullptr;
     const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
     if (rules == nullptr) {
         return {};
@@ -95,15 +98,13 @@ Core::WideString number(std::int32_t value)
     return text;
 }
 
-Client::View* currentView(Client::ClientData* client)
+Client::View* currentView(Client::ViewMgr* views)
 {
-    Client::ViewMgr* views = client != nullptr ? client->getViewMgr() : nullptr;
     return views != nullptr ? views->currentView() : nullptr;
 }
 
-Database::Trader* localPlayer(Client::ClientData* client)
+Database::Trader* localPlayer(Client::StateMgr* states)
 {
-    Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
     return states != nullptr ? states->observation().localPlayer() : nullptr;
 }
 
@@ -129,7 +130,7 @@ void GuiHud::refreshAll()
     updateMinimapMode();
     updateShipCounts();
     updateNetworkStatus();
-    if (Client::UiProxySet* set = proxies(); set != nullptr && set->game().stateFlagB()) {
+    if (m_context.game.stateFlagB()) {
         updateBuildingLabels();
     }
     updateLayout();
@@ -140,12 +141,10 @@ void GuiHud::updateDateTime()
     if (m_texts.size() <= kSpeed) {
         return;
     }
-    Client::UiProxySet* set = proxies();
-    if (GuiTextField* date = m_texts[kDate].get(); date != nullptr && set != nullptr) {
-        date->setTextFormatted(formatHudDate(set->game().gameDate()).view(), kAlignLeft, kBoardColour, false);
+    if (GuiTextField* date = m_texts[kDate].get()) {
+        date->setTextFormatted(formatHudDate(m_context.game.gameDate()).view(), kAlignLeft, kBoardColour, false);
     }
-    Client::ClientData* game = client();
-    Client::Simulation* simulation = game != nullptr ? game->getSimulation() : nullptr;
+    Client::Simulation* simulation = m_context.simulation;
     const Shared::StepTimer* timer = simulation != nullptr ? simulation->timer() : nullptr;
     const std::uint32_t step = timer != nullptr ? static_cast<std::uint32_t>(timer->speedIndex()) : 0;
     if (GuiTextField* speed = m_texts[kSpeed].get()) {
@@ -159,11 +158,7 @@ void GuiHud::updateTownInfo()
     if (!m_townView || m_texts.size() <= kReputation) {
         return;
     }
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
-    Client::UiProxyTownList& towns = set->townList();
+    Client::UiProxyTownList& towns = m_context.townList;
     const std::int32_t index = towns.currentTownIndex();
     const bool inTown = towns.town(index) != nullptr;
     std::string key;
@@ -197,7 +192,7 @@ void GuiHud::updateTownInfo()
     const bool negative = towns.isReputationNegative();
     setVariableBool("scroll_t.elemente.icon_reputation.icon_positiv._visible", !negative);
     setVariableBool("scroll_t.elemente.icon_reputation.icon_negativ._visible", negative);
-    if (set->game().currentViewKind() == Client::UiProxyGame::kViewTown) {
+    if (m_context.game.currentViewKind() == Client::UiProxyGame::kViewTown) {
         if (movie::MovieView* instance = view()) {
             instance->invoke("load3DImage", {movie::Value::fromUtf8("_level0.hud.board_r.minimap.townmap"),
                                              movie::Value::fromUtf8("img://3d/minimap")},
@@ -212,7 +207,7 @@ void GuiHud::updatePlayerStatus()
     if (m_texts.size() <= kRank) {
         return;
     }
-    const Database::Trader* player = localPlayer(client());
+    const Database::Trader* player = localPlayer(m_context.states);
     if (GuiTextField* gold = m_texts[kGold].get()) {
         Core::WideString text = Core::fromTextId("ID_GUI_NUM_PLAYER_GOLD");
         Client::insertNumber(text, player != nullptr ? player->money() : 0, 1);
@@ -224,33 +219,32 @@ void GuiHud::updatePlayerStatus()
         rankText->setTextFormatted(Core::fromTextId(id).view(), kAlignRight, kBoardColour, false);
     }
     float progress = 0.0f;
-    if (Client::UiProxySet* set = proxies(); set != nullptr && player != nullptr) {
+    if (player != nullptr) {
         std::uint64_t money = 0;
         std::uint32_t first = 0;
         std::uint32_t second = 0;
         std::uint32_t third = 0;
-        progress = set->townList().rankProgress(money, first, second, third);
+        progress = m_context.townList.rankProgress(money, first, second, third);
     }
     setVariableNumber("board_r.xp_bar.mask._width", kXpBarWidth * progress);
 }
 
 void GuiHud::updateShipCounts()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr || m_texts.size() <= kInPort) {
+    if (m_texts.size() <= kInPort) {
         return;
     }
     if (GuiTextField* atSea = m_texts[kAtSea].get()) {
-        atSea->setTextFormatted(number(set->townList().countMoving()).view(), kAlignCentre, kBlack, false);
+        atSea->setTextFormatted(number(m_context.townList.countMoving()).view(), kAlignCentre, kBlack, false);
     }
     if (GuiTextField* inPort = m_texts[kInPort].get()) {
-        inPort->setTextFormatted(number(set->townList().countInPort()).view(), kAlignCentre, kBlack, false);
+        inPort->setTextFormatted(number(m_context.townList.countInPort()).view(), kAlignCentre, kBlack, false);
     }
 }
 
 void GuiHud::placeOnMinimap(GuiFocusElement& button, double mapX, double mapY)
 {
-    const MapRect rect = mapRect(client());
+    const MapRect rect = mapRect(m_context.simulation);
     button.setVariableNumber("_x", minimapCoordinate(static_cast<std::int64_t>(mapX), rect.x, rect.width, kMinimapWidth));
     button.setVariableNumber("_y",
                              minimapCoordinate(static_cast<std::int64_t>(mapY), rect.z, rect.height, kMinimapHeight));
@@ -258,11 +252,8 @@ void GuiHud::placeOnMinimap(GuiFocusElement& button, double mapX, double mapY)
 
 void GuiHud::fillMinimapTowns()
 {
-    Client::UiProxySet* set = proxies();
     std::vector<Client::UiTownListEntry> towns;
-    if (set != nullptr) {
-        set->townList().buildTownEntries(towns);
-    }
+    m_context.townList.buildTownEntries(towns);
     const std::size_t shown = std::min(towns.size(), m_townButtons.size());
     for (std::size_t i = 0; i < shown; ++i) {
         const Client::UiTownListEntry& town = towns[i];
@@ -272,7 +263,7 @@ void GuiHud::fillMinimapTowns()
         button.setShown(true);
         placeOnMinimap(button, town.mapX, town.mapY);
         // The town's marker word: the player's convoys lying there, and his office in bit 15.
-        const Database::Town* listed = set->townList().town(town.listIndex);
+        const Database::Town* listed = m_context.townList.town(town.listIndex);
         const std::uint16_t word = listed != nullptr ? listed->playerConvoys : 0;
         button.setVariableBool("button_set.icon._visible", (word & kConvoyCount) + town.ownTreks != 0);
         button.setVariableBool("button_set.kontor._visible", (word & kOfficeFlag) != 0);
@@ -285,12 +276,10 @@ void GuiHud::fillMinimapTowns()
 std::vector<Client::UiMapMarker> GuiHud::mapMarkers(bool hideouts) const
 {
     std::vector<Client::UiMapMarker> markers;
-    if (Client::UiProxySet* set = proxies()) {
-        if (hideouts) {
-            set->townList().buildHideoutMarkers(markers);
-        } else {
-            set->townList().buildSiteMarkers(markers);
-        }
+    if (hideouts) {
+        m_context.townList.buildHideoutMarkers(markers);
+    } else {
+        m_context.townList.buildSiteMarkers(markers);
     }
     return markers;
 }
@@ -319,19 +308,14 @@ void GuiHud::updateMinimapMode()
     setVariableBool("board_r.button_minimap_town._visible", false);
     setVariableBool("board_r.button_minimap_world._visible", false);
     setVariableBool("board_r.minimap_frame._visible", true);
-    Client::UiProxySet* set = proxies();
-    Client::ClientData* game = client();
-    if (set == nullptr) {
-        return;
-    }
-    Client::ViewMgr* views = game != nullptr ? game->getViewMgr() : nullptr;
+    Client::ViewMgr* views = m_context.views;
     if (views != nullptr && views->currentKind() == Client::ViewMgr::kTown) {
-        const bool worldMap = set->townList().seaMapShown();
+        const bool worldMap = m_context.townList.seaMapShown();
         setVariableBool("board_r.button_minimap_world._visible", !worldMap);
         setVariableBool("board_r.button_minimap_town._visible", worldMap);
         setVariableBool("board_r.minimap_frame._visible", !worldMap);
     }
-    const std::int32_t kind = set->game().currentViewKind();
+    const std::int32_t kind = m_context.game.currentViewKind();
     if (kind == Client::UiProxyGame::kViewSeaMap) {
         setVariableBool("board_r.minimap.townmap._visible", false);
         setVariableBool("board_r.minimap.seamap._visible", true);
@@ -365,26 +349,21 @@ void GuiHud::onMouseMove(double x, double y, double button)
                            y < m_minimapY + kMinimapHeight)) {
         return;
     }
-    Client::UiProxySet* set = proxies();
-    Client::ClientData* game = client();
-    if (set == nullptr) {
-        return;
-    }
-    Client::ViewMgr* views = game != nullptr ? game->getViewMgr() : nullptr;
+    Client::ViewMgr* views = m_context.views;
     if (views != nullptr && views->currentKind() == Client::ViewMgr::kTown) {
-        if (set->game().currentViewKind() == Client::UiProxyGame::kViewTown) {
+        if (m_context.game.currentViewKind() == Client::UiProxyGame::kViewTown) {
             const auto tx = static_cast<std::int32_t>(std::trunc((x - m_minimapX) / kMinimapWidth * kTownMapWidth));
             const auto tz = static_cast<std::int32_t>(std::trunc((y - m_minimapY) / -kMinimapHeight * kTownMapHeight));
-            set->mapFocus().focusTownMap(tx, tz);
+            m_context.mapFocus.focusTownMap(tx, tz);
         }
         return;
     }
-    const MapRect rect = mapRect(game);
+    const MapRect rect = mapRect(m_context.simulation);
     const auto mapX = static_cast<std::int32_t>(rect.x) -
                       static_cast<std::int32_t>(std::trunc((x - m_minimapX) / -kMinimapWidth * rect.width));
     const auto mapZ = static_cast<std::int32_t>(rect.z) -
                       static_cast<std::int32_t>(std::trunc((y - m_minimapY) / -kMinimapHeight * rect.height));
-    set->mapFocus().focusSeaMap(mapX, mapZ);
+    m_context.mapFocus.focusSeaMap(mapX, mapZ);
 }
 
 void GuiHud::placeRightScroll()
@@ -426,11 +405,8 @@ void GuiHud::updateLayout()
 
 void GuiHud::updateTownMarkers()
 {
-    Client::UiProxySet* set = proxies();
     std::vector<Client::UiTownMarker> records;
-    if (set != nullptr) {
-        set->townList().buildTownMarkers(records);
-    }
+    m_context.townList.buildTownMarkers(records);
     for (std::size_t i = 0; i < m_townMarkers.size(); ++i) {
         TownInfoButton& marker = *m_townMarkers[i];
         if (i >= records.size()) {
@@ -497,20 +473,15 @@ void GuiHud::placeMarkers()
         element.setVariableNumber("_x", std::trunc((position[0] + 1.0) * m_boardWidth * 0.5));
         element.setVariableNumber("_y", std::trunc((position[1] - 1.0) * m_boardHeight * -0.5));
     };
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     std::vector<Client::UiTownMarker> towns;
-    set->townList().buildTownMarkers(towns);
+    m_context.townList.buildTownMarkers(towns);
     for (std::size_t i = 0; i < m_townMarkers.size() && i < towns.size(); ++i) {
         place(*m_townMarkers[i], towns[i].position);
     }
-    Client::ClientData* game = client();
-    Client::ViewMgr* views = game != nullptr ? game->getViewMgr() : nullptr;
+    Client::ViewMgr* views = m_context.views;
     if (views != nullptr && m_mediterranean) {
         std::array<float, 4> area{};
-        set->expedition().mediterraneanArea(area);
+        m_context.expedition.mediterraneanArea(area);
         Render::Vector4 world{};
         Render::Vector4 screen{};
         if (views->mapToWorld({area[0], 0.0f, area[1], 1.0f}, world) && views->projectToScreen(world, screen)) {
@@ -518,11 +489,11 @@ void GuiHud::placeMarkers()
         }
     }
     std::vector<Client::UiMapMarker> records;
-    set->townList().buildHideoutMarkers(records);
+    m_context.townList.buildHideoutMarkers(records);
     for (std::size_t i = 0; i < m_hideoutMarkers.size() && i < records.size(); ++i) {
         place(*m_hideoutMarkers[i], records[i].position);
     }
-    set->townList().buildSiteMarkers(records);
+    m_context.townList.buildSiteMarkers(records);
     for (std::size_t i = 0; i < m_villageMarkers.size() && i < records.size(); ++i) {
         place(*m_villageMarkers[i], records[i].position);
     }
@@ -538,7 +509,7 @@ double GuiHud::markerScaleFor(double zoom)
 
 void GuiHud::scaleTownMarkers()
 {
-    Client::View* current = currentView(client());
+    Client::View* current = currentView(m_context.views);
     m_markerScale = markerScaleFor(current != nullptr ? current->cameraZoom() : 0.0);
     for (const auto& marker : m_townMarkers) {
         if (marker->getVariableBool("_visible")) {
@@ -551,7 +522,7 @@ void GuiHud::scaleTownMarkers()
 void GuiHud::drawMinimapFrame()
 {
     std::vector<MinimapPoint> outline;
-    if (Client::View* current = currentView(client())) {
+    if (Client::View* current = currentView(m_context.views)) {
         std::array<Render::Vector4, 4> corners{};
         if (current->viewFootprint(corners)) {
             for (const Render::Vector4& corner : corners) {
@@ -564,13 +535,11 @@ void GuiHud::drawMinimapFrame()
 
 void GuiHud::updateNetworkStatus()
 {
-    Client::ClientData* game = client();
-    Client::UiProxySet* set = proxies();
-    Client::ServerAccess* access = game != nullptr ? game->getServerAccess() : nullptr;
+    Client::ServerAccess* access = m_context.server;
     const std::int32_t state = access != nullptr ? access->getState() : 0;
     const bool networkGame = state == Client::ServerAccess::kStateHosting || state == Client::ServerAccess::kStateJoined;
     setVariableBool("board_r.icon_con._visible", networkGame);
-    const std::int32_t status = set != nullptr ? set->net().lobbyStatus() : 0;
+    const std::int32_t status = m_context.net.lobbyStatus();
     static constexpr std::int32_t kTips[] = {kTipLocal, kTipOffline, kTipOnline, kTipReconnect};
     const std::size_t shown = status >= 0 && status <= 3 ? static_cast<std::size_t>(status) : 0;
     m_networkTip = kTips[shown];
@@ -583,9 +552,8 @@ void GuiHud::updateNetworkStatus()
 void GuiHud::updateAnimations()
 {
     GuiScreen::updateAnimations();
-    Client::ClientData* game = client();
     std::vector<MinimapShip> ships;
-    if (Client::View* current = currentView(game)) {
+    if (Client::View* current = currentView(m_context.views)) {
         std::vector<Client::MapSymbol> symbols;
         if (current->collectMapSymbols(symbols)) {
             for (const Client::MapSymbol& symbol : symbols) {
@@ -600,8 +568,7 @@ void GuiHud::updateAnimations()
         }
     }
     drawMinimapShips(this, ships);
-    Client::UiProxySet* set = proxies();
-    const std::int32_t tower = set != nullptr ? static_cast<std::int32_t>(set->tower().selectedSiegeTower()) : 0;
+    const auto tower = static_cast<std::int32_t>(m_context.tower.selectedSiegeTower());
     if (tower != m_lastReloadBuilding) {
         for (std::size_t i = 0; i < m_reloads.size(); ++i) {
             if (m_reloads[i].building != tower && m_reloads[i].state == 1) {
@@ -634,8 +601,7 @@ void GuiHud::onTownMarkerFocus(const Core::Message& message)
     setVariableBool(m_path, true);
     formatPath(m_path, "towns.stadt_%02d.elemente._alpha", static_cast<int>(k));
     startAnimation(m_path, kFadeInFrames, GuiAnimation::kLinear, kMarkerTween, 0, kMatchPath, 0.0, 100.0);
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr || !set->game().stateFlagA()) {
+    if (!m_context.game.stateFlagA()) {
         showTownMarkerName(k, true);
     }
 }
@@ -649,8 +615,7 @@ void GuiHud::onTownMarkerUnfocus(const Core::Message& message)
     }
     formatPath(m_path, "towns.stadt_%02d.elemente._alpha", static_cast<int>(k));
     startAnimation(m_path, kHoldFrames, GuiAnimation::kLinear, kInfoHoldTween, k, kMatchPath, 100.0, 100.0);
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr || !set->game().stateFlagA()) {
+    if (!m_context.game.stateFlagA()) {
         showTownMarkerName(k, false);
     }
 }
@@ -673,8 +638,7 @@ void GuiHud::showTownMarkerName(std::int32_t marker, bool on)
 
 void GuiHud::showTownMarkerNames()
 {
-    Client::UiProxySet* set = proxies();
-    const bool names = set != nullptr && set->game().stateFlagA();
+    const bool names = m_context.game.stateFlagA();
     for (const auto& marker : m_townMarkers) {
         if (marker->isVisible()) {
             showTownMarkerName(marker->getTooltipId(), names);

@@ -5,12 +5,27 @@
 // requests.
 #include "screens/hud/GuiHud.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/GuiSignalDispatcher.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
-#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyAutoTrade.h"
+#include "client/Ui/UiProxyBuilding.h"
+#include "client/Ui/UiProxyChronicle.h"
+#include "client/Ui/UiProxyConstruction.h"
+#include "client/Ui/UiProxyConvoy.h"
+#include "client/Ui/UiProxyExpedition.h"
+#include "client/Ui/UiProxyGame.h"
+#include "client/Ui/UiProxyLogbook.h"
+#include "client/Ui/UiProxyMessages.h"
+#include "client/Ui/UiProxyNet.h"
+#include "client/Ui/UiProxyTower.h"
+#include "client/Ui/UiProxyTownList.h"
+#include "client/Ui/UiProxyTrade.h"
+#include "client/Ui/UiProxyTrekList.h"
+#include "client/Ui/UiProxyVideo.h"
+#include "client/Ui/UiMapFocus.h"
+#include "client/Ui/UiScreenFlags.h"
 #include "database/Fleet/Convoy.h"
 #include "screens/common/HintList.h"
 #include "services/gui/Elements/GuiButton.h"
@@ -101,7 +116,7 @@ void GuiHud::onElementMessage(const Core::Message& message)
     }
     if (sender == m_mediterranean.get()) {
         if (kind == GuiMessage::kPressed || kind == GuiMessage::kRightButtonUp) {
-            Client::openExpeditionScreen(client(), true);
+            m_context.expedition.openScreen(true);
         }
         return;
     }
@@ -109,9 +124,8 @@ void GuiHud::onElementMessage(const Core::Message& message)
         return;
     }
     if (m_hintList && m_hintList->hasRowElement(sender)) {
-        Client::UiProxySet* set = proxies();
-        if (set != nullptr && !set->convoy().isFleetListOpen() && !constructionMode()) {
-            set->messages().activateHint(sender->getTooltipId());
+        if (!m_context.convoy.isFleetListOpen() && !constructionMode()) {
+            m_context.messages.activateHint(sender->getTooltipId());
         }
         return;
     }
@@ -132,39 +146,35 @@ void GuiHud::onElementMessage(const Core::Message& message)
 
 void GuiHud::onButtonPressed(const GuiFocusElement& sender)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     const std::string_view path = sender.getPath();
     if (path.starts_with(at("keyset."))) {
         onKeysetPressed(static_cast<std::uint32_t>(sender.getTooltipId()));
         return;
     }
     if (&sender == m_emblem.get()) {
-        set->trade().open(true);
+        m_context.trade.open(true);
         return;
     }
     const auto is = [&path](const char* relative) { return path == at(relative); };
-    Client::UiProxyConvoy& convoys = set->convoy();
+    Client::UiProxyConvoy& convoys = m_context.convoy;
     if (is("board_l.button")) {
-        set->chronicle().setOpen(true);
+        m_context.chronicle.setOpen(true);
     } else if (is("board_r.button")) {
-        set->logbookWindow().setOpen(true, Client::UiProxyLogbookWindow::kPlainPage);
+        m_context.logbookWindow.setOpen(true, Client::UiProxyLogbookWindow::kPlainPage);
     } else if (is("board_l.button_minus") || is("board_l.button_plus")) {
-        set->game().sendGameSpeed(is("board_l.button_plus"));
+        m_context.game.sendGameSpeed(is("board_l.button_plus"));
     } else if (is("scroll_t.elemente.button_re")) {
         if (m_townView) {
-            set->townList().leaveToSeaMap();
+            m_context.townList.leaveToSeaMap();
         }
     } else if (is("board_r.button_auf_see")) {
-        set->townList().cycleFleet(Client::UiProxyTownList::kNextMoving);
+        m_context.townList.cycleFleet(Client::UiProxyTownList::kNextMoving);
     } else if (is("board_r.button_vor_anker")) {
-        set->townList().cycleFleet(Client::UiProxyTownList::kNextInTown);
+        m_context.townList.cycleFleet(Client::UiProxyTownList::kNextInTown);
     } else if (is("board_r.button_liste")) {
         convoys.showFleetList(true);
     } else if (is("options_button")) {
-        set->game().showIngameMenu(true);
+        m_context.game.showIngameMenu(true);
     } else if (is("scroll_r.elemente.button_schiffe") || is("scroll_r.elemente.button_treckorga")) {
         onShipTab();
     } else if (is("scroll_r.elemente.button_waren")) {
@@ -175,10 +185,10 @@ void GuiHud::onButtonPressed(const GuiFocusElement& sender)
         onRouteTab();
     } else if (is("board_r.button_minimap_town") || is("board_r.button_minimap_world")) {
         const bool world = is("board_r.button_minimap_world");
-        if (set->townList().seaMapShown() != world) {
-            set->townList().setSeaMapShown(world);
-            if (Client::ClientData* game = client(); game != nullptr && game->getGuiSignals() != nullptr) {
-                game->getGuiSignals()->send(Client::GuiSignalId::View, 0, -1, 0);
+        if (m_context.townList.seaMapShown() != world) {
+            m_context.townList.setSeaMapShown(world);
+            if (m_context.signals != nullptr) {
+                m_context.signals->send(Client::GuiSignalId::View, 0, -1, 0);
             }
         }
     } else if (is("scroll_r.elemente.schiffsliste.button_organize")) {
@@ -189,7 +199,7 @@ void GuiHud::onButtonPressed(const GuiFocusElement& sender)
         const auto* fight = guiCast<GuiButton>(&sender);
         convoys.setShipArmed(m_listShip, fight == nullptr || !fight->isChecked());
     } else if (is("scroll_r.elemente.karren.button_treck")) {
-        set->trekList().openCreate();
+        m_context.trekList.openCreate();
     } else if (is("scroll_r.elemente.captains.button_pirat")) {
         if (const Database::Convoy* convoy = convoys.convoyById(-1)) {
             convoys.setPirateFlag((convoy->flagWord() & Client::UiProxyConvoy::kPirateFlag) == 0);
@@ -199,19 +209,19 @@ void GuiHud::onButtonPressed(const GuiFocusElement& sender)
             convoys.setWatching(convoy->state() != kTownGuardOrder, -1);
         }
     } else if (is("scroll_r.elemente.route.details.button_activate")) {
-        set->autoTrade().setRouteActive(!set->autoTrade().isRouteActive());
+        m_context.autoTrade.setRouteActive(!m_context.autoTrade.isRouteActive());
     } else if (is("scroll_r.elemente.route.details.button_save")) {
-        set->autoTrade().openLoadSave(1);
+        m_context.autoTrade.openLoadSave(1);
     } else if (is("scroll_r.elemente.route.route_new.button_load")) {
-        set->autoTrade().openLoadSave(0);
+        m_context.autoTrade.openLoadSave(0);
     } else if (is("scroll_r.elemente.route.route_new.button_new")) {
         if (m_routeButtonValue == 0) {
             if (GuiTextInput* name = nameInput(2)) {
                 name->setEnabled(name->isEnabled(), false, name->isSelectable());
             }
-            set->autoTrade().createRoute();
+            m_context.autoTrade.createRoute();
         }
-        set->autoTrade().openEditor();
+        m_context.autoTrade.openEditor();
     }
     // "trade_button" is only the Enter key's target while a name is typed: its press does nothing.
 }
@@ -220,47 +230,39 @@ void GuiHud::onButtonPressed(const GuiFocusElement& sender)
 
 void GuiHud::onKeysetPressed(std::uint32_t control)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     switch (control) {
     case kEscape: onEscape(); break;
     case kControl:
         if (viewState() == 3) {
-            set->game().setStateFlagA(!set->game().stateFlagA());
+            m_context.game.setStateFlagA(!m_context.game.stateFlagA());
         }
         if (m_townView) {
-            set->game().setStateFlagB(!set->game().stateFlagB());
+            m_context.game.setStateFlagB(!m_context.game.stateFlagB());
         }
         break;
     case kTab:
         if (viewState() != 4) {
-            set->townList().cycleFleet(set->shiftHeld ? Client::UiProxyTownList::kPreviousAny
-                                                      : Client::UiProxyTownList::kNextAny);
+            m_context.townList.cycleFleet(m_context.flags.shiftHeld ? Client::UiProxyTownList::kPreviousAny
+                                                                    : Client::UiProxyTownList::kNextAny);
         }
         break;
-    case kMarket: set->trade().open(false); break;
-    case kOffice: set->building().openOwnOffice(); break;
-    case kTavern: set->building().openTavern(); break;
-    case kBuilder: set->building().openBuilder(); break;
-    case kAdvisorPage: set->logbookWindow().setOpen(true, 0); break;
-    case kMissionsPage: set->logbookWindow().setOpen(true, 1); break;
-    case kInfosPage: set->logbookWindow().setOpen(true, 2); break;
+    case kMarket: m_context.trade.open(false); break;
+    case kOffice: m_context.building.openOwnOffice(); break;
+    case kTavern: m_context.building.openTavern(); break;
+    case kBuilder: m_context.building.openBuilder(); break;
+    case kAdvisorPage: m_context.logbookWindow.setOpen(true, 0); break;
+    case kMissionsPage: m_context.logbookWindow.setOpen(true, 1); break;
+    case kInfosPage: m_context.logbookWindow.setOpen(true, 2); break;
     default: break;
     }
 }
 
 void GuiHud::onEscape()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
-    if (set->net().gameRunning() == kChatHistory) {
-        set->net().setGameRunning(kChatLines);
+    if (m_context.net.gameRunning() == kChatHistory) {
+        m_context.net.setGameRunning(kChatLines);
     } else if (m_addOnVideo != 0) {
-        set->video().onVideoEnded(m_addOnVideo);
+        m_context.video.onVideoEnded(m_addOnVideo);
         if (m_video) {
             m_video->close();
         }
@@ -272,9 +274,9 @@ void GuiHud::onEscape()
         }
         m_addOnVideo = 0;
     } else if (constructionMode()) {
-        set->construction().finishMode();
+        m_context.construction.finishMode();
     } else {
-        set->game().showIngameMenu(true);
+        m_context.game.showIngameMenu(true);
     }
 }
 
@@ -292,9 +294,7 @@ void GuiHud::onShipTab()
     }
     m_tab = kNoTab;
     slideRightScroll(kScrollCollapsedY);
-    if (Client::UiProxySet* set = proxies()) {
-        set->trekList().openOrganize();
-    }
+    m_context.trekList.openOrganize();
     showTrekPanel();
 }
 
@@ -351,20 +351,16 @@ void GuiHud::onShipListChanged()
 
 void GuiHud::onShipRowChild(const GuiFocusElement& sender, bool nameButton)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     const std::int32_t ship = sender.getTooltipId();
     // The cannon's checked look follows the row's selected flag, which the panel always sets, so
     // the ship's own fighting role decides what a press asks for.
     if (!nameButton) {
-        set->convoy().setShipArmed(ship, !set->convoy().isShipArmed(ship));
+        m_context.convoy.setShipArmed(ship, !m_context.convoy.isShipArmed(ship));
         return;
     }
     // The same row's name pressed a second time in a row switches the ship's fighting role.
     if (ship == m_lastShipRow) {
-        set->convoy().setShipArmed(ship, !set->convoy().isShipArmed(ship));
+        m_context.convoy.setShipArmed(ship, !m_context.convoy.isShipArmed(ship));
     }
     m_lastShipRow = ship;
 }
@@ -373,12 +369,9 @@ void GuiHud::onShipRowChild(const GuiFocusElement& sender, bool nameButton)
 
 void GuiHud::onReloadButton(const GuiFocusElement& sender, std::int32_t kind)
 {
-    Client::UiProxySet* set = proxies();
     const std::int32_t building = sender.getTooltipId();
     if (kind == GuiMessage::kPressed) {
-        if (set != nullptr) {
-            set->tower().hasteTowerById(static_cast<std::uint32_t>(building));
-        }
+        m_context.tower.hasteTowerById(static_cast<std::uint32_t>(building));
         return;
     }
     if (kind != GuiMessage::kFocus && kind != GuiMessage::kUnfocus) {
@@ -404,14 +397,13 @@ void GuiHud::onReloadButton(const GuiFocusElement& sender, std::int32_t kind)
 
 void GuiHud::onVideoMessage(std::int32_t kind)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr || m_addOnVideo == 0) {
+    if (m_addOnVideo == 0) {
         return;
     }
     if (kind == GuiVideo::kPlayStarted) {
-        set->video().onVideoStarted(m_addOnVideo);
+        m_context.video.onVideoStarted(m_addOnVideo);
     } else if (kind == GuiVideo::kPlayStopped || kind == GuiVideo::kStreamError) {
-        set->video().onVideoEnded(m_addOnVideo);
+        m_context.video.onVideoEnded(m_addOnVideo);
     }
 }
 
@@ -421,8 +413,7 @@ void GuiHud::onTownButtonMessage(const Core::Message& message)
 {
     const auto& sent = static_cast<const GuiMessage&>(message);
     const GuiFocusElement* sender = sent.sender();
-    Client::UiProxySet* set = proxies();
-    if (sender == nullptr || set == nullptr) {
+    if (sender == nullptr) {
         return;
     }
     const std::int32_t tag = sender->getTooltipId();
@@ -432,17 +423,17 @@ void GuiHud::onTownButtonMessage(const Core::Message& message)
     const bool rightRelease = sent.kind() == GuiMessage::kRightButtonUp;
     if (listed(m_hideoutButtons)) {
         if (rightRelease) {
-            set->convoy().sendConvoyToPlace(tag);
+            m_context.convoy.sendConvoyToPlace(tag);
         }
     } else if (listed(m_villageButtons)) {
         if (rightRelease) {
-            set->townList().openSiteMission(tag);
+            m_context.townList.openSiteMission(tag);
         }
     } else if (rightRelease) {
         // The minimap's and the 3-D markers' town buttons: send there, or trade where it lies.
-        set->trade().openMarketOfListTown(tag);
+        m_context.trade.openMarketOfListTown(tag);
     } else if (sent.kind() == GuiMessage::kPressed) {
-        set->townList().enterTown(tag);
+        m_context.townList.enterTown(tag);
     }
 }
 
@@ -464,8 +455,7 @@ void GuiHud::onMinimapMessage(const Core::Message& message)
 
 std::pair<std::int32_t, std::int32_t> GuiHud::seaMapPoint(double x, double y) const
 {
-    Client::ClientData* game = client();
-    const Client::Simulation* simulation = game != nullptr ? game->getSimulation() : nullptr;
+    const Client::Simulation* simulation = m_context.simulation;
     const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
     if (rules == nullptr) {
         return {0, 0};
@@ -478,33 +468,27 @@ std::pair<std::int32_t, std::int32_t> GuiHud::seaMapPoint(double x, double y) co
 
 void GuiHud::onMinimapLeftClick(double x, double y)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
-    const std::int32_t kind = set->game().currentViewKind();
+    const std::int32_t kind = m_context.game.currentViewKind();
     if (viewState() == 2) {
         if (kind == Client::UiProxyGame::kViewTown) {
-            set->mapFocus().focusTownMap(truncated((x - m_minimapX) / kMinimapWidth * kTownMapWidth),
+            m_context.mapFocus.focusTownMap(truncated((x - m_minimapX) / kMinimapWidth * kTownMapWidth),
                                          truncated((y - m_minimapY) / -kMinimapHeight * kTownMapHeight));
         } else if (kind == Client::UiProxyGame::kViewSeaMap && !constructionMode()) {
             const auto [mapX, mapZ] = seaMapPoint(x, y);
-            set->mapFocus().focusSeaMap(mapX, mapZ);
-            set->townList().leaveToSeaMap();
+            m_context.mapFocus.focusSeaMap(mapX, mapZ);
+            m_context.townList.leaveToSeaMap();
         }
         return;
     }
     const auto [mapX, mapZ] = seaMapPoint(x, y);
-    set->mapFocus().focusSeaMap(mapX, mapZ);
+    m_context.mapFocus.focusSeaMap(mapX, mapZ);
 }
 
 void GuiHud::onMinimapRightClick(double x, double y)
 {
-    Client::UiProxySet* set = proxies();
-    Client::ClientData* game = client();
-    const Client::Simulation* simulation = game != nullptr ? game->getSimulation() : nullptr;
+    const Client::Simulation* simulation = m_context.simulation;
     const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
-    if (set == nullptr || rules == nullptr || set->game().currentViewKind() != Client::UiProxyGame::kViewSeaMap) {
+    if (rules == nullptr || m_context.game.currentViewKind() != Client::UiProxyGame::kViewSeaMap) {
         return;
     }
     // Sea-map positions travel as 16-bit numbers.
@@ -513,15 +497,14 @@ void GuiHud::onMinimapRightClick(double x, double y)
                               signed16(truncated((x - m_minimapX) / kMinimapWidth * map.seaMapWidth));
     const std::int32_t mapZ = static_cast<std::int32_t>(map.seaMapOffsetZ) +
                               signed16(truncated((y - m_minimapY) / kMinimapHeight * map.seaMapHeight));
-    set->convoy().sendConvoyToPosition(static_cast<std::uint16_t>(mapX), static_cast<std::uint16_t>(mapZ));
+    m_context.convoy.sendConvoyToPosition(static_cast<std::uint16_t>(mapX), static_cast<std::uint16_t>(mapZ));
 }
 
 // ---- what the handlers read -----------------------------------------------------------------
 
 std::int32_t GuiHud::viewState() const
 {
-    Client::ClientData* game = client();
-    const Client::StateMgr* states = game != nullptr ? game->getStateMgr() : nullptr;
+    const Client::StateMgr* states = m_context.states;
     if (states == nullptr) {
         return 0;
     }
@@ -535,8 +518,7 @@ std::int32_t GuiHud::viewState() const
 
 bool GuiHud::constructionMode() const
 {
-    Client::UiProxySet* set = proxies();
-    return set != nullptr && (set->construction().placing() || set->construction().wallPlanning());
+    return m_context.construction.placing() || m_context.construction.wallPlanning();
 }
 
 } // namespace NGFxGUI

@@ -7,7 +7,10 @@
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/TextIds.h"
 #include "client/Ui/UiBuildingIcon.h"
-#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyBuilding.h"
+#include "client/Ui/UiProxyGame.h"
+#include "client/Ui/UiProxyTownInfo.h"
+#include "client/Ui/UiProxyTownList.h"
 #include "l10n/L10n.h"
 #include "services/gui/CGFxPlayer.h"
 #include "services/gui/FormatIntArg.h"
@@ -70,9 +73,8 @@ ScreenPoint projectToScreen(const CGFxPlayer* gui, double nx, double ny)
 
 void GuiHud::updateBuildingLabels()
 {
-    Client::UiProxySet* set = proxies();
     // 1.
-    if (!m_townView || set == nullptr || !set->game().stateFlagB()) {
+    if (!m_townView || !m_context.game.stateFlagB()) {
         for (const auto& label : m_buildingLabels) {
             if (label) {
                 label->setVariableBool("_parent._visible", false);
@@ -82,7 +84,7 @@ void GuiHud::updateBuildingLabels()
     }
     // 2.
     std::vector<Client::UiBuildingIcon> records;
-    set->building().buildingIcons(records);
+    m_context.building.buildingIcons(records);
     const auto n = static_cast<std::int32_t>(std::min<std::size_t>(records.size(), kBuildingLabels));
     // 3.
     for (std::int32_t i = 0; i < kBuildingLabels && i < static_cast<std::int32_t>(m_buildingLabels.size()); ++i) {
@@ -102,9 +104,9 @@ void GuiHud::updateBuildingLabels()
         if (record.type == kTrekSquare || record.type == kCartSquare) {
             Client::UiPointMarker spot;
             if (record.type == kTrekSquare) {
-                set->townList().firstPointMarker(spot);
+                m_context.townList.firstPointMarker(spot);
             } else {
-                set->townList().secondPointMarker(spot);
+                m_context.townList.secondPointMarker(spot);
             }
             Core::WideString templ = Core::fromTextId("ID_GUI_BUILDING_TMPL_NUMBER");
             Core::WideString count;
@@ -121,12 +123,11 @@ void GuiHud::updateBuildingLabels()
 
 void GuiHud::placeBuildingLabels()
 {
-    Client::UiProxySet* set = proxies();
-    if (!m_townView || set == nullptr || !set->game().stateFlagB()) {
+    if (!m_townView || !m_context.game.stateFlagB()) {
         return;
     }
     std::vector<Client::UiBuildingIcon> records;
-    set->building().buildingIcons(records);
+    m_context.building.buildingIcons(records);
     const auto count = static_cast<std::int32_t>(records.size());
     if (count != m_shownLabels && count <= kBuildingLabels) {
         updateBuildingLabels();
@@ -146,13 +147,12 @@ void GuiHud::placeBuildingLabels()
 
 void GuiHud::updateCitizenTooltip()
 {
-    Client::UiProxySet* set = proxies();
     GuiTooltipp* bubble = m_trekTooltips.size() > kCitizenTip ? m_trekTooltips[kCitizenTip].get() : nullptr;
     if (bubble == nullptr) {
         return;
     }
     Render::Vector4 at;
-    if (set != nullptr && m_townView && set->townInfo().talkAnchor(at) == 1) {
+    if (m_townView && m_context.townInfo.talkAnchor(at) == 1) {
         fillCitizenTooltip();
         const ScreenPoint point = projectToScreen(player(), at.x, at.y);
         bubble->setVariableNumber("_parent._x",
@@ -165,25 +165,23 @@ void GuiHud::updateCitizenTooltip()
 
 void GuiHud::fillCitizenTooltip()
 {
-    Client::UiProxySet* set = proxies();
     GuiTooltipp* bubble = m_trekTooltips.size() > kCitizenTip ? m_trekTooltips[kCitizenTip].get() : nullptr;
-    if (bubble == nullptr || set == nullptr) {
+    if (bubble == nullptr) {
         return;
     }
-    Core::WideString text(set->townInfo().talkText());
-    Client::replaceAll(text, Core::WideString(u"%1"), Core::WideString(set->townInfo().talkArgument()));
+    Core::WideString text(m_context.townInfo.talkText());
+    Client::replaceAll(text, Core::WideString(u"%1"), Core::WideString(m_context.townInfo.talkArgument()));
     setBubbleText(*bubble, text);
     bubble->setVariableBool("_parent._visible", true);
 }
 
 void GuiHud::placeTrekTooltips()
 {
-    Client::UiProxySet* set = proxies();
-    if (!m_townView || set == nullptr) {
+    if (!m_townView) {
         return;
     }
     double dy = 0.0;
-    if (set->game().stateFlagB() && !m_buildingLabels.empty() && m_buildingLabels.front()) {
+    if (m_context.game.stateFlagB() && !m_buildingLabels.empty() && m_buildingLabels.front()) {
         dy = m_buildingLabels.front()->getVariableNumber("_parent._height", 0.0) + 2.0;
     }
     const CGFxPlayer* gui = player();
@@ -194,7 +192,7 @@ void GuiHud::placeTrekTooltips()
         }
         Client::UiPointMarker spot;
         const bool shown =
-            tip == kTrekTip ? set->townList().firstPointMarker(spot) : set->townList().secondPointMarker(spot);
+            tip == kTrekTip ? m_context.townList.firstPointMarker(spot) : m_context.townList.secondPointMarker(spot);
         // A spot off the screen puts its tooltip in the corner.
         ScreenPoint point;
         double offset = 0.0;

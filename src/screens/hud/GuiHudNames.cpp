@@ -3,11 +3,13 @@
 // tooltip. Main thread only.
 #include "screens/hud/GuiHud.h"
 
-#include "client/ClientData.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/ScreenTexts.h"
-#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyAutoTrade.h"
+#include "client/Ui/UiProxyConvoy.h"
+#include "client/Ui/UiProxyTownList.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "core/TextPlaceholders.h"
 #include "database/Trade/AutoTradeLogic.h"
 #include "database/Traders/Trader.h"
@@ -122,8 +124,8 @@ void GuiHud::commitConvoyName()
     const Core::WideString name = committedName(kConvoyName);
     if (name.view().empty()) {
         showConvoyPanel();
-    } else if (Client::UiProxySet* set = proxies()) {
-        set->convoy().renameConvoy(name);
+    } else {
+        m_context.convoy.renameConvoy(name);
     }
     m_nameInputActive = false;
 }
@@ -133,8 +135,8 @@ void GuiHud::commitTrekName()
     const Core::WideString name = committedName(kTrekName);
     if (name.view().empty()) {
         showTrekPanel();
-    } else if (Client::UiProxySet* set = proxies()) {
-        set->trekList().renameSelectedTrek(name);
+    } else {
+        m_context.trekList.renameSelectedTrek(name);
     }
     m_nameInputActive = false;
 }
@@ -142,15 +144,14 @@ void GuiHud::commitTrekName()
 void GuiHud::commitRouteName()
 {
     const Core::WideString name = committedName(kRouteName);
-    Client::UiProxySet* set = proxies();
     if (name.view().empty()) {
-        const Database::AutoTradeLogic* route = set != nullptr ? set->autoTrade().selectedRoute() : nullptr;
+        const Database::AutoTradeLogic* route = m_context.autoTrade.selectedRoute();
         if (GuiTextInput* field = nameInput(kRouteName)) {
             field->setTextFormatted(route != nullptr ? route->name() : std::u16string_view(), kAlignCentre,
                                     kOwnNameColour, false);
         }
-    } else if (set != nullptr) {
-        set->autoTrade().renameRoute(name.view());
+    } else {
+        m_context.autoTrade.renameRoute(name.view());
     }
     mapKeyDown(kEnterKey, kTradeButton);
     m_nameInputActive = false;
@@ -159,23 +160,19 @@ void GuiHud::commitRouteName()
 void GuiHud::restoreNameInputs()
 {
     m_nameInputActive = false;
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     if (GuiTextInput* convoy = nameInput(kConvoyName)) {
         Client::UiConvoyRow row;
-        set->convoy().fillConvoyRowById(row, m_selectedConvoy);
+        m_context.convoy.fillConvoyRowById(row, m_selectedConvoy);
         convoy->setTextFormatted(row.name.view(), kAlignCentre, kOwnNameColour, false);
     }
     // The cart train's input gets its stored name back as well: a cancelled edit of it would
     // otherwise stay on show as if it had been sent.
     if (GuiTextInput* trek = nameInput(kTrekName); trek != nullptr && m_selectedTrek != -1) {
         Client::UiFleetInfo row;
-        set->trekList().fillTrekRow(row, m_selectedTrek);
+        m_context.trekList.fillTrekRow(row, m_selectedTrek);
         trek->setTextFormatted(row.name.view(), kAlignCentre, kOwnNameColour, false);
     }
-    const Database::AutoTradeLogic* route = set->autoTrade().selectedRoute();
+    const Database::AutoTradeLogic* route = m_context.autoTrade.selectedRoute();
     if (GuiTextInput* field = nameInput(kRouteName); field != nullptr && m_tab == kRouteTab && route != nullptr) {
         field->setTextFormatted(route->name(), kAlignCentre, kOwnNameColour, false);
     }
@@ -189,8 +186,7 @@ void GuiHud::refreshNameInputs()
             field->onFocusableChanged(on);
         }
     };
-    Client::UiProxySet* set = proxies();
-    editable(nameInput(kConvoyName), set != nullptr && set->convoy().selectedOwnConvoy() != nullptr);
+    editable(nameInput(kConvoyName), m_context.convoy.selectedOwnConvoy() != nullptr);
     editable(nameInput(kRouteName), m_tab == kRouteTab);
 }
 
@@ -222,15 +218,13 @@ void GuiHud::showXpTooltip()
         GuiTooltipp::hide(tooltip, -1);
         return;
     }
-    Client::UiProxySet* set = proxies();
-    Client::ClientData* game = client();
-    Client::StateMgr* states = game != nullptr ? game->getStateMgr() : nullptr;
+    Client::StateMgr* states = m_context.states;
     const Database::Trader* player = states != nullptr ? states->observation().localPlayer() : nullptr;
     std::uint64_t money = 0;
     std::uint32_t first = 0;
     std::uint32_t second = 0;
     std::uint32_t third = 0;
-    const float progress = set != nullptr ? set->townList().rankProgress(money, first, second, third) : 0.0f;
+    const float progress = m_context.townList.rankProgress(money, first, second, third);
     const std::int32_t rank = player != nullptr ? player->rank() : 0;
     GuiTooltipp::showAtMouse(tooltip, xpTooltipText(rank, progress, money, first, second, third), -1);
     m_xpTooltipShown = true;

@@ -4,14 +4,16 @@
 
 #include "screens/hud/GuiHud.h"
 
-#include "client/ClientData.h"
 #include "client/Simulation/Simulation.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
 #include "client/Ui/ScreenTexts.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/TextIds.h"
-#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyAutoTrade.h"
+#include "client/Ui/UiProxyConvoy.h"
+#include "client/Ui/UiProxyTownList.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/GameNumbers.h"
@@ -163,19 +165,18 @@ void GuiHud::fillNameInput(std::size_t input, const Core::WideString& name, bool
 void GuiHud::fillTaskText(std::size_t task, std::int32_t order, bool own, double progress, std::int32_t town,
                           std::int32_t target)
 {
-    Client::UiProxySet* set = proxies();
     GuiTextFieldUtility* field = nullptr;
     for (const auto& text : m_texts) {
         if (text && text->getPath() == std::string(kRoot) + kTaskTexts[task]) {
             field = dynamic_cast<GuiTextFieldUtility*>(text.get());
         }
     }
-    if (field == nullptr || set == nullptr) {
+    if (field == nullptr) {
         return;
     }
-    const auto townName = [set](std::int32_t index) {
+    const auto townName = [this](std::int32_t index) {
         std::string key;
-        set->townList().townNameKey(index, key);
+        m_context.townList.townNameKey(index, key);
         return key.empty() ? Core::WideString() : Core::fromTextId(key.c_str());
     };
     Core::WideString here = town == -1 ? Core::WideString() : townName(town);
@@ -192,25 +193,17 @@ void GuiHud::playScrollSound(const char* name)
 
 bool GuiHud::hasSelection() const
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return false;
-    }
-    return set->convoy().selectedConvoyId() != -1 || set->convoy().selectedShipId() != -1 ||
-           set->trekList().selectedTrekId() != -1 || set->trekList().selectedCartTownId() != -1;
+    return m_context.convoy.selectedConvoyId() != -1 || m_context.convoy.selectedShipId() != -1 ||
+           m_context.trekList.selectedTrekId() != -1 || m_context.trekList.selectedCartTownId() != -1;
 }
 
 void GuiHud::refreshSelection()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     // 1.
-    m_selectedConvoy = set->convoy().selectedConvoyId();
-    m_selectedShip = set->convoy().selectedShipId();
-    m_selectedTrek = set->trekList().selectedTrekId();
-    m_cartTown = set->trekList().selectedCartTownId();
+    m_selectedConvoy = m_context.convoy.selectedConvoyId();
+    m_selectedShip = m_context.convoy.selectedShipId();
+    m_selectedTrek = m_context.trekList.selectedTrekId();
+    m_cartTown = m_context.trekList.selectedCartTownId();
     m_listShip = -1;
     if (m_shipList) {
         m_shipList->resetPressed();
@@ -223,11 +216,11 @@ void GuiHud::refreshSelection()
         // 3.
         bool own = false;
         if (m_selectedConvoy != -1) {
-            own = set->convoy().selectedOwnConvoy() != nullptr;
+            own = m_context.convoy.selectedOwnConvoy() != nullptr;
         }
         if (m_selectedTrek != -1) {
             Client::UiFleetInfo trek;
-            set->trekList().fillTrekRow(trek, m_selectedTrek);
+            m_context.trekList.fillTrekRow(trek, m_selectedTrek);
             own = own || trek.ownerIsPlayer != 0;
         }
         if ((!own || m_selectedShip != -1 || m_cartTown != -1) &&
@@ -273,10 +266,6 @@ void GuiHud::refreshPanel()
 
 void GuiHud::showConvoyPanel()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     // 1.
     if (m_listShip != -1) {
         if (showShipPanel(m_listShip)) {
@@ -288,8 +277,8 @@ void GuiHud::showConvoyPanel()
     showPage(kPages[0]);
     // 3.
     Client::UiConvoyRow row;
-    set->convoy().fillConvoyRowById(row, m_selectedConvoy);
-    const bool own = set->convoy().selectedOwnConvoy() != nullptr;
+    m_context.convoy.fillConvoyRowById(row, m_selectedConvoy);
+    const bool own = m_context.convoy.selectedOwnConvoy() != nullptr;
     // 4. and 5.
     fillNameInput(kConvoyName, row.name, own);
     fillTaskText(0, row.status, own, row.days, row.town, row.target);
@@ -339,13 +328,9 @@ void GuiHud::showConvoyPanel()
 
 void GuiHud::showTrekPanel()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     showPage(kPages[1]);
     Client::UiFleetInfo row;
-    set->trekList().fillTrekRow(row, m_selectedTrek);
+    m_context.trekList.fillTrekRow(row, m_selectedTrek);
     const bool own = row.ownerIsPlayer != 0;
     // 1.
     fillNameInput(kTrekName, row.name, own);
@@ -355,8 +340,7 @@ void GuiHud::showTrekPanel()
         setPanelText("scroll_r.elemente.trek.laderaum", formatAmountPair(row.load, row.capacity), false);
         setPanelText("scroll_r.elemente.trek.soldier", formatAmountPair(row.crew, row.maxCrew), false);
         // The running costs: each cart's daily costs.
-        Client::ClientData* game = client();
-        Client::Simulation* simulation = game != nullptr ? game->getSimulation() : nullptr;
+        const Client::Simulation* simulation = m_context.simulation;
         const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
         const auto perCart = static_cast<std::int32_t>(rules != nullptr ? rules->tradeSystem.cart.dailyCosts : 0);
         setPanelText("scroll_r.elemente.trek.costs", formatPlayerGold(row.count * perCart), false);
@@ -386,16 +370,15 @@ void GuiHud::showTrekPanel()
 
 bool GuiHud::showShipPanel(std::int32_t shipId)
 {
-    Client::UiProxySet* set = proxies();
-    Client::ClientData* game = client();
-    if (set == nullptr || game == nullptr || shipId == -1) {
+    Client::StateMgr* states = m_context.states;
+    if (states == nullptr || shipId == -1) {
         return false;
     }
     Client::UiShipRow info;
     bool found = false;
-    if (Database::Convoy* convoy = set->convoy().convoyById(m_selectedConvoy); convoy != nullptr) {
+    if (Database::Convoy* convoy = m_context.convoy.convoyById(m_selectedConvoy); convoy != nullptr) {
         std::vector<Client::UiShipRow> rows;
-        set->convoy().shipRows(rows, convoy, false);
+        m_context.convoy.shipRows(rows, convoy, false);
         for (const Client::UiShipRow& row : rows) {
             if (row.id == shipId) {
                 info = row;
@@ -403,9 +386,9 @@ bool GuiHud::showShipPanel(std::int32_t shipId)
             }
         }
     }
-    if (!found && shipId == set->convoy().selectedShipId() && game->getStateMgr() != nullptr) {
-        if (const Database::Ship* ship = game->getStateMgr()->observation().ship()) {
-            set->convoy().fillShipRow(info, *ship);
+    if (!found && shipId == m_context.convoy.selectedShipId()) {
+        if (const Database::Ship* ship = states->observation().ship()) {
+            m_context.convoy.fillShipRow(info, *ship);
             found = true;
         }
     }
@@ -414,9 +397,10 @@ bool GuiHud::showShipPanel(std::int32_t shipId)
     }
     showPage(kPages[2]);
     const bool convoySelected = m_selectedConvoy != -1;
-    setVariableBool("scroll_r.elemente.schiff.button_konvoi._visible", !convoySelected && set->convoy().canFormConvoy());
+    setVariableBool("scroll_r.elemente.schiff.button_konvoi._visible",
+                    !convoySelected && m_context.convoy.canFormConvoy());
     setVariableBool("scroll_r.elemente.schiff.switch_kampf._visible",
-                    convoySelected && set->convoy().canArmShip(shipId));
+                    convoySelected && m_context.convoy.canArmShip(shipId));
     const char* type = Client::shipTypeTextId(info.type);
     setPanelText("scroll_r.elemente.schiff.schiffstyp", type != nullptr ? Core::fromTextId(type) : Core::WideString(),
                  false);
@@ -441,10 +425,9 @@ bool GuiHud::showShipPanel(std::int32_t shipId)
 
 bool GuiHud::showCartPanel()
 {
-    Client::UiProxySet* set = proxies();
     std::uint8_t speed = 0;
     std::int32_t capacity = 0;
-    if (set == nullptr || !set->trekList().newTrekValues(speed, capacity)) {
+    if (!m_context.trekList.newTrekValues(speed, capacity)) {
         return false;
     }
     showPage(kPages[3]);
@@ -461,22 +444,20 @@ bool GuiHud::showCartPanel()
 
 void GuiHud::fillShipList(std::int32_t mode)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr || !m_shipList) {
+    if (!m_shipList) {
         return;
     }
     // 1.
     std::vector<Client::UiShipRow> ships;
-    Database::Convoy* convoy = set->convoy().convoyById(m_selectedConvoy);
-    set->convoy().shipRows(ships, convoy, mode != 0);
+    Database::Convoy* convoy = m_context.convoy.convoyById(m_selectedConvoy);
+    m_context.convoy.shipRows(ships, convoy, mode != 0);
     const auto values = [](const Client::UiShipRow& ship, ShipListItem& item) {
         const double ratio = ship.crewCapacity == 0 ? 0.0 : static_cast<double>(ship.sailors) / ship.crewCapacity;
         item.set(true, true, ship.upgradeLevel, ship.condition, ratio, ship.id, ship.armed != 0, ship.type);
     };
     if (m_shipList->itemCount() != static_cast<std::int32_t>(ships.size())) {
         // 2.
-        Client::ClientData* game = client();
-        Client::Simulation* simulation = game != nullptr ? game->getSimulation() : nullptr;
+        const Client::Simulation* simulation = m_context.simulation;
         const Shared::DataMgr* rules = simulation != nullptr ? simulation->rules() : nullptr;
         const auto typeCount = static_cast<std::int32_t>(rules != nullptr ? rules->shipTypes.size() : 0);
         m_shipList->clear();
@@ -512,24 +493,23 @@ void GuiHud::fillShipList(std::int32_t mode)
     m_shipList->fillRows();
     m_shipList->refresh(false, false, true);
     if (GuiFocusElement* organise = elementAt("scroll_r.elemente.schiffsliste.button_organize")) {
-        const bool allowed = set->convoy().canOrganize(convoy);
+        const bool allowed = m_context.convoy.canOrganize(convoy);
         organise->setEnabled(allowed, allowed, allowed);
     }
 }
 
 void GuiHud::fillGoodsList()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr || !m_goodsList) {
+    if (!m_goodsList) {
         return;
     }
     std::array<std::int32_t, Database::kGoodCount> amounts{};
     if (m_selectedConvoy != -1) {
-        const std::array<std::uint32_t, Database::kGoodCount> cargo = set->convoy().selectedCargo();
+        const std::array<std::uint32_t, Database::kGoodCount> cargo = m_context.convoy.selectedCargo();
         std::transform(cargo.begin(), cargo.end(), amounts.begin(),
                        [](std::uint32_t amount) { return static_cast<std::int32_t>(amount); });
     } else {
-        set->trekList().selectedTrekGoods(amounts);
+        m_context.trekList.selectedTrekGoods(amounts);
     }
     std::vector<std::int32_t> goods;
     for (std::int32_t good = 0; good < static_cast<std::int32_t>(amounts.size()); ++good) {
@@ -568,9 +548,8 @@ void GuiHud::fillGoodsList()
 
 void GuiHud::fillCaptainTab()
 {
-    Client::UiProxySet* set = proxies();
     Client::UiCaptainInfo captain;
-    if (set == nullptr || !set->convoy().fillCaptainInfo(captain, m_selectedConvoy)) {
+    if (!m_context.convoy.fillCaptainInfo(captain, m_selectedConvoy)) {
         return;
     }
     setPanelText("scroll_r.elemente.captains.costs", number(static_cast<std::int32_t>(captain.captainValue)), false);
@@ -595,11 +574,7 @@ void GuiHud::fillCaptainTab()
 
 void GuiHud::fillRouteTab()
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
-    Database::AutoTradeLogic* route = set->autoTrade().selectedRoute();
+    Database::AutoTradeLogic* route = m_context.autoTrade.selectedRoute();
     auto* button = dynamic_cast<GuiButton*>(elementAt("scroll_r.elemente.route.route_new.button_new"));
     m_routeButtonValue = route != nullptr ? 1 : 0;
     if (route != nullptr) {
@@ -615,7 +590,7 @@ void GuiHud::fillRouteTab()
         setPanelNumber("scroll_r.elemente.route.details.text_cities", static_cast<std::int32_t>(route->stopCount()));
         setPanelNumber("scroll_r.elemente.route.details.text_time", static_cast<std::int32_t>(route->lastRoundDuration()));
         if (auto* active = dynamic_cast<GuiButton*>(elementAt("scroll_r.elemente.route.details.button_activate"))) {
-            active->setChecked(set->autoTrade().isRouteActive());
+            active->setChecked(m_context.autoTrade.isRouteActive());
         }
     } else {
         setVariableBool("scroll_r.elemente.route.details._visible", false);

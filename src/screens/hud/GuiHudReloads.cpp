@@ -4,7 +4,10 @@
 // that continues them when a tween ends is continueGroupTween.
 #include "screens/hud/GuiHud.h"
 
-#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyBuilding.h"
+#include "client/Ui/UiProxyMessages.h"
+#include "client/Ui/UiProxyTower.h"
+#include "client/Ui/UiProxyVideo.h"
 #include "screens/common/HintList.h"
 #include "services/gui/Elements/GuiList.h"
 #include "services/gui/Elements/GuiTextField.h"
@@ -124,10 +127,9 @@ void GuiHud::updateReload(std::int32_t slot)
     if (slot < 0 || slot >= kReloadSlots) {
         return;
     }
-    Client::UiProxySet* set = proxies();
     const std::int32_t building = m_reloads[static_cast<std::size_t>(slot)].building;
     const double progress =
-        set != nullptr && building >= 0 ? set->tower().siegeProgress(static_cast<std::uint32_t>(building)) : 0.0;
+        building >= 0 ? m_context.tower.siegeProgress(static_cast<std::uint32_t>(building)) : 0.0;
     drawReloadProgress(slot, progress);
 }
 
@@ -184,20 +186,17 @@ void GuiHud::placeReloads()
     if (!m_townView) {
         return;
     }
-    Client::UiProxySet* set = proxies();
     for (std::size_t i = 0; i < m_reloads.size(); ++i) {
         if (m_reloads[i].building == -1) {
             continue;
         }
         double nx = 0.0;
         double ny = 0.0;
-        if (set != nullptr) {
-            for (const auto& known : set->building().screenPositions()) {
-                if (known.buildingId == static_cast<std::uint32_t>(m_reloads[i].building)) {
-                    nx = known.point.x;
-                    ny = known.point.y;
-                    break;
-                }
+        for (const auto& known : m_context.building.screenPositions()) {
+            if (known.buildingId == static_cast<std::uint32_t>(m_reloads[i].building)) {
+                nx = known.point.x;
+                ny = known.point.y;
+                break;
             }
         }
         formatPath(m_path, "reloads.reload%d._x", static_cast<int>(i + 1));
@@ -286,14 +285,13 @@ bool GuiHud::selectHintIcon(std::int32_t id)
 
 void GuiHud::addHint(std::int32_t id)
 {
-    Client::UiProxySet* set = proxies();
-    if (!m_hintList || set == nullptr || m_hintList->itemCount() >= m_hintList->visibleCells() ||
+    if (!m_hintList || m_hintList->itemCount() >= m_hintList->visibleCells() ||
         hintItem(id) != nullptr) {
         return;
     }
     Core::WideString text;
     std::int32_t kind = 0;
-    if (!set->messages().hintText(id, text, kind)) {
+    if (!m_context.messages.hintText(id, text, kind)) {
         return;
     }
     m_hintList->addItem(Core::makeRef<HintListItem>(id, text.data(), kind).get());
@@ -355,9 +353,7 @@ void GuiHud::removeHint(std::int32_t id)
             }
         }
     }
-    if (Client::UiProxySet* set = proxies()) {
-        set->messages().removeHint(id);
-    }
+    m_context.messages.removeHint(id);
     restartHintAnimations();
 }
 
@@ -467,11 +463,8 @@ void GuiHud::slideOutVideoGroup(std::int32_t id)
 
 void GuiHud::playDovarVideo(std::int32_t id)
 {
-    Client::UiProxySet* set = proxies();
     if (m_addOnVideo != 0) {
-        if (set != nullptr) {
-            set->video().onVideoEnded(m_addOnVideo);
-        }
+        m_context.video.onVideoEnded(m_addOnVideo);
         if (m_video) {
             m_video->close();
         }
@@ -481,7 +474,7 @@ void GuiHud::playDovarVideo(std::int32_t id)
         m_addOnVideo = 0;
     }
     Client::UiVideoInfo info;
-    if (set == nullptr || !set->video().videoInfo(id, info) || !m_video) {
+    if (!m_context.video.videoInfo(id, info) || !m_video) {
         return;
     }
     if (!m_videoCleared) {

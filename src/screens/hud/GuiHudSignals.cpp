@@ -3,12 +3,14 @@
 // chain that strings the HUD's animations together. Main thread only.
 #include "screens/hud/GuiHud.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/MessageDatasetUpdate.h"
 #include "client/Ui/ScreenTexts.h"
 #include "client/Ui/TextHelpers.h"
-#include "client/Ui/UiProxySet.h"
+#include "client/Ui/UiProxyConvoy.h"
+#include "client/Ui/UiProxyGame.h"
+#include "client/Ui/UiProxyTownList.h"
+#include "client/Ui/UiProxyTrekList.h"
 #include "client/View/ViewMgr.h"
 #include "core/WideString.h"
 #include "l10n/L10n.h"
@@ -76,11 +78,9 @@ void GuiHud::onGuiSignal(const Core::Message& message)
     const std::int32_t a = signal.a();
     const std::int32_t b = signal.b();
     const std::int32_t c = signal.c();
-    Client::UiProxySet* set = proxies();
-    Client::ClientData* game = client();
-    Client::ViewMgr* views = game != nullptr ? game->getViewMgr() : nullptr;
+    Client::ViewMgr* views = m_context.views;
     const bool seaMap = views != nullptr && views->currentKind() == Client::ViewMgr::kSeaMap;
-    const bool labels = set != nullptr && set->game().stateFlagB();
+    const bool labels = m_context.game.stateFlagB();
     const bool selected = b != -1 && (b == m_selectedConvoy || b == m_selectedTrek);
     // The journey, state and name signals are raised only for the selected convoy or cart train,
     // most of them without its id (b = -1): those mean the selected one.
@@ -88,17 +88,14 @@ void GuiHud::onGuiSignal(const Core::Message& message)
 
     switch (signal.signal()) {
     case GuiSignalId::Cargo:
-        if (set == nullptr) {
-            break;
-        }
         if (b != -1 && b == m_selectedConvoy) {
             Client::UiConvoyRow row;
-            set->convoy().fillConvoyRowById(row, b);
+            m_context.convoy.fillConvoyRowById(row, b);
             setPanelText("scroll_r.elemente.konvoi.laderaum", holdText(row.cargoMark, row.capacity), false);
         }
         if (b != -1 && b == m_selectedTrek) {
             Client::UiFleetInfo row;
-            set->trekList().fillTrekRow(row, b);
+            m_context.trekList.fillTrekRow(row, b);
             setPanelText("scroll_r.elemente.trek.laderaum", holdText(row.load, row.capacity), false);
         }
         if (m_tab == kGoodsTab) {
@@ -144,8 +141,8 @@ void GuiHud::onGuiSignal(const Core::Message& message)
         }
         break;
     case GuiSignalId::Citizens:
-        if (m_townView && set != nullptr) {
-            Client::UiProxyTownList& towns = set->townList();
+        if (m_townView) {
+            Client::UiProxyTownList& towns = m_context.townList;
             Client::UiTownDetails details;
             const bool inTown = towns.town(towns.currentTownIndex()) != nullptr;
             const std::int32_t count =
@@ -183,9 +180,9 @@ void GuiHud::onGuiSignal(const Core::Message& message)
         }
         break;
     case GuiSignalId::ConvoyHealth:
-        if (set != nullptr && b != -1 && b == m_selectedConvoy) {
+        if (b != -1 && b == m_selectedConvoy) {
             Client::UiConvoyRow row;
-            set->convoy().fillConvoyRowById(row, b);
+            m_context.convoy.fillConvoyRowById(row, b);
             char health[16];
             std::snprintf(health, sizeof health, "%d%%", static_cast<int>(std::trunc(row.condition * 100.0)));
             setPanelText("scroll_r.elemente.konvoi.health", ascii(health), false);
@@ -196,7 +193,7 @@ void GuiHud::onGuiSignal(const Core::Message& message)
         break;
     case GuiSignalId::ShipUpgraded:
     case GuiSignalId::ShipyardShip:
-        if (set != nullptr && m_selectedShip != -1 && set->convoy().selectedShipId() == m_selectedShip) {
+        if (m_selectedShip != -1 && m_context.convoy.selectedShipId() == m_selectedShip) {
             showShipPanel(m_selectedShip);
         }
         break;
@@ -257,8 +254,7 @@ void GuiHud::onGuiSignal(const Core::Message& message)
 
 void GuiHud::onDatasetUpdate(const Core::Message& message)
 {
-    Client::ClientData* game = client();
-    Client::ViewMgr* views = game != nullptr ? game->getViewMgr() : nullptr;
+    Client::ViewMgr* views = m_context.views;
     const bool seaMap = views != nullptr && views->currentKind() == Client::ViewMgr::kSeaMap;
     if (message.id() == Client::MessageFlotsamUpdate::kId) {
         if (seaMap) {
@@ -270,8 +266,7 @@ void GuiHud::onDatasetUpdate(const Core::Message& message)
         if (seaMap) {
             m_battleGroup.update();
         }
-        Client::UiProxySet* set = proxies();
-        if (set != nullptr && set->game().currentViewKind() == Client::UiProxyGame::kViewSeaMap) {
+        if (m_context.game.currentViewKind() == Client::UiProxyGame::kViewSeaMap) {
             m_battleIconGroup.update();
         }
     }
@@ -284,7 +279,7 @@ void GuiHud::onEnterTownView()
     gotoAndPlayChild("scroll_t.scroll_t", "open");
     updateTownInfo();
     hideTownMarkers();
-    if (Client::UiProxySet* set = proxies(); set != nullptr && set->game().stateFlagB()) {
+    if (m_context.game.stateFlagB()) {
         updateBuildingLabels();
     }
 }
@@ -315,19 +310,17 @@ void GuiHud::onLeaveTownView()
     updateVillageMarkers();
     m_flotsamGroup.update();
     m_battleGroup.update();
-    Client::UiProxySet* set = proxies();
-    if (set != nullptr && set->game().stateFlagB()) {
+    if (m_context.game.stateFlagB()) {
         updateBuildingLabels();
     }
-    if (set != nullptr && set->game().stateFlagA()) {
+    if (m_context.game.stateFlagA()) {
         showTownMarkerNames();
     }
 }
 
 void GuiHud::setFleetListLock()
 {
-    Client::UiProxySet* set = proxies();
-    const bool open = set != nullptr && set->convoy().isFleetListOpen();
+    const bool open = m_context.convoy.isFleetListOpen();
     for (const char* relative : kFleetListLocked) {
         if (GuiFocusElement* button = elementAt(relative)) {
             button->setEnabled(true, !open, !open);

@@ -1,6 +1,5 @@
 #include "screens/hud/GuiMainOverlay.h"
 
-#include "client/ClientData.h"
 #include "client/GuiSignal.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
@@ -10,7 +9,6 @@
 #include "client/Ui/UiProxyMessages.h"
 #include "client/Ui/UiProxyMission.h"
 #include "client/Ui/UiProxyNet.h"
-#include "client/Ui/UiProxySet.h"
 #include "core/TextPlaceholders.h"
 #include "l10n/L10n.h"
 #include "screens/hud/AvatarList.h"
@@ -60,17 +58,9 @@ std::u16string hexColour(std::uint32_t colour)
 
 } // namespace
 
-GuiMainOverlay::GuiMainOverlay(const char* path) : GuiScreen(path) {}
+GuiMainOverlay::GuiMainOverlay(const char* path, const Context& context) : GuiScreen(path), m_context(context) {}
 
 GuiMainOverlay::~GuiMainOverlay() = default;
-
-GuiElement* GuiMainOverlay::create(const char* path) { return new GuiMainOverlay(path); }
-
-Client::UiProxySet* GuiMainOverlay::proxies() const
-{
-    const GuiMovieBase* own = movie();
-    return own != nullptr ? own->owner() : nullptr;
-}
 
 bool GuiMainOverlay::init()
 {
@@ -131,8 +121,7 @@ bool GuiMainOverlay::init()
     m_message->setShadowFilter(15.9, 15.9, 10.0, 45.0, 0.0, 0, 0.6);
     applyTextShadowPreset(m_scenario.get(), kShadowPreset);
 
-    Client::UiProxySet* set = proxies();
-    const std::int32_t mode = set != nullptr ? set->net().gameRunning() : kChatOff;
+    const std::int32_t mode = m_context.net.gameRunning();
     m_chatMode = mode >= kChatOff && mode <= kChatHistory ? mode : kChatOff;
     applyChatMode(m_chatMode);
     placePanels();
@@ -221,20 +210,19 @@ bool GuiMainOverlay::chatInputFocused() const { return m_input && activeTextInpu
 
 bool GuiMainOverlay::onKeyDown(std::int32_t key)
 {
-    Client::UiProxySet* set = proxies();
-    if (key == kChatHistoryKey && set != nullptr) {
-        set->net().toggleOverlayPanel(kChatHistory);
+    if (key == kChatHistoryKey) {
+        m_context.net.toggleOverlayPanel(kChatHistory);
     }
-    if (!chatInputFocused() && set != nullptr) {
+    if (!chatInputFocused()) {
         switch (key) {
-        case kPushToTalkKey: set->game().setTalkKey(true); break;
-        case kSlowerKey: set->game().sendGameSpeed(false); return true;
+        case kPushToTalkKey: m_context.game.setTalkKey(true); break;
+        case kSlowerKey: m_context.game.sendGameSpeed(false); return true;
         case kSuperFastForwardKey: return true;
         case kFastForwardKey:
-            set->game().sendFastForward(true);
+            m_context.game.sendFastForward(true);
             m_fastForwardHeld = true;
             return true;
-        case kFasterKey: set->game().sendGameSpeed(true); return true;
+        case kFasterKey: m_context.game.sendGameSpeed(true); return true;
         default: break;
         }
     }
@@ -243,18 +231,17 @@ bool GuiMainOverlay::onKeyDown(std::int32_t key)
 
 bool GuiMainOverlay::onKeyUp(std::int32_t key)
 {
-    Client::UiProxySet* set = proxies();
-    if (key == kPushToTalkKey && set != nullptr) {
-        if (set->game().isLocalPlayerTalking()) {
-            set->game().setTalkKey(false);
+    if (key == kPushToTalkKey) {
+        if (m_context.game.isLocalPlayerTalking()) {
+            m_context.game.setTalkKey(false);
         }
         return GuiScreen::onKeyUp(key);
     }
     if (key == kFastForwardKey) {
         // Only the release of a press that switched fast forward on switches it off: a key typed
         // into the chat changes no speed.
-        if (m_fastForwardHeld && set != nullptr) {
-            set->game().sendFastForward(false);
+        if (m_fastForwardHeld) {
+            m_context.game.sendFastForward(false);
         }
         m_fastForwardHeld = false;
         return true;
@@ -267,9 +254,7 @@ bool GuiMainOverlay::onKeyUp(std::int32_t key)
 void GuiMainOverlay::setChatMode(std::int32_t mode)
 {
     m_chatMode = mode;
-    if (Client::UiProxySet* set = proxies()) {
-        set->net().setGameRunning(mode);
-    }
+    m_context.net.setGameRunning(mode);
     applyChatMode(mode);
 }
 
@@ -309,12 +294,7 @@ void GuiMainOverlay::applyChatMode(std::int32_t mode)
 void GuiMainOverlay::fillChatList()
 {
     m_chatList->clear();
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        m_chatList->fillRows();
-        return;
-    }
-    const Client::UiProxyNet& net = set->net();
+    const Client::UiProxyNet& net = m_context.net;
     const auto& lines = net.chatLines();
     const Core::WideString pattern = Core::fromTextId("ID_GUI_NETWORK_CHAT_ENTRY");
     const float now = net.time();
@@ -337,11 +317,7 @@ void GuiMainOverlay::fillChatList()
 std::u16string GuiMainOverlay::historyLine(std::size_t index, std::size_t count) const
 {
     std::u16string text;
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return text;
-    }
-    const Client::UiProxyNet& net = set->net();
+    const Client::UiProxyNet& net = m_context.net;
     const auto& lines = net.chatLines();
     // The proxy keeps the newest line first; the history counts from the oldest.
     const Client::UiProxyNet::ChatLine& line = lines[count - 1 - index];
@@ -364,8 +340,7 @@ std::u16string GuiMainOverlay::historyLine(std::size_t index, std::size_t count)
 void GuiMainOverlay::fillChatHistory()
 {
     m_historyText.clear();
-    Client::UiProxySet* set = proxies();
-    const std::size_t count = set != nullptr ? set->net().chatLines().size() : 0;
+    const std::size_t count = m_context.net.chatLines().size();
     // Oldest first: the newest line stands at the bottom, where new lines are appended.
     for (std::size_t i = 0; i < count; ++i) {
         m_historyText += historyLine(i, count);
@@ -376,14 +351,13 @@ void GuiMainOverlay::fillChatHistory()
 
 void GuiMainOverlay::appendNewestHistoryLine()
 {
-    Client::UiProxySet* set = proxies();
-    const std::size_t count = set != nullptr ? set->net().chatLines().size() : 0;
+    const std::size_t count = m_context.net.chatLines().size();
     if (count == 0) {
         return;
     }
     // The line below the last one takes the other colour.
-    const Client::UiProxyNet::ChatLine& line = set->net().chatLines().front();
-    const Client::UiProxyNet& net = set->net();
+    const Client::UiProxyNet::ChatLine& line = m_context.net.chatLines().front();
+    const Client::UiProxyNet& net = m_context.net;
     const Client::UiProxyNet::PlayerEntry* speaker =
         line.slot < net.playerCount() ? net.playerEntry(line.slot) : nullptr;
     const std::u16string_view name = speaker != nullptr ? speaker->info.name.view() : std::u16string_view();
@@ -402,15 +376,9 @@ void GuiMainOverlay::appendNewestHistoryLine()
 void GuiMainOverlay::fillAvatarList()
 {
     m_avatarList->clear();
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        m_avatarList->fillRows();
-        return;
-    }
     std::vector<Client::UiNetPlayerRow> rows;
-    set->net().fillPlayerList(rows);
-    Client::ClientData* client = set->net().client();
-    Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
+    m_context.net.fillPlayerList(rows);
+    Client::StateMgr* states = m_context.states;
     const std::uint8_t local = states != nullptr ? states->observation().localPlayerSlot() : Client::UiProxyNet::kNoSlot;
     for (const Client::UiNetPlayerRow& row : rows) {
         if (row.slot == local || row.avatar == Client::UiProxyNet::kNoSlot) {
@@ -448,9 +416,8 @@ void GuiMainOverlay::showUserMessage(const Core::WideString& text)
 
 void GuiMainOverlay::updateScenarioInfo(bool rewrite)
 {
-    Client::UiProxySet* set = proxies();
     Core::WideString text;
-    const bool has = set != nullptr && set->mission().campaignMissionText(text) && !text.isEmpty();
+    const bool has = m_context.mission.campaignMissionText(text) && !text.isEmpty();
     const bool shown = getVariableBool("scenario_info._visible");
     if (has) {
         if (!shown || rewrite) {
@@ -511,12 +478,8 @@ void GuiMainOverlay::hoverKey(GuiTooltipp* tooltip, std::int32_t key, const Core
 
 void GuiMainOverlay::hoverBuilding(GuiTooltipp* tooltip)
 {
-    Client::UiProxySet* set = proxies();
-    if (set == nullptr) {
-        return;
-    }
     Core::WideString text;
-    const std::int32_t key = set->building().hoveredBuildingTooltip(text);
+    const std::int32_t key = m_context.building.hoveredBuildingTooltip(text);
     if (key < kNoBuilding) {
         if (key != m_lastBuildingKey || !m_tooltipShown) {
             GuiTooltipp::showAtMouse(tooltip, text, -1);
@@ -538,12 +501,10 @@ void GuiMainOverlay::updateAnimations()
         tooltip->placeX(getMovieNumber("_level0._xmouse", 0.0));
         tooltip->placeY(getMovieNumber("_level0._ymouse", 0.0));
     }
-    if (Client::UiProxySet* set = proxies()) {
-        hoverBuilding(tooltip);
-        Core::WideString text;
-        hoverKey(tooltip, set->convoy().hoveredShipTooltip(text), text, m_lastShipKey);
-        hoverKey(tooltip, set->convoy().hoveredConvoyTooltip(text), text, m_lastConvoyKey);
-    }
+    hoverBuilding(tooltip);
+    Core::WideString text;
+    hoverKey(tooltip, m_context.convoy.hoveredShipTooltip(text), text, m_lastShipKey);
+    hoverKey(tooltip, m_context.convoy.hoveredConvoyTooltip(text), text, m_lastConvoyKey);
     updateScenarioInfo(false);
 }
 
@@ -567,23 +528,17 @@ void GuiMainOverlay::onAnimationEnd(const Core::Message& message)
 
 void GuiMainOverlay::onFastForwardDown(const Core::Message&)
 {
-    if (Client::UiProxySet* set = proxies()) {
-        set->game().sendFastForward(true);
-    }
+    m_context.game.sendFastForward(true);
 }
 
 void GuiMainOverlay::onFastForwardUp(const Core::Message&)
 {
-    if (Client::UiProxySet* set = proxies()) {
-        set->game().sendFastForward(false);
-    }
+    m_context.game.sendFastForward(false);
 }
 
 void GuiMainOverlay::onChatPressed(const Core::Message&)
 {
-    if (Client::UiProxySet* set = proxies()) {
-        set->net().toggleOverlayPanel(kChatInput);
-    }
+    m_context.net.toggleOverlayPanel(kChatInput);
 }
 
 void GuiMainOverlay::onHistoryExitPressed(const Core::Message&)
@@ -596,9 +551,8 @@ void GuiMainOverlay::onHistoryExitPressed(const Core::Message&)
 void GuiMainOverlay::onInputConfirmed(const Core::Message&)
 {
     const Core::WideString line(std::u16string_view(m_input->getTextFieldText().toWide()));
-    Client::UiProxySet* set = proxies();
-    if (!line.isEmpty() && set != nullptr) {
-        set->net().sendChat(line);
+    if (!line.isEmpty()) {
+        m_context.net.sendChat(line);
     }
     if (m_chatMode == kChatInput) {
         setChatMode(kChatLines);
@@ -617,9 +571,7 @@ void GuiMainOverlay::onInputCancelled(const Core::Message&)
 
 void GuiMainOverlay::onAvatarSelected(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
-    Client::ClientData* client = set != nullptr ? set->net().client() : nullptr;
-    Client::StateMgr* states = client != nullptr ? client->getStateMgr() : nullptr;
+    Client::StateMgr* states = m_context.states;
     if (states != nullptr && states->canOpenWindow(kNetworkPlayersWindow, true)) {
         states->requestWindow(kNetworkPlayersWindow, true);
     }
@@ -635,10 +587,9 @@ void GuiMainOverlay::onBuildStatus(const Core::Message& message)
 
 void GuiMainOverlay::onUserMessage(const Core::Message& message)
 {
-    Client::UiProxySet* set = proxies();
     const std::int32_t kind = signalArgument(message);
     Core::WideString text;
-    if (set != nullptr && kind >= 0 && set->messages().messageText(static_cast<std::uint32_t>(kind), text)) {
+    if (kind >= 0 && m_context.messages.messageText(static_cast<std::uint32_t>(kind), text)) {
         showUserMessage(text);
     }
 }
@@ -654,8 +605,7 @@ void GuiMainOverlay::onChatLine(const Core::Message& message)
 
 void GuiMainOverlay::onChatModeChanged(const Core::Message&)
 {
-    Client::UiProxySet* set = proxies();
-    const std::int32_t mode = set != nullptr ? set->net().gameRunning() : kChatOff;
+    const std::int32_t mode = m_context.net.gameRunning();
     m_chatMode = mode >= kChatOff && mode <= kChatHistory ? mode : kChatOff;
     applyChatMode(m_chatMode);
 }

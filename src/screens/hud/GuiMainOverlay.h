@@ -20,7 +20,13 @@
 #include <string>
 
 namespace Client {
-class UiProxySet;
+class StateMgr;
+class UiProxyBuilding;
+class UiProxyConvoy;
+class UiProxyGame;
+class UiProxyMessages;
+class UiProxyMission;
+class UiProxyNet;
 } // namespace Client
 
 namespace NGFxGUI {
@@ -65,9 +71,21 @@ public:
     static constexpr std::uint32_t kHistoryEvenColour = 0xD28A11;
     static constexpr std::uint32_t kWhite = 0xFFFFFF;
 
-    explicit GuiMainOverlay(const char* path);
+    // What the overlay is given: the proxies of the chat, the players and the game speed, of the
+    // hover tooltips, the user messages and the scenario text, and the state manager (null
+    // without a client) that knows the local player's slot and opens the players' window.
+    struct Context {
+        Client::UiProxyBuilding& building;
+        Client::UiProxyConvoy& convoy;
+        Client::UiProxyGame& game;
+        Client::UiProxyMessages& messages;
+        Client::UiProxyMission& mission;
+        Client::UiProxyNet& net;
+        Client::StateMgr* states = nullptr;
+    };
+
+    GuiMainOverlay(const char* path, const Context& context);
     ~GuiMainOverlay() override;
-    static GuiElement* create(const char* path);
 
     bool bindElements() override { return init(); }
     void releaseClip() override;
@@ -102,7 +120,6 @@ public:
     GuiTextField* scenarioInfo() const { return m_scenario.get(); }
 
 private:
-    Client::UiProxySet* proxies() const;
     bool chatInputFocused() const;
     // The history line of the index, newest last, with its colour among n lines.
     std::u16string historyLine(std::size_t index, std::size_t count) const;
@@ -126,6 +143,7 @@ private:
     void onGameShown(const Core::Message& message);
     void onViewportChanged(const Core::Message&);
 
+    Context m_context;
     std::int32_t m_chatMode = kChatOff;
     bool m_tooltipShown = false;
     // The fast-forward key switched fast forward on and its release is still due.

@@ -1,9 +1,7 @@
 #include "screens/hud/HudMarkers.h"
 
-#include "client/ClientData.h"
 #include "client/State/StateMgr.h"
 #include "client/Ui/Observation.h"
-#include "client/Ui/UiProxySet.h"
 #include "client/Ui/UiProxyTownInfo.h"
 #include "client/Ui/UiProxyTownList.h"
 #include "client/Ui/UiProxyTrade.h"
@@ -40,18 +38,6 @@ bool clipExists(const GuiMovieBase* movie, const std::string& path)
     return instance != nullptr && instance->getVariable(path).isDisplayObject();
 }
 
-Client::UiProxySet* proxiesOf(const GuiElement& element)
-{
-    GuiMovieBase* movie = element.movie();
-    return movie != nullptr ? movie->owner() : nullptr;
-}
-
-Client::StateMgr* stateOf(Client::UiProxySet* proxies)
-{
-    Client::ClientData* client = proxies != nullptr ? proxies->townList().client() : nullptr;
-    return client != nullptr ? client->getStateMgr() : nullptr;
-}
-
 // The user value of the element that sent the message (the town index on a marker's buttons).
 std::int32_t senderValue(const Core::Message& message)
 {
@@ -61,9 +47,8 @@ std::int32_t senderValue(const Core::Message& message)
 }
 
 // The frame of the office icon: 1 + the local player's office icon number (0 without one).
-std::int32_t officeIconNumber(Client::UiProxySet* proxies)
+std::int32_t officeIconNumber(const Client::StateMgr* state)
 {
-    const Client::StateMgr* state = stateOf(proxies);
     const Database::Trader* trader = state != nullptr ? state->observation().localPlayer() : nullptr;
     if (trader == nullptr || !trader->playerData) {
         return 0;
@@ -90,8 +75,9 @@ std::u16string countText(std::int32_t count)
 
 // ---- the town marker --------------------------------------------------------------------------
 
-TownInfoButton::TownInfoButton(const char* path, std::int32_t userValue, std::int32_t elementId)
-    : GuiFocusElement(path, userValue, elementId)
+TownInfoButton::TownInfoButton(const char* path, std::int32_t userValue, std::int32_t elementId,
+                               const MarkerContext& context)
+    : GuiFocusElement(path, userValue, elementId), m_context(context)
 {
 }
 
@@ -251,8 +237,7 @@ void TownInfoButton::updateTradeButton()
     if (!m_tradeButton) {
         return;
     }
-    Client::UiProxySet* proxies = proxiesOf(*this);
-    const bool possible = proxies != nullptr && proxies->trade().marketAccess(m_townIndex) == kTradePossible;
+    const bool possible = m_context.trade.marketAccess(m_townIndex) == kTradePossible;
     m_tradeButton->setShown(possible);
 }
 
@@ -346,7 +331,7 @@ void TownInfoButton::showOffice()
         return;
     }
     m_townButton->setVariableBool("button_set.icon_kontor._visible", m_office);
-    m_townButton->gotoAndStopChildFrame("button_set.icon_kontor", 1 + officeIconNumber(proxiesOf(*this)));
+    m_townButton->gotoAndStopChildFrame("button_set.icon_kontor", 1 + officeIconNumber(m_context.states));
 }
 
 void TownInfoButton::onIconFocus(const Core::Message& message)
@@ -363,12 +348,8 @@ void TownInfoButton::onIconUnfocus(const Core::Message&) { GuiTooltipp::hide(Gui
 
 void TownInfoButton::onIconClick(const Core::Message& message)
 {
-    Client::UiProxySet* proxies = proxiesOf(*this);
-    if (proxies == nullptr) {
-        return;
-    }
     const auto& sent = static_cast<const GuiMessage&>(message);
-    proxies->townInfo().click(sent.kind() == kRightRelease ? kRightViewButton : kLeftViewButton);
+    m_context.townInfo.click(sent.kind() == kRightRelease ? kRightViewButton : kLeftViewButton);
 }
 
 void TownInfoButton::onTownButtonFocus(const Core::Message&)
@@ -393,16 +374,12 @@ void TownInfoButton::onTownButtonUnfocus(const Core::Message&)
 
 void TownInfoButton::onInfoPressed(const Core::Message& message)
 {
-    if (Client::UiProxySet* proxies = proxiesOf(*this)) {
-        proxies->trade().viewMarketOfListTown(senderValue(message));
-    }
+    m_context.trade.viewMarketOfListTown(senderValue(message));
 }
 
 void TownInfoButton::onTradePressed(const Core::Message& message)
 {
-    if (Client::UiProxySet* proxies = proxiesOf(*this)) {
-        proxies->trade().enterMarketOfListTown(senderValue(message));
-    }
+    m_context.trade.enterMarketOfListTown(senderValue(message));
 }
 
 void TownInfoButton::onPartFocus(const Core::Message&) { post(GuiMessage::kFocus); }
@@ -411,19 +388,15 @@ void TownInfoButton::onPartUnfocus(const Core::Message&) { post(GuiMessage::kUnf
 
 void TownInfoButton::onShipIconPressed(const Core::Message& message)
 {
-    Client::UiProxySet* proxies = proxiesOf(*this);
-    Client::StateMgr* state = stateOf(proxies);
-    if (state != nullptr) {
-        state->selectConvoy(proxies->townList().nextOwnConvoyInTown(senderValue(message), true));
+    if (Client::StateMgr* state = m_context.states) {
+        state->selectConvoy(m_context.townList.nextOwnConvoyInTown(senderValue(message), true));
     }
 }
 
 void TownInfoButton::onTrekIconPressed(const Core::Message& message)
 {
-    Client::UiProxySet* proxies = proxiesOf(*this);
-    Client::StateMgr* state = stateOf(proxies);
-    if (state != nullptr) {
-        state->selectTrek(proxies->townList().nextOwnTrekInTown(senderValue(message), true));
+    if (Client::StateMgr* state = m_context.states) {
+        state->selectTrek(m_context.townList.nextOwnTrekInTown(senderValue(message), true));
     }
 }
 
@@ -463,9 +436,10 @@ void TownEmblemButton::showIcon(const char* shown)
 
 // ---- the hideout, village, flotsam and battle markers --------------------------------------
 
-MapMarkerButton::MapMarkerButton(const char* path, std::int32_t userValue, std::int32_t elementId, const char* overIcon,
-                                 const char* normalIcon, std::int32_t state)
-    : GuiMouseControlButton(path, elementId, userValue, kMarkerClickSound), m_overName(overIcon),
+MapMarkerButton::MapMarkerButton(const char* path, std::int32_t userValue, std::int32_t elementId,
+                                 const MarkerContext& context, const char* overIcon, const char* normalIcon,
+                                 std::int32_t state)
+    : GuiMouseControlButton(path, elementId, userValue, kMarkerClickSound), m_context(context), m_overName(overIcon),
       m_normalName(normalIcon), m_state(state)
 {
 }
@@ -546,8 +520,10 @@ void MapMarkerButton::stopIcons(const char* label)
 
 void MapMarkerButton::onRightRelease(const Core::Message&) { act(); }
 
-HideoutButton::HideoutButton(const char* path, std::int32_t userValue, std::int32_t elementId)
-    : MapMarkerButton(path, userValue, elementId, "button_set.icon_versteck_over", "button_set.icon_versteck_normal", 5)
+HideoutButton::HideoutButton(const char* path, std::int32_t userValue, std::int32_t elementId,
+                             const MarkerContext& context)
+    : MapMarkerButton(path, userValue, elementId, context, "button_set.icon_versteck_over",
+                      "button_set.icon_versteck_normal", 5)
 {
 }
 
@@ -561,13 +537,13 @@ void HideoutButton::updateIcons()
 
 void HideoutButton::act()
 {
-    if (Client::UiProxySet* proxies = proxiesOf(*this)) {
-        proxies->convoy().sendConvoyToPlace(id());
-    }
+    context().convoy.sendConvoyToPlace(id());
 }
 
-VillageButton::VillageButton(const char* path, std::int32_t userValue, std::int32_t elementId)
-    : MapMarkerButton(path, userValue, elementId, "button_set.icon_dorf_over", "button_set.icon_dorf_normal", 5)
+VillageButton::VillageButton(const char* path, std::int32_t userValue, std::int32_t elementId,
+                             const MarkerContext& context)
+    : MapMarkerButton(path, userValue, elementId, context, "button_set.icon_dorf_over", "button_set.icon_dorf_normal",
+                      5)
 {
 }
 
@@ -577,13 +553,12 @@ void VillageButton::updateIcons() { showIcons(state() == kShownState); }
 
 void VillageButton::act()
 {
-    if (Client::UiProxySet* proxies = proxiesOf(*this)) {
-        proxies->townList().openSiteMission(id());
-    }
+    context().townList.openSiteMission(id());
 }
 
-FlotsamButton::FlotsamButton(const char* path, std::int32_t userValue, std::int32_t elementId)
-    : MapMarkerButton(path, userValue, elementId, "button_set.icon_over", "button_set.icon_normal")
+FlotsamButton::FlotsamButton(const char* path, std::int32_t userValue, std::int32_t elementId,
+                             const MarkerContext& context)
+    : MapMarkerButton(path, userValue, elementId, context, "button_set.icon_over", "button_set.icon_normal")
 {
 }
 
@@ -621,13 +596,12 @@ void FlotsamButton::update(const Client::UiFlotsamPositionInfo& record)
 
 void FlotsamButton::act()
 {
-    if (Client::UiProxySet* proxies = proxiesOf(*this)) {
-        proxies->convoy().fishFlotsam(id());
-    }
+    context().convoy.fishFlotsam(id());
 }
 
-SeabattleButton::SeabattleButton(const char* path, std::int32_t userValue, std::int32_t elementId)
-    : MapMarkerButton(path, userValue, elementId, "button_set.icon_over", "button_set.icon_normal")
+SeabattleButton::SeabattleButton(const char* path, std::int32_t userValue, std::int32_t elementId,
+                             const MarkerContext& context)
+    : MapMarkerButton(path, userValue, elementId, context, "button_set.icon_over", "button_set.icon_normal")
 {
 }
 
@@ -646,9 +620,7 @@ void SeabattleButton::update(const Client::UiSeabattlePositionInfo& record)
 
 void SeabattleButton::act()
 {
-    if (Client::UiProxySet* proxies = proxiesOf(*this)) {
-        proxies->convoy().sendToBattle(id());
-    }
+    context().convoy.sendToBattle(id());
 }
 
 // ---- creation and registration ----------------------------------------------------------------
@@ -656,7 +628,7 @@ void SeabattleButton::act()
 namespace {
 
 template <class Marker>
-void createMarkers(std::vector<Core::RefPtr<Marker>>& list, GuiMovieBase* movie)
+void createMarkers(std::vector<Core::RefPtr<Marker>>& list, GuiMovieBase* movie, const MarkerContext& context)
 {
     if (movie == nullptr) {
         return;
@@ -667,7 +639,7 @@ void createMarkers(std::vector<Core::RefPtr<Marker>>& list, GuiMovieBase* movie)
         if (!clipExists(movie, path)) {
             return;
         }
-        auto marker = Core::makeRef<Marker>(path, i, ControlParts::freshElementId());
+        auto marker = Core::makeRef<Marker>(path, i, ControlParts::freshElementId(), context);
         if (movie->addElement(marker.get(), crc32(path)) == marker.get()) {
             list.push_back(marker);
         }
@@ -676,29 +648,34 @@ void createMarkers(std::vector<Core::RefPtr<Marker>>& list, GuiMovieBase* movie)
 
 } // namespace
 
-void createTownMarkers(std::vector<Core::RefPtr<TownInfoButton>>& list, GuiMovieBase* movie)
+void createTownMarkers(std::vector<Core::RefPtr<TownInfoButton>>& list, GuiMovieBase* movie,
+                       const MarkerContext& context)
 {
-    createMarkers(list, movie);
+    createMarkers(list, movie, context);
 }
 
-void createMarkerButtons(std::vector<Core::RefPtr<HideoutButton>>& list, GuiMovieBase* movie)
+void createMarkerButtons(std::vector<Core::RefPtr<HideoutButton>>& list, GuiMovieBase* movie,
+                         const MarkerContext& context)
 {
-    createMarkers(list, movie);
+    createMarkers(list, movie, context);
 }
 
-void createMarkerButtons(std::vector<Core::RefPtr<VillageButton>>& list, GuiMovieBase* movie)
+void createMarkerButtons(std::vector<Core::RefPtr<VillageButton>>& list, GuiMovieBase* movie,
+                         const MarkerContext& context)
 {
-    createMarkers(list, movie);
+    createMarkers(list, movie, context);
 }
 
-void createMarkerButtons(std::vector<Core::RefPtr<FlotsamButton>>& list, GuiMovieBase* movie)
+void createMarkerButtons(std::vector<Core::RefPtr<FlotsamButton>>& list, GuiMovieBase* movie,
+                         const MarkerContext& context)
 {
-    createMarkers(list, movie);
+    createMarkers(list, movie, context);
 }
 
-void createMarkerButtons(std::vector<Core::RefPtr<SeabattleButton>>& list, GuiMovieBase* movie)
+void createMarkerButtons(std::vector<Core::RefPtr<SeabattleButton>>& list, GuiMovieBase* movie,
+                         const MarkerContext& context)
 {
-    createMarkers(list, movie);
+    createMarkers(list, movie, context);
 }
 
 void registerMarkers(GuiMovieBase* movie, const std::vector<Core::RefPtr<TownInfoButton>>& list)

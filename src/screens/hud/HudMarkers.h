@@ -23,9 +23,27 @@
 #include <utility>
 #include <vector>
 
+namespace Client {
+class StateMgr;
+class UiProxyTownInfo;
+class UiProxyTownList;
+class UiProxyTrade;
+} // namespace Client
+
 namespace NGFxGUI {
 
 class GuiMovieBase;
+
+// What the markers are given by their screen: the proxies their buttons read and ask, and the
+// state manager (null without a client) that selects a town's convoys and treks and knows the
+// local player's office icon.
+struct MarkerContext {
+    Client::UiProxyConvoy& convoy;
+    Client::UiProxyTownInfo& townInfo;
+    Client::UiProxyTownList& townList;
+    Client::UiProxyTrade& trade;
+    Client::StateMgr* states = nullptr;
+};
 
 // The frame labels the markers stop their icons at.
 namespace MarkerLabels {
@@ -70,7 +88,7 @@ public:
     // The notification a button-2 release over the town icon posts: (element id << 16) + this.
     static constexpr std::uint32_t kNotificationType = 0x2201;
 
-    TownInfoButton(const char* path, std::int32_t userValue, std::int32_t elementId);
+    TownInfoButton(const char* path, std::int32_t userValue, std::int32_t elementId, const MarkerContext& context);
     ~TownInfoButton() override;
 
     // Binds the clip, its ten children and their actions, hides and clears the parts that fade
@@ -137,6 +155,7 @@ private:
     void onShipIconPressed(const Core::Message& message);
     void onTrekIconPressed(const Core::Message& message);
 
+    MarkerContext m_context;
     bool m_coatOfArms = false;
     bool m_office = false;
     std::string m_townName;
@@ -189,8 +208,8 @@ private:
 // "button_set", the marker's id (also its tooltip id) and its right-button action.
 class MapMarkerButton : public GuiMouseControlButton {
 public:
-    MapMarkerButton(const char* path, std::int32_t userValue, std::int32_t elementId, const char* overIcon,
-                    const char* normalIcon, std::int32_t state = 0);
+    MapMarkerButton(const char* path, std::int32_t userValue, std::int32_t elementId, const MarkerContext& context,
+                    const char* overIcon, const char* normalIcon, std::int32_t state = 0);
     ~MapMarkerButton() override;
 
     // Shown and enabled, the icons made and hidden, the right release connected, the tooltip
@@ -214,6 +233,7 @@ public:
 protected:
     // The marker's right-button action on its id.
     virtual void act() = 0;
+    const MarkerContext& context() const { return m_context; }
     // Shows the normal icon when not hovered and the over icon when hovered, both only when
     // shown is set.
     void showIcons(bool shown);
@@ -225,6 +245,7 @@ private:
     Core::RefPtr<GuiFocusElement> makeIcon(const char* name);
     void onRightRelease(const Core::Message& message);
 
+    MarkerContext m_context;
     const char* m_overName;
     const char* m_normalName;
     std::int32_t m_id = -1;
@@ -241,7 +262,7 @@ public:
     // The state whose icon shows the second frame.
     static constexpr std::int32_t kSecondFrameState = 6;
 
-    HideoutButton(const char* path, std::int32_t userValue, std::int32_t elementId);
+    HideoutButton(const char* path, std::int32_t userValue, std::int32_t elementId, const MarkerContext& context);
     ~HideoutButton() override;
 
     void updateIcons() override;
@@ -259,7 +280,7 @@ public:
     // The only state that shows an icon.
     static constexpr std::int32_t kShownState = 7;
 
-    VillageButton(const char* path, std::int32_t userValue, std::int32_t elementId);
+    VillageButton(const char* path, std::int32_t userValue, std::int32_t elementId, const MarkerContext& context);
     ~VillageButton() override;
 
     void updateIcons() override;
@@ -275,7 +296,7 @@ class FlotsamButton : public MapMarkerButton {
 public:
     static constexpr const char* kPathFormat = "_level0.hud.towns.button_flotsam_%02d";
 
-    FlotsamButton(const char* path, std::int32_t userValue, std::int32_t elementId);
+    FlotsamButton(const char* path, std::int32_t userValue, std::int32_t elementId, const MarkerContext& context);
     ~FlotsamButton() override;
 
     // State 0 hidden, else the icons' frame.
@@ -299,7 +320,7 @@ public:
     static constexpr const char* kTrekLabel = "treck";
     static constexpr const char* kConvoyLabel = "convoy";
 
-    SeabattleButton(const char* path, std::int32_t userValue, std::int32_t elementId);
+    SeabattleButton(const char* path, std::int32_t userValue, std::int32_t elementId, const MarkerContext& context);
     ~SeabattleButton() override;
 
     void updateIcons() override;
@@ -318,13 +339,18 @@ inline constexpr std::int32_t kMaxMarkers = 42;
 inline constexpr const char* kMarkerClickSound = "vl/gui/menu/buttonPress";
 
 // The HUD's markers, created for "towns.stadt_NN" and the four marker kinds, from 0 up to the
-// first missing clip and at most 42; each registered with the movie (which binds it) and
-// appended. Nothing without a movie.
-void createTownMarkers(std::vector<Core::RefPtr<TownInfoButton>>& list, GuiMovieBase* movie);
-void createMarkerButtons(std::vector<Core::RefPtr<HideoutButton>>& list, GuiMovieBase* movie);
-void createMarkerButtons(std::vector<Core::RefPtr<VillageButton>>& list, GuiMovieBase* movie);
-void createMarkerButtons(std::vector<Core::RefPtr<FlotsamButton>>& list, GuiMovieBase* movie);
-void createMarkerButtons(std::vector<Core::RefPtr<SeabattleButton>>& list, GuiMovieBase* movie);
+// first missing clip and at most 42, each given the context; each registered with the movie
+// (which binds it) and appended. Nothing without a movie.
+void createTownMarkers(std::vector<Core::RefPtr<TownInfoButton>>& list, GuiMovieBase* movie,
+                       const MarkerContext& context);
+void createMarkerButtons(std::vector<Core::RefPtr<HideoutButton>>& list, GuiMovieBase* movie,
+                         const MarkerContext& context);
+void createMarkerButtons(std::vector<Core::RefPtr<VillageButton>>& list, GuiMovieBase* movie,
+                         const MarkerContext& context);
+void createMarkerButtons(std::vector<Core::RefPtr<FlotsamButton>>& list, GuiMovieBase* movie,
+                         const MarkerContext& context);
+void createMarkerButtons(std::vector<Core::RefPtr<SeabattleButton>>& list, GuiMovieBase* movie,
+                         const MarkerContext& context);
 
 // Makes sure every element of the list is registered with the movie under the key of its path
 // (one already registered there stays as it is); the second form also gives each the movie's

@@ -246,13 +246,37 @@ TEST_F(ExpeditionProxyTest, ClosingTheWindowIsAskedForWhateverConvoyIsSelectedAn
         state().processWindowRequests();
         ASSERT_EQ(openWindowIds().back(), 60u) << c.name;
         observation().observeConvoy(c.selected);
-        proxy().closeWindow();
+        proxy().openScreen(false);
         EXPECT_EQ(state().windowRequests(), (std::vector<Request>{{60, false}})) << c.name;
         state().processWindowRequests();
         const std::vector<std::uint32_t> open = openWindowIds();
         EXPECT_EQ(std::find(open.begin(), open.end(), 60u), open.end()) << c.name;
     }
     EXPECT_TRUE(client.proxies.dialogList().entries().empty()) << "no refusal dialog";
+}
+
+TEST_F(ExpeditionProxyTest, TheProxyOpensTheWindowOnItsOwnClientAndDoesNothingWithoutOne)
+{
+    using Request = StateMgr::WindowRequest;
+    UiProxyExpedition unconnected;
+    unconnected.openScreen(true);
+    EXPECT_TRUE(client.proxies.dialogList().entries().empty());
+    EXPECT_TRUE(state().windowRequests().empty());
+
+    proxy().openScreen(true); // no convoy
+    const auto& entries = client.proxies.dialogList().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->kind, 52);
+    EXPECT_TRUE(state().windowRequests().empty());
+
+    Database::Convoy& fit = fitConvoy(home);
+    observation().observeConvoy(&fit);
+    proxy().openScreen(true);
+    EXPECT_EQ(state().windowRequests(), (std::vector<Request>{{60, true}}));
+    state().processWindowRequests();
+    proxy().openScreen(false);
+    EXPECT_EQ(state().windowRequests(), (std::vector<Request>{{60, false}}));
+    EXPECT_EQ(entries.size(), 1u);
 }
 
 TEST_F(ExpeditionProxyTest, SendingQueuesTheExpeditionOfAFitConvoyAndClosesTheWindowInEveryCase)

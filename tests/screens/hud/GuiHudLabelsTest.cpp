@@ -37,7 +37,7 @@ protected:
         EXPECT_TRUE(result.movie) << result.error;
         m_hudMovie->attachView(std::make_unique<movie::MovieView>(result.movie));
         m_movie = m_hudMovie.get();
-        hud = Core::makeRef<GuiHud>("_level0.hud");
+        hud = ScreenTest::makeScreen<GuiHud>("_level0.hud", {client.proxies, &client});
         m_hudMovie->addElement(hud.get(), hud->key());
         EXPECT_TRUE(hud->init());
     }

@@ -367,8 +367,9 @@ protected:
         movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
         EXPECT_TRUE(read.movie) << read.error;
         m_overlayMovie->attachView(std::make_unique<movie::MovieView>(read.movie));
-        m_overlayMovie->addElement(Core::makeRef<NGFxGUI::GuiMainOverlay>("_level0.overlay").get(),
-                                   NGFxGUI::crc32("_level0.overlay"));
+        m_overlayMovie->addElement(
+            ScreenTest::makeScreen<NGFxGUI::GuiMainOverlay>("_level0.overlay", {client.proxies, &client}).get(),
+            NGFxGUI::crc32("_level0.overlay"));
         EXPECT_TRUE(m_overlayMovie->onLoaded());
         player->messageQueue().dispatchAll();
         m_overlayMovie->queue().dispatchAll();

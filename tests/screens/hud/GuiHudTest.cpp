@@ -4,6 +4,7 @@
 #include "support/MovieChecks.h"
 #include "screens/seabattle/SeaBattleScreenFixture.h"
 #include "client/ControlConfig.h"
+#include "client/GuiSignal.h"
 #include "client/Ui/NameTexts.h"
 #include "client/Ui/TextHelpers.h"
 #include "client/Ui/TextIds.h"
@@ -14,6 +15,7 @@
 #include "screens/common/HintList.h"
 #include "screens/seabattle/SeabattleMinimapIcon.h"
 #include "services/gui/Elements/GuiTextField.h"
+#include "services/gui/GuiMessage.h"
 
 #include <algorithm>
 #include <fstream>
@@ -107,7 +109,8 @@ std::string withClips(const std::string& text, const std::string& name, const st
 
 class Hud : public ScreenTest::SeaBattleScreens {
 protected:
-    GuiHud* open(const std::string& text = bundledHud())
+    // The HUD made from the client's services, or from its proxies alone.
+    GuiHud* open(const std::string& text = bundledHud(), bool withClient = true)
     {
         m_hudMovie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player);
         movie::MovieReadResult result = movie::readMovie(text.data(), text.size());
@@ -117,7 +120,7 @@ protected:
         }
         m_hudMovie->attachView(std::make_unique<movie::MovieView>(result.movie));
         m_movie = m_hudMovie.get();
-        hud = Core::makeRef<GuiHud>("_level0.hud");
+        hud = ScreenTest::makeScreen<GuiHud>("_level0.hud", {client.proxies, withClient ? &client : nullptr});
         m_hudMovie->addElement(hud.get(), hud->key());
         initResult = hud->init();
         return hud.get();
@@ -174,6 +177,29 @@ TEST_F(Hud, BindsEveryClipOfItsMovieAndBecomesTheActiveScreen)
     EXPECT_FALSE(hudVisible("reloads.reload1"));
     EXPECT_EQ(hudNumber("board_r._x"), 1920.0);
     EXPECT_EQ(frameLabel("_level0.hud"), "open");
+}
+
+TEST_F(Hud, OverItsProxiesAloneItBindsAndGoesWithoutTheClientsServices)
+{
+    client.server.state = Client::ServerAccess::kStateHosting;
+    GuiHud* screen = open(bundledHud(), false);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(initResult);
+    // The boards, the markers and the per-frame update read no view, player or rules.
+    screen->refreshAll();
+    screen->updateAnimations();
+    EXPECT_FALSE(hudVisible("board_r.icon_con")) << "the connection state is the client's";
+    takeSignals();
+    NGFxGUI::GuiFocusElement* world = screen->elementAt("board_r.button_minimap_world");
+    ASSERT_NE(world, nullptr);
+    world->post(NGFxGUI::GuiMessage::kPressed);
+    m_hudMovie->queue().dispatchAll();
+    EXPECT_TRUE(client.proxies.townList().seaMapShown());
+    const std::vector<ClientTest::Signal> signals = takeSignals();
+    EXPECT_EQ(std::ranges::count(signals, static_cast<std::uint32_t>(Client::GuiSignalId::View), &ClientTest::Signal::id),
+              0)
+        << "no GUI signals to send the view's change on";
+    client.proxies.townList().setSeaMapShown(false);
 }
 
 TEST_F(Hud, WithoutARequiredClipInitFailsAndKeepsOnlyTheViewportConnection)

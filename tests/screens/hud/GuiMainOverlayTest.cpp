@@ -72,7 +72,8 @@ protected:
         EXPECT_TRUE(read.movie) << read.error;
         m_movie->attachView(std::make_unique<movie::MovieView>(read.movie));
         overlay = NGFxGUI::guiCast<GuiMainOverlay>(m_movie->addElement(
-            Core::makeRef<GuiMainOverlay>("_level0.overlay").get(), NGFxGUI::crc32("_level0.overlay")));
+            ScreenTest::makeScreen<GuiMainOverlay>("_level0.overlay", {client.proxies, &client}).get(),
+            NGFxGUI::crc32("_level0.overlay")));
         EXPECT_TRUE(m_movie->onLoaded());
         takeSignals();
     }
@@ -168,14 +169,15 @@ TEST_F(OverlayTest, InitBindsTheOverlayAndPublishesBothTooltips)
 bool initOverlay(const std::string& text)
 {
     auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 5, nullptr, player.get());
+    Client::UiProxySet proxies;
+    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 5, &proxies, player.get());
     movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
     EXPECT_TRUE(read.movie) << read.error;
     if (!read.movie) {
         return false;
     }
     movie->attachView(std::make_unique<movie::MovieView>(read.movie));
-    auto screen = Core::makeRef<GuiMainOverlay>("_level0.overlay");
+    auto screen = ScreenTest::makeScreen<GuiMainOverlay>("_level0.overlay", {proxies, nullptr});
     movie->addElement(screen.get(), screen->key());
     const bool bound = screen->init();
     movie->close();

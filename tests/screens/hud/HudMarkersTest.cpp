@@ -207,6 +207,12 @@ protected:
     }
     GuiMovieBase& movie() { return *m_movie; }
     movie::MovieView& view() { return *m_movie->instance(); }
+    // What the HUD gives its markers: the client's proxies and its state manager.
+    NGFxGUI::MarkerContext markers()
+    {
+        return {client.proxies.convoy(), client.proxies.townInfo(), client.proxies.townList(),
+                client.proxies.trade(), &client.state};
+    }
 
     bool visible(const std::string& path) { return view().getVariable(path + "._visible").toBool(); }
     std::string label(const std::string& path) { return view().labelOf(path); }
@@ -299,11 +305,11 @@ TEST_F(HudMarkers, TheCreationLoopsStopAtTheFirstMissingClipAndAtFortyTwo)
     std::vector<Core::RefPtr<VillageButton>> villages;
     std::vector<Core::RefPtr<FlotsamButton>> flotsam;
     std::vector<Core::RefPtr<SeabattleButton>> battles;
-    createTownMarkers(towns, &movie());
-    createMarkerButtons(hideouts, &movie());
-    createMarkerButtons(villages, &movie());
-    createMarkerButtons(flotsam, &movie());
-    createMarkerButtons(battles, &movie());
+    createTownMarkers(towns, &movie(), markers());
+    createMarkerButtons(hideouts, &movie(), markers());
+    createMarkerButtons(villages, &movie(), markers());
+    createMarkerButtons(flotsam, &movie(), markers());
+    createMarkerButtons(battles, &movie(), markers());
     EXPECT_EQ(towns.size(), 2u) << "stadt_02 is missing: stadt_03 is never reached";
     EXPECT_EQ(hideouts.size(), 0u);
     EXPECT_EQ(villages.size(), 42u) << "never more than 42";
@@ -325,7 +331,7 @@ TEST_F(HudMarkers, TheCreationLoopsStopAtTheFirstMissingClipAndAtFortyTwo)
     ASSERT_EQ(view().callLog().size(), villages.size()) << "each gets the mouse handler";
     EXPECT_EQ(view().callLog()[0], "addMovieClipMouseHandler(\"_level0.hud.towns.button_dorf_00\", 13)");
     std::vector<Core::RefPtr<TownInfoButton>> none;
-    createTownMarkers(none, nullptr);
+    createTownMarkers(none, nullptr, markers());
     EXPECT_TRUE(none.empty());
 }
 
@@ -336,7 +342,7 @@ protected:
     TownMarker()
     {
         loadMovie();
-        createTownMarkers(towns, &movie());
+        createTownMarkers(towns, &movie(), markers());
         marker = towns.at(0).get();
         movie().queue().dispatchAll();
     }
@@ -549,8 +555,8 @@ TEST_F(HudMarkers, HideoutsAlwaysShowAnIconAndVillagesOnlyInStateSeven)
     loadMovie();
     std::vector<Core::RefPtr<HideoutButton>> hideouts;
     std::vector<Core::RefPtr<VillageButton>> villages;
-    createMarkerButtons(hideouts, &movie());
-    createMarkerButtons(villages, &movie());
+    createMarkerButtons(hideouts, &movie(), markers());
+    createMarkerButtons(villages, &movie(), markers());
     const std::string hideout = "_level0.hud.towns.button_versteck_00.button_set.icon_versteck_";
     const std::string village = "_level0.hud.towns.button_dorf_00.button_set.icon_dorf_";
     struct Case {
@@ -591,7 +597,7 @@ TEST_F(HudMarkers, FlotsamKindsGiveTheIconFrames)
 {
     loadMovie();
     std::vector<Core::RefPtr<FlotsamButton>> flotsam;
-    createMarkerButtons(flotsam, &movie());
+    createMarkerButtons(flotsam, &movie(), markers());
     const std::string icon = std::string(kFlotsam0) + ".button_set.icon_";
     struct Case {
         std::uint8_t kind;
@@ -620,7 +626,7 @@ TEST_F(HudMarkers, ABattleMarkerStopsAtTreckForACartTrainAndAtConvoyOtherwise)
 {
     loadMovie();
     std::vector<Core::RefPtr<SeabattleButton>> battles;
-    createMarkerButtons(battles, &movie());
+    createMarkerButtons(battles, &movie(), markers());
     const std::string icon = "_level0.hud.towns.button_seabattle_00.button_set.icon_";
     for (const bool trek : {true, false, true}) {
         Client::UiSeabattlePositionInfo record;
@@ -637,7 +643,7 @@ TEST_F(HudMarkers, FlotsamMarkersKeepTheirPiecesFromOneUpdateToTheNext)
 {
     loadMovie();
     std::vector<Core::RefPtr<FlotsamButton>> elements;
-    createMarkerButtons(elements, &movie());
+    createMarkerButtons(elements, &movie(), markers());
     ASSERT_EQ(elements.size(), 3u);
     MarkerGroup<Client::UiFlotsamPositionInfo, FlotsamButton> group;
     group.setSize(1920.0, 1200.0);
@@ -712,7 +718,7 @@ TEST_F(HudMarkers, BattleMarkersPlaceSeaBattlesAndAttacksOnTheCartTrains)
 {
     loadMovie();
     std::vector<Core::RefPtr<SeabattleButton>> elements;
-    createMarkerButtons(elements, &movie());
+    createMarkerButtons(elements, &movie(), markers());
     MarkerGroup<Client::UiSeabattlePositionInfo, SeabattleButton> group;
     group.setSize(1000.0, 600.0);
     group.bind(client.proxies.convoy(), elements);
@@ -776,7 +782,7 @@ TEST_F(HudMarkers, RightButtonReleasesSendTheMarkersOrders)
 {
     loadMovie();
     std::vector<Core::RefPtr<FlotsamButton>> flotsam;
-    createMarkerButtons(flotsam, &movie());
+    createMarkerButtons(flotsam, &movie(), markers());
     Database::Flotsam& piece = addFlotsam(1, {21, 20});
     Client::UiFlotsamPositionInfo record;
     record.id = id(piece);
@@ -797,7 +803,7 @@ TEST_F(HudMarkers, ABattleMarkersRightReleaseSendsTheSelectedConvoyTowardTheBatt
 {
     loadMovie();
     std::vector<Core::RefPtr<SeabattleButton>> battles;
-    createMarkerButtons(battles, &movie());
+    createMarkerButtons(battles, &movie(), markers());
     auto battle = Core::makeRef<Database::SeaBattle>();
     battle->initialize(world.get(), convoy, foreign, 5, 0);
     battle->mapNode().setPosition(25.0f, 26.0f, {25, 26});

@@ -30,7 +30,7 @@ protected:
         }
         m_hudMovie->attachView(std::make_unique<movie::MovieView>(result.movie));
         m_movie = m_hudMovie.get();
-        hud = Core::makeRef<NGFxGUI::GuiHud>("_level0.hud");
+        hud = makeScreen<NGFxGUI::GuiHud>("_level0.hud", {client.proxies, &client});
         m_hudMovie->addElement(hud.get(), hud->key());
         initResult = hud->init();
     }

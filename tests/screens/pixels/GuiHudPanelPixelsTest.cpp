@@ -2,6 +2,7 @@
 // convoy's only good, the next cell stays empty.
 #include "ScreenPixelFixture.h"
 #include "screens/seabattle/SeaBattleScreenFixture.h"
+#include "support/MovieChecks.h"
 #include "platform/movie/MovieReader.h"
 #include "screens/hud/GuiHud.h"
 #include "services/gui/Elements/GuiList.h"
@@ -28,7 +29,7 @@ TEST_F(HudPanelPixels, TheOpenCargoPageShowsAGoodIconInsideTheFirstCell)
     ASSERT_TRUE(read.movie) << read.error;
     movie->attachView(std::make_unique<movie::MovieView>(read.movie));
     m_movie = movie.get();
-    auto hud = Core::makeRef<GuiHud>("_level0.hud");
+    auto hud = ScreenTest::makeScreen<GuiHud>("_level0.hud", {client.proxies, &client});
     movie->addElement(hud.get(), hud->key());
     ASSERT_TRUE(hud->init());
 

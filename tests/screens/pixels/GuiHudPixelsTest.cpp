@@ -2,6 +2,7 @@
 // listed town's marker shows its town icon where the town's record places it over the view.
 #include "ScreenPixelFixture.h"
 #include "screens/seabattle/SeaBattleScreenFixture.h"
+#include "support/MovieChecks.h"
 #include "platform/movie/MovieReader.h"
 #include "screens/hud/GuiHud.h"
 
@@ -27,7 +28,7 @@ TEST_F(HudPixels, TheRightBoardFillsItsCornerAndATownMarkerStandsAtItsTown)
     ASSERT_TRUE(read.movie) << read.error;
     movie->attachView(std::make_unique<movie::MovieView>(read.movie));
     m_movie = movie.get();
-    auto hud = Core::makeRef<NGFxGUI::GuiHud>("_level0.hud");
+    auto hud = ScreenTest::makeScreen<NGFxGUI::GuiHud>("_level0.hud", {client.proxies, &client});
     movie->addElement(hud.get(), hud->key());
     ASSERT_TRUE(hud->init());
     hud->updateAnimations();

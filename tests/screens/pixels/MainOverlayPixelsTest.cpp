@@ -92,7 +92,8 @@ protected:
         m_overlayMovie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 5, &client.proxies, player);
         m_overlayMovie->attachView(std::make_unique<movie::MovieView>(read.movie));
         auto* overlay = NGFxGUI::guiCast<GuiMainOverlay>(m_overlayMovie->addElement(
-            Core::makeRef<GuiMainOverlay>("_level0.overlay").get(), NGFxGUI::crc32("_level0.overlay")));
+            ScreenTest::makeScreen<GuiMainOverlay>("_level0.overlay", {client.proxies, &client}).get(),
+            NGFxGUI::crc32("_level0.overlay")));
         return overlay != nullptr && m_overlayMovie->onLoaded() ? overlay : nullptr;
     }
     // How many pixels of the box differ between the two frames.
