@@ -1,6 +1,5 @@
 #include "server/Engine/ServerActionDbUpdate.h"
 
-#include "server/Players/MessageActions.h"
 #include "shared/DbAction/World/DbActionWorldChronicle.h"
 
 namespace Server {
@@ -13,17 +12,6 @@ std::uint32_t stepsFromNow(ServerData& server, std::uint32_t steps)
 void queueAction(ServerData& server, Shared::Sv2ClAction* action)
 {
     server.sendQueue().push(action);
-}
-
-void sendUserMessage(ServerData& server, Database::Trader* trader, std::uint8_t second, UserMessage kind,
-                     std::uint8_t first, std::int32_t value)
-{
-    queueAction(server, new ServerActionMessageUserMessage(trader, second, kind, first, value));
-}
-
-void sendVideo(ServerData& server, Database::Trader* trader, Video video, std::uint32_t parameter)
-{
-    queueAction(server, new ServerActionMessageVideo(trader, video, parameter));
 }
 
 void writeChronicle(ServerData& server, Database::World* world, std::uint8_t kind, std::uint32_t value,

@@ -11,9 +11,9 @@
 //   4. direct record changes beyond the shared change             (plain record code; the
 //                                                                 change bits carry them)
 //   5. a user message or a video for the players                  sendUserMessage, sendVideo
+//                                                                 (Players/MessageActions.h)
 #include "server/Engine/EventQueue.h"
 #include "server/Engine/ServerData.h"
-#include "server/Players/UserMessages.h"
 #include "shared/DbAction/ActionBase.h"
 #include "shared/DbAction/Sv2ClActionType.h"
 
@@ -181,11 +181,6 @@ E& insertEventIn(ServerData& server, std::uint32_t steps, Args&&... args)
 // reference; an action that applies at once is applied before this returns.
 void queueAction(ServerData& server, Shared::Sv2ClAction* action);
 
-// A user message to the trader's player (the argument order is the message action's).
-void sendUserMessage(ServerData& server, Database::Trader* trader, std::uint8_t second, UserMessage kind,
-                     std::uint8_t first, std::int32_t value);
-// A video for the trader's player; without a trader, for every player.
-void sendVideo(ServerData& server, Database::Trader* trader, Video video, std::uint32_t parameter);
 // A line of the world's chronicle, dated today; in the chronicle the moment it is queued, so the
 // next line looks at it. Nothing without a world.
 void writeChronicle(ServerData& server, Database::World* world, std::uint8_t kind, std::uint32_t value,

@@ -9,6 +9,7 @@
 #include "database/TownMap/DecoObject.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/EventQueue.h"
+#include "server/Engine/GameLayer.h"
 #include "server/Engine/ReceiveActionQueue.h"
 #include "server/Engine/RuleContext.h"
 #include "server/Engine/SendActionQueue.h"
@@ -114,10 +115,12 @@ public:
     Simulation& simulation() { return m_simulation; }
     const Simulation& simulation() const { return m_simulation; }
     ClientList& clients() { return m_clients; }
-    ServerSeaMap& seaMap() { return *m_seaMap; }
+    ServerSeaMap& seaMap() { return m_game->seaMap(); }
     Shared::RtEventList<ServerData>& realtimeEvents() { return m_realtime; }
     Core::MessageQueue& messages() { return *m_messages; }
-    MissionManager& missions() { return *m_missions; }
+    MissionManager& missions() { return m_game->missions(); }
+    // The game above the engine: the domains' rules the engine calls on (GameLayer.h).
+    GameLayer& game() { return *m_game; }
 
     // An action for one client only (a saved game), by its slot.
     struct Reply {
@@ -148,16 +151,16 @@ private:
     std::uint32_t m_pauseReasons = kSystemPause;
     bool m_preSimulating = false;
     bool m_initialised = false;
-    std::unique_ptr<ServerSeaMap> m_seaMap;
+    // Holds the sea map and the missions; made first, it goes last.
+    std::unique_ptr<GameLayer> m_game;
     EventQueue m_events;
     Shared::Translation m_translation;
     Core::MT19937 m_random{Core::MT19937::kDefaultSeed};
     RuleContext m_context;
     SendActionQueue m_send{m_context, m_translation};
-    ReceiveActionQueue m_receive;
+    ReceiveActionQueue m_receive{m_game->requests()};
     ClientList m_clients{*this};
     Shared::RtEventList<ServerData> m_realtime{*this};
-    std::unique_ptr<MissionManager> m_missions;
     std::vector<Reply> m_replies;
     std::vector<PlacedDecoration> m_placedDecorations;
     Core::FsNode::Link m_webDirectory;

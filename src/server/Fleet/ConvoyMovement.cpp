@@ -20,6 +20,7 @@
 #include "server/Fleet/CaptainRules.h"
 #include "server/Fleet/ConvoyOrders.h"
 #include "server/Fleet/ConvoySendActions.h"
+#include "server/Players/MessageActions.h"
 #include "server/Trade/TradeRoutes.h"
 #include "server/World/AiEvents.h"
 #include "server/World/EventRules.h"

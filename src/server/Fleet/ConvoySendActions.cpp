@@ -11,6 +11,7 @@
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerMessages.h"
 #include "server/Fleet/ConvoyOrders.h"
+#include "server/Players/MessageActions.h"
 #include "server/Trade/TradePlanning.h"
 #include "server/Trade/TraderRules.h"
 #include "server/World/AiEvents.h"

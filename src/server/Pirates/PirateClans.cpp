@@ -23,6 +23,7 @@
 #include "server/Engine/ServerData.h"
 #include "server/Engine/SyncSet.h"
 #include "server/Fleet/ConvoySendActions.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Trade/TraderRules.h"
 #include "server/World/EventSendActions.h"

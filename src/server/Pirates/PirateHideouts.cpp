@@ -21,6 +21,7 @@
 #include "server/Fleet/CaptainRules.h"
 #include "server/Fleet/ConvoyOrders.h"
 #include "server/Fleet/ConvoySendActions.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/World/EventSendActions.h"
 #include "server/World/FlotsamActions.h"

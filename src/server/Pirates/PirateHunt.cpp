@@ -19,6 +19,7 @@
 #include "server/Fleet/CaptainRules.h"
 #include "server/Fleet/ConvoySendActions.h"
 #include "server/Pirates/PirateRules.h"
+#include "server/Players/MessageActions.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipCosts.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"

@@ -26,6 +26,7 @@
 #include "server/Fleet/ConvoySendActions.h"
 #include "server/Fleet/ShipSendActions.h"
 #include "server/Pirates/PirateRules.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Politics/ReputationRules.h"
 #include "server/World/ServerSeaMap.h"

@@ -30,6 +30,7 @@
 #include "server/Fleet/CaptainRules.h"
 #include "server/Fleet/ConvoySendActions.h"
 #include "server/Missions/MissionManager.h"
+#include "server/Players/MessageActions.h"
 #include "server/Politics/ReputationRules.h"
 #include "server/Towns/BuildingSites.h"
 #include "server/Towns/TownRules.h"

@@ -8,6 +8,7 @@
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Towns/TownRules.h"
 #include "shared/DbAccess/ElectionRecords.h"

@@ -20,6 +20,7 @@
 #include "server/Fleet/ConvoySendActions.h"
 #include "server/Fleet/ShipyardRules.h"
 #include "server/Fleet/TrekSendActions.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Trade/MarketTrade.h"
 #include "server/Trade/TradePlanning.h"

@@ -14,6 +14,7 @@
 #include "server/Engine/ServerData.h"
 #include "server/Engine/ServerMessages.h"
 #include "server/Fleet/CaptainRules.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Trade/MarketTrade.h"
 #include "server/Trade/TraderRules.h"

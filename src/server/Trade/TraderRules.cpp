@@ -18,6 +18,7 @@
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerMessages.h"
 #include "server/Missions/MissionManager.h"
+#include "server/Players/MessageActions.h"
 #include "server/World/EventSendActions.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"

@@ -16,7 +16,6 @@
 #include "database/Trade/GoodsContainer.h"
 #include "database/World/World.h"
 #include "server/Engine/DbEvent.h"
-#include "server/Engine/RuntimeEvents.h"
 #include "server/Fleet/ConvoyRequests.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMap.h"
@@ -257,7 +256,7 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionHideoutCreate>&
     Database::World* world = action.world();
     Database::Hideout* hideout = action.hideout();
     if (world != nullptr && hideout != nullptr) {
-        createHideoutEvents(action.server(), *world, *hideout);
+        action.server().game().createHideoutEvents(*world, *hideout);
     }
 }
 

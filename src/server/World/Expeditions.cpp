@@ -16,6 +16,7 @@
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
 #include "server/Fleet/ConvoySendActions.h"
+#include "server/Players/MessageActions.h"
 #include "server/Trade/TraderRules.h"
 #include "server/World/ServerSeaMap.h"
 #include "shared/Data/Files/DataMgr.h"

@@ -36,7 +36,8 @@ namespace DbAccess {
 // The five production goods of one town site; 20 stands for none.
 using TownProduction = std::array<std::uint8_t, 5>;
 
-// (createWorld itself is declared in Simulation.h, where the simulation calls it.)
+// The world of a new game, made by the rules of a new world (the game layer's world maker).
+Core::RefPtr<Database::World> createWorld(ServerData& server, std::uint32_t step, const Shared::NewGameSettings& settings);
 
 // One entry per town site: the sites' own goods when fixed, else dealt at random by groups of
 // towns of the game mode.

@@ -15,6 +15,7 @@
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
 #include "server/Engine/ServerMessages.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Towns/TownRules.h"
 #include "server/Trade/TraderRules.h"

@@ -20,6 +20,7 @@
 #include "server/Engine/DbEvent.h"
 #include "server/Engine/ServerMessages.h"
 #include "server/Engine/Simulation.h"
+#include "server/Game/Chronicle.h"
 #include "server/Towns/TownRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/TownValues.h"
