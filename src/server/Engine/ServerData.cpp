@@ -56,6 +56,16 @@ ServerData::ServerData(const Shared::DataMgr& rules)
     m_simulation.setServer(this);
 }
 
+ServerData& ServerData::of(Shared::ActionContext& context)
+{
+    auto* own = dynamic_cast<Context*>(&context);
+    if (own == nullptr) {
+        CORE_ERROR(Shared::ActionContext::kContextErrorCode, "Server::ServerData::of",
+                   "a request executed outside the server");
+    }
+    return own->server();
+}
+
 void ServerData::setNavMap(const Shared::NavMap* navMap)
 {
     m_context.setNavMap(navMap);

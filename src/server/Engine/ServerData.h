@@ -58,6 +58,10 @@ public:
 
     // The rule tables serve the server as long as it lives.
     explicit ServerData(const Shared::DataMgr& rules);
+    // The server whose context a request's execute receives: a request starts from the bare
+    // action context and takes its server from it here (every rule below it is handed the server
+    // or its rule context); another side's context is a fatal report.
+    static ServerData& of(Shared::ActionContext& context);
     ~ServerData();
     ServerData(const ServerData&) = delete;
     ServerData& operator=(const ServerData&) = delete;
@@ -156,7 +160,21 @@ private:
     EventQueue m_events;
     Shared::Translation m_translation;
     Core::MT19937 m_random{Core::MT19937::kDefaultSeed};
-    RuleContext m_context;
+    // The server's rule context; it knows its server for ServerData::of alone. It is bound to the
+    // simulation and the send queue before they are built and reads them only later.
+    class Context final : public RuleContext {
+    public:
+        Context(ServerData& server, Shared::SeaMap* seaMap, Shared::Translation* translation,
+                const Shared::DataMgr& rules, Core::MT19937& random)
+            : RuleContext(server.m_simulation, server.m_send, seaMap, translation, rules, random), m_server(server)
+        {
+        }
+        ServerData& server() const { return m_server; }
+
+    private:
+        ServerData& m_server;
+    };
+    Context m_context;
     SendActionQueue m_send{m_context, m_translation};
     ReceiveActionQueue m_receive{m_game->requests()};
     ClientList m_clients{*this};

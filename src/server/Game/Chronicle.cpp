@@ -38,7 +38,7 @@ constexpr std::uint32_t kHardTimesShare = 70;
 
 // The history's snow: a snowstorm stays one, the easiest level gets snow, the others a snowstorm
 // with its chronicle line.
-void letItSnow(ServerData& server, Database::Town& town, std::uint32_t until)
+void letItSnow(RuleContext& context, Database::Town& town, std::uint32_t until)
 {
     if (town.status.statusType == kWeatherSnowstorm) {
         town.setStatusType(kWeatherSnowstorm, until);
@@ -49,7 +49,7 @@ void letItSnow(ServerData& server, Database::Town& town, std::uint32_t until)
         town.setStatusType(kWeatherSnow, until);
         return;
     }
-    writeChronicle(server, world, kChronicleSnowstorm, 0, 0, town.index);
+    writeChronicle(context, world, kChronicleSnowstorm, 0, 0, town.index);
     town.setStatusType(kWeatherSnowstorm, until);
 }
 
@@ -84,7 +84,7 @@ void setRegionValue(Database::Town& town, float value)
 // Hard times: every place of the town's offices keeps 70 in a hundred of its workers, the others
 // leave the town for good; then the places may employ as many as before, and the town's idle
 // people are as many as they were.
-void redistributeCitizensAt70(ServerData& server, Database::Town& town)
+void redistributeCitizensAt70(RuleContext& context, Database::Town& town)
 {
     using Database::OfficeSettings;
     std::vector<std::pair<Core::RefPtr<Database::Office>, std::array<std::uint8_t, OfficeSettings::kSlotCount>>>
@@ -109,7 +109,7 @@ void redistributeCitizensAt70(ServerData& server, Database::Town& town)
     Database::TradeContainer* market = town.market();
     const std::uint32_t idle = market != nullptr ? market->sailors() : 0;
     // At the lowered rates no place has room: the workers above them are laid off, nobody is hired.
-    assignTownWorkers(server, town, false);
+    assignTownWorkers(context, town, false);
     for (const auto& [office, efficiency] : saved) {
         for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
             office->settings.setEfficiency(slot, efficiency[slot]);
@@ -135,7 +135,7 @@ void runChronicleEntry(ServerData& server, std::int32_t row)
         return;
     }
     // In the chronicle before the row's own actions.
-    writeChronicle(server, world, kChronicleKind, static_cast<std::uint32_t>(row), 0, entry.video);
+    writeChronicle(server.context(), world, kChronicleKind, static_cast<std::uint32_t>(row), 0, entry.video);
     if (entry.action == kEndsHere) {
         return;
     }
@@ -169,14 +169,14 @@ void applyChronicleAction(std::int32_t row, ServerData& server, Database::Town& 
     };
     switch (entry.action) {
     case 0: startTownPlague(server, town); break;
-    case 1: letItSnow(server, town, until()); break;
+    case 1: letItSnow(server.context(), town, until()); break;
     case 2: prolongFamine(town); break;
     case 3: startTownRats(server, town); break;
-    case 4: setTownWeather(server, town, kWeatherDrought, until()); break;
+    case 4: setTownWeather(server.context(), town, kWeatherDrought, until()); break;
     case 5: startTownFire(server, town, nullptr); break;
     case 7: setRegionValue(town, 0.0f); break;
     case 8: setRegionValue(town, 1.0f); break;
-    case 9: redistributeCitizensAt70(server, town); break;
+    case 9: redistributeCitizensAt70(server.context(), town); break;
     default: break;
     }
 }

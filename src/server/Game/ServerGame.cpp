@@ -63,7 +63,7 @@ public:
 
     Database::WorldOwner createWorld(std::uint32_t step, const Shared::NewGameSettings& settings) override
     {
-        return Database::WorldOwner(DbAccess::createWorld(m_server, step, settings));
+        return Database::WorldOwner(DbAccess::createWorld(m_server.context(), step, settings));
     }
     bool createRuntimeEvents(Database::World& world, StoredEventCheck check) override
     {
@@ -73,7 +73,7 @@ public:
     {
         Server::createHideoutEvents(m_server, world, hideout);
     }
-    void upgradeWorld(Database::World& world) override { DbAccess::addMissingTownSites(m_server, world); }
+    void upgradeWorld(Database::World& world) override { DbAccess::addMissingTownSites(m_server.context(), world); }
 
     bool stepRealtimeBattle(Database::World& world) override;
     void stepBattles(Database::World& world) override;
@@ -92,7 +92,7 @@ bool ServerGame::stepRealtimeBattle(Database::World& world)
     for (const auto& battle : world.seaBattles()) {
         if (battle && battle->realTime()) {
             const Core::RefPtr<Database::SeaBattle> held = battle;
-            DbAccess::stepRealtimeSeaBattle(server, *held);
+            DbAccess::stepRealtimeSeaBattle(server.context(), *held);
             Shared::ShotList launched;
             Shared::ShotList finished;
             Shared::ShotList cleared;
@@ -119,8 +119,8 @@ void ServerGame::stepBattles(Database::World& world)
         if (trek == nullptr) {
             DbAccess::removeTrekBattle(*battle, server);
         } else if (battle->world() == nullptr || world.worldTime() > battle->dueStep()) {
-            DbAccess::shakeTrekGuards(server, *trek);
-            DbAccess::plunderTrek(*trek, server, battle->factor());
+            DbAccess::shakeTrekGuards(server.context(), *trek);
+            DbAccess::plunderTrek(*trek, server.context(), battle->factor());
             trek->setBattleCount(static_cast<std::uint16_t>(trek->battleCount() + 1));
             DbAccess::removeTrekBattle(*battle, server);
         }

@@ -9,15 +9,15 @@ ServerActionMessageScenarioEnd::ServerActionMessageScenarioEnd(const Database::W
 {
 }
 
-void sendUserMessage(ServerData& server, Database::Trader* trader, std::uint8_t second, UserMessage kind,
+void sendUserMessage(RuleContext& context, Database::Trader* trader, std::uint8_t second, UserMessage kind,
                      std::uint8_t first, std::int32_t value)
 {
-    queueAction(server, new ServerActionMessageUserMessage(trader, second, kind, first, value));
+    queueAction(context, new ServerActionMessageUserMessage(trader, second, kind, first, value));
 }
 
-void sendVideo(ServerData& server, Database::Trader* trader, Video video, std::uint32_t parameter)
+void sendVideo(RuleContext& context, Database::Trader* trader, Video video, std::uint32_t parameter)
 {
-    queueAction(server, new ServerActionMessageVideo(trader, video, parameter));
+    queueAction(context, new ServerActionMessageVideo(trader, video, parameter));
 }
 
 } // namespace Server
