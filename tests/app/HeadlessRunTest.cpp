@@ -18,7 +18,7 @@
 #include "platform/kit/SingletonList.h"
 #include "server/Engine/Event.h"
 #include "server/Engine/HeadlessGame.h"
-#include "server/Engine/RuntimeEvents.h"
+#include "server/Game/RuntimeEvents.h"
 #include "server/Engine/ServerData.h"
 #include "server/World/EventRules.h"
 #include "server/World/ServerSeaMap.h"

@@ -3,6 +3,7 @@
 // sends nothing.
 #include "client/SendRequestTables.h"
 #include "server/Engine/ReceiveActionQueue.h"
+#include "server/Game/ServerRequests.h"
 #include "support/Bytes.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using namespace SendTest;
 
 std::vector<std::uint32_t> typesRead(const std::vector<std::uint8_t>& stream, Shared::Translation& translation)
 {
-    Server::ReceiveActionQueue server;
+    Server::ReceiveActionQueue server{Server::kServerRequestTable};
     EXPECT_TRUE(server.receiveFromPeer(stream, translation, 0x42).ok());
     std::vector<std::uint32_t> types;
     for (const Shared::Cl2SvAction* action = server.head(); action != nullptr; action = action->next()) {

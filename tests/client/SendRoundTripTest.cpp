@@ -2,6 +2,7 @@
 // bytes the client wrote, finds the same records and writes the same bytes again.
 #include "client/SendRequestTables.h"
 #include "server/Engine/ReceiveActionQueue.h"
+#include "server/Game/ServerRequests.h"
 #include "support/Bytes.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ void expectRoundTrip(const std::vector<RequestRow>& rows)
             continue;
         }
 
-        Server::ReceiveActionQueue server;
+        Server::ReceiveActionQueue server{Server::kServerRequestTable};
         const Shared::ActionStreamResult result = server.receiveFromPeer(stream, world.translation, 0x42);
         ASSERT_TRUE(result.ok()) << row.name;
         ASSERT_EQ(server.size(), 1u) << row.name;

@@ -68,8 +68,8 @@ bool underSiege(const Database::Town& town)
 
 void ServerActionSeaBattleShipTarget::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    if (!m_payload.ship || !sendersOwn(context, ownerOf(m_payload.ship.get()))) {
+    ServerData& server = ServerData::of(received);
+    if (!m_payload.ship || !sendersOwn(server.clients(), ownerOf(m_payload.ship.get()))) {
         return;
     }
     Database::SeaBattleShip& ship = *m_payload.ship;
@@ -88,10 +88,9 @@ void ServerActionSeaBattleShipTarget::execute(Shared::ActionContext& received)
 
 void ServerActionSeaBattleShipLeader::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.ship || !sendersOwn(context, ownerOf(m_payload.ship.get())) ||
-        !DbAccess::checkShipSelection(s, m_payload.ship.get(), actingSlot(context, m_payload.seat))) {
+    ServerData& s = ServerData::of(received);
+    if (!m_payload.ship || !sendersOwn(s.clients(), ownerOf(m_payload.ship.get())) ||
+        !DbAccess::checkShipSelection(s, m_payload.ship.get(), actingSlot(s.clients(), m_payload.seat))) {
         return;
     }
     m_payload.ship->setLeader(m_payload.leader.get());
@@ -101,8 +100,8 @@ void ServerActionSeaBattleShipLeader::execute(Shared::ActionContext& received)
 
 void ServerActionSeaBattleShipSails::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    if (!m_payload.ship || !sendersOwn(context, ownerOf(m_payload.ship.get()))) {
+    ServerData& server = ServerData::of(received);
+    if (!m_payload.ship || !sendersOwn(server.clients(), ownerOf(m_payload.ship.get()))) {
         return;
     }
     Database::SeaBattleShip& ship = *m_payload.ship;
@@ -121,10 +120,9 @@ void ServerActionSeaBattleShipSails::execute(Shared::ActionContext& received)
 
 void ServerActionSeaBattleShipFire::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Shared::ActionDataSeaBattleShipFire& fire = *m_payload.fire;
-    if (!fire.ship || !sendersOwn(context, ownerOf(fire.ship.get()))) {
+    if (!fire.ship || !sendersOwn(s.clients(), ownerOf(fire.ship.get()))) {
         return;
     }
     Database::SeaBattleShip& ship = *fire.ship;
@@ -153,10 +151,9 @@ void ServerActionSeaBattleShipFire::execute(Shared::ActionContext& received)
 
 void ServerActionSeaBattleShipAmmo::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.ship || !sendersOwn(context, ownerOf(m_payload.ship.get())) ||
-        !DbAccess::checkShipSelection(s, m_payload.ship.get(), actingSlot(context, m_payload.seat))) {
+    ServerData& s = ServerData::of(received);
+    if (!m_payload.ship || !sendersOwn(s.clients(), ownerOf(m_payload.ship.get())) ||
+        !DbAccess::checkShipSelection(s, m_payload.ship.get(), actingSlot(s.clients(), m_payload.seat))) {
         return;
     }
     m_payload.ship->setAmmunition(m_payload.ammunition);
@@ -166,10 +163,9 @@ void ServerActionSeaBattleShipAmmo::execute(Shared::ActionContext& received)
 
 void ServerActionSeaBattleShipTactic::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.ship || !sendersOwn(context, ownerOf(m_payload.ship.get())) ||
-        !DbAccess::checkShipSelection(s, m_payload.ship.get(), actingSlot(context, m_payload.seat))) {
+    ServerData& s = ServerData::of(received);
+    if (!m_payload.ship || !sendersOwn(s.clients(), ownerOf(m_payload.ship.get())) ||
+        !DbAccess::checkShipSelection(s, m_payload.ship.get(), actingSlot(s.clients(), m_payload.seat))) {
         return;
     }
     Database::SeaBattleShip& ship = *m_payload.ship;
@@ -185,18 +181,18 @@ namespace {
 
 // Whether one of the battle's parties is the sender's.
 template <class Request>
-bool sendersBattle(const RuleContext& context, const Request& request, const Database::SeaBattle& battle)
+bool sendersBattle(const ClientList& clients, const Request& request, const Database::SeaBattle& battle)
 {
-    return request.sendersOwn(context, ownerOf(battle.firstParty())) ||
-           request.sendersOwn(context, ownerOf(battle.secondParty()));
+    return request.sendersOwn(clients, ownerOf(battle.firstParty())) ||
+           request.sendersOwn(clients, ownerOf(battle.secondParty()));
 }
 
 } // namespace
 
 void ServerActionSeaBattleAbort::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    if (!m_payload.battle || !sendersBattle(context, *this, *m_payload.battle)) {
+    ServerData& server = ServerData::of(received);
+    if (!m_payload.battle || !sendersBattle(server.clients(), *this, *m_payload.battle)) {
         return;
     }
     const std::uint32_t level = Shared::seaBattleRetreatLevel(*m_payload.battle);
@@ -209,9 +205,8 @@ void ServerActionSeaBattleAbort::execute(Shared::ActionContext& received)
 
 void ServerActionSeaBattleState::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.battle || !sendersBattle(context, *this, *m_payload.battle)) {
+    ServerData& s = ServerData::of(received);
+    if (!m_payload.battle || !sendersBattle(s.clients(), *this, *m_payload.battle)) {
         return;
     }
     // The battle's parties stay readable should the decision wind the battle up.
@@ -237,7 +232,7 @@ void ServerActionSeaBattleState::punishAttack(ServerData& server, Database::SeaB
     Database::Town& town = *defender->homeTown;
     attacker->changeReputation(&town, kAttackPenalty);
     DbAccess::updateReputation(server, *attacker, town);
-    sendUserMessage(server, attacker, 0, UserMessage::ReputationDown, town.index, 0);
+    sendUserMessage(server.context(), attacker, 0, UserMessage::ReputationDown, town.index, 0);
 }
 
 void ServerActionSeaBattleState::liftHideoutBlockade(ServerData& server, Database::SeaBattle& battle)
@@ -259,10 +254,9 @@ void ServerActionSeaBattleState::liftHideoutBlockade(ServerData& server, Databas
 
 void ServerActionSeaBattleShipSelection::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    const std::uint8_t seat = actingSlot(context, m_payload.seat);
-    if (!sendersOwn(context, m_payload.trader.get()) ||
+    ServerData& s = ServerData::of(received);
+    const std::uint8_t seat = actingSlot(s.clients(), m_payload.seat);
+    if (!sendersOwn(s.clients(), m_payload.trader.get()) ||
         !DbAccess::selectBattleShip(s, m_payload.ship.get(), m_payload.trader.get(), seat)) {
         return;
     }
@@ -302,14 +296,13 @@ ServerActionTownBattleTowerHaste::Volley ServerActionTownBattleTowerHaste::volle
 
 void ServerActionTownBattleTowerHaste::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     if (!m_payload.tower || !m_payload.tower->town) {
         return;
     }
     Database::Town& town = *m_payload.tower->town;
     // The tower's orders come from a player who has its town open, as the siege view sends them.
-    const ClientRecord* client = s.clients().at(senderSlot(context));
+    const ClientRecord* client = s.clients().at(senderSlot(s.clients()));
     if (client == nullptr || !client->trader || client->towns[0].get() != &town) {
         return;
     }
@@ -342,10 +335,10 @@ void ServerActionTownBattleTowerHaste::execute(Shared::ActionContext& received)
 
 void ServerActionUpgradeDonation::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
     Database::Town* town = m_payload.town.get();
-    if (!m_payload.trader || town == nullptr || !sendersOwn(context, m_payload.trader.get()) ||
+    if (!m_payload.trader || town == nullptr || !sendersOwn(s.clients(), m_payload.trader.get()) ||
         m_payload.amount <= 0) {
         return;
     }
@@ -353,19 +346,18 @@ void ServerActionUpgradeDonation::execute(Shared::ActionContext& received)
     if (!trader.playerData || trader.findOffice(town) == nullptr || trader.rank() <= kLastRankWithoutDonation) {
         return;
     }
-    DbAccess::donateToUpgrade(*town, s, trader, m_payload.projectKind, m_payload.amount);
+    DbAccess::donateToUpgrade(*town, context, trader, m_payload.projectKind, m_payload.amount);
 }
 
 // ---- 113: a tower's upgrade ----
 
 void ServerActionUpgradeTower::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Database::Building* tower = m_payload.tower.get();
     Database::Trader* trader = m_payload.trader.get();
     if (tower == nullptr || !tower->town || trader == nullptr || !trader->world ||
-        !sendersOwn(context, trader)) {
+        !sendersOwn(s.clients(), trader)) {
         return;
     }
     const Database::Town& town = *tower->town;
@@ -389,11 +381,11 @@ void ServerActionUpgradeTower::execute(Shared::ActionContext& received)
 
 void ServerActionUpgradeBuilding::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
     Database::Building* building = m_payload.building.get();
     Database::Trader* trader = m_payload.trader.get();
-    if (trader == nullptr || building == nullptr || !building->town || !sendersOwn(context, trader) ||
+    if (trader == nullptr || building == nullptr || !building->town || !sendersOwn(s.clients(), trader) ||
         !isMayor(*building->town, *trader)) {
         return;
     }
@@ -404,7 +396,7 @@ void ServerActionUpgradeBuilding::execute(Shared::ActionContext& received)
     }
     const std::int32_t charge = cost == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
                                                                                 : -cost;
-    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Unbooked, s, charge, true);
+    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Unbooked, context, charge, true);
     queueAction(s, new ServerActionMessageBuildingUpgraded(trader, building));
 }
 
@@ -412,9 +404,8 @@ void ServerActionUpgradeBuilding::execute(Shared::ActionContext& received)
 
 void ServerActionMissionUserAction::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.mission || !sendersOwn(context, m_payload.mission->trader())) {
+    ServerData& s = ServerData::of(received);
+    if (!m_payload.mission || !sendersOwn(s.clients(), m_payload.mission->trader())) {
         return;
     }
     MissionManager& missions = s.missions();

@@ -22,6 +22,7 @@ class TownSoldier;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 class DbTownBattle {
@@ -66,17 +67,17 @@ public:
 
     // ---- Phases ----
     // Towers at their weapons' hit points; the ram and the column on their way from the camp.
-    static void setUp(ServerData& server, Database::TownBattle& battle, std::uint32_t t);
-    static std::uint32_t townBattleParade(ServerData& server, Database::TownBattle& battle, std::uint32_t t);
+    static void setUp(RuleContext& context, Database::TownBattle& battle, std::uint32_t t);
+    static std::uint32_t townBattleParade(RuleContext& context, Database::TownBattle& battle, std::uint32_t t);
     static std::uint32_t siege(ServerData& server, Database::TownBattle& battle, std::uint32_t t);
-    static std::uint32_t siegeWait(ServerData& server, Database::TownBattle& battle, std::uint32_t t);
+    static std::uint32_t siegeWait(RuleContext& context, Database::TownBattle& battle, std::uint32_t t);
     // False without a road position of the ram (the assault does not start).
-    static bool startAssault(ServerData& server, Database::TownBattle& battle, std::uint32_t t);
+    static bool startAssault(RuleContext& context, Database::TownBattle& battle, std::uint32_t t);
     static std::uint32_t assault(ServerData& server, Database::TownBattle& battle, std::uint32_t t);
-    static void breakIn(ServerData& server, Database::TownBattle& battle, std::uint32_t t);
+    static void breakIn(RuleContext& context, Database::TownBattle& battle, std::uint32_t t);
     static std::uint32_t inTown(ServerData& server, Database::TownBattle& battle, std::uint32_t t);
-    static std::uint32_t withdraw(ServerData& server, Database::TownBattle& battle, std::uint32_t t);
-    static void remove(ServerData& server, Database::Town& town);
+    static std::uint32_t withdraw(RuleContext& context, Database::TownBattle& battle, std::uint32_t t);
+    static void remove(RuleContext& context, Database::Town& town);
 
     // ---- Outcomes ----
     // The army turns back to its camp; the step at which it is due next.
@@ -89,7 +90,7 @@ public:
     // The town's sovereign's ratio moves by x, within 0..0.8.
     static void changeSovereignRatio(ServerData& server, Database::Town& town, float x);
     // The soldier walks from its place out to the gate.
-    static void leaveTown(ServerData& server, Database::TownBattle& battle, Database::TownSoldier& soldier,
+    static void leaveTown(RuleContext& context, Database::TownBattle& battle, Database::TownSoldier& soldier,
                           std::uint32_t t);
 
     // ---- Paths ----
@@ -119,14 +120,15 @@ public:
     // The slots' and soldiers' due work; the number of living soldiers. `next` only goes down.
     static std::uint32_t soldiersAct(ServerData& server, Database::TownBattle& battle, std::uint32_t t,
                                      std::uint32_t& next);
-    static void towersFire(ServerData& server, Database::TownBattle& battle, std::uint32_t t, std::uint32_t& next);
+    static void towersFire(RuleContext& context, Database::TownBattle& battle, std::uint32_t t, std::uint32_t& next);
     // Every living soldier within the radius of the point takes the damage.
     static void areaDamage(float radius, Database::TownBattle& battle, Vector2 point, float damage, std::uint32_t t);
-    static void fillSlotsNearRam(ServerData& server, Database::TownBattle& battle);
+    static void fillSlotsNearRam(RuleContext& context, Database::TownBattle& battle);
     static void towerTargetFromRam(Database::TownBattle& battle, std::size_t tower);
     static void towerTargetFromSoldier(Database::TownBattle& battle, std::size_t soldier, std::size_t tower);
     static void assignSoldiersToSlot(Database::TownBattle& battle, std::size_t slot);
-    static void surroundSlotTarget(ServerData& server, Database::TownBattle& battle, std::uint32_t t, std::size_t slot);
+    static void surroundSlotTarget(RuleContext& context, Database::TownBattle& battle, std::uint32_t t,
+                                   std::size_t slot);
 
     // Where soldier number k stands round a building and which way it faces; its column and rank.
     struct Place {
@@ -140,7 +142,7 @@ public:
                             const Database::Building& building, std::uint32_t t, float speed, std::uint32_t k);
     static void closeUpColumn(Database::TownBattle& battle, std::size_t fallen, std::uint32_t t);
     static void leaveSlot(Database::TownBattle& battle, Database::TownSoldier& soldier);
-    static void returnToCamp(Database::TownBattle& battle, ServerData& server, std::size_t soldier, std::uint32_t t);
+    static void returnToCamp(Database::TownBattle& battle, RuleContext& context, std::size_t soldier, std::uint32_t t);
 
     // A road and the edge on it.
     struct RoadPosition {

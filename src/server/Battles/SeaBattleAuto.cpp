@@ -247,19 +247,19 @@ std::uint32_t armedShips(const Convoy& convoy)
 // A captain of the winner who knows his trade takes one ship of a clearly beaten convoy that
 // carried the piracy flag and more than one fighting ship; it comes half to fully repaired and
 // without crew.
-void takePrizeShip(ServerData& server, SeaBattle& battle, const Convoy* winner, Convoy* loser, float ratio)
+void takePrizeShip(RuleContext& context, SeaBattle& battle, const Convoy* winner, Convoy* loser, float ratio)
 {
     if (!(ratio < kClearLoss || ratio > kClearWin) || winner == nullptr || loser == nullptr ||
         (loser->flagWord() & Convoy::kStateFlag) == 0 || winner->captain() == nullptr ||
         Shared::captainBattleSkill(*winner->captain()) < kPrizeSkill || armedShips(*loser) <= 1) {
         return;
     }
-    const std::size_t index = server.random().nextUInt32() % loser->ships().size();
+    const std::size_t index = context.random().nextUInt32() % loser->ships().size();
     Database::Ship* ship = loser->ships()[index].get();
     if (ship == nullptr) {
         return;
     }
-    const float share = 0.5f + 0.5f * server.random().nextFloat();
+    const float share = 0.5f + 0.5f * context.random().nextFloat();
     ship->setHitPoints(static_cast<std::uint32_t>(std::lround(static_cast<double>(ship->maximumHitPoints()) * share)));
     if (Shared::shipCrew(*ship) != 0) {
         Shared::setShipCrew(*ship, 0);
@@ -349,9 +349,9 @@ void settleWatched(ServerData& server, SeaBattle& battle, bool playerWon)
 }
 
 // The hull points and sailors of one side, and the damage the factor deals to them.
-std::uint64_t damageSide(ServerData& server, const SeaBattle& battle, bool sideA, float factor)
+std::uint64_t damageSide(RuleContext& context, const SeaBattle& battle, bool sideA, float factor)
 {
-    const Shared::SeaBattleData& data = server.rules().seaBattle;
+    const Shared::SeaBattleData& data = context.rules().seaBattle;
     const Shared::AmmoData ammunition = data.ammunition.empty() ? Shared::AmmoData{} : data.ammunition.front();
     std::vector<Database::Ship*> ships;
     std::uint64_t hull = 0;
@@ -375,7 +375,7 @@ std::uint64_t damageSide(ServerData& server, const SeaBattle& battle, bool sideA
     }
     const float hullDamage = static_cast<float>(ammunition.damageHull) / 1000.0f * static_cast<float>(hull) * factor;
     const float crewLoss = static_cast<float>(ammunition.damageCrew) / 1000.0f * factor * static_cast<float>(crew);
-    return DbAccess::spreadDamage(server.random(), std::move(ships), hullDamage, crewLoss);
+    return DbAccess::spreadDamage(context.random(), std::move(ships), hullDamage, crewLoss);
 }
 
 std::uint32_t toReportValue(std::uint64_t value)
@@ -431,11 +431,11 @@ std::uint64_t DbAccess::spreadDamage(Core::MT19937& random, std::vector<Database
     return dealt;
 }
 
-void DbAccess::applyBattleDamage(ServerData& server, Database::SeaBattle& battle, float factorA, float factorB,
+void DbAccess::applyBattleDamage(RuleContext& context, Database::SeaBattle& battle, float factorA, float factorB,
                                  std::uint64_t& hullDamageA, std::uint64_t& hullDamageB)
 {
-    hullDamageB = damageSide(server, battle, false, factorB);
-    hullDamageA = damageSide(server, battle, true, factorA);
+    hullDamageB = damageSide(context, battle, false, factorB);
+    hullDamageA = damageSide(context, battle, true, factorA);
 }
 
 std::uint32_t DbAccess::resolveAutomaticBattle(Database::SeaBattle& battle, ServerData& server)
@@ -494,7 +494,7 @@ std::uint32_t DbAccess::resolveAutomaticBattle(Database::SeaBattle& battle, Serv
     std::uint64_t hullDamageA = 0;
     std::uint64_t hullDamageB = 0;
     if (damage) {
-        applyBattleDamage(server, battle, factorA, factorB, hullDamageA, hullDamageB);
+        applyBattleDamage(server.context(), battle, factorA, factorB, hullDamageA, hullDamageB);
     }
     std::vector<const Database::Ship*> sunkCounted;
     dropSunkCapacity(battle, sunkCounted);
@@ -517,7 +517,7 @@ std::uint32_t DbAccess::resolveAutomaticBattle(Database::SeaBattle& battle, Serv
         settleUnwatched(server, battle);
     } else {
         if (playerWon) {
-            takePrizeShip(server, battle, winnerConvoy, loserConvoy, ratio);
+            takePrizeShip(server.context(), battle, winnerConvoy, loserConvoy, ratio);
             updateConditions(battle);
             openLoserHold(battle, loserConvoy);
         }

@@ -18,14 +18,14 @@ class Ship;
 
 namespace Server {
 
-class ServerData;
+class RuleContext;
 
 namespace DbAccess {
 
 // Damages both sides by their factors, side B first: a factor of 1 or more takes every hull
 // point of the side; a smaller one spreads the first ammunition's share of the side's hull points
 // and crew, times the factor, over its ships. The out values are the hull points each side lost.
-void applyBattleDamage(ServerData& server, Database::SeaBattle& battle, float factorA, float factorB,
+void applyBattleDamage(RuleContext& context, Database::SeaBattle& battle, float factorA, float factorB,
                        std::uint64_t& hullDamageA, std::uint64_t& hullDamageB);
 
 // Deals a budget of hull points and sailors over the ships in random order: each ship drawn takes

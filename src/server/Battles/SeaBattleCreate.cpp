@@ -248,17 +248,17 @@ void syncBattleConvoys(Convoy& a, ServerData& server, Convoy& b)
     }
 }
 
-void chronicleRouteAttack(ServerData& server, const Convoy& attacker, const Convoy& defender)
+void chronicleRouteAttack(RuleContext& context, const Convoy& attacker, const Convoy& defender)
 {
-    Database::World* world = server.simulation().world();
+    Database::World* world = context.currentWorld();
     const Trader* pirate = attacker.owner();
     const Trader* player = defender.owner();
     if (world == nullptr || pirate == nullptr || pirate->kind != Trader::kFirstPirateKind ||
         !Database::isHumanPlayer(player) || defender.state() != Shared::kOrderTradeRoute) {
         return;
     }
-    writeChronicle(server, world, kChronicleRouteAttack, player->id(), static_cast<std::uint16_t>(defender.nameValue()),
-                   pirate->nameBytes.familyName);
+    writeChronicle(context, world, kChronicleRouteAttack, player->id(),
+                   static_cast<std::uint16_t>(defender.nameValue()), pirate->nameBytes.familyName);
 }
 
 bool startSeaBattle(ServerData& server, Convoy* attacker, Convoy* defender)
@@ -293,7 +293,7 @@ bool startSeaBattle(ServerData& server, Convoy* attacker, Convoy* defender)
     }
     begin(server, action, *attacker, *defender, !automatic);
     if (automatic) {
-        chronicleRouteAttack(server, *attacker, *defender);
+        chronicleRouteAttack(server.context(), *attacker, *defender);
     }
     return true;
 }

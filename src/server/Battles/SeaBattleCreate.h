@@ -17,6 +17,7 @@ class Town;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 // The creation of a sea battle as the server sends it. Each fill answers whether the battle may
@@ -65,7 +66,7 @@ namespace DbAccess {
 // either convoy is a human player's.
 void syncBattleConvoys(Database::Convoy& a, ServerData& server, Database::Convoy& b);
 // The chronicle's line for a pirate clan's attack on a player's convoy on an automatic trade route.
-void chronicleRouteAttack(ServerData& server, const Database::Convoy& attacker, const Database::Convoy& defender);
+void chronicleRouteAttack(RuleContext& context, const Database::Convoy& attacker, const Database::Convoy& defender);
 
 // The attacker falls upon the defender at sea. True when the battle was begun.
 bool startSeaBattle(ServerData& server, Database::Convoy* attacker, Database::Convoy* defender);

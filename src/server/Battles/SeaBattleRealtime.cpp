@@ -165,7 +165,7 @@ std::vector<Core::RefPtr<SeaBattleShip>> shipsOf(const Database::SeaBattle& batt
 
 // ---- targets ----
 
-bool DbAccess::pickEscortTarget(ServerData& server, SeaBattleShip& ship, std::uint32_t battleStep)
+bool DbAccess::pickEscortTarget(RuleContext& context, SeaBattleShip& ship, std::uint32_t battleStep)
 {
     SeaBattleShip* leader = ship.leader();
     Database::SeaBattle* battle = ship.battle();
@@ -173,7 +173,7 @@ bool DbAccess::pickEscortTarget(ServerData& server, SeaBattleShip& ship, std::ui
         ship.setManoeuvreUntil(0);
         return false;
     }
-    const Shared::SeaBattleData& data = server.rules().seaBattle;
+    const Shared::SeaBattleData& data = context.rules().seaBattle;
     SeaBattleShip* best = nullptr;
     float bestDistance = data.protectionRadiusSq;
     for (const Core::RefPtr<SeaBattleShip>& enemy : shipsOf(*battle)) {
@@ -219,9 +219,9 @@ bool DbAccess::pickLeaderTarget(SeaBattleShip& ship)
     return true;
 }
 
-void DbAccess::planSideTargets(ServerData& server, Database::SeaBattle& battle, const Database::Convoy* side)
+void DbAccess::planSideTargets(RuleContext& context, Database::SeaBattle& battle, const Database::Convoy* side)
 {
-    const Shared::SeaBattleData& data = server.rules().seaBattle;
+    const Shared::SeaBattleData& data = context.rules().seaBattle;
     std::vector<Core::RefPtr<SeaBattleShip>> own;
     std::vector<Core::RefPtr<SeaBattleShip>> others;
     for (const Core::RefPtr<SeaBattleShip>& ship : shipsOf(battle)) {
@@ -374,14 +374,14 @@ void DbAccess::checkCloseRange(SeaBattleShip& ship)
 
 // ---- broadsides ----
 
-Vector4 DbAccess::aimBroadside(SeaBattleShip& ship, ServerData& server)
+Vector4 DbAccess::aimBroadside(SeaBattleShip& ship, RuleContext& context)
 {
     SeaBattleShip* target = ship.target();
     const Vector4& from = ship.pose().position;
     if (target == nullptr) {
         return from;
     }
-    const Shared::SeaBattleData& data = server.rules().seaBattle;
+    const Shared::SeaBattleData& data = context.rules().seaBattle;
     Vector4 v = target->pose().position - from;
     const float distance = Shared::length3(v);
     const std::uint8_t ammunition = ship.guns().ammunition;
@@ -406,7 +406,7 @@ Vector4 DbAccess::aimBroadside(SeaBattleShip& ship, ServerData& server)
         if (distance > kBroadsideRunRange) {
             ship.setByteD(0);
         } else if (loaded(ship, side) && cosine > data.maxCorrectionCos) {
-            fireBroadside(ship, server, target, side);
+            fireBroadside(ship, context, target, side);
         } else if (ship.guns().sideReload[side] <= kRunEmpty) {
             ship.setByteD(0);
         }
@@ -414,7 +414,7 @@ Vector4 DbAccess::aimBroadside(SeaBattleShip& ship, ServerData& server)
     return from + steer;
 }
 
-void DbAccess::fireBroadside(SeaBattleShip& ship, ServerData& server, SeaBattleShip* firedAt, std::uint32_t side)
+void DbAccess::fireBroadside(SeaBattleShip& ship, RuleContext& context, SeaBattleShip* firedAt, std::uint32_t side)
 {
     const std::uint32_t s = side % ShipGuns::kSides;
     ship.setFiring(s, firedAt);
@@ -428,16 +428,16 @@ void DbAccess::fireBroadside(SeaBattleShip& ship, ServerData& server, SeaBattleS
         fire->rightTarget = firedAt;
         fire->rightFired = true;
     }
-    queueAction(server, new ServerActionSeaBattleSendShipFire(*fire));
+    queueAction(context, new ServerActionSeaBattleSendShipFire(*fire));
 }
 
-void DbAccess::avoidAndFire(SeaBattleShip& ship, ServerData& server)
+void DbAccess::avoidAndFire(SeaBattleShip& ship, RuleContext& context)
 {
     Database::SeaBattle* battle = ship.battle();
     if (battle == nullptr) {
         return;
     }
-    const Shared::SeaBattleData& data = server.rules().seaBattle;
+    const Shared::SeaBattleData& data = context.rules().seaBattle;
     const float beamLimit = data.maxCorrectionSin * data.maxCorrectionSin;
     Vector4 avoid{};
     bool avoiding = false;
@@ -482,7 +482,7 @@ void DbAccess::avoidAndFire(SeaBattleShip& ship, ServerData& server)
             if (c1 > c2 && c1 < beamLimit) {
                 const std::uint32_t side = sideFacing(b, forward);
                 if (loaded(ship, side)) {
-                    fireBroadside(ship, server, other.get(), side);
+                    fireBroadside(ship, context, other.get(), side);
                 }
             }
         }
@@ -494,7 +494,7 @@ void DbAccess::avoidAndFire(SeaBattleShip& ship, ServerData& server)
 
 // ---- steering ----
 
-void DbAccess::steerToTarget(ServerData& server, SeaBattleShip& ship, std::uint32_t index)
+void DbAccess::steerToTarget(RuleContext& context, SeaBattleShip& ship, std::uint32_t index)
 {
     SeaBattleShip* target = ship.target();
     if (target == nullptr) {
@@ -512,7 +512,7 @@ void DbAccess::steerToTarget(ServerData& server, SeaBattleShip& ship, std::uint3
             const float lead = own - theirs;
             ship.setAmmunition(lead > kBroadsideHeavyShotLow && lead < kBroadsideHeavyShotHigh ? 1 : 0);
         }
-        point = aimBroadside(ship, server);
+        point = aimBroadside(ship, context);
     } else {
         point = slotTurn(ship, index) ? pickAttackSlot(*target, ship)
                                       : Shared::seaBattleShipPoint(*target, ship.byteC());
@@ -522,7 +522,7 @@ void DbAccess::steerToTarget(ServerData& server, SeaBattleShip& ship, std::uint3
     ship.setSailLevel(SeaBattleShip::kFullSail);
 }
 
-void DbAccess::steerFlight(ServerData& server, SeaBattleShip& ship)
+void DbAccess::steerFlight(RuleContext& context, SeaBattleShip& ship)
 {
     Database::SeaBattle* battle = ship.battle();
     if (battle == nullptr) {
@@ -570,7 +570,7 @@ void DbAccess::steerFlight(ServerData& server, SeaBattleShip& ship)
             }
         }
     }
-    if (Shared::length3(home) > server.rules().seaBattle.maxFleeDist) {
+    if (Shared::length3(home) > context.rules().seaBattle.maxFleeDist) {
         // Too far from the side: circle it, turning the way the flight already leans.
         const Vector4 left{home.z, 0.0f, -home.x, 0.0f};
         const Vector4 right{-home.z, 0.0f, home.x, 0.0f};
@@ -594,7 +594,7 @@ void DbAccess::steerEscort(SeaBattleShip& ship, std::uint32_t index)
 
 // ---- the step ----
 
-void DbAccess::stepRealtimeSeaBattle(ServerData& server, Database::SeaBattle& battle)
+void DbAccess::stepRealtimeSeaBattle(RuleContext& context, Database::SeaBattle& battle)
 {
     const std::uint32_t step = battle.battleStep();
     const std::vector<Core::RefPtr<SeaBattleShip>> ships = shipsOf(battle);
@@ -607,8 +607,8 @@ void DbAccess::stepRealtimeSeaBattle(ServerData& server, Database::SeaBattle& ba
         switch (ship.tactic()) {
         case kTacticEscort:
             if (ship.target() != nullptr && step < ship.manoeuvreUntil()) {
-                steerToTarget(server, ship, index);
-            } else if (pickEscortTarget(server, ship, step)) {
+                steerToTarget(context, ship, index);
+            } else if (pickEscortTarget(context, ship, step)) {
                 steerEscort(ship, index);
             } else {
                 dropOrders(ship);
@@ -616,7 +616,7 @@ void DbAccess::stepRealtimeSeaBattle(ServerData& server, Database::SeaBattle& ba
             }
             break;
         case kTacticFlee:
-            steerFlight(server, ship);
+            steerFlight(context, ship);
             break;
         case kTacticReset:
         case kTacticFreeAttack:
@@ -624,7 +624,7 @@ void DbAccess::stepRealtimeSeaBattle(ServerData& server, Database::SeaBattle& ba
                 dropOrders(ship);
             }
             if (ship.target() != nullptr) {
-                steerToTarget(server, ship, index);
+                steerToTarget(context, ship, index);
             } else {
                 replanSide(battle, ship, step);
             }
@@ -632,9 +632,9 @@ void DbAccess::stepRealtimeSeaBattle(ServerData& server, Database::SeaBattle& ba
         case kTacticLeaderAttack:
         case kTacticLeaderAttackToo:
             if (ship.target() != nullptr) {
-                steerToTarget(server, ship, index);
+                steerToTarget(context, ship, index);
             } else if (pickLeaderTarget(ship)) {
-                steerToTarget(server, ship, index);
+                steerToTarget(context, ship, index);
                 ship.setLeader(nullptr);
             } else {
                 dropOrders(ship);
@@ -643,15 +643,15 @@ void DbAccess::stepRealtimeSeaBattle(ServerData& server, Database::SeaBattle& ba
         default:
             break;
         }
-        avoidAndFire(ship, server);
+        avoidAndFire(ship, context);
     }
-    const std::uint32_t planPeriod = kPlanSeconds * server.rules().seaBattle.stepsPerSec;
+    const std::uint32_t planPeriod = kPlanSeconds * context.rules().seaBattle.stepsPerSec;
     if (step >= battle.firstPartyDue()) {
-        planSideTargets(server, battle, battle.firstParty());
+        planSideTargets(context, battle, battle.firstParty());
         battle.setPartiesDue(step + planPeriod, battle.secondPartyDue());
     }
     if (step >= battle.secondPartyDue()) {
-        planSideTargets(server, battle, battle.secondParty());
+        planSideTargets(context, battle, battle.secondParty());
         battle.setPartiesDue(battle.firstPartyDue(), step + planPeriod);
     }
 }

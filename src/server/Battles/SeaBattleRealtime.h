@@ -16,7 +16,7 @@ class SeaBattleShip;
 
 namespace Server {
 
-class ServerData;
+class RuleContext;
 
 namespace DbAccess {
 
@@ -35,28 +35,28 @@ inline constexpr float kBroadsideRunRange = 150.0f;
 
 // Makes for the target (its attack slot, or a broadside run at close range); drops a target that
 // has sunk. index is the ship's place in the battle's list.
-void steerToTarget(ServerData& server, Database::SeaBattleShip& ship, std::uint32_t index);
+void steerToTarget(RuleContext& context, Database::SeaBattleShip& ship, std::uint32_t index);
 // Runs from the enemies, circling the side's reference ship once too far from it.
-void steerFlight(ServerData& server, Database::SeaBattleShip& ship);
+void steerFlight(RuleContext& context, Database::SeaBattleShip& ship);
 // Makes for the escort station, an attack slot at the leader.
 void steerEscort(Database::SeaBattleShip& ship, std::uint32_t index);
 // The enemy that threatens the leader most becomes the target (possibly none) until the
 // re-target step; false, with the re-target step 0, without a live leader.
-bool pickEscortTarget(ServerData& server, Database::SeaBattleShip& ship, std::uint32_t battleStep);
+bool pickEscortTarget(RuleContext& context, Database::SeaBattleShip& ship, std::uint32_t battleStep);
 // The enemy nearest to the live leader becomes the target; false without a live leader.
 bool pickLeaderTarget(Database::SeaBattleShip& ship);
 // The side's free attackers share out the enemies; fleeing ships give up their target.
-void planSideTargets(ServerData& server, Database::SeaBattle& battle, const Database::Convoy* side);
+void planSideTargets(RuleContext& context, Database::SeaBattle& battle, const Database::Convoy* side);
 // Chooses the ship's attack slot about the target anew and answers its position.
 Database::Vector4 pickAttackSlot(Database::SeaBattleShip& target, Database::SeaBattleShip& ship);
 // Sets the close-range flag when the target is near and the broadside facing it is nearly loaded.
 void checkCloseRange(Database::SeaBattleShip& ship);
 // Turns a broadside to the (led) target and fires it when it bears; answers the steering point.
-Database::Vector4 aimBroadside(Database::SeaBattleShip& ship, ServerData& server);
+Database::Vector4 aimBroadside(Database::SeaBattleShip& ship, RuleContext& context);
 // Steers clear of ships too near and fires a loaded broadside at an enemy abeam.
-void avoidAndFire(Database::SeaBattleShip& ship, ServerData& server);
+void avoidAndFire(Database::SeaBattleShip& ship, RuleContext& context);
 // The side fires at the ship fired at; the clients are told.
-void fireBroadside(Database::SeaBattleShip& ship, ServerData& server, Database::SeaBattleShip* firedAt,
+void fireBroadside(Database::SeaBattleShip& ship, RuleContext& context, Database::SeaBattleShip* firedAt,
                    std::uint32_t side);
 
 } // namespace DbAccess

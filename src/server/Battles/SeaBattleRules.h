@@ -21,6 +21,7 @@ class Ship;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -39,7 +40,7 @@ void finishSeaBattle(Database::SeaBattle& battle, ServerData& server);
 // a beaten player loses goods (and, retreating at level 2, ships) worth his rank times the
 // retreat's factor; a player who beat a surrendering pirate takes its ships and hold, and one who
 // beat anyone else may take goods by hand.
-void settlePlunder(Database::SeaBattle& battle, ServerData& server);
+void settlePlunder(Database::SeaBattle& battle, RuleContext& context);
 // The share of the player's rank a winner takes by the retreat level; 0 for a level without
 // plunder.
 std::int32_t plunderFactor(std::uint32_t retreatLevel, bool pirateClanWinner);
@@ -49,13 +50,13 @@ void removeSunkShips(Database::Convoy& convoy, std::size_t captured, ServerData&
 // A beaten pirate whose every armed ship afloat was taken loses the unarmed ones as well.
 void sinkUncapturedShips(Database::Convoy& loser, const Database::RecordArray<Database::Ship>& captured);
 // The chronicle's line about the battle's end, by the kinds of the two owners.
-void chronicleBattleEnd(Database::Convoy* loser, Database::Convoy* winner, ServerData& server,
+void chronicleBattleEnd(Database::Convoy* loser, Database::Convoy* winner, RuleContext& context,
                         const Database::SeaBattle& battle);
 // Some convoys of the computer merchants want one of their ships upgraded at their next port.
-void flagMerchantConvoys(ServerData& server);
+void flagMerchantConvoys(RuleContext& context);
 // A player attacking a computer merchant soon after the last such attack is the one the named
 // pirate hunts.
-void noteMerchantAttacker(Database::SeaBattle& battle, ServerData& server);
+void noteMerchantAttacker(Database::SeaBattle& battle, RuleContext& context);
 
 // Whether the seat may command the battle ship: the seat is an occupied one, its trader owns the
 // ship's real ship and no other seat of that trader observes the ship (then the seats are told

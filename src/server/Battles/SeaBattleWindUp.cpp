@@ -223,10 +223,10 @@ void storeBooty(SeaBattle& battle, const std::vector<SeaBattle::BootyEntry>& boo
 }
 
 // The player lost: the winner takes goods, and ships after a retreat at level 2, worth the budget.
-void plunderLoser(SeaBattle& battle, ServerData& server, Database::Convoy& loser, Database::Convoy& winner,
+void plunderLoser(SeaBattle& battle, RuleContext& context, Database::Convoy& loser, Database::Convoy& winner,
                   bool pirateClanWinner)
 {
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     const std::uint32_t level = battle.state();
     std::int64_t budget = Shared::DbAccess::playerRank(rules, loser.owner());
     if (level < SeaBattle::kInitialState) {
@@ -407,7 +407,7 @@ void DbAccess::applySeaBattleState(ServerData& server, std::uint32_t state, SeaB
         if (state == kChooseRealTime) {
             run(SeaBattle::kRealTimeChosen);
         } else if (state == SeaBattle::kRealTimeRunning || state == SeaBattle::kAutomatic) {
-            noteMerchantAttacker(battle, server);
+            noteMerchantAttacker(battle, server.context());
             run(state);
         } else if (state == SeaBattle::kWindUp) {
             finishSeaBattle(battle, server);
@@ -476,10 +476,10 @@ void DbAccess::updateSeaBattle(ServerData& server, SeaBattle& battle)
     }
     battle.setResultSide(winner);
     battle.setOutcome(next);
-    settlePlunder(battle, server);
+    settlePlunder(battle, server.context());
     Database::Convoy* winning = winner == SeaBattle::kSideA ? a : b;
     Database::Convoy* losing = winner == SeaBattle::kSideA ? b : a;
-    chronicleBattleEnd(losing, winning, server, battle);
+    chronicleBattleEnd(losing, winning, server.context(), battle);
     // The result is shown before the wind-up.
     pauseForBattle(server, true);
 }
@@ -523,7 +523,7 @@ void DbAccess::settleUndecidableBattles(ServerData& server)
 
 // ---- the plunder ----
 
-void DbAccess::settlePlunder(SeaBattle& battle, ServerData& server)
+void DbAccess::settlePlunder(SeaBattle& battle, RuleContext& context)
 {
     Database::Convoy* a = battle.firstParty();
     Database::Convoy* b = battle.secondParty();
@@ -558,7 +558,7 @@ void DbAccess::settlePlunder(SeaBattle& battle, ServerData& server)
         return;
     }
     if (lost) {
-        plunderLoser(battle, server, *player, *opponent, ownerKind(opponent) == Trader::kFirstPirateKind);
+        plunderLoser(battle, context, *player, *opponent, ownerKind(opponent) == Trader::kFirstPirateKind);
     } else if (battle.outcome() == SeaBattle::kPlayerWon) {
         plunderWinner(battle, *opponent);
     }
@@ -625,7 +625,7 @@ void DbAccess::finishSeaBattle(SeaBattle& battle, ServerData& server)
         }
     } else if (b && kind == SeaBattle::kKindAtSea && (belongsToPlayer(a.get()) || belongsToPlayer(b.get())) &&
                b->state() == Shared::kOrderTradingA) {
-        flagMerchantConvoys(server);
+        flagMerchantConvoys(server.context());
     }
 
     if (human != nullptr && human == winner) {
@@ -688,7 +688,7 @@ void DbAccess::removeSunkShips(Database::Convoy& convoy, std::size_t captured, S
         const Core::RefPtr<Database::Convoy> beaten(&convoy);
         queueAction(server, new ServerActionConvoyDestroy(server, &convoy));
         server.clients().forgetConvoy(&convoy);
-        onPirateConvoyBeaten(server, ownerOf(opponent), convoy);
+        onPirateConvoyBeaten(server.context(), ownerOf(opponent), convoy);
         post(server, new MsgConvoyDefeated(&convoy, opponent));
         return;
     }
@@ -704,7 +704,7 @@ void DbAccess::removeSunkShips(Database::Convoy& convoy, std::size_t captured, S
 
 // ---- the chronicle ----
 
-void DbAccess::chronicleBattleEnd(Database::Convoy* loser, Database::Convoy* winner, ServerData& server,
+void DbAccess::chronicleBattleEnd(Database::Convoy* loser, Database::Convoy* winner, RuleContext& context,
                                   const SeaBattle& battle)
 {
     Database::World* world = battle.world();
@@ -714,7 +714,7 @@ void DbAccess::chronicleBattleEnd(Database::Convoy* loser, Database::Convoy* win
         return;
     }
     const auto write = [&](std::uint8_t kind, std::uint32_t id, std::uint16_t word, std::uint8_t byte) {
-        writeChronicle(server, world, kind, id, word, byte);
+        writeChronicle(context, world, kind, id, word, byte);
     };
     const bool lostHasHome = static_cast<bool>(lost->homeTown);
     const auto lostHome = static_cast<std::uint8_t>(homeTownIndex(*lost));
@@ -762,9 +762,9 @@ void DbAccess::chronicleBattleEnd(Database::Convoy* loser, Database::Convoy* win
 
 // ---- the merchants ----
 
-void DbAccess::flagMerchantConvoys(ServerData& server)
+void DbAccess::flagMerchantConvoys(RuleContext& context)
 {
-    Database::World* world = server.simulation().world();
+    Database::World* world = context.currentWorld();
     if (world == nullptr) {
         return;
     }
@@ -776,14 +776,14 @@ void DbAccess::flagMerchantConvoys(ServerData& server)
             if (!convoy || (convoy->flagWord() & kUpgradeWanted) != 0) {
                 continue;
             }
-            if ((server.random().nextUInt32() & 0xFFFFu) < kUpgradeChance) {
+            if ((context.random().nextUInt32() & 0xFFFFu) < kUpgradeChance) {
                 convoy->setFlags(kUpgradeWanted, true);
             }
         }
     }
 }
 
-void DbAccess::noteMerchantAttacker(SeaBattle& battle, ServerData&)
+void DbAccess::noteMerchantAttacker(SeaBattle& battle, RuleContext&)
 {
     Database::Convoy* attacker = battle.firstParty();
     Database::World* world = battle.world();

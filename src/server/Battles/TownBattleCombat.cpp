@@ -56,7 +56,7 @@ constexpr std::uint32_t kRingPlaces = 24;
 constexpr std::array<float, 6> kSidePlaces = {2.0f, 5.0f, 3.0f, 4.0f, 1.0f, 6.0f};
 constexpr std::uint32_t kRowPlaces = 6;
 
-const Shared::TownBattleData& rulesOf(ServerData& server) { return server.rules().townBattle; }
+const Shared::TownBattleData& rulesOf(RuleContext& context) { return context.rules().townBattle; }
 
 float squaredDistance(Vector2 a, Vector2 b)
 {
@@ -158,15 +158,15 @@ void actOnTarget(ServerData& server, TownBattle& battle, std::size_t i, std::uin
         setNextAction(soldier, kNoAction);
         return;
     }
-    const Shared::TownBattleTroop& troop = rulesOf(server).troops[Shared::TownBattleData::kSoldiers];
+    const Shared::TownBattleTroop& troop = rulesOf(server.context()).troops[Shared::TownBattleData::kSoldiers];
     const std::size_t j = slotOf(soldier);
     TownBattleEntry& target = slot(battle, j);
     Building* building = slotTarget(target);
     if (building == nullptr) {
         if (ramHitPoints(battle) > 0.0f) {
-            DbTownBattle::returnToCamp(battle, server, i, t);
+            DbTownBattle::returnToCamp(battle, server.context(), i, t);
         } else {
-            DbTownBattle::leaveTown(server, battle, soldier, t);
+            DbTownBattle::leaveTown(server.context(), battle, soldier, t);
             setWalkerState(battle, soldier, DbTownBattle::kMarching);
         }
         setNextAction(soldier, std::int64_t{t} + 1);
@@ -225,7 +225,7 @@ std::uint32_t DbTownBattle::soldiersAct(ServerData& server, TownBattle& battle, 
             continue;
         }
         if (slotSoldiers(s) > 0) {
-            surroundSlotTarget(server, battle, t, j);
+            surroundSlotTarget(server.context(), battle, t, j);
             s.time = kNoSlotStep;
         } else if (slotTarget(s) != nullptr) {
             assignSoldiersToSlot(battle, j);
@@ -257,7 +257,7 @@ std::uint32_t DbTownBattle::soldiersAct(ServerData& server, TownBattle& battle, 
     return living;
 }
 
-void DbTownBattle::fillSlotsNearRam(ServerData& server, TownBattle& battle)
+void DbTownBattle::fillSlotsNearRam(RuleContext& context, TownBattle& battle)
 {
     std::size_t j = kSlots;
     for (std::size_t k = 0; k < kSlots && j == kSlots; ++k) {
@@ -270,7 +270,7 @@ void DbTownBattle::fillSlotsNearRam(ServerData& server, TownBattle& battle)
     if (j == kSlots || town == nullptr) {
         return;
     }
-    const float reach = rulesOf(server).ramProductionDistanceSq;
+    const float reach = rulesOf(context).ramProductionDistanceSq;
     const Vector2 ram = battle.ram().position();
     for (const auto& building : town->buildings) {
         if (!building || building->type >= BuildingType::kProductionCount || blockedForSlots(*building) ||
@@ -339,7 +339,7 @@ void DbTownBattle::assignSoldiersToSlot(TownBattle& battle, std::size_t j)
     battle.countFighters();
 }
 
-void DbTownBattle::surroundSlotTarget(ServerData&, TownBattle& battle, std::uint32_t t, std::size_t j)
+void DbTownBattle::surroundSlotTarget(RuleContext&, TownBattle& battle, std::uint32_t t, std::size_t j)
 {
     const Building* building = slotTarget(slot(battle, j));
     if (building == nullptr) {
@@ -460,7 +460,7 @@ void DbTownBattle::leaveSlot(TownBattle& battle, TownSoldier& soldier)
     setSlot(battle, soldier, kNoSlot);
 }
 
-void DbTownBattle::returnToCamp(TownBattle& battle, ServerData& server, std::size_t i, std::uint32_t t)
+void DbTownBattle::returnToCamp(TownBattle& battle, RuleContext& context, std::size_t i, std::uint32_t t)
 {
     TownSoldier& soldier = battle.soldiers().at(i);
     const Database::Town* town = campTown(battle);
@@ -469,12 +469,12 @@ void DbTownBattle::returnToCamp(TownBattle& battle, ServerData& server, std::siz
     for (std::size_t k = 0; k < i; ++k) {
         before += slotOf(battle.soldiers()[k]) == slotOf(soldier) ? 1 : 0;
     }
-    const Shared::TownBattleData& rules = rulesOf(server);
+    const Shared::TownBattleData& rules = rulesOf(context);
     std::vector<Vector2> way{soldier.position()};
     if (town != nullptr && roadPath(*town, roadPositionAt(*town, soldier.position()), campRoad(battle), way)) {
         way.push_back(target);
-        const float dx = kCampSpread * (server.random().nextFloat() - 0.5f);
-        const float dy = kCampSpread * (server.random().nextFloat() - 0.5f);
+        const float dx = kCampSpread * (context.random().nextFloat() - 0.5f);
+        const float dy = kCampSpread * (context.random().nextFloat() - 0.5f);
         shiftInnerPoints(way, {dx, dy});
     } else if (town == nullptr || !battlePath(*town, soldier.position(), target, way)) {
         way = {soldier.position(), target};
@@ -519,9 +519,9 @@ void DbTownBattle::areaDamage(float radius, TownBattle& battle, Vector2 point, f
     }
 }
 
-void DbTownBattle::towersFire(ServerData& server, TownBattle& battle, std::uint32_t t, std::uint32_t& next)
+void DbTownBattle::towersFire(RuleContext& context, TownBattle& battle, std::uint32_t t, std::uint32_t& next)
 {
-    const Shared::TownBattleData& rules = rulesOf(server);
+    const Shared::TownBattleData& rules = rulesOf(context);
     const bool assaulting = phase(battle) == kAssault;
     for (std::size_t k = 0; k < battle.towers().size(); ++k) {
         if (battle.towers()[k].order > t) {

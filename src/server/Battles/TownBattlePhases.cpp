@@ -68,7 +68,7 @@ constexpr std::uint32_t kLastRetreatKind = 5;
 constexpr float kRetreatSpread = 6.0f;
 constexpr float kRouteSpread = 4.0f;
 
-const Shared::TownBattleData& rulesOf(ServerData& server) { return server.rules().townBattle; }
+const Shared::TownBattleData& rulesOf(RuleContext& context) { return context.rules().townBattle; }
 
 std::uint32_t earliest(std::uint32_t a, std::uint32_t b) { return std::min(a, b); }
 
@@ -86,10 +86,10 @@ Vector2 formationOffset(const Shared::TownBattleData& rules, std::size_t i)
 }
 
 // Every soldier takes the ram's path, shifted to its formation place turned into the ram's heading.
-void followRam(ServerData& server, TownBattle& battle, std::uint8_t state)
+void followRam(RuleContext& context, TownBattle& battle, std::uint8_t state)
 {
     const Vector2 heading = headingOf(battle.ram());
-    const Shared::TownBattleData& rules = rulesOf(server);
+    const Shared::TownBattleData& rules = rulesOf(context);
     for (std::size_t i = 0; i < battle.soldiers().size(); ++i) {
         TownSoldier& soldier = battle.soldiers()[i];
         soldier.copyPathShifted(battle.ram(), turnInto(formationOffset(rules, i), heading));
@@ -109,7 +109,7 @@ void concludeBattle(ServerData& server, TownBattle& battle, std::uint8_t chronic
     if (town == nullptr) {
         return;
     }
-    writeChronicle(server, town->getWorld(), chronicle, 0, town->region, town->index);
+    writeChronicle(server.context(), town->getWorld(), chronicle, 0, town->region, town->index);
     DbTownBattle::changeSovereignRatio(server, *town, ratio);
     setPhase(battle, DbTownBattle::kWithdrawal);
     town->refreshBattleStatus();
@@ -211,7 +211,7 @@ void appendWalked(std::vector<Vector2>& way, const std::vector<Vector2>& points,
 }
 
 // The retreat of one soldier along the searched roads to the exit; false when no road is known.
-bool retreatPath(ServerData& server, const Database::Town& town, const RetreatRoads& roads, Vector2 from,
+bool retreatPath(RuleContext& context, const Database::Town& town, const RetreatRoads& roads, Vector2 from,
                  std::vector<Vector2>& way)
 {
     const Database::TownMap& map = town.map.roads();
@@ -245,8 +245,8 @@ bool retreatPath(ServerData& server, const Database::Town& town, const RetreatRo
     if (winner == Database::TownMap::kNone) {
         return false;
     }
-    const float u1 = server.random().nextFloat();
-    const float u2 = server.random().nextFloat();
+    const float u1 = context.random().nextFloat();
+    const float u2 = context.random().nextFloat();
     const Vector2 offset{kRetreatSpread * (u2 - 0.5f), kRetreatSpread * (u1 - 0.5f)};
     const std::vector<Vector2>& points = map.presentSegment(winner)->points();
     const bool forwards = roads.forwards[winner] != 0;
@@ -307,11 +307,11 @@ std::uint32_t DbTownBattle::step(Database::Town& town, ServerData& server, std::
     std::uint32_t next = 0;
     switch (phase(*battle)) {
     case kSetUp:
-        setUp(server, *battle, due);
+        setUp(server.context(), *battle, due);
         next = due + 1;
         break;
     case kMarch:
-        next = townBattleParade(server, *battle, due);
+        next = townBattleParade(server.context(), *battle, due);
         break;
     case kSiege:
         next = siege(server, *battle, due);
@@ -323,10 +323,10 @@ std::uint32_t DbTownBattle::step(Database::Town& town, ServerData& server, std::
         next = inTown(server, *battle, due);
         break;
     case kWithdrawal:
-        next = withdraw(server, *battle, due);
+        next = withdraw(server.context(), *battle, due);
         break;
     default:
-        remove(server, town);
+        remove(server.context(), town);
         return 0;
     }
     // Every phase is due again after the step it ran at.
@@ -335,9 +335,9 @@ std::uint32_t DbTownBattle::step(Database::Town& town, ServerData& server, std::
 
 // ---- Set-up and march ----
 
-void DbTownBattle::setUp(ServerData& server, TownBattle& battle, std::uint32_t t)
+void DbTownBattle::setUp(RuleContext& context, TownBattle& battle, std::uint32_t t)
 {
-    const Shared::TownBattleData& rules = rulesOf(server);
+    const Shared::TownBattleData& rules = rulesOf(context);
     const auto& buildings = battle.defenders();
     std::vector<float> hitPoints(battle.towers().size());
     for (std::size_t i = 0; i < hitPoints.size(); ++i) {
@@ -351,12 +351,12 @@ void DbTownBattle::setUp(ServerData& server, TownBattle& battle, std::uint32_t t
     if (found) {
         timePathBackward(battle.ram(), approach, kColumnSpeed, t, Rounding::Nearest);
         ramPathChanged(battle);
-        followRam(server, battle, 0);
+        followRam(context, battle, 0);
     }
     setPhase(battle, kMarch);
 }
 
-std::uint32_t DbTownBattle::townBattleParade(ServerData&, TownBattle& battle, std::uint32_t t)
+std::uint32_t DbTownBattle::townBattleParade(RuleContext&, TownBattle& battle, std::uint32_t t)
 {
     for (TownSoldier& soldier : battle.soldiers()) {
         soldier.advanceTo(t);
@@ -390,11 +390,11 @@ std::uint32_t DbTownBattle::siege(ServerData& server, TownBattle& battle, std::u
     }
     switch (siegeState(battle)) {
     case kWait:
-        return siegeWait(server, battle, t);
+        return siegeWait(server.context(), battle, t);
     case kGiveUp:
         return giveUp(server, battle, t);
     case kStorm:
-        return startAssault(server, battle, t) ? t + 1 : giveUp(server, battle, t);
+        return startAssault(server.context(), battle, t) ? t + 1 : giveUp(server, battle, t);
     default:
         break;
     }
@@ -413,7 +413,9 @@ std::uint32_t DbTownBattle::siege(ServerData& server, TownBattle& battle, std::u
         const float gathered = sovereign->getEntryTarget(entry) + static_cast<float>(battle.soldiers().size());
         const float required = sovereign->getEntryValue(entry);
         const std::uint32_t waited = t - siegeStart(battle);
-        const auto storm = [&] { return startAssault(server, battle, t) ? t + 1 : giveUp(server, battle, t); };
+        const auto storm = [&] {
+            return startAssault(server.context(), battle, t) ? t + 1 : giveUp(server, battle, t);
+        };
         if (waited > GameDate::kStepsPerWeek && gathered > kWeekShare * required) {
             return storm();
         }
@@ -425,7 +427,7 @@ std::uint32_t DbTownBattle::siege(ServerData& server, TownBattle& battle, std::u
     return t + kGatherLook;
 }
 
-std::uint32_t DbTownBattle::siegeWait(ServerData&, TownBattle& battle, std::uint32_t t)
+std::uint32_t DbTownBattle::siegeWait(RuleContext&, TownBattle& battle, std::uint32_t t)
 {
     const Database::World* world = battle.town() != nullptr ? battle.town()->getWorld() : nullptr;
     bool held = world != nullptr && world->campaignStage() == kCampaignStageWaiting;
@@ -447,7 +449,7 @@ std::uint32_t DbTownBattle::siegeWait(ServerData&, TownBattle& battle, std::uint
     return t + delay(battle) + kTwoWeeks;
 }
 
-bool DbTownBattle::startAssault(ServerData& server, TownBattle& battle, std::uint32_t t)
+bool DbTownBattle::startAssault(RuleContext& context, TownBattle& battle, std::uint32_t t)
 {
     const Database::Town* town = campTown(battle);
     if (town == nullptr) {
@@ -458,7 +460,7 @@ bool DbTownBattle::startAssault(ServerData& server, TownBattle& battle, std::uin
     if (!ramRoad.valid()) {
         return false;
     }
-    const Shared::TownBattleData& rules = rulesOf(server);
+    const Shared::TownBattleData& rules = rulesOf(context);
     const Vector2 gate = campPoint(battle);
     std::vector<Vector2> way;
     if (!battlePath(*town, ram.position(), gate, way)) {
@@ -493,7 +495,7 @@ std::uint32_t DbTownBattle::assault(ServerData& server, TownBattle& battle, std:
 {
     std::uint32_t next = t + GameDate::kStepsPerDay;
     const std::uint32_t living = soldiersAct(server, battle, t, next);
-    towersFire(server, battle, t, next);
+    towersFire(server.context(), battle, t, next);
     if (ramHitPoints(battle) <= 0.0f) {
         ramDestroyed(server, battle, t);
         return t + 1;
@@ -506,17 +508,17 @@ std::uint32_t DbTownBattle::assault(ServerData& server, TownBattle& battle, std:
     if (!ram.pendingPoints().empty()) {
         const std::uint32_t arrival = ram.pendingPoints().front().step;
         if (t == arrival) {
-            fillSlotsNearRam(server, battle);
+            fillSlotsNearRam(server.context(), battle);
         }
         ram.advanceTo(t);
         return earliest(next, arrival);
     }
     if (ramNextAction(battle) <= t) {
-        const Shared::TownBattleTroop& troop = rulesOf(server).troops[Shared::TownBattleData::kRams];
+        const Shared::TownBattleTroop& troop = rulesOf(server.context()).troops[Shared::TownBattleData::kRams];
         const float gate = gateHitPoints(battle);
         if (troop.damage >= gate) {
             setGateHitPoints(battle, 0.0f);
-            breakIn(server, battle, t);
+            breakIn(server.context(), battle, t);
             return earliest(next, t + 1);
         }
         setGateHitPoints(battle, gate - troop.damage);
@@ -525,7 +527,7 @@ std::uint32_t DbTownBattle::assault(ServerData& server, TownBattle& battle, std:
     return earliest(next, ramNextAction(battle));
 }
 
-void DbTownBattle::breakIn(ServerData& server, TownBattle& battle, std::uint32_t t)
+void DbTownBattle::breakIn(RuleContext& context, TownBattle& battle, std::uint32_t t)
 {
     Database::Town* town = campTown(battle);
     if (town == nullptr) {
@@ -545,8 +547,8 @@ void DbTownBattle::breakIn(ServerData& server, TownBattle& battle, std::uint32_t
             continue;
         }
         std::vector<Vector2> route = routes[turn++ % 2];
-        const float dx = kRouteSpread * (0.5f - server.random().nextFloat());
-        const float dy = kRouteSpread * (0.5f - server.random().nextFloat());
+        const float dx = kRouteSpread * (0.5f - context.random().nextFloat());
+        const float dy = kRouteSpread * (0.5f - context.random().nextFloat());
         shiftInnerPoints(route, {dx, dy});
         std::vector<Vector2> way{soldier.position()};
         if (!roadPath(*town, roadPositionAt(*town, soldier.position()), gateRoad, way)) {
@@ -569,7 +571,7 @@ std::uint32_t DbTownBattle::inTown(ServerData& server, TownBattle& battle, std::
 {
     Database::Town* town = battle.town();
     std::uint32_t next = t + GameDate::kStepsPerDay;
-    towersFire(server, battle, t, next);
+    towersFire(server.context(), battle, t, next);
     bool moving = false;
     std::uint32_t living = 0;
     for (TownSoldier& soldier : battle.soldiers()) {
@@ -585,7 +587,7 @@ std::uint32_t DbTownBattle::inTown(ServerData& server, TownBattle& battle, std::
             for (TownSoldier& other : battle.soldiers()) {
                 setNextAction(other, 0);
             }
-            writeChronicle(server, town->getWorld(), kChronicleTaken, 0, town->region, town->index);
+            writeChronicle(server.context(), town->getWorld(), kChronicleTaken, 0, town->region, town->index);
             setPhase(battle, kWithdrawal);
             town->refreshBattleStatus();
             changeSovereignRatio(server, *town, kCaptureRatio);
@@ -617,7 +619,7 @@ std::uint32_t DbTownBattle::inTown(ServerData& server, TownBattle& battle, std::
 
 // ---- The withdrawal ----
 
-std::uint32_t DbTownBattle::withdraw(ServerData& server, TownBattle& battle, std::uint32_t t)
+std::uint32_t DbTownBattle::withdraw(RuleContext& context, TownBattle& battle, std::uint32_t t)
 {
     std::uint32_t next = t + GameDate::kStepsPerDay;
     bool moving = false;
@@ -633,9 +635,9 @@ std::uint32_t DbTownBattle::withdraw(ServerData& server, TownBattle& battle, std
             }
             if (static_cast<std::uint32_t>(action) <= t) {
                 if (action == 0) {
-                    setNextAction(soldier, t + kLeaveDelay + server.random().nextUInt32() % kLeaveSpread);
+                    setNextAction(soldier, t + kLeaveDelay + context.random().nextUInt32() % kLeaveSpread);
                 } else {
-                    leaveTown(server, battle, soldier, t);
+                    leaveTown(context, battle, soldier, t);
                     setNextAction(soldier, kNoAction);
                 }
             }
@@ -660,11 +662,11 @@ std::uint32_t DbTownBattle::withdraw(ServerData& server, TownBattle& battle, std
     return next;
 }
 
-void DbTownBattle::leaveTown(ServerData& server, TownBattle& battle, TownSoldier& soldier, std::uint32_t t)
+void DbTownBattle::leaveTown(RuleContext& context, TownBattle& battle, TownSoldier& soldier, std::uint32_t t)
 {
     const Database::Town* town = campTown(battle);
-    const float dx = kRouteSpread * (0.5f - server.random().nextFloat());
-    const float dy = kRouteSpread * (0.5f - server.random().nextFloat());
+    const float dx = kRouteSpread * (0.5f - context.random().nextFloat());
+    const float dy = kRouteSpread * (0.5f - context.random().nextFloat());
     std::vector<Vector2> way = town != nullptr ? wayTo(*town, soldier.position(), campRoad(battle), campPoint(battle))
                                                : std::vector<Vector2>{soldier.position(), campCentre(battle)};
     shiftInnerPoints(way, {dx, dy});
@@ -673,9 +675,9 @@ void DbTownBattle::leaveTown(ServerData& server, TownBattle& battle, TownSoldier
     setWalkerState(battle, soldier, kMovingInTown);
 }
 
-void DbTownBattle::remove(ServerData& server, Database::Town& town)
+void DbTownBattle::remove(RuleContext& context, Database::Town& town)
 {
-    queueAction(server, new Shared::DbActionTownBattleRemove(&town));
+    queueAction(context, new Shared::DbActionTownBattleRemove(&town));
 }
 
 // ---- Outcomes ----
@@ -683,14 +685,14 @@ void DbTownBattle::remove(ServerData& server, Database::Town& town)
 std::uint32_t DbTownBattle::giveUp(ServerData& server, TownBattle& battle, std::uint32_t t)
 {
     std::vector<Vector2> back;
-    if (approachPath(battle, columnDepth(rulesOf(server), battle.soldiers().size()), back)) {
+    if (approachPath(battle, columnDepth(rulesOf(server.context()), battle.soldiers().size()), back)) {
         timePath(battle.ram(), back, kColumnSpeed, t, Rounding::Nearest);
         ramPathChanged(battle);
     }
-    followRam(server, battle, kMarching);
+    followRam(server.context(), battle, kMarching);
     Database::Town* town = battle.town();
     if (town != nullptr) {
-        writeChronicle(server, town->getWorld(), kChronicleGivenUp, 0, town->region, town->index);
+        writeChronicle(server.context(), town->getWorld(), kChronicleGivenUp, 0, town->region, town->index);
         changeSovereignRatio(server, *town, kDefeatRatio);
     }
     if (phase(battle) <= kSiege) {
@@ -732,7 +734,7 @@ void DbTownBattle::ramDestroyed(ServerData& server, TownBattle& battle, std::uin
             continue;
         }
         std::vector<Vector2> way;
-        if (!retreatPath(server, *town, roads, soldier.position(), way)) {
+        if (!retreatPath(server.context(), *town, roads, soldier.position(), way)) {
             continue;
         }
         timePath(soldier, way, kTownSpeed, t);

@@ -47,13 +47,13 @@ bool travelling(const Database::Trek& trek)
 }
 
 // Steps from the trek's set-out to the attack.
-std::uint32_t attackDelay(ServerData& server, const Database::Trek& trek, float length)
+std::uint32_t attackDelay(RuleContext& context, const Database::Trek& trek, float length)
 {
-    const float perStep = trek.mover().speed() * server.rules().seaMapSpeedFactor();
+    const float perStep = trek.mover().speed() * context.rules().seaMapSpeedFactor();
     if (!(perStep > 0.0f)) {
         return kLeastDelay;
     }
-    const float part = server.random().nextFloat() * kPartSpread + kEarliestPart;
+    const float part = context.random().nextFloat() * kPartSpread + kEarliestPart;
     const float steps = part * length / perStep;
     // Compared before the conversion, so that a huge or undefined figure cannot reach it.
     if (!(steps < static_cast<float>(kLongestDelay - kLeastDelay))) {
@@ -79,9 +79,9 @@ void planTrekAttack(ServerData& server, Database::Trek& trek, std::uint8_t regio
     if (!(server.random().nextFloat() < sovereign->ratio() * kAttackChance)) {
         return;
     }
-    const std::uint32_t delay = attackDelay(server, trek, route->getLength());
+    const std::uint32_t delay = attackDelay(server.context(), trek, route->getLength());
     queueAction(server, new ServerActionEventWorldTrekAttackCreate(server, world, &trek,
-                                                                   stepsFromNow(server, delay), region));
+                                                                   stepsFromNow(server.context(), delay), region));
 }
 
 void runTrekAttack(ServerData& server, Database::World& world, Database::EventWorldTrekAttack& attack)

@@ -45,9 +45,9 @@ void removeTrekBattle(Database::TrekBattle& battle, ServerData& server)
     queueAction(server, new ServerActionDbUpdate<Shared::DbActionTrekBattleDestroy>(server, &battle));
 }
 
-void shakeTrekGuards(ServerData& server, Database::Trek& trek)
+void shakeTrekGuards(RuleContext& context, Database::Trek& trek)
 {
-    Core::MT19937& random = server.random();
+    Core::MT19937& random = context.random();
     const float spread = random.nextFloat();
     const float remainder = random.nextFloat();
     const float kept = remainder * kGuardRemainder +
@@ -56,7 +56,7 @@ void shakeTrekGuards(ServerData& server, Database::Trek& trek)
     trek.setGuardCount(static_cast<std::uint16_t>(kept));
 }
 
-void plunderTrek(Database::Trek& trek, ServerData& server, float attack)
+void plunderTrek(Database::Trek& trek, RuleContext& context, float attack)
 {
     const std::uint32_t carts = trek.cartCount();
     Database::GoodsContainer* cargo = trek.cargo();
@@ -74,7 +74,7 @@ void plunderTrek(Database::Trek& trek, ServerData& server, float attack)
         return;
     }
 
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     using Database::GoodsContainer;
     std::int64_t value = 0; // of the goods not yet gone through
     for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
@@ -88,7 +88,7 @@ void plunderTrek(Database::Trek& trek, ServerData& server, float attack)
         return;
     }
 
-    Core::MT19937& random = server.random();
+    Core::MT19937& random = context.random();
     for (std::uint32_t good = Database::kGoodCount; good-- > 0;) {
         const std::int64_t amount = cargo->amount(good);
         const std::int64_t unit = unitValue(rules, good);

@@ -1,7 +1,5 @@
 #include "server/Engine/ReceiveActionQueue.h"
 
-#include "server/Engine/ServerRequests.h"
-
 #include <map>
 
 namespace Server {
@@ -19,14 +17,14 @@ const RequestSender* senderOf(const ReceiveActionQueue::Action& action)
 
 ReceiveActionQueue::Action* ReceiveActionQueue::create(std::uint32_t number)
 {
-    Action* action = ServerRequests::create(number);
+    Action* action = m_requests.create(number);
     if (auto* request = dynamic_cast<ServerRequest*>(action)) {
         request->setSender(m_sender);
     }
     return action;
 }
 
-bool ReceiveActionQueue::peerMaySend(std::uint32_t number) const { return ServerRequests::peerMaySend(number); }
+bool ReceiveActionQueue::peerMaySend(std::uint32_t number) const { return m_requests.peerMaySend(number); }
 
 Shared::ActionStreamResult ReceiveActionQueue::receiveFromPeer(std::span<const std::uint8_t> stream,
                                                                Shared::Translation& translation, std::uint64_t guid)

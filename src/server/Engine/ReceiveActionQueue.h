@@ -1,14 +1,15 @@
 #pragma once
 // The requests the server received, in arrival order, until the next frame executes them. The
-// request classes come from the server's request table (ServerRequests.h): a number without a
-// class creates nothing (an own stream carrying it is a fatal report; a peer's stream is
-// refused). Every request read holds who sent its stream; the server executes the queue with its
-// rule context.
+// request classes come from the game's request table (server/Game/ServerRequests.h), which the
+// server hands to its queue (RequestTable, GameLayer.h): a number without a class creates nothing
+// (an own stream carrying it is a fatal report; a peer's stream is refused). Every request read
+// holds who sent its stream; the server executes the queue with its rule context.
 //
 // A peer's requests are bounded: a frame executes at most kPeerRequestsPerFrame of them and the
 // rest wait, in their order, for the next frames; a stream longer than kPeerStreamBytes, or one
 // that would leave more than kPeerWaitingLimit of the peer's requests queued, is refused whole.
 // The host's own client is not bounded.
+#include "server/Engine/GameLayer.h"
 #include "server/Engine/ServerRequest.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/ActionStreamResult.h"
@@ -29,6 +30,9 @@ public:
     static constexpr std::size_t kPeerRequestsPerFrame = 64;
     static constexpr std::size_t kPeerWaitingLimit = 1024;
     static constexpr std::size_t kPeerStreamBytes = 64 * 1024;
+
+    // The queue creates the requests of the table's classes.
+    explicit ReceiveActionQueue(const RequestTable& requests) : m_requests(requests) {}
 
     // The host's own client's stream, read as the server's own (a damaged one is a fatal report).
     void receiveFromHost(std::span<const std::uint8_t> stream, Shared::Translation& translation)
@@ -54,6 +58,7 @@ public:
 
 private:
     RequestSender m_sender; // of the stream being read
+    const RequestTable& m_requests;
 };
 
 } // namespace Server

@@ -1,7 +1,7 @@
 #include "server/Engine/RuleContext.h"
 
 #include "core/Report.h"
-#include "server/Engine/ServerData.h"
+#include "server/Engine/Simulation.h"
 
 namespace Server {
 
@@ -16,13 +16,15 @@ RuleContext& RuleContext::of(Shared::ActionContext& context)
 
 Database::World& RuleContext::world() const
 {
-    Database::World* world = m_server.simulation().world();
+    Database::World* world = m_simulation.world();
     if (world == nullptr) {
         CORE_ERROR(kContextErrorCode, "Server::RuleContext::world", "no world to apply the rule to");
     }
     return *world;
 }
 
-SendActionQueue& RuleContext::actions() const { return m_server.sendQueue(); }
+Database::World* RuleContext::currentWorld() const { return m_simulation.world(); }
+
+std::uint32_t RuleContext::currentStep() const { return m_simulation.currentStep(); }
 
 } // namespace Server

@@ -1,13 +1,17 @@
 #include "server/Engine/ServerActionDbUpdate.h"
 
-#include "server/Players/MessageActions.h"
 #include "shared/DbAction/World/DbActionWorldChronicle.h"
 
 namespace Server {
 
-std::uint32_t stepsFromNow(ServerData& server, std::uint32_t steps)
+std::uint32_t stepsFromNow(RuleContext& context, std::uint32_t steps)
 {
-    return server.simulation().currentStep() + steps;
+    return context.currentStep() + steps;
+}
+
+void queueAction(RuleContext& context, Shared::Sv2ClAction* action)
+{
+    context.actions().push(action);
 }
 
 void queueAction(ServerData& server, Shared::Sv2ClAction* action)
@@ -15,18 +19,7 @@ void queueAction(ServerData& server, Shared::Sv2ClAction* action)
     server.sendQueue().push(action);
 }
 
-void sendUserMessage(ServerData& server, Database::Trader* trader, std::uint8_t second, UserMessage kind,
-                     std::uint8_t first, std::int32_t value)
-{
-    queueAction(server, new ServerActionMessageUserMessage(trader, second, kind, first, value));
-}
-
-void sendVideo(ServerData& server, Database::Trader* trader, Video video, std::uint32_t parameter)
-{
-    queueAction(server, new ServerActionMessageVideo(trader, video, parameter));
-}
-
-void writeChronicle(ServerData& server, Database::World* world, std::uint8_t kind, std::uint32_t value,
+void writeChronicle(RuleContext& context, Database::World* world, std::uint8_t kind, std::uint32_t value,
                     std::uint16_t word, std::uint8_t byte)
 {
     if (world == nullptr) {
@@ -35,7 +28,7 @@ void writeChronicle(ServerData& server, Database::World* world, std::uint8_t kin
     // The shared line itself: it carries no server work.
     auto* line = new Shared::DbActionWorldChronicle(world);
     line->set(kind, value, word, byte);
-    server.sendQueue().push(line);
+    context.actions().push(line);
 }
 
 } // namespace Server

@@ -11,9 +11,9 @@
 //   4. direct record changes beyond the shared change             (plain record code; the
 //                                                                 change bits carry them)
 //   5. a user message or a video for the players                  sendUserMessage, sendVideo
+//                                                                 (Players/MessageActions.h)
 #include "server/Engine/EventQueue.h"
 #include "server/Engine/ServerData.h"
-#include "server/Players/UserMessages.h"
 #include "shared/DbAction/ActionBase.h"
 #include "shared/DbAction/Sv2ClActionType.h"
 
@@ -155,7 +155,7 @@ private:
 // ---- Helpers for the server's additions ----
 
 // The step that lies `steps` after the world's current step (counted from 0 without a world).
-std::uint32_t stepsFromNow(ServerData& server, std::uint32_t steps);
+std::uint32_t stepsFromNow(RuleContext& context, std::uint32_t steps);
 
 // Makes the event E due `steps` after the world's current step and hands it to the server's event
 // queue, which owns it from here. E takes its due step as the last constructor argument when it
@@ -164,7 +164,7 @@ std::uint32_t stepsFromNow(ServerData& server, std::uint32_t steps);
 template <class E, class... Args>
 E& insertEventIn(ServerData& server, std::uint32_t steps, Args&&... args)
 {
-    const std::uint32_t due = stepsFromNow(server, steps);
+    const std::uint32_t due = stepsFromNow(server.context(), steps);
     std::unique_ptr<E> event;
     if constexpr (std::is_constructible_v<E, Args..., std::uint32_t>) {
         event = std::make_unique<E>(std::forward<Args>(args)..., due);
@@ -177,18 +177,15 @@ E& insertEventIn(ServerData& server, std::uint32_t steps, Args&&... args)
     return inserted;
 }
 
-// Queues a follow-up send action on the server's send queue, which takes over the caller's
+// Queues a follow-up send action on the rule context's send queue, which takes over the caller's
 // reference; an action that applies at once is applied before this returns.
+void queueAction(RuleContext& context, Shared::Sv2ClAction* action);
+// The same on the server's send queue.
 void queueAction(ServerData& server, Shared::Sv2ClAction* action);
 
-// A user message to the trader's player (the argument order is the message action's).
-void sendUserMessage(ServerData& server, Database::Trader* trader, std::uint8_t second, UserMessage kind,
-                     std::uint8_t first, std::int32_t value);
-// A video for the trader's player; without a trader, for every player.
-void sendVideo(ServerData& server, Database::Trader* trader, Video video, std::uint32_t parameter);
 // A line of the world's chronicle, dated today; in the chronicle the moment it is queued, so the
 // next line looks at it. Nothing without a world.
-void writeChronicle(ServerData& server, Database::World* world, std::uint8_t kind, std::uint32_t value,
+void writeChronicle(RuleContext& context, Database::World* world, std::uint8_t kind, std::uint32_t value,
                     std::uint16_t word, std::uint8_t byte);
 
 } // namespace Server

@@ -6,12 +6,9 @@
 #include "database/World/GameDate.h"
 #include "server/Engine/SyncSet.h"
 #include "server/Engine/SystemActions.h"
-#include "server/Missions/MissionManager.h"
-#include "server/World/EventRules.h"
-#include "server/World/ServerSeaMap.h"
-#include "server/World/WorldInfoUpdate.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionWriter.h"
+#include "shared/Map/SeaMap.h"
 #include "shared/Sync/SyncFields.h"
 #include "shared/Sync/SyncSections.h"
 #include "shared/Sync/Translation.h"
@@ -53,17 +50,26 @@ void clearPendingChanges(Shared::Translation& translation)
 } // namespace
 
 ServerData::ServerData(const Shared::DataMgr& rules)
-    : m_rules(rules), m_seaMap(std::make_unique<ServerSeaMap>(rules)),
-      m_context(*this, m_seaMap.get(), &m_translation, rules, m_random),
-      m_missions(std::make_unique<MissionManager>()), m_simulation(rules)
+    : m_rules(rules), m_game(makeGameLayer(*this)),
+      m_context(*this, &m_game->actionSeaMap(), &m_translation, rules, m_random), m_simulation(rules)
 {
     m_simulation.setServer(this);
+}
+
+ServerData& ServerData::of(Shared::ActionContext& context)
+{
+    auto* own = dynamic_cast<Context*>(&context);
+    if (own == nullptr) {
+        CORE_ERROR(Shared::ActionContext::kContextErrorCode, "Server::ServerData::of",
+                   "a request executed outside the server");
+    }
+    return own->server();
 }
 
 void ServerData::setNavMap(const Shared::NavMap* navMap)
 {
     m_context.setNavMap(navMap);
-    m_seaMap->setNavMap(navMap);
+    m_game->actionSeaMap().setNavMap(navMap);
 }
 
 ServerData::~ServerData()
@@ -86,14 +92,11 @@ void ServerData::initialize(const Shared::TimeInfo& time)
     m_frameTime = time;
     m_simulation.setServer(this);
     m_simulation.reset(time.ticks);
-    m_seaMap->initialize(*this, nullptr);
+    m_game->indexWorld(nullptr);
     m_events.setServer(this);
     m_send.setOwner(this);
     m_clients.createSyncSet();
-    if (m_missions->server() == nullptr) {
-        m_missions->setServer(this);
-        m_missions->registerScripts();
-    }
+    m_game->attachMissions();
     m_translation.clear();
     m_replies.clear();
     if (Core::FsRoot* files = Core::FsRoot::instance(); files != nullptr && files->root() != nullptr) {
@@ -113,7 +116,7 @@ void ServerData::shutdown()
     m_replies.clear();
     m_clients.clear();
     clearGame();
-    m_missions->clear();
+    m_game->clearMissions();
     if (m_webDirectory) {
         if (Core::FsNode* parent = m_webDirectory->parent()) {
             Core::FsNode::removeChild(parent, m_webDirectory.get());
@@ -126,11 +129,11 @@ void ServerData::shutdown()
 void ServerData::clearGame()
 {
     m_messages->dispatchAll();
-    m_missions->stopAll();
+    m_game->stopMissions();
     m_events.clear();
     m_events.setServer(nullptr);
     m_realtime.clear();
-    m_seaMap->clear();
+    m_game->clearSeaMap();
     m_placedDecorations.clear();
     m_simulation.dropWorld();
     m_translation.clear();
@@ -168,7 +171,7 @@ void ServerData::startNewGame(const Shared::NewGameSettings& settings, std::uint
     m_simulation.reset(m_frameTime.ticks);
     m_startStep = startStepOf(m_rules);
     m_simulation.createWorld(m_startStep - m_rules.gameRules.preSteps, settings);
-    m_seaMap->initialize(*this, m_simulation.world());
+    m_game->indexWorld(m_simulation.world());
     m_events.setServer(this);
     Shared::registerWebPages(m_webDirectory.get(), m_simulation.world());
 }
@@ -192,7 +195,7 @@ void ServerData::finishPreSimulation()
     m_send.push(new ServerActionSyncWorld(world));
     m_send.push(new ServerActionSystemSpeed(*this, m_simulation.timer().speedIndex()));
     m_send.push(new ServerActionSystemPause(kSystemPause, *this, false));
-    RtEventWorldInfoUpdate::schedule(*this);
+    m_game->worldShown();
 }
 
 void ServerData::loadGame(const std::uint8_t* bytes, std::int32_t count)
@@ -210,17 +213,15 @@ void ServerData::loadGame(const std::uint8_t* bytes, std::int32_t count)
     }
     // The saved step had run every event due at it: the world's daily tasks of its day, rebuilt at
     // the day's start, and its statistics, rebuilt at the day's last step, are done already.
-    const std::uint32_t now = m_simulation.currentStep();
-    m_events.postpone(kWorldDailyTasks, now, GameDate::kStepsPerDay);
-    m_events.postpone(kWorldStatistics, now, GameDate::kStepsPerDay);
-    m_seaMap->initialize(*this, m_simulation.world());
+    m_game->worldLoaded(m_simulation.currentStep());
+    m_game->indexWorld(m_simulation.world());
     m_events.setServer(this);
     m_random.seed(static_cast<std::uint32_t>(m_simulation.timer().last()));
     Shared::registerWebPages(m_webDirectory.get(), m_simulation.world());
     m_send.push(new ServerActionSyncWorld(m_simulation.world()));
     m_send.push(new ServerActionSystemSpeed(*this, m_simulation.timer().speedIndex()));
     m_send.push(new ServerActionSystemPause(kSystemPause, *this, false));
-    RtEventWorldInfoUpdate::schedule(*this);
+    m_game->worldShown();
 }
 
 void ServerData::update(const Shared::TimeInfo& time, std::vector<std::uint8_t>& stream)
@@ -239,7 +240,7 @@ void ServerData::update(const Shared::TimeInfo& time, std::vector<std::uint8_t>&
             timer.takeStep();
             m_simulation.step();
             m_messages->dispatchAll();
-            m_missions->update();
+            m_game->updateMissions();
             while (!m_send.empty()) {
                 m_send.flush(stream);
             }

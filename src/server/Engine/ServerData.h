@@ -9,6 +9,7 @@
 #include "database/TownMap/DecoObject.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/EventQueue.h"
+#include "server/Engine/GameLayer.h"
 #include "server/Engine/ReceiveActionQueue.h"
 #include "server/Engine/RuleContext.h"
 #include "server/Engine/SendActionQueue.h"
@@ -57,6 +58,10 @@ public:
 
     // The rule tables serve the server as long as it lives.
     explicit ServerData(const Shared::DataMgr& rules);
+    // The server whose context a request's execute receives: a request starts from the bare
+    // action context and takes its server from it here (every rule below it is handed the server
+    // or its rule context); another side's context is a fatal report.
+    static ServerData& of(Shared::ActionContext& context);
     ~ServerData();
     ServerData(const ServerData&) = delete;
     ServerData& operator=(const ServerData&) = delete;
@@ -114,10 +119,12 @@ public:
     Simulation& simulation() { return m_simulation; }
     const Simulation& simulation() const { return m_simulation; }
     ClientList& clients() { return m_clients; }
-    ServerSeaMap& seaMap() { return *m_seaMap; }
+    ServerSeaMap& seaMap() { return m_game->seaMap(); }
     Shared::RtEventList<ServerData>& realtimeEvents() { return m_realtime; }
     Core::MessageQueue& messages() { return *m_messages; }
-    MissionManager& missions() { return *m_missions; }
+    MissionManager& missions() { return m_game->missions(); }
+    // The game above the engine: the domains' rules the engine calls on (GameLayer.h).
+    GameLayer& game() { return *m_game; }
 
     // An action for one client only (a saved game), by its slot.
     struct Reply {
@@ -148,16 +155,30 @@ private:
     std::uint32_t m_pauseReasons = kSystemPause;
     bool m_preSimulating = false;
     bool m_initialised = false;
-    std::unique_ptr<ServerSeaMap> m_seaMap;
+    // Holds the sea map and the missions; made first, it goes last.
+    std::unique_ptr<GameLayer> m_game;
     EventQueue m_events;
     Shared::Translation m_translation;
     Core::MT19937 m_random{Core::MT19937::kDefaultSeed};
-    RuleContext m_context;
+    // The server's rule context; it knows its server for ServerData::of alone. It is bound to the
+    // simulation and the send queue before they are built and reads them only later.
+    class Context final : public RuleContext {
+    public:
+        Context(ServerData& server, Shared::SeaMap* seaMap, Shared::Translation* translation,
+                const Shared::DataMgr& rules, Core::MT19937& random)
+            : RuleContext(server.m_simulation, server.m_send, seaMap, translation, rules, random), m_server(server)
+        {
+        }
+        ServerData& server() const { return m_server; }
+
+    private:
+        ServerData& m_server;
+    };
+    Context m_context;
     SendActionQueue m_send{m_context, m_translation};
-    ReceiveActionQueue m_receive;
+    ReceiveActionQueue m_receive{m_game->requests()};
     ClientList m_clients{*this};
     Shared::RtEventList<ServerData> m_realtime{*this};
-    std::unique_ptr<MissionManager> m_missions;
     std::vector<Reply> m_replies;
     std::vector<PlacedDecoration> m_placedDecorations;
     Core::FsNode::Link m_webDirectory;

@@ -1,22 +1,20 @@
 #include "server/Engine/ServerRequest.h"
 
 #include "server/Engine/ClientList.h"
-#include "server/Engine/RuleContext.h"
-#include "server/Engine/ServerData.h"
 
 namespace Server {
 
-std::uint8_t ServerRequest::senderSlot(const RuleContext& context) const
+std::uint8_t ServerRequest::senderSlot(const ClientList& clients) const
 {
     if (m_sender.isHost()) {
         return kHostSlot;
     }
-    return context.server().clients().slotOf(*m_sender.peer);
+    return clients.slotOf(*m_sender.peer);
 }
 
-Database::Trader* ServerRequest::senderTrader(const RuleContext& context) const
+Database::Trader* ServerRequest::senderTrader(const ClientList& clients) const
 {
-    const ClientRecord* client = context.server().clients().at(senderSlot(context));
+    const ClientRecord* client = clients.at(senderSlot(clients));
     return client != nullptr ? client->trader.get() : nullptr;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A client's request as the server reads it: the request classes hold who sent the stream they
-// came in and act on the server's rule context their execute receives (RuleContext::of). The
-// host's own client sends from slot 0; a peer is known by the GUID of its transport, which no
-// field of its stream can change.
+// came in and act on the server whose context their execute receives (ServerData::of), handing
+// its rule context to the rules that need no more. The host's own client sends from slot 0; a
+// peer is known by the GUID of its transport, which no field of its stream can change.
 #include "core/RefPtr.h"
 #include "shared/DbAction/ActionBase.h"
 #include "shared/DbAction/Cl2SvActionType.h"
@@ -18,6 +18,7 @@ class Trader;
 
 namespace Server {
 
+class ClientList;
 class RuleContext;
 class ServerData;
 
@@ -38,36 +39,36 @@ public:
     void setSender(const RequestSender& sender) { m_sender = sender; }
     const RequestSender& sender() const { return m_sender; }
 
-    // The slot the sender's client holds on the server of the context: the host's is 0; a
-    // peer's is the one holding its GUID, 255 when it holds none.
-    std::uint8_t senderSlot(const RuleContext& context) const;
+    // The slot the sender's client holds among the server's clients: the host's is 0; a peer's is
+    // the one holding its GUID, 255 when it holds none.
+    std::uint8_t senderSlot(const ClientList& clients) const;
     // The slot a request acts for: the host's own client's requests name it themselves; a peer
     // acts for its own slot whatever slot its request names.
-    std::uint8_t actingSlot(const RuleContext& context, std::uint8_t named) const
+    std::uint8_t actingSlot(const ClientList& clients, std::uint8_t named) const
     {
-        return m_sender.isHost() ? named : senderSlot(context);
+        return m_sender.isHost() ? named : senderSlot(clients);
     }
     // Whether the sender holds the host's slot, which the requests about the game as a whole need.
-    bool fromHostSlot(const RuleContext& context) const { return senderSlot(context) == kHostSlot; }
+    bool fromHostSlot(const ClientList& clients) const { return senderSlot(clients) == kHostSlot; }
     // The trader the sender's client plays; none for a sender without a slot or a linked trader.
-    Database::Trader* senderTrader(const RuleContext& context) const;
+    Database::Trader* senderTrader(const ClientList& clients) const;
     // Whether a record with this owner is the sender's: its owner is the trader the sender's
     // client plays (no trader, no record of his). Every record a request changes is checked here.
-    bool sendersOwn(const RuleContext& context, const Database::Trader* owner) const
+    bool sendersOwn(const ClientList& clients, const Database::Trader* owner) const
     {
-        const Database::Trader* sender = senderTrader(context);
+        const Database::Trader* sender = senderTrader(clients);
         return sender != nullptr && owner == sender;
     }
     // The named trader when he is the one the sender's client plays; none otherwise.
-    Database::Trader* sendersTrader(const RuleContext& context, const Core::RefPtr<Database::Trader>& named) const
+    Database::Trader* sendersTrader(const ClientList& clients, const Core::RefPtr<Database::Trader>& named) const
     {
-        return named && sendersOwn(context, named.get()) ? named.get() : nullptr;
+        return named && sendersOwn(clients, named.get()) ? named.get() : nullptr;
     }
     // The named record (a convoy, a cart train) when it is the sender's; none otherwise.
     template <class Record>
-    Record* sendersRecord(const RuleContext& context, const Core::RefPtr<Record>& record) const
+    Record* sendersRecord(const ClientList& clients, const Core::RefPtr<Record>& record) const
     {
-        return record && sendersOwn(context, record->owner()) ? record.get() : nullptr;
+        return record && sendersOwn(clients, record->owner()) ? record.get() : nullptr;
     }
 
 protected:

@@ -1,7 +1,6 @@
 #pragma once
 // The world as the server runs it: the step timer that turns real time into owed steps, the
 // world record, the real time played, and the cursor of the world's dated history.
-#include "core/RefPtr.h"
 #include "database/World/World.h"
 #include "database/World/WorldOwner.h"
 #include "shared/NewGameSettings.h"
@@ -22,7 +21,7 @@ class ServerData;
 
 class Simulation {
 public:
-    // Makes the world of a new game at a step.
+    // Makes the world of a new game at a step; none set, the game layer makes it by the rules.
     using WorldCreator =
         std::function<Database::WorldOwner(ServerData&, std::uint32_t step, const Shared::NewGameSettings&)>;
 
@@ -85,16 +84,5 @@ private:
     std::int32_t m_chronicleIndex = -1;
     std::int32_t m_chronicleRunning = -1;
 };
-
-namespace DbAccess {
-
-// The world of a new game, made by the rules of a new world.
-Core::RefPtr<Database::World> createWorld(ServerData& server, std::uint32_t step, const Shared::NewGameSettings& settings);
-// One row of the world's history: its line in the chronicle and its action on the towns.
-void runChronicleEntry(ServerData& server, std::int32_t row);
-// The action of a history row on one town.
-void applyChronicleAction(std::int32_t row, ServerData& server, Database::Town& town);
-
-} // namespace DbAccess
 
 } // namespace Server

@@ -44,12 +44,12 @@ void teach(Database::Captain& captain, CaptainSkill skill, float lesson)
 
 // The least used names of the town's region, counted in the world's name use; without a world
 // (or for a region without names) only the region is named.
-Database::ByteTriple pickCaptainName(ServerData& server, const Database::Town& town)
+Database::ByteTriple pickCaptainName(RuleContext& context, const Database::Town& town)
 {
     Database::NameBytes name;
     name.region = static_cast<std::uint8_t>(town.region & 7u);
     if (Database::World* world = town.getWorld()) {
-        pickPersonName(world->nameUsage(), server.random(), name, town.region);
+        pickPersonName(world->nameUsage(), context.random(), name, town.region);
     }
     return Database::ByteTriple{{name.firstName, name.familyName, name.region}};
 }
@@ -68,7 +68,7 @@ void rollCaptainSkills(Core::MT19937& random, Shared::DbActionCreateCaptain::Ski
 ServerActionDbUpdate<Shared::DbActionCreateCaptain>* createCaptain(ServerData& server, Database::Town& town,
                                                                    const Shared::DbActionCreateCaptain::Skills& skills)
 {
-    const Database::ByteTriple name = pickCaptainName(server, town);
+    const Database::ByteTriple name = pickCaptainName(server.context(), town);
     return new ServerActionDbUpdate<Shared::DbActionCreateCaptain>(server, &town, name, skills);
 }
 

@@ -88,11 +88,11 @@ void returnSailors(Database::Town& town, std::uint32_t sailors)
 
 void ServerActionPlayerBuildCart::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
     Database::Trader* trader = m_payload.trader.get();
     Database::Town* town = m_payload.town.get();
-    if (town == nullptr || !sendersOwn(context, trader)) {
+    if (town == nullptr || !sendersOwn(s.clients(), trader)) {
         return;
     }
     // Priced before the order takes the town's materials off the market.
@@ -100,18 +100,17 @@ void ServerActionPlayerBuildCart::execute(Shared::ActionContext& received)
     if (trader->money() < price || !DbAccess::orderCart(s.rules(), *town)) {
         return;
     }
-    DbAccess::changeMoney(*trader, kPayment, s, asMoney(-std::int64_t{price}), true);
+    DbAccess::changeMoney(*trader, kPayment, context, asMoney(-std::int64_t{price}), true);
 }
 
 // ---- Cancel a cart ----
 
-void cancelCart(RuleContext& context, const ServerRequest& request, Database::Trader* trader, Database::Town* town,
+void cancelCart(ServerData& s, const ServerRequest& request, Database::Trader* trader, Database::Town* town,
                 bool current)
 {
-    if (town == nullptr || !request.sendersOwn(context, trader) || town->cartOrders.carts == 0) {
+    if (town == nullptr || !request.sendersOwn(s.clients(), trader) || town->cartOrders.carts == 0) {
         return;
     }
-    ServerData& s = context.server();
     const Shared::DataMgr& rules = s.rules();
     town->setCarts(static_cast<std::uint16_t>(town->cartOrders.carts - 1));
     std::int32_t refund = 0;
@@ -124,21 +123,21 @@ void cancelCart(RuleContext& context, const ServerRequest& request, Database::Tr
     } else {
         refund = Shared::DbAccess::cartBuildCost(rules, *town);
     }
-    DbAccess::changeMoney(*trader, kPayment, s, refund, true);
+    DbAccess::changeMoney(*trader, kPayment, s.context(), refund, true);
 }
 
 // ---- Take a cart apart ----
 
 void ServerActionPlayerDisassembleCart::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
     Database::Trader* trader = m_payload.trader.get();
-    if (!sendersOwn(context, trader)) {
+    if (!sendersOwn(s.clients(), trader)) {
         return;
     }
     // A train named is the trader's own, or nothing is taken apart.
-    Database::Trek* train = sendersRecord(context, m_payload.train);
+    Database::Trek* train = sendersRecord(s.clients(), m_payload.train);
     if (m_payload.train && train == nullptr) {
         return;
     }
@@ -163,18 +162,17 @@ void ServerActionPlayerDisassembleCart::execute(Shared::ActionContext& received)
     } else {
         setCarts(s, *train, static_cast<std::uint16_t>(carts - 1));
     }
-    DbAccess::changeMoney(*trader, kPayment, s, cartWorkersPrice(s.rules()), true);
+    DbAccess::changeMoney(*trader, kPayment, context, cartWorkersPrice(s.rules()), true);
 }
 
 // ---- Form a cart train ----
 
 void ServerActionCl2SvTrekCreate::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Database::Trader* trader = m_payload.trader.get();
     Database::Town* town = m_payload.town.get();
-    if (town == nullptr || !sendersOwn(context, trader) || !trader->playerData) {
+    if (town == nullptr || !sendersOwn(s.clients(), trader) || !trader->playerData) {
         return;
     }
     Database::PlayerData& player = *trader->playerData;
@@ -201,11 +199,10 @@ void ServerActionCl2SvTrekCreate::execute(Shared::ActionContext& received)
 
 void ServerActionCl2SvTrekChangeCarts::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Database::Trader* trader = m_payload.trader.get();
-    Database::Trek* train = sendersRecord(context, m_payload.train);
-    if (!sendersOwn(context, trader) || !trader->playerData || train == nullptr ||
+    Database::Trek* train = sendersRecord(s.clients(), m_payload.train);
+    if (!sendersOwn(s.clients(), trader) || !trader->playerData || train == nullptr ||
         train->mode() != kPlayerTrain) {
         return;
     }
@@ -246,11 +243,10 @@ void ServerActionCl2SvTrekChangeCarts::execute(Shared::ActionContext& received)
 
 void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Database::Trader* trader = m_payload.trader.get();
-    Database::Trek* train = sendersRecord(context, m_payload.train);
-    if (!sendersOwn(context, trader) || train == nullptr) {
+    Database::Trek* train = sendersRecord(s.clients(), m_payload.train);
+    if (!sendersOwn(s.clients(), trader) || train == nullptr) {
         return;
     }
     Database::Town* town = train->location();
@@ -286,12 +282,11 @@ void ServerActionCl2SvTrekChangeGuards::execute(Shared::ActionContext& received)
 
 void ServerActionCl2SvTrekSend::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Database::Trader* trader = m_payload.trader.get();
-    Database::Trek* train = sendersRecord(context, m_payload.train);
+    Database::Trek* train = sendersRecord(s.clients(), m_payload.train);
     Database::Town* target = m_payload.town.get();
-    if (target == nullptr || !sendersOwn(context, trader) || train == nullptr || train->mode() != kPlayerTrain) {
+    if (target == nullptr || !sendersOwn(s.clients(), trader) || train == nullptr || train->mode() != kPlayerTrain) {
         return;
     }
     const Shared::LandRouteGraph& graph = s.seaMap().landRoutes();
@@ -320,9 +315,8 @@ void ServerActionCl2SvTrekSend::execute(Shared::ActionContext& received)
 
 void ServerActionCl2SvTrekRename::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Database::Trek* train = sendersRecord(context, m_payload.train);
+    ServerData& s = ServerData::of(received);
+    Database::Trek* train = sendersRecord(s.clients(), m_payload.train);
     if (train == nullptr || !train->owner()->playerData) {
         return;
     }

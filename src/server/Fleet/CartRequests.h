@@ -5,7 +5,7 @@
 //
 // Who may ask: the trader a request names must be the sender's trader, and the cart train it
 // names the sender's own; a request naming anything else does nothing.
-#include "server/Engine/RuleContext.h"
+#include "server/Engine/ServerData.h"
 #include "server/Engine/ServerRequest.h"
 #include "shared/Request/CartRequests.h"
 
@@ -24,7 +24,7 @@ public:
 
 // One cart fewer in the town's order, and the trader's refund; `current` cancels the cart being
 // built. Nothing for a trader not the sender's or an empty order.
-void cancelCart(RuleContext& context, const ServerRequest& request, Database::Trader* trader, Database::Town* town,
+void cancelCart(ServerData& server, const ServerRequest& request, Database::Trader* trader, Database::Town* town,
                 bool current);
 
 // One cart fewer in the town's order. Read under its first number the request cancels the cart
@@ -46,7 +46,7 @@ public:
 
     void execute(Shared::ActionContext& received) override
     {
-        cancelCart(RuleContext::of(received), *this, this->m_payload.trader.get(), this->m_payload.town.get(),
+        cancelCart(ServerData::of(received), *this, this->m_payload.trader.get(), this->m_payload.town.get(),
                    cancelsCurrent());
     }
 };

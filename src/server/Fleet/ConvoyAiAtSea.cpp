@@ -108,7 +108,7 @@ std::int64_t squaredDistance(SeaMapCell a, SeaMapCell b)
     return dx * dx + dy * dy;
 }
 
-bool inRiverArea(ServerData& server, SeaMapCell cell) { return server.context().navMap().isInRedirectArea(cell); }
+bool inRiverArea(RuleContext& context, SeaMapCell cell) { return context.navMap().isInRedirectArea(cell); }
 
 // Where the convoy is bound: the last point of its route, or its cell without a route. None for
 // a route of a single point.
@@ -172,7 +172,7 @@ SeaMapCell clampedCell(const Shared::NavMap& navMap, double x, double y)
 float cellLength(float dx, float dy) { return std::sqrt(dx * dx + dy * dy); }
 
 // The town at the cell, the first of the world's list there.
-Database::Town* townAt(ServerData& server, SeaMapCell cell) { return firstTownAt(server.simulation().world(), cell); }
+Database::Town* townAt(RuleContext& context, SeaMapCell cell) { return firstTownAt(context.currentWorld(), cell); }
 
 } // namespace
 
@@ -274,7 +274,7 @@ std::int32_t pursueConvoy(ServerData& server, Convoy& convoy)
     }
     Convoy* followed = convoy.followTarget();
     const bool reachable = followed != nullptr && onMap(*followed) &&
-                           (!barredFromRivers(convoy) || !inRiverArea(server, followed->mover().cell()));
+                           (!barredFromRivers(convoy) || !inRiverArea(server.context(), followed->mover().cell()));
     if (!reachable) {
         if (ownedByPlayer(convoy)) {
             endOrder(convoy);
@@ -312,7 +312,7 @@ std::int32_t pursueConvoy(ServerData& server, Convoy& convoy)
     const std::int64_t sight = server.rules().seaMapMovement.rangeOfVision2;
     if (distance > sight * sight && target.owner() != convoy.owner()) {
         if (!underWay(convoy)) {
-            if (!friendNear(server, target, *convoy.owner())) {
+            if (!friendNear(server.context(), target, *convoy.owner())) {
                 // Out of sight of the owner's every convoy: the trail is lost.
                 clearFollow(server, convoy);
                 if (ownedByPlayer(convoy)) {
@@ -365,12 +365,12 @@ bool canAttack(const Convoy& attacker, const Convoy& defender)
     }
 }
 
-bool friendNear(ServerData& server, const Convoy& convoy, const Trader& trader)
+bool friendNear(RuleContext& context, const Convoy& convoy, const Trader& trader)
 {
     if (!onMap(convoy)) {
         return false;
     }
-    const std::int64_t sight = server.rules().seaMapMovement.rangeOfVision2;
+    const std::int64_t sight = context.rules().seaMapMovement.rangeOfVision2;
     const SeaMapCell here = convoy.mover().cell();
     return std::any_of(trader.convoys.begin(), trader.convoys.end(), [&](const auto& own) {
         return own && squaredDistance(here, own->mover().cell()) < sight * sight;
@@ -435,7 +435,7 @@ bool patrolScan(Convoy& convoy, ServerData& server)
         }
         const bool isPrey =
             piracy ? isComputerKind(owner->kind) && prey->state() <= kOrderTradingB : isPirateKind(owner->kind);
-        return isPrey && followIfApproaching(convoy, server, *prey);
+        return isPrey && followIfApproaching(convoy, server.context(), *prey);
     };
     // Along next the columns fall, along prev they rise.
     const std::int64_t x = here.x;
@@ -454,7 +454,7 @@ bool patrolScan(Convoy& convoy, ServerData& server)
     return false;
 }
 
-bool followIfApproaching(Convoy& escort, ServerData& server, Convoy& other)
+bool followIfApproaching(Convoy& escort, RuleContext& context, Convoy& other)
 {
     if (underWay(other)) {
         const SeaMapCell at = other.mover().cell();
@@ -468,7 +468,7 @@ bool followIfApproaching(Convoy& escort, ServerData& server, Convoy& other)
         }
     }
     // The shared change alone: the escort keeps its escort order while it chases.
-    server.sendQueue().push(new Shared::DbActionFollowConvoy(&escort, &other));
+    context.actions().push(new Shared::DbActionFollowConvoy(&escort, &other));
     return true;
 }
 
@@ -534,7 +534,8 @@ std::int32_t repairAtSea(ServerData& server, Convoy& convoy)
     }
     convoy.setMode(kActivityUnderOrder);
     const SeaMapCell destination = convoy.targetCell();
-    queueAction(server, new ServerActionConvoyMove(server, &convoy, townAt(server, destination), destination));
+    queueAction(server,
+                new ServerActionConvoyMove(server, &convoy, townAt(server.context(), destination), destination));
     if (ownedByPlayer(convoy)) {
         if (SyncSet* set = server.clients().syncSet()) {
             set->addConvoy(&convoy);

@@ -17,6 +17,7 @@ class NavMap;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -30,7 +31,7 @@ std::uint32_t escortStep(Database::Convoy& convoy, ServerData& server);
 bool patrolScan(Database::Convoy& convoy, ServerData& server);
 // The escort takes up the chase of the other convoy unless that one sails away from it. True
 // when the chase was ordered.
-bool followIfApproaching(Database::Convoy& escort, ServerData& server, Database::Convoy& other);
+bool followIfApproaching(Database::Convoy& escort, RuleContext& context, Database::Convoy& other);
 // The escort closes in on the convoy it follows, and falls upon it once alongside; the steps
 // until it looks again.
 std::uint8_t chaseFollowedConvoy(ServerData& server, Database::Convoy& convoy);
@@ -43,7 +44,7 @@ void moveConvoyToCell(ServerData& server, Database::Convoy& convoy, Database::Se
 bool canAttack(const Database::Convoy& attacker, const Database::Convoy& defender);
 // Whether a convoy of the trader lies within pursuit sight of the convoy (false when the convoy
 // is not on the map).
-bool friendNear(ServerData& server, const Database::Convoy& convoy, const Database::Trader& trader);
+bool friendNear(RuleContext& context, const Database::Convoy& convoy, const Database::Trader& trader);
 
 // Where a pursuer sets its course for a followed convoy under way, and the steps until it looks
 // again.

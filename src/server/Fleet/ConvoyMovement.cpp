@@ -20,6 +20,7 @@
 #include "server/Fleet/CaptainRules.h"
 #include "server/Fleet/ConvoyOrders.h"
 #include "server/Fleet/ConvoySendActions.h"
+#include "server/Players/MessageActions.h"
 #include "server/Trade/TradeRoutes.h"
 #include "server/World/AiEvents.h"
 #include "server/World/EventRules.h"
@@ -313,7 +314,7 @@ void arriveAtHostileTown(ServerData& server, Database::Convoy& convoy, Database:
     switch (convoy.state()) {
     case kOrderNone:
         if (frozen(town) && ownedByPlayer(convoy)) {
-            sendUserMessage(server, convoy.owner(), 0, UserMessage::HarbourFrozen, town.index, 0);
+            sendUserMessage(server.context(), convoy.owner(), 0, UserMessage::HarbourFrozen, town.index, 0);
         }
         return;
     case kOrderTradingA:
@@ -587,7 +588,7 @@ void evadeStorm(ServerData& server, Database::Convoy& convoy)
     if (!mover.isLinked() || mover.route() == nullptr) {
         return;
     }
-    const Database::Storm* storm = findStormAt(server, mover.cell().x, mover.cell().y);
+    const Database::Storm* storm = findStormAt(server.context(), mover.cell().x, mover.cell().y);
     if (storm == nullptr) {
         return;
     }
@@ -667,7 +668,7 @@ void arriveAtMapEdge(ServerSeaMap& seaMap, Database::Convoy& convoy)
                 queueAction(*server, new ServerActionConvoyMove(*server, &convoy, home, home->mapNode.cell()));
             }
             if (owner->kind == Database::Trader::kHumanPlayer) {
-                sendUserMessage(*server, owner, 0, UserMessage::ExpeditionReturned, 0,
+                sendUserMessage(server->context(), owner, 0, UserMessage::ExpeditionReturned, 0,
                                 static_cast<std::int32_t>(convoy.id()));
             }
         }

@@ -121,9 +121,9 @@ std::uint32_t placeSailors(const Database::Convoy& convoy, std::uint32_t sailors
 
 void ServerActionPlayerSendConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    Database::Convoy* convoy = sendersRecord(s.clients(), m_payload.convoy);
     if (convoy == nullptr) {
         return;
     }
@@ -135,7 +135,7 @@ void ServerActionPlayerSendConvoy::execute(Shared::ActionContext& received)
     } else if (m_payload.targetId != 0) {
         cell = convoy->mover().cell();
     }
-    if (const Shared::NavMap& nav = s.context().navMap(); !nav.isWaterCell(cell.x, cell.y)) {
+    if (const Shared::NavMap& nav = context.navMap(); !nav.isWaterCell(cell.x, cell.y)) {
         nav.findNearestWater(cell);
     }
     DbAccess::sendConvoyTo(s, *convoy, town, cell);
@@ -145,9 +145,8 @@ void ServerActionPlayerSendConvoy::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerFollowConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    ServerData& s = ServerData::of(received);
+    Database::Convoy* convoy = sendersRecord(s.clients(), m_payload.convoy);
     Database::Convoy* target = m_payload.target.get();
     // A convoy following itself would hold itself for good.
     if (convoy == nullptr || target == nullptr || target == convoy || !atSea(*target) ||
@@ -163,9 +162,8 @@ void ServerActionPlayerFollowConvoy::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerRenameConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    ServerData& s = ServerData::of(received);
+    Database::Convoy* convoy = sendersRecord(s.clients(), m_payload.convoy);
     if (convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
@@ -181,9 +179,9 @@ void ServerActionPlayerRenameConvoy::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerRepairConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    Database::Convoy* convoy = sendersRecord(s.clients(), m_payload.convoy);
     if (convoy == nullptr) {
         return;
     }
@@ -193,7 +191,7 @@ void ServerActionPlayerRepairConvoy::execute(Shared::ActionContext& received)
     if (town == nullptr || !town->shipYard || cost <= 0) {
         return;
     }
-    DbAccess::changeMoney(*convoy->owner(), DbAccess::MoneyCategory::ShipCosts, s, -cost, true);
+    DbAccess::changeMoney(*convoy->owner(), DbAccess::MoneyCategory::ShipCosts, context, -cost, true);
 
     const std::uint64_t days = Shared::DbAccess::convoyRepairTime(*convoy);
     const auto until = static_cast<std::uint32_t>(std::min<std::uint64_t>(
@@ -216,8 +214,8 @@ void ServerActionPlayerRepairConvoy::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerSailorsConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    ServerData& server = ServerData::of(received);
+    Database::Convoy* convoy = sendersRecord(server.clients(), m_payload.convoy);
     if (convoy == nullptr || m_payload.count == 0) {
         return;
     }
@@ -272,9 +270,9 @@ void ServerActionPlayerSailorsConvoy::dismiss(Database::Convoy& convoy, Database
 
 void ServerActionPlayerTransferSailors::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    Database::Convoy* source = sendersRecord(context, m_payload.source);
-    Database::Convoy* target = sendersRecord(context, m_payload.target);
+    ServerData& server = ServerData::of(received);
+    Database::Convoy* source = sendersRecord(server.clients(), m_payload.source);
+    Database::Convoy* target = sendersRecord(server.clients(), m_payload.target);
     if (source == nullptr || target == nullptr || source == target ||
         !together(*source, *target)) {
         return;
@@ -294,10 +292,9 @@ void ServerActionPlayerTransferSailors::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerSwapCaptains::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Database::Convoy* first = sendersRecord(context, m_payload.first);
-    Database::Convoy* second = sendersRecord(context, m_payload.second);
+    ServerData& s = ServerData::of(received);
+    Database::Convoy* first = sendersRecord(s.clients(), m_payload.first);
+    Database::Convoy* second = sendersRecord(s.clients(), m_payload.second);
     if (first == nullptr || second == nullptr || first == second || !together(*first, *second)) {
         return;
     }
@@ -308,8 +305,8 @@ void ServerActionPlayerSwapCaptains::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerPirateConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    ServerData& server = ServerData::of(received);
+    Database::Convoy* convoy = sendersRecord(server.clients(), m_payload.convoy);
     if (convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
@@ -335,9 +332,8 @@ void ServerActionPlayerPirateConvoy::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerWatchConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    ServerData& s = ServerData::of(received);
+    Database::Convoy* convoy = sendersRecord(s.clients(), m_payload.convoy);
     if (convoy == nullptr || !ownerIsPlayer(*convoy)) {
         return;
     }
@@ -370,9 +366,8 @@ void ServerActionPlayerWatchConvoy::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerFlotsamConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    ServerData& s = ServerData::of(received);
+    Database::Convoy* convoy = sendersRecord(s.clients(), m_payload.convoy);
     const Database::Flotsam* flotsam = m_payload.flotsam.get();
     if (convoy == nullptr || !ownerIsPlayer(*convoy) || flotsam == nullptr ||
         !flotsam->node().isLinked()) {
@@ -385,9 +380,8 @@ void ServerActionPlayerFlotsamConvoy::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerExpeditionConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    ServerData& s = ServerData::of(received);
+    Database::Convoy* convoy = sendersRecord(s.clients(), m_payload.convoy);
     if (convoy == nullptr ||
         Shared::DbAccess::canStartExpedition(*convoy) != Shared::DbAccess::ExpeditionCheck::Allowed) {
         return;
@@ -410,13 +404,12 @@ void ServerActionPlayerExpeditionConvoy::execute(Shared::ActionContext& received
 
 void ServerActionPlayerConvoyToSlot::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Database::Trader* trader = m_payload.trader.get();
-    if (trader == nullptr || trader != senderTrader(context) || !trader->playerData) {
+    if (trader == nullptr || trader != senderTrader(s.clients()) || !trader->playerData) {
         return;
     }
-    if (m_payload.convoy && sendersRecord(context, m_payload.convoy) == nullptr) {
+    if (m_payload.convoy && sendersRecord(s.clients(), m_payload.convoy) == nullptr) {
         return;
     }
     queueAction(s, new ServerActionDbUpdate<Shared::DbActionPlayerConvoyToSlot>(s, trader, m_payload.convoy.get(),

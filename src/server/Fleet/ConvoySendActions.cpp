@@ -11,6 +11,7 @@
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ServerMessages.h"
 #include "server/Fleet/ConvoyOrders.h"
+#include "server/Players/MessageActions.h"
 #include "server/Trade/TradePlanning.h"
 #include "server/Trade/TraderRules.h"
 #include "server/World/AiEvents.h"
@@ -119,7 +120,7 @@ ServerActionConvoyIntoPort::ServerActionConvoyIntoPort(ServerData& server, Datab
             // A gift, not a payment: it books nothing in the player's day.
             owner->addMoney(reward, 0);
         }
-        sendUserMessage(server, owner, 0, UserMessage::Castaway, home, reward);
+        sendUserMessage(server.context(), owner, 0, UserMessage::Castaway, home, reward);
     }
     convoy->setNamedTown(kNoHomeTown);
 }
@@ -229,7 +230,7 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionConvoyIntoPort>
         if (toll > 0) {
             // A payment, booked in the player's day with the other payments.
             owner.addMoney(-toll, static_cast<std::uint32_t>(DbAccess::MoneyCategory::Payments));
-            sendUserMessage(server, &owner, 0, UserMessage::HarbourFee, town->index, toll);
+            sendUserMessage(server.context(), &owner, 0, UserMessage::HarbourFee, town->index, toll);
         }
     }
     const std::uint32_t order = convoy->state();

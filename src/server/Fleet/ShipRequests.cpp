@@ -121,15 +121,14 @@ std::uint16_t unusedNameSlot(const Database::Trader& trader)
 
 void ServerActionShipTransfer::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
+    ServerData& s = ServerData::of(received);
+    if (!m_payload.ship || !sendersOwn(s.clients(), m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
     const Core::RefPtr<Database::Convoy> former(ship.convoy());
     if (m_payload.convoy) {
-        if (!sendersOwn(context, m_payload.convoy->owner()) ||
+        if (!sendersOwn(s.clients(), m_payload.convoy->owner()) ||
             !Shared::DbAccess::canJoinConvoy(ship, *m_payload.convoy)) {
             return;
         }
@@ -149,9 +148,8 @@ void ServerActionShipTransfer::execute(Shared::ActionContext& received)
 
 void ServerActionShipCreateConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
+    ServerData& s = ServerData::of(received);
+    if (!m_payload.ship || !sendersOwn(s.clients(), m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
@@ -172,7 +170,7 @@ void ServerActionShipCreateConvoy::execute(Shared::ActionContext& received)
     }
     const Core::RefPtr<ServerActionConvoyCreate> create(
         new ServerActionConvoyCreate(s, owner, &ship, captain, town, town->mapNode.cell(), 0,
-                                     actingSlot(context, m_payload.selectingPlayer), kNoNameSlot));
+                                     actingSlot(s.clients(), m_payload.selectingPlayer), kNoNameSlot));
     queueAction(s, create.get());
     Database::Convoy* convoy = create->convoy();
     if (convoy == nullptr || m_payload.name.isEmpty() || !owner->playerData) {
@@ -186,9 +184,9 @@ void ServerActionShipCreateConvoy::execute(Shared::ActionContext& received)
 
 void ServerActionShipUpgrade::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    if (!m_payload.ship || !sendersOwn(s.clients(), m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
@@ -202,7 +200,7 @@ void ServerActionShipUpgrade::execute(Shared::ActionContext& received)
         return;
     }
     const std::int32_t cost = Shared::DbAccess::shipUpgradeCost(rules, *town, ship.type(), m_payload.level);
-    DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, s, -cost, true);
+    DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, context, -cost, true);
     ship.setValueQ(0);
     queueAction(s, new ServerActionDbUpdate<Shared::DbActionShipUpgrade>(s, &ship, m_payload.level));
     DbAccess::consumeGunMetal(rules, ship.type(), *town, m_payload.level);
@@ -212,9 +210,9 @@ void ServerActionShipUpgrade::execute(Shared::ActionContext& received)
 
 void ServerActionShipBuild::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.town || !m_payload.trader || !sendersOwn(context, m_payload.trader.get())) {
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    if (!m_payload.town || !m_payload.trader || !sendersOwn(s.clients(), m_payload.trader.get())) {
         return;
     }
     Database::Town& town = *m_payload.town;
@@ -224,7 +222,7 @@ void ServerActionShipBuild::execute(Shared::ActionContext& received)
     }
     Database::ShipYard& yard = *town.shipYard;
     const std::int32_t cost = Shared::DbAccess::shipBuildCost(rules, town, m_payload.shipType);
-    DbAccess::changeMoney(*m_payload.trader, MoneyCategory::Payments, s, -cost, true);
+    DbAccess::changeMoney(*m_payload.trader, MoneyCategory::Payments, context, -cost, true);
     const std::int32_t materials = Shared::DbAccess::shipMaterialsCost(rules, m_payload.shipType, town);
     queueAction(s, new ServerActionDbUpdate<Shared::DbActionShipBuild>(
                         s, m_payload.trader.get(), &yard, static_cast<std::uint32_t>(std::max(materials, 0)),
@@ -235,9 +233,9 @@ void ServerActionShipBuild::execute(Shared::ActionContext& received)
 
 void ServerActionShipBuy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.ship || !m_payload.trader || !sendersOwn(context, m_payload.trader.get())) {
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    if (!m_payload.ship || !m_payload.trader || !sendersOwn(s.clients(), m_payload.trader.get())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
@@ -247,7 +245,7 @@ void ServerActionShipBuy::execute(Shared::ActionContext& received)
     }
     Database::ShipYard* yard = ship.getTown()->shipYard.get();
     const std::int32_t price = Shared::DbAccess::shipOfferPrice(rules, ship);
-    DbAccess::changeMoney(*m_payload.trader, MoneyCategory::Payments, s, -price, true);
+    DbAccess::changeMoney(*m_payload.trader, MoneyCategory::Payments, context, -price, true);
     ship.setValueR(0);
     addToSyncSet(s, ship);
     auto* trade = new ServerActionShipTrade(s);
@@ -259,19 +257,20 @@ void ServerActionShipBuy::execute(Shared::ActionContext& received)
 
 void ServerActionShipRepair::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    if (!m_payload.ship || !sendersOwn(s.clients(), m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
     if (!Shared::DbAccess::canRepairShip(ship, true)) {
         return;
     }
-    DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, s, -Shared::DbAccess::shipRepairCost(ship), true);
+    DbAccess::changeMoney(*ship.owner(), MoneyCategory::ShipCosts, context, -Shared::DbAccess::shipRepairCost(ship),
+                          true);
     const std::uint64_t days = Shared::DbAccess::shipRepairTime(ship);
     const auto steps = static_cast<std::uint32_t>(std::min<std::uint64_t>(days * GameDate::kStepsPerDay, UINT32_MAX));
-    ship.setValueQ(stepsFromNow(s, steps));
+    ship.setValueQ(stepsFromNow(context, steps));
     insertEventIn<LogicEvent<Database::Ship, kShipConstruction>>(s, kWorkCheckSteps, &ship);
 }
 
@@ -279,9 +278,9 @@ void ServerActionShipRepair::execute(Shared::ActionContext& received)
 
 void ServerActionShipSell::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    if (!m_payload.ship || !sendersOwn(s.clients(), m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
@@ -309,7 +308,7 @@ void ServerActionShipSell::execute(Shared::ActionContext& received)
     if (town == nullptr || !town->shipYard) {
         return;
     }
-    DbAccess::changeMoney(*owner, MoneyCategory::Payments, s, price, true);
+    DbAccess::changeMoney(*owner, MoneyCategory::Payments, context, price, true);
     auto* trade = new ServerActionShipTrade(s);
     trade->setSale(town->shipYard.get(), &ship);
     queueAction(s, trade);
@@ -319,8 +318,8 @@ void ServerActionShipSell::execute(Shared::ActionContext& received)
 
 void ServerActionShipBattleShip::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    if (!m_payload.ship || !sendersOwn(context, m_payload.ship->owner())) {
+    ServerData& server = ServerData::of(received);
+    if (!m_payload.ship || !sendersOwn(server.clients(), m_payload.ship->owner())) {
         return;
     }
     Database::Ship& ship = *m_payload.ship;
@@ -346,10 +345,10 @@ void ServerActionShipBattleShip::execute(Shared::ActionContext& received)
 
 void ServerActionShipCancel::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
     Database::Trader* trader = m_payload.trader.get();
-    if (!m_payload.yard || trader == nullptr || !sendersOwn(context, trader) || !trader->playerData) {
+    if (!m_payload.yard || trader == nullptr || !sendersOwn(s.clients(), trader) || !trader->playerData) {
         return;
     }
     const Database::ShipYard::Orders& orders = m_payload.yard->orders();
@@ -363,7 +362,7 @@ void ServerActionShipCancel::execute(Shared::ActionContext& received)
         order.value == 0 || order.value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
         return;
     }
-    DbAccess::changeMoney(*trader, MoneyCategory::Unbooked, s, static_cast<std::int32_t>(order.value), true);
+    DbAccess::changeMoney(*trader, MoneyCategory::Unbooked, context, static_cast<std::int32_t>(order.value), true);
     queueAction(s, new ServerActionDbUpdate<Shared::DbActionShipCancel>(s, m_payload.yard.get(), index));
 }
 

@@ -53,8 +53,8 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownCreateShipY
     if (yard->buildClock() != 0) {
         yard->setBuildClock(0);
     }
-    yard->setShortA(DbAccess::researchedShipTypes(server, *town));
-    yard->setShortB(DbAccess::buildableShipTypes(server, *town));
+    yard->setShortA(DbAccess::researchedShipTypes(server.context(), *town));
+    yard->setShortB(DbAccess::buildableShipTypes(server.context(), *town));
 }
 
 // ---- Destroy ships ----

@@ -29,9 +29,9 @@ bool isRiverGoing(const Shared::ShipTypeData& type)
     return (type.riverValue & Database::Ship::kFlagByteBit) != 0;
 }
 
-std::uint16_t buildableShipTypes(ServerData& server, const Town& town)
+std::uint16_t buildableShipTypes(RuleContext& context, const Town& town)
 {
-    const auto& types = server.rules().shipTypes;
+    const auto& types = context.rules().shipTypes;
     const bool river = (town.stickyFlags() & Town::kRiverTown) != 0;
     std::uint16_t mask = 0;
     for (std::size_t i = 0; i < types.size() && i < ShipType::kMaskBits; ++i) {
@@ -42,14 +42,14 @@ std::uint16_t buildableShipTypes(ServerData& server, const Town& town)
     return mask;
 }
 
-std::uint16_t researchedShipTypes(ServerData& server, const Town& town)
+std::uint16_t researchedShipTypes(RuleContext& context, const Town& town)
 {
     std::uint16_t mask = ShipType::kKnownFromStart;
     const World* world = town.getWorld();
     if (world == nullptr || !town.shipYard || town.shipYard->byteB() == 0) {
         return mask;
     }
-    const auto& sciences = server.rules().gameRules.science;
+    const auto& sciences = context.rules().gameRules.science;
     const auto& remaining = world->research().remainingValues;
     const std::size_t count = std::min(sciences.size(), remaining.size());
     for (std::size_t i = 0; i < count; ++i) {

@@ -14,18 +14,18 @@ struct ShipTypeData;
 
 namespace Server {
 
-class ServerData;
+class RuleContext;
 
 namespace DbAccess {
 
 // Whether ships of the type may sail the rivers.
 bool isRiverGoing(const Shared::ShipTypeData& type);
 // The ship types research has opened to the town, one bit per type.
-std::uint16_t researchedShipTypes(ServerData& server, const Database::Town& town);
+std::uint16_t researchedShipTypes(RuleContext& context, const Database::Town& town);
 // The ship types the town's yard may build, one bit per type.
-std::uint16_t buildableShipTypes(ServerData& server, const Database::Town& town);
+std::uint16_t buildableShipTypes(RuleContext& context, const Database::Town& town);
 // Every shipyard of the world takes the ship types research and its town allow.
-void refreshShipyardTypes(ServerData& server, Database::World& world);
+void refreshShipyardTypes(RuleContext& context, Database::World& world);
 
 // A yard looks at the ships it builds or mends every this many steps.
 inline constexpr std::uint32_t kShipWorkStep = 32;

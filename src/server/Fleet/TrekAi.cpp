@@ -196,7 +196,7 @@ std::uint32_t runRouteTrek(ServerData& server, Trek& trek, Town& here, std::uint
     if (besieged(here)) {
         return due + GameDate::kStepsPerDay;
     }
-    if (!DbAccess::trekAtCurrentStop(server, trek)) {
+    if (!DbAccess::trekAtCurrentStop(server.context(), trek)) {
         if (leaveForStop(server, trek)) {
             return 0;
         }
@@ -309,7 +309,7 @@ std::uint32_t trekBuy(std::uint32_t good, ServerData& server, Trek& trek, Town& 
     return routeBuy(good, server, RouteCarrier(trek), town, amount);
 }
 
-bool trekAtCurrentStop(ServerData&, Trek& trek)
+bool trekAtCurrentStop(RuleContext&, Trek& trek)
 {
     AutoTradeLogic* route = trek.autoTradeLogic();
     const AutoTradeStop* stop = route != nullptr ? currentStop(*route) : nullptr;

@@ -17,6 +17,7 @@ class Trek;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -40,7 +41,7 @@ std::uint32_t trekBuy(std::uint32_t good, ServerData& server, Database::Trek& tr
 
 // Whether the trek stands in the town of its route's current stop; when not, that town becomes its
 // target. A current index beyond the stops starts over at the first.
-bool trekAtCurrentStop(ServerData& server, Database::Trek& trek);
+bool trekAtCurrentStop(RuleContext& context, Database::Trek& trek);
 // The sales, and the purchases by order, at the current stop, for the goods of the owner's rank.
 void trekTradeAtStop(ServerData& server, Database::Trek& trek);
 void trekBuyAtStop(ServerData& server, Database::Trek& trek);

@@ -23,6 +23,7 @@
 #include "server/Engine/ServerData.h"
 #include "server/Engine/SyncSet.h"
 #include "server/Fleet/ConvoySendActions.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Trade/TraderRules.h"
 #include "server/World/EventSendActions.h"
@@ -136,9 +137,9 @@ std::vector<std::uint32_t> freeHideoutPlaces(const ServerData& server, const Wor
 }
 
 // Draws a free place and takes it out of the list, the last one moving into its slot.
-std::uint32_t drawPlace(ServerData& server, std::vector<std::uint32_t>& free)
+std::uint32_t drawPlace(RuleContext& context, std::vector<std::uint32_t>& free)
 {
-    const std::size_t at = server.random().nextUInt32() % free.size();
+    const std::size_t at = context.random().nextUInt32() % free.size();
     const std::uint32_t place = free[at];
     free[at] = free.back();
     free.pop_back();
@@ -168,13 +169,13 @@ World* worldOf(const Trader& pirate, const Hideout& place)
 }
 
 // A new pirate of the kind living at the place, in force at once: the callers go on with it.
-Trader* createPirate(ServerData& server, std::uint32_t kind, std::uint32_t points, Hideout& place,
+Trader* createPirate(RuleContext& context, std::uint32_t kind, std::uint32_t points, Hideout& place,
                      const Database::NameBytes& name, bool announce)
 {
     auto* create = new Shared::DbActionPirateCreate(static_cast<std::uint8_t>(kind), static_cast<std::uint16_t>(points),
                                                     &place, name, announce);
     const Core::RefPtr<Shared::DbActionPirateCreate> hold(create);
-    server.sendQueue().push(create);
+    context.actions().push(create);
     return hold->trader();
 }
 
@@ -256,14 +257,14 @@ bool spawnPirates(ServerData& server, Trader& player, bool announce, std::uint32
     std::vector<std::uint32_t> free = freeHideoutPlaces(server, *world);
     bool made = false;
     for (std::size_t missing = wanted - clans; missing > 0 && !free.empty(); --missing) {
-        Hideout* hideout = createHideout(server, *world, drawPlace(server, free));
+        Hideout* hideout = createHideout(server, *world, drawPlace(server.context(), free));
         if (hideout == nullptr) {
             continue;
         }
         const Database::NameBytes name = nextPirateName(server.context().names(), *world);
-        Trader* pirate = createPirate(server, kClan, value, *hideout, name, announce);
+        Trader* pirate = createPirate(server.context(), kClan, value, *hideout, name, announce);
         if (announce) {
-            writeChronicle(server, world, kChronicleNewClan, 0, 0, name.familyName);
+            writeChronicle(server.context(), world, kChronicleNewClan, 0, 0, name.familyName);
         } else if (pirate != nullptr) {
             pirate->setByteI(static_cast<std::uint8_t>(pirate->byteI() | 1u));
         }
@@ -331,7 +332,7 @@ bool respawnPirateClan(ServerData& server, Trader& clan)
     if (World* world = clan.world.get()) {
         std::vector<std::uint32_t> free = freeHideoutPlaces(server, *world);
         if (!free.empty()) {
-            if (Hideout* hideout = createHideout(server, *world, drawPlace(server, free))) {
+            if (Hideout* hideout = createHideout(server, *world, drawPlace(server.context(), free))) {
                 const Database::NameBytes name = nextPirateName(server.context().names(), *world);
                 const auto points = static_cast<std::uint16_t>(clan.earnedPoints() + kRespawnPoints);
                 server.sendQueue().push(new Shared::DbActionPirateClanRespawn(&clan, hideout, name, points));
@@ -358,13 +359,13 @@ void checkPirateSighted(ServerData& server, Trader& pirate, Hideout* hideout)
     for (Convoy* convoy : near) {
         if (convoy != nullptr &&
             std::find(kSightingTasks.begin(), kSightingTasks.end(), convoy->state()) != kSightingTasks.end()) {
-            revealPirate(server, pirate);
+            revealPirate(server.context(), pirate);
             return;
         }
     }
 }
 
-void revealPirate(ServerData& server, Trader& pirate)
+void revealPirate(RuleContext& context, Trader& pirate)
 {
     if (pirate.overallReputation() < kKnown) {
         pirate.setOverallReputation(kKnown);
@@ -374,10 +375,10 @@ void revealPirate(ServerData& server, Trader& pirate)
         const std::int64_t day = std::int64_t{world->worldTime() / GameDate::kStepsPerDay} - kKnownDayEpoch;
         pirate.setStanding(static_cast<float>(day));
     }
-    writeChronicle(server, world, kChroniclePirateKnown, 0, 0, pirate.nameBytes.familyName);
+    writeChronicle(context, world, kChroniclePirateKnown, 0, 0, pirate.nameBytes.familyName);
 }
 
-void onPirateConvoyBeaten(ServerData& server, Trader* winner, Convoy& convoy)
+void onPirateConvoyBeaten(RuleContext& context, Trader* winner, Convoy& convoy)
 {
     Trader* owner = convoy.owner();
     if (owner == nullptr) {
@@ -385,10 +386,10 @@ void onPirateConvoyBeaten(ServerData& server, Trader* winner, Convoy& convoy)
     }
     switch (owner->kind) {
     case kRoaming:
-        server.sendQueue().push(new Shared::DbActionPirateDestroy(owner));
+        context.actions().push(new Shared::DbActionPirateDestroy(owner));
         break;
     case kRaider: {
-        server.sendQueue().push(new Shared::DbActionPirateDestroy(owner));
+        context.actions().push(new Shared::DbActionPirateDestroy(owner));
         Hideout* home = owner->hideout.get();
         World* world = owner->world.get();
         if (home == nullptr || world == nullptr) {
@@ -401,7 +402,7 @@ void onPirateConvoyBeaten(ServerData& server, Trader* winner, Convoy& convoy)
                      });
         }
         if (!shared) {
-            server.sendQueue().push(new Shared::DbActionHideoutDestroy(home));
+            context.actions().push(new Shared::DbActionHideoutDestroy(home));
         }
         break;
     }
@@ -409,13 +410,13 @@ void onPirateConvoyBeaten(ServerData& server, Trader* winner, Convoy& convoy)
         if (!Database::isHumanPlayer(winner)) {
             break;
         }
-        const std::int64_t value = Shared::DbAccess::playerRank(server.rules(), winner);
+        const std::int64_t value = Shared::DbAccess::playerRank(context.rules(), winner);
         const auto convoys = static_cast<std::int64_t>(owner->convoys.size());
         const std::int64_t bounty = value * (convoys + kBountyConvoys) / kBountyDivisor * kBountyUnit;
         const auto amount = static_cast<std::int32_t>(std::clamp<std::int64_t>(
             bounty, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-        changeMoney(*winner, MoneyCategory::Payments, server, amount, false);
-        sendUserMessage(server, winner, 0, UserMessage::PirateBeatenReward, 0, amount);
+        changeMoney(*winner, MoneyCategory::Payments, context, amount, false);
+        sendUserMessage(context, winner, 0, UserMessage::PirateBeatenReward, 0, amount);
         break;
     }
     default:
@@ -433,7 +434,7 @@ Trader* createRoamingPirate(ServerData& server, Database::Dataset* place, Databa
     Database::NameBytes name;
     name.region = static_cast<std::uint8_t>(location->region & 7u);
     pickPersonName(world->nameUsage(), server.random(), name, location->region);
-    Trader* pirate = createPirate(server, kRoaming, value, *location, name, true);
+    Trader* pirate = createPirate(server.context(), kRoaming, value, *location, name, true);
     if (pirate == nullptr) {
         return nullptr;
     }

@@ -21,6 +21,7 @@
 #include "server/Fleet/CaptainRules.h"
 #include "server/Fleet/ConvoyOrders.h"
 #include "server/Fleet/ConvoySendActions.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/World/EventSendActions.h"
 #include "server/World/FlotsamActions.h"
@@ -200,7 +201,7 @@ bool updatePirateHideout(Hideout& hideout, ServerData& server)
     }
     pirate->addPoints(kDailyPoints);
     if (!isKnown(*pirate) && pirate->earnedPoints() > kRenownPoints) {
-        revealPirate(server, *pirate);
+        revealPirate(server.context(), *pirate);
     }
     buildPirateShips(server, hideout);
     repairHideoutShips(hideout);
@@ -237,12 +238,12 @@ void buildPirateShips(ServerData& server, Hideout& hideout)
         queueAction(server, new ServerActionDbUpdate<Shared::DbActionCreateShip>(server, server.rules(), pirate,
                                                                                 &hideout, type, false));
         if (!first && video && !shown) {
-            sendVideo(server, nullptr, Video::PirateNewShips, nameByte(*pirate));
+            sendVideo(server.context(), nullptr, Video::PirateNewShips, nameByte(*pirate));
             shown = true;
         }
     }
     if (first) {
-        writeChronicle(server, world, kChronicleFirstShips, 0, 0, nameByte(*pirate));
+        writeChronicle(server.context(), world, kChronicleFirstShips, 0, 0, nameByte(*pirate));
     }
 }
 
@@ -319,7 +320,7 @@ void sendPirateConvoysOut(ServerData& server, Hideout& hideout, bool ignoreRank)
         checkPirateSighted(server, *pirate, &hideout);
         if (pirate->kind == kClan && (pirate->byteI() & 1u) == 0) {
             pirate->setByteI(static_cast<std::uint8_t>(pirate->byteI() | 1u));
-            sendVideo(server, nullptr, Video::PirateFirstSail, nameByte(*pirate));
+            sendVideo(server.context(), nullptr, Video::PirateFirstSail, nameByte(*pirate));
         }
     }
 }
@@ -383,7 +384,7 @@ void loseHideout(ServerData& server, Hideout& hideout)
     if (pirate != nullptr && pirate->kind == kClan && world != nullptr) {
         server.sendQueue().push(new Shared::DbActionClanToHistory(pirate, nullptr,
                                                                   static_cast<std::int32_t>(world->worldTime())));
-        writeChronicle(server, world, kChronicleHideoutLost, 0, 0, nameByte(*pirate));
+        writeChronicle(server.context(), world, kChronicleHideoutLost, 0, 0, nameByte(*pirate));
         if (pirate->convoys.empty()) {
             server.sendQueue().push(new Shared::DbActionHideoutDestroy(&hideout));
             // Only the server keeps the clan's return: no action tells the clients of it.

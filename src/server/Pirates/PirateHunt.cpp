@@ -19,6 +19,7 @@
 #include "server/Fleet/CaptainRules.h"
 #include "server/Fleet/ConvoySendActions.h"
 #include "server/Pirates/PirateRules.h"
+#include "server/Players/MessageActions.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/ShipCosts.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
@@ -146,7 +147,7 @@ void sendNamedPirate(ServerData& server, Database::World& world, Database::Event
     queueAction(server, new ServerActionConvoyPirateAi(server, pirate, start, nullptr));
     for (const auto& trader : world.traders()) {
         if (trader && trader->kind == Trader::kHumanPlayer) {
-            sendUserMessage(server, trader.get(), 0, UserMessage::PirateSetsOut, 0, 0);
+            sendUserMessage(server.context(), trader.get(), 0, UserMessage::PirateSetsOut, 0, 0);
         }
     }
 }

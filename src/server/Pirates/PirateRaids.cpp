@@ -26,6 +26,7 @@
 #include "server/Fleet/ConvoySendActions.h"
 #include "server/Fleet/ShipSendActions.h"
 #include "server/Pirates/PirateRules.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Politics/ReputationRules.h"
 #include "server/World/ServerSeaMap.h"
@@ -262,15 +263,15 @@ void scheduleIn(EventHideoutRaid& raid, ServerData& server, std::uint32_t steps)
 }
 void endRaid(EventHideoutRaid& raid) { raid.setDueTime(0); }
 
-std::uint32_t travelSteps(ServerData& server, const Convoy& convoy, SeaMapCell target)
+std::uint32_t travelSteps(RuleContext& context, const Convoy& convoy, SeaMapCell target)
 {
-    return raidTravelSteps(target, convoy, server.rules().seaMapMovement.speedFactor);
+    return raidTravelSteps(target, convoy, context.rules().seaMapMovement.speedFactor);
 }
 
 // The steps until the convoy is where it is going: its route's end, else its target.
-std::uint32_t travelToEnd(ServerData& server, const Convoy& convoy)
+std::uint32_t travelToEnd(RuleContext& context, const Convoy& convoy)
 {
-    return travelSteps(server, convoy, underWay(convoy) ? routeEnd(convoy) : convoy.targetCell());
+    return travelSteps(context, convoy, underWay(convoy) ? routeEnd(convoy) : convoy.targetCell());
 }
 
 void sail(ServerData& server, Convoy& convoy, SeaMapCell cell)
@@ -468,7 +469,7 @@ Then plan(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
 Then travel(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
 {
     if (underWay(convoy)) {
-        scheduleIn(raid, server, travelToEnd(server, convoy));
+        scheduleIn(raid, server, travelToEnd(server.context(), convoy));
         return Then::Done;
     }
     const std::uint32_t kind = ownerKind(convoy);
@@ -490,7 +491,7 @@ Then travel(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
     Town* town = asTown(raid.thirdRecord.get());
     if (town != nullptr && hasHarbour(*town)) {
         setPlundered(*town, true);
-        writeChronicle(server, town->getWorld(), kChroniclePlundered, 0, 0, town->index);
+        writeChronicle(server.context(), town->getWorld(), kChroniclePlundered, 0, 0, town->index);
         scheduleIn(raid, server, kLater);
     } else if (town != nullptr) {
         // Nothing to plunder at a town without a harbour: the pirates cruise on.
@@ -630,7 +631,7 @@ void noteAttack(ServerData& server, EventHideoutRaid& raid, Convoy& raider, Conv
     }
     if (owner.kind == Trader::kTownTrader) {
         if (Trader* victim = prey.owner()) {
-            sendUserMessage(server, victim, 0, UserMessage::ReputationDown, kEveryTown, 0);
+            sendUserMessage(server.context(), victim, 0, UserMessage::ReputationDown, kEveryTown, 0);
             lowerReputationEverywhere(*victim, server);
         }
     }
@@ -706,7 +707,7 @@ SeaMapCell onTheMap(const Shared::NavMap& nav, std::int64_t x, std::int64_t y)
 Then turnAway(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
 {
     if (underWay(convoy)) {
-        scheduleIn(raid, server, travelToEnd(server, convoy));
+        scheduleIn(raid, server, travelToEnd(server.context(), convoy));
         return Then::Done;
     }
     const Convoy* follower = convoy.followTarget();
@@ -745,7 +746,7 @@ Then arrive(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
         if (routeEnd(convoy) != home.cell) {
             sendRaiderHome(server, raid);
         } else {
-            scheduleIn(raid, server, travelToEnd(server, convoy));
+            scheduleIn(raid, server, travelToEnd(server.context(), convoy));
         }
         return Then::Done;
     }
@@ -818,7 +819,7 @@ Then attackPort(ServerData& server, EventHideoutRaid& raid, Convoy& convoy)
         return planAgain(raid);
     }
     if (underWay(convoy)) {
-        scheduleIn(raid, server, travelToEnd(server, convoy));
+        scheduleIn(raid, server, travelToEnd(server.context(), convoy));
         return Then::Done;
     }
     Town* town = asTown(raid.thirdRecord.get());
@@ -1065,7 +1066,7 @@ void setOutToSeaPoint(ServerData& server, EventHideoutRaid& raid)
     }
     sail(server, *convoy, cell);
     raid.raidState = kTravel;
-    scheduleIn(raid, server, travelSteps(server, *convoy, cell));
+    scheduleIn(raid, server, travelSteps(server.context(), *convoy, cell));
 }
 
 void chooseRaidSeaPoint(ServerData& server, EventHideoutRaid& raid)
@@ -1188,7 +1189,7 @@ void sendRaiderHome(ServerData& server, EventHideoutRaid& raid)
     const HomeTarget home = homeTarget(raid, *convoy);
     queueAction(server, new ServerActionConvoyMove(server, convoy, home.town, home.cell));
     raid.raidState = kArrive;
-    scheduleIn(raid, server, travelSteps(server, *convoy, home.cell));
+    scheduleIn(raid, server, travelSteps(server.context(), *convoy, home.cell));
 }
 
 void dissolveRaider(ServerData& server, Convoy& convoy)

@@ -28,6 +28,7 @@ class World;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -76,7 +77,7 @@ void sendPirateConvoysOut(ServerData& server, Database::Hideout& hideout, bool i
 // and become known.
 void checkPirateSighted(ServerData& server, Database::Trader& pirate, Database::Hideout* hideout);
 // The pirate becomes known, from today, and the chronicle says so.
-void revealPirate(ServerData& server, Database::Trader& pirate);
+void revealPirate(RuleContext& context, Database::Trader& pirate);
 // The hideout answers its blockade: the blockade ends when its convoy has gone, the first convoy
 // lying there sallies out against it, convoys nearby are called home, or else the hideout falls.
 HideoutDefence defendHideout(ServerData& server, Database::Hideout& hideout);
@@ -87,7 +88,7 @@ void loseHideout(ServerData& server, Database::Hideout& hideout);
 bool recallPirateConvoys(ServerData& server, Database::Hideout& hideout);
 // A pirate convoy destroyed in battle: a player who beat a clan earns its bounty, beaten roaming
 // pirates are gone.
-void onPirateConvoyBeaten(ServerData& server, Database::Trader* winner, Database::Convoy& convoy);
+void onPirateConvoyBeaten(RuleContext& context, Database::Trader* winner, Database::Convoy& convoy);
 // A roaming pirate with three new ships at the place (a town or a hideout), sent against the
 // target town; none when nothing was made.
 Database::Trader* createRoamingPirate(ServerData& server, Database::Dataset* place, Database::Town* target,

@@ -30,6 +30,7 @@
 #include "server/Fleet/CaptainRules.h"
 #include "server/Fleet/ConvoySendActions.h"
 #include "server/Missions/MissionManager.h"
+#include "server/Players/MessageActions.h"
 #include "server/Politics/ReputationRules.h"
 #include "server/Towns/BuildingSites.h"
 #include "server/Towns/TownRules.h"
@@ -236,10 +237,10 @@ void prepareForBattle(ServerData& server, Database::Convoy& convoy, std::int32_t
     convoy.recalculate();
 }
 
-void fillRandomCargo(ServerData& server, Database::Convoy& convoy, std::int32_t units)
+void fillRandomCargo(RuleContext& context, Database::Convoy& convoy, std::int32_t units)
 {
     Database::GoodsContainer* cargo = convoy.cargo();
-    const Database::World* world = server.simulation().world();
+    const Database::World* world = context.currentWorld();
     if (cargo == nullptr) {
         return;
     }
@@ -319,11 +320,11 @@ ChronicleLine chronicleTestLine(std::uint8_t kind, const Database::Trader& trade
     }
 }
 
-void writeChronicleTest(ServerData& server, Database::World& world, const Database::Trader& trader)
+void writeChronicleTest(RuleContext& context, Database::World& world, const Database::Trader& trader)
 {
     for (std::uint8_t kind = 0; kind < Shared::DbActionWorldChronicle::kKinds; ++kind) {
         const ChronicleLine line = chronicleTestLine(kind, trader);
-        writeChronicle(server, &world, kind, line.record, line.value, line.byte);
+        writeChronicle(context, &world, kind, line.record, line.value, line.byte);
     }
 }
 
@@ -340,7 +341,7 @@ void toggleMayor(ServerData& server, Database::Trader& trader, Database::Town& t
     }
     // Read before the new mayor is installed, which notes that the player has been one.
     const bool firstTime = (player->byteD() & kHasBeenMayor) == 0;
-    sendVideo(server, &trader, Video::Election, town.index + (firstTime ? kFirstTimeMayor : 0));
+    sendVideo(server.context(), &trader, Video::Election, town.index + (firstTime ? kFirstTimeMayor : 0));
     DbAccess::setTownMayor(kNoPlayerIndex, server, town, &trader);
     const auto& rows = server.rules().rankRequirements.rows;
     const Shared::RankRequirement* entry = rows.size() > kMayorRank ? &rows[kMayorRank] : nullptr;
@@ -428,7 +429,7 @@ void familyEvent(ServerData& server, Database::Trader& trader, std::int32_t what
         if (family.value == 0) {
             queueAction(server,
                         new ServerActionDbUpdate<Shared::DbActionPlayerWedding>(server, &trader, Database::ByteTriple{}, 0));
-            sendVideo(server, &trader, Video::Wedding, 0);
+            sendVideo(server.context(), &trader, Video::Wedding, 0);
         }
         break;
     case 1:
@@ -437,7 +438,7 @@ void familyEvent(ServerData& server, Database::Trader& trader, std::int32_t what
                 {static_cast<std::uint8_t>(slot), family.triple.bytes[1], family.triple.bytes[2]}};
             queueAction(server, new ServerActionDbUpdate<Shared::DbActionPlayerNewChild>(server, &trader, child,
                                                                                          slot % 2 == 0));
-            sendVideo(server, &trader, Video::ChildBorn, slot);
+            sendVideo(server.context(), &trader, Video::ChildBorn, slot);
         }
         break;
     case 2:
@@ -458,19 +459,19 @@ void applyResearchItem(ServerData& server, Database::World& world, std::int32_t 
     const Shared::ScienceEntry& entry = science[static_cast<std::size_t>(item)];
     switch (entry.group) {
     case kBranch0:
-        DbAccess::applyResearchBranch0(server, world, entry.index);
+        DbAccess::applyResearchBranch0(server.context(), world, entry.index);
         break;
     case kBranch1:
         DbAccess::applyResearchBranch1(server, world, entry.index);
         break;
     case kBranch2:
-        DbAccess::applyResearchBranch2(server, world, entry.index);
+        DbAccess::applyResearchBranch2(server.context(), world, entry.index);
         break;
     case kBranch3:
         DbAccess::applyResearchBranch3(world.research(), entry.index);
         break;
     case kBranch4:
-        DbAccess::applyResearchBranch4(server, world.research(), entry.index);
+        DbAccess::applyResearchBranch4(server.context(), world.research(), entry.index);
         break;
     default:
         break;

@@ -19,6 +19,7 @@ class World;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace Cheat {
@@ -47,7 +48,7 @@ void fillEveryGood(Database::Convoy& convoy);
 void prepareForBattle(ServerData& server, Database::Convoy& convoy, std::int32_t count);
 // Up to the units of random goods into the free space of the cargo, drawn from a generator of
 // its own seeded with the world step.
-void fillRandomCargo(ServerData& server, Database::Convoy& convoy, std::int32_t units);
+void fillRandomCargo(RuleContext& context, Database::Convoy& convoy, std::int32_t units);
 
 // The battle ship goes down: its ship without hit points, the battle ship sinking, rated 0.
 void sinkShip(Database::SeaBattleShip& battleShip);
@@ -63,7 +64,7 @@ struct ChronicleLine {
 };
 ChronicleLine chronicleTestLine(std::uint8_t kind, const Database::Trader& trader);
 // One line of every entry kind, dated today.
-void writeChronicleTest(ServerData& server, Database::World& world, const Database::Trader& trader);
+void writeChronicleTest(RuleContext& context, Database::World& world, const Database::Trader& trader);
 
 // The trader becomes the town's mayor with the rank and standing that go with it, or, when he is
 // its mayor already and the town does not keep him, steps down.

@@ -126,15 +126,15 @@ void addHalfRequirement(Database::Trader& trader, const Shared::RankRequirement&
     }
 }
 
-SeaMapCell snappedToWater(ServerData& server, SeaMapCell cell)
+SeaMapCell snappedToWater(RuleContext& context, SeaMapCell cell)
 {
-    server.context().navMap().snapToWater(cell);
+    context.navMap().snapToWater(cell);
     return cell;
 }
 
 void queueStorm(ServerData& server, std::span<const SeaMapCell> path)
 {
-    const DbAccess::StormSize size = DbAccess::drawStormSize(server);
+    const DbAccess::StormSize size = DbAccess::drawStormSize(server.context());
     auto action = Core::makeRef<ServerActionDbUpdate<Shared::DbActionGameStormCreate>>(
         server, server.simulation().world(), size.speed, size.radius);
     for (const SeaMapCell cell : path) {
@@ -167,8 +167,7 @@ bool developerCommandsBuilt()
 
 void ServerActionCheat::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     if (!developerCommandsBuilt() || !sender().isHost()) {
         return;
     }
@@ -258,7 +257,7 @@ void ServerActionCheat::execute(Shared::ActionContext& received)
                     convoy->cargo()->setGoods(good, 0, 0.0f);
                 }
             } else {
-                Cheat::fillRandomCargo(server, *convoy, v);
+                Cheat::fillRandomCargo(server.context(), *convoy, v);
             }
         }
         break;
@@ -279,7 +278,8 @@ void ServerActionCheat::execute(Shared::ActionContext& received)
                 SeaMapCell cell = convoy->mover().cell();
                 cell.x = static_cast<std::uint16_t>(cell.x + kEastOffset);
                 if (owner != nullptr && owner->homeTown) {
-                    Cheat::createConvoy(server, *owner, *owner->homeTown, types, nullptr, snappedToWater(server, cell));
+                    Cheat::createConvoy(server, *owner, *owner->homeTown, types, nullptr,
+                                        snappedToWater(server.context(), cell));
                 }
             } else if (trader != nullptr && trader->homeTown) {
                 Cheat::createConvoy(server, *trader, *trader->homeTown, types, nullptr, kLoneConvoyCell);
@@ -431,7 +431,8 @@ void ServerActionCheat::execute(Shared::ActionContext& received)
                 const std::uint8_t climate = town->zone;
                 type = climate == 1 ? 2 : climate == 2 ? 4 : climate == 3 ? 8 : 3;
             }
-            DbAccess::setTownWeather(server, *town, static_cast<std::uint8_t>(type), world->worldTime() + kWeatherSteps);
+            DbAccess::setTownWeather(server.context(), *town, static_cast<std::uint8_t>(type),
+                                     world->worldTime() + kWeatherSteps);
         }
         break;
     case 29:
@@ -469,7 +470,7 @@ void ServerActionCheat::execute(Shared::ActionContext& received)
         break;
     case 34:
         if (world != nullptr && trader != nullptr) {
-            Cheat::writeChronicleTest(server, *world, *trader);
+            Cheat::writeChronicleTest(server.context(), *world, *trader);
         }
         break;
     case 35:
@@ -513,7 +514,7 @@ void ServerActionCheat::execute(Shared::ActionContext& received)
         break;
     case 40:
         if (world != nullptr) {
-            world->completeSiteResearch(DbAccess::pickUnusedTownIndex(server, *world));
+            world->completeSiteResearch(DbAccess::pickUnusedTownIndex(server.context(), *world));
         }
         break;
     case 41:
@@ -564,7 +565,8 @@ void ServerActionCheat::execute(Shared::ActionContext& received)
         break;
     case 49:
         if (trader != nullptr && world != nullptr) {
-            if (const std::uint8_t site = DbAccess::pickUnusedTownIndex(server, *world); site != kNoTownSite) {
+            if (const std::uint8_t site = DbAccess::pickUnusedTownIndex(server.context(), *world);
+                site != kNoTownSite) {
                 auto* create = new ServerActionTownCreateTown(server);
                 create->fill(world, site);
                 queueAction(server, create);
@@ -574,7 +576,7 @@ void ServerActionCheat::execute(Shared::ActionContext& received)
     case 50:
         if (trader != nullptr && world != nullptr) {
             if (v < 0) {
-                if (const auto highway = DbAccess::pickOpenableHighway(server, *world)) {
+                if (const auto highway = DbAccess::pickOpenableHighway(server.context(), *world)) {
                     DbAccess::discoverRegion(server, *trader, *highway);
                 }
             } else if (static_cast<std::size_t>(v) < server.rules().landRoutes.countryways.size()) {

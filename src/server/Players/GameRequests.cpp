@@ -70,9 +70,9 @@ void rebuildResearchSites(const Shared::DataMgr& rules, Database::World& world)
 
 namespace DbAccess {
 
-void repairLoadedWorld(ServerData& server)
+void repairLoadedWorld(RuleContext& context)
 {
-    Database::World* world = server.simulation().world();
+    Database::World* world = context.currentWorld();
     if (world == nullptr) {
         return;
     }
@@ -82,7 +82,7 @@ void repairLoadedWorld(ServerData& server)
                                kLoadedBattleOutcome);
         }
     }
-    rebuildResearchSites(server.rules(), *world);
+    rebuildResearchSites(context.rules(), *world);
     for (const auto& town : world->towns()) {
         if (!town) {
             continue;
@@ -108,8 +108,7 @@ void repairLoadedWorld(ServerData& server)
 
 void ServerActionGameGuid::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     // The host announces each client: its own, and a peer once its join is accepted. A peer's
     // own announcement neither takes a seat nor changes the entry its join made.
     if (!sender().isHost()) {
@@ -123,8 +122,7 @@ void ServerActionGameGuid::execute(Shared::ActionContext& received)
 
 void ServerActionGameLeave::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     if (!s.clients().remove(leaverGuid(*this, m_payload.guid))) {
         return;
     }
@@ -135,9 +133,8 @@ void ServerActionGameLeave::execute(Shared::ActionContext& received)
 
 void ServerActionStartGame::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!fromHostSlot(context) || s.simulation().world() != nullptr) {
+    ServerData& s = ServerData::of(received);
+    if (!fromHostSlot(s.clients()) || s.simulation().world() != nullptr) {
         return;
     }
     s.startNewGame(m_payload.settings);
@@ -145,21 +142,20 @@ void ServerActionStartGame::execute(Shared::ActionContext& received)
 
 void ServerActionLoadGame::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (!fromHostSlot(context) || s.simulation().world() != nullptr) {
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    if (!fromHostSlot(s.clients()) || s.simulation().world() != nullptr) {
         return;
     }
     s.loadGame(m_payload.bytes.data(), static_cast<std::int32_t>(m_payload.bytes.size()));
-    DbAccess::repairLoadedWorld(s);
+    DbAccess::repairLoadedWorld(context);
 }
 
 void ServerActionQuitGame::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     // Only the host ends the game for everyone; anyone else quitting just leaves.
-    const bool host = fromHostSlot(context);
+    const bool host = fromHostSlot(s.clients());
     if (s.clients().remove(leaverGuid(*this, m_payload.guid))) {
         DbAccess::settleUndecidableBattles(s);
     }
@@ -170,9 +166,8 @@ void ServerActionQuitGame::execute(Shared::ActionContext& received)
 
 void ServerActionGameSpeed::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    const std::uint8_t slot = actingSlot(context, m_payload.slot);
+    ServerData& s = ServerData::of(received);
+    const std::uint8_t slot = actingSlot(s.clients(), m_payload.slot);
     switch (static_cast<DbAccess::SpeedCommand>(m_payload.command)) {
     case DbAccess::SpeedCommand::FastForward:
         if (s.clients().setBattleSpeedVote(1, slot)) {
@@ -202,9 +197,8 @@ void ServerActionGameSpeed::execute(Shared::ActionContext& received)
 
 void ServerActionGameSave::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    const std::uint8_t slot = actingSlot(context, m_payload.slot);
+    ServerData& s = ServerData::of(received);
+    const std::uint8_t slot = actingSlot(s.clients(), m_payload.slot);
     // One saved world at a time goes to a client: a request while its last one still waits for
     // delivery is answered by that one.
     for (const ServerData::Reply& reply : s.replies()) {
@@ -223,9 +217,8 @@ void ServerActionGameSave::execute(Shared::ActionContext& received)
 
 void ServerActionGamePause::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    const std::uint8_t slot = actingSlot(context, m_payload.slot);
+    ServerData& s = ServerData::of(received);
+    const std::uint8_t slot = actingSlot(s.clients(), m_payload.slot);
     const bool set = m_payload.set;
     const std::uint8_t bits = m_payload.bits;
     if ((bits & ServerData::kClientPauseReasons) != 0) {
@@ -242,8 +235,7 @@ void ServerActionGamePause::execute(Shared::ActionContext& received)
 
 void ServerActionGameActivity::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     if (Database::World* world = s.simulation().world()) {
         queueAction(s, new ServerActionDbUpdate<Shared::DbActionGameActivity>(s, world, m_payload.activity));
     }
@@ -251,18 +243,17 @@ void ServerActionGameActivity::execute(Shared::ActionContext& received)
 
 void ServerActionGameChat::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    const std::uint8_t slot = actingSlot(context, m_payload.slot);
+    ServerData& s = ServerData::of(received);
+    const std::uint8_t slot = actingSlot(s.clients(), m_payload.slot);
     queueAction(s, new ServerActionDbUpdate<Shared::DbActionNetChat>(s, slot, m_payload.text));
 }
 
 void ServerActionGameKick::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     // The host's own client names itself; a peer is the client its transport says it is.
-    const std::uint8_t requester = sender().isHost() ? s.clients().slotOf(m_payload.requester) : senderSlot(context);
+    const std::uint8_t requester =
+        sender().isHost() ? s.clients().slotOf(m_payload.requester) : senderSlot(s.clients());
     if (requester != kHostSlot || s.clients().find(m_payload.kicked) == nullptr) {
         return;
     }
@@ -271,9 +262,8 @@ void ServerActionGameKick::execute(Shared::ActionContext& received)
 
 void ServerActionGamePauseOnTrade::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (actingSlot(context, m_payload.slot) == kHostSlot) {
+    ServerData& s = ServerData::of(received);
+    if (actingSlot(s.clients(), m_payload.slot) == kHostSlot) {
         s.simulation().setPauseOnTrade(m_payload.option);
     }
 }

@@ -117,7 +117,7 @@ namespace DbAccess {
 // What a loaded world cannot keep is put right: real-time sea battles are fought out
 // automatically, the research site set is rebuilt, the towns' no-election bit and the convoys'
 // figures are recomputed. Nothing without a world.
-void repairLoadedWorld(ServerData& server);
+void repairLoadedWorld(RuleContext& context);
 
 } // namespace DbAccess
 

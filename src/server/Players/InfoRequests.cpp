@@ -27,15 +27,15 @@ static_assert(kWorkerMaxBits == ((Database::OfficeSettings::kWorkerMaxChanged <<
 
 } // namespace
 
-void ServerActionRequest::reply(const RuleContext& context, Shared::Sv2ClAction* action) const
+void ServerActionRequest::reply(ServerData& server, Shared::Sv2ClAction* action) const
 {
-    context.server().replies().push_back({Core::RefPtr<Shared::Sv2ClAction>::adopt(action), senderSlot(context)});
+    server.replies().push_back({Core::RefPtr<Shared::Sv2ClAction>::adopt(action), senderSlot(server.clients())});
 }
 
 void ServerActionRequest::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
     using Info = Shared::InfoRequest;
     Database::Data* record = m_payload.record.get();
     if (record == nullptr || m_payload.subType > Info::kLastSubType) {
@@ -45,12 +45,12 @@ void ServerActionRequest::execute(Shared::ActionContext& received)
     switch (m_payload.subType) {
     case Info::kConvoyContents: {
         auto* trader = dynamic_cast<Database::Trader*>(record);
-        if (trader == nullptr || !sendersOwn(context, trader)) {
+        if (trader == nullptr || !sendersOwn(s.clients(), trader)) {
             return;
         }
         auto* answer = new Shared::DbActionReplyConvoyContent(trader);
         answer->addAll();
-        reply(context, answer);
+        reply(s, answer);
         return;
     }
     case Info::kWorldCitizens:
@@ -77,18 +77,18 @@ void ServerActionRequest::execute(Shared::ActionContext& received)
         return;
     case Info::kConvoyState: {
         auto* convoy = dynamic_cast<Database::Convoy*>(record);
-        if (convoy == nullptr || !sendersOwn(context, convoy->owner())) {
+        if (convoy == nullptr || !sendersOwn(s.clients(), convoy->owner())) {
             return;
         }
-        reply(context, new Shared::DbActionReplyConvoyState(convoy->owner()));
+        reply(s, new Shared::DbActionReplyConvoyState(convoy->owner()));
         return;
     }
     case Info::kWorldReport: {
         auto* trader = dynamic_cast<Database::Trader*>(record);
-        if (world == nullptr || trader == nullptr || !sendersOwn(context, trader)) {
+        if (world == nullptr || trader == nullptr || !sendersOwn(s.clients(), trader)) {
             return;
         }
-        reply(context, new Shared::DbActionReplyWorldinfo(
+        reply(s, new Shared::DbActionReplyWorldinfo(
                            DbAccess::composeWorldReport(s.rules(), context.names(), *world, *trader)));
         return;
     }

@@ -12,6 +12,8 @@
 
 namespace Server {
 
+class ServerData;
+
 class ServerActionRequest final : public PayloadRequest<Shared::InfoRequest> {
 public:
     using PayloadRequest::PayloadRequest;
@@ -20,7 +22,7 @@ public:
 
 private:
     // Hands the answer to the sender's client alone.
-    void reply(const RuleContext& context, Shared::Sv2ClAction* action) const;
+    void reply(ServerData& server, Shared::Sv2ClAction* action) const;
 };
 
 } // namespace Server

@@ -247,4 +247,10 @@ private:
     Core::RefPtr<Database::Mission> m_mission;
 };
 
+// A user message to the trader's player (the argument order is the message action's).
+void sendUserMessage(RuleContext& context, Database::Trader* trader, std::uint8_t second, UserMessage kind,
+                     std::uint8_t first, std::int32_t value);
+// A video for the trader's player; without a trader, for every player.
+void sendVideo(RuleContext& context, Database::Trader* trader, Video video, std::uint32_t parameter);
+
 } // namespace Server

@@ -20,9 +20,9 @@ namespace Server {
 namespace {
 
 // The seat a request changes: the sender's own, when somebody holds it.
-ClientRecord* seatOf(const RuleContext& context, const ServerRequest& request, std::uint8_t named)
+ClientRecord* seatOf(const ClientList& clients, const ServerRequest& request, std::uint8_t named)
 {
-    return context.server().clients().at(request.actingSlot(context, named));
+    return clients.at(request.actingSlot(clients, named));
 }
 
 // Whether the trader has a convoy in the battle, on either side.
@@ -45,17 +45,17 @@ bool takesPart(const Database::SeaBattle& battle, const Database::Trader* trader
 
 void ServerActionObserveTown::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ClientRecord* client = seatOf(context, *this, m_payload.seat);
+    ServerData& server = ServerData::of(received);
+    ClientRecord* client = seatOf(server.clients(), *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }
     const std::size_t slot = m_payload.slot & 1u;
     client->towns[slot] = m_payload.town;
     if (slot == 0 && m_payload.town && client->trader) {
-        DbAccess::offerTownMissions(context.server(), *m_payload.town, *client->trader);
-        post(context.server(), new ObjectMessage<Database::Trader>(MessageCode::TraderOpenedTown, client->trader.get(),
-                                                                  static_cast<std::int32_t>(m_payload.town->id())));
+        DbAccess::offerTownMissions(server, *m_payload.town, *client->trader);
+        post(server, new ObjectMessage<Database::Trader>(MessageCode::TraderOpenedTown, client->trader.get(),
+                                                         static_cast<std::int32_t>(m_payload.town->id())));
     }
 }
 
@@ -63,8 +63,8 @@ void ServerActionObserveTown::execute(Shared::ActionContext& received)
 
 void ServerActionObserveConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ClientRecord* client = seatOf(context, *this, m_payload.seat);
+    ServerData& server = ServerData::of(received);
+    ClientRecord* client = seatOf(server.clients(), *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }
@@ -73,8 +73,7 @@ void ServerActionObserveConvoy::execute(Shared::ActionContext& received)
     // A seat without a trader has nobody for the mission logics to hear about.
     if (slot == 0 && client->trader) {
         const std::int32_t value = m_payload.convoy ? static_cast<std::int32_t>(m_payload.convoy->id()) : kNoConvoy;
-        post(context.server(),
-             new ObjectMessage<Database::Trader>(MessageCode::TraderOpenedConvoy, client->trader.get(), value));
+        post(server, new ObjectMessage<Database::Trader>(MessageCode::TraderOpenedConvoy, client->trader.get(), value));
     }
 }
 
@@ -82,8 +81,8 @@ void ServerActionObserveConvoy::execute(Shared::ActionContext& received)
 
 void ServerActionObserveShip::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    if (ClientRecord* client = seatOf(context, *this, m_payload.seat)) {
+    ServerData& server = ServerData::of(received);
+    if (ClientRecord* client = seatOf(server.clients(), *this, m_payload.seat)) {
         client->ships[m_payload.slot & 1u] = m_payload.ship;
     }
 }
@@ -92,8 +91,8 @@ void ServerActionObserveShip::execute(Shared::ActionContext& received)
 
 void ServerActionObserveBuilding::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    if (ClientRecord* client = seatOf(context, *this, m_payload.seat)) {
+    ServerData& server = ServerData::of(received);
+    if (ClientRecord* client = seatOf(server.clients(), *this, m_payload.seat)) {
         client->building = m_payload.building;
     }
 }
@@ -102,8 +101,8 @@ void ServerActionObserveBuilding::execute(Shared::ActionContext& received)
 
 void ServerActionObserveTrek::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    if (ClientRecord* client = seatOf(context, *this, m_payload.seat)) {
+    ServerData& server = ServerData::of(received);
+    if (ClientRecord* client = seatOf(server.clients(), *this, m_payload.seat)) {
         client->trek = m_payload.train;
     }
 }
@@ -112,8 +111,8 @@ void ServerActionObserveTrek::execute(Shared::ActionContext& received)
 
 void ServerActionObserveSeaBattle::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ClientRecord* client = seatOf(context, *this, m_payload.seat);
+    ServerData& server = ServerData::of(received);
+    ClientRecord* client = seatOf(server.clients(), *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }
@@ -122,7 +121,7 @@ void ServerActionObserveSeaBattle::execute(Shared::ActionContext& received)
         return;
     }
     if (client->joinSeaBattle(m_payload.battle.get())) {
-        context.server().clients().announce(actingSlot(context, m_payload.seat));
+        server.clients().announce(actingSlot(server.clients(), m_payload.seat));
     }
 }
 
@@ -130,8 +129,8 @@ void ServerActionObserveSeaBattle::execute(Shared::ActionContext& received)
 
 void ServerActionObserveSeaBattleShip::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ClientRecord* client = seatOf(context, *this, m_payload.seat);
+    ServerData& server = ServerData::of(received);
+    ClientRecord* client = seatOf(server.clients(), *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }

@@ -16,25 +16,24 @@ namespace Server {
 namespace {
 
 // The player data of the named trader when it is the sender's own; none otherwise.
-Database::PlayerData* ownPlayerData(const RuleContext& context, const ServerRequest& request,
+Database::PlayerData* ownPlayerData(const ClientList& clients, const ServerRequest& request,
                                     const Core::RefPtr<Database::Trader>& named)
 {
-    return named && request.sendersOwn(context, named.get()) ? named->playerData.get() : nullptr;
+    return named && request.sendersOwn(clients, named.get()) ? named->playerData.get() : nullptr;
 }
 
 // The occupied seat a request acts for: the sender's own slot.
-ClientRecord* actingSeat(const RuleContext& context, const ServerRequest& request, std::uint8_t named)
+ClientRecord* actingSeat(const ClientList& clients, const ServerRequest& request, std::uint8_t named)
 {
-    return context.server().clients().at(request.actingSlot(context, named));
+    return clients.at(request.actingSlot(clients, named));
 }
 
 } // namespace
 
 void ServerActionPlayerConnect::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    const std::uint8_t seat = actingSlot(context, m_payload.seat);
+    ServerData& s = ServerData::of(received);
+    const std::uint8_t seat = actingSlot(s.clients(), m_payload.seat);
     Database::Trader* trader = m_payload.trader.get();
     // Only a human player's trader is ever given to a seat; a seat keeps the trader it plays, and
     // a trader another seat plays is not given away.
@@ -57,8 +56,8 @@ void ServerActionPlayerConnect::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerUpdate::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    Database::PlayerData* player = ownPlayerData(context, *this, m_payload.trader);
+    ServerData& server = ServerData::of(received);
+    Database::PlayerData* player = ownPlayerData(server.clients(), *this, m_payload.trader);
     if (player == nullptr || m_payload.flag != 0) {
         return;
     }
@@ -67,9 +66,8 @@ void ServerActionPlayerUpdate::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerTip::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Database::PlayerData* player = ownPlayerData(context, *this, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    Database::PlayerData* player = ownPlayerData(s.clients(), *this, m_payload.trader);
     if (player == nullptr || m_payload.hint >= Shared::PlayerTipRequest::kHints) {
         return;
     }
@@ -85,9 +83,8 @@ void ServerActionPlayerTip::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerLogbookRemove::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (ownPlayerData(context, *this, m_payload.trader) == nullptr) {
+    ServerData& s = ServerData::of(received);
+    if (ownPlayerData(s.clients(), *this, m_payload.trader) == nullptr) {
         return;
     }
     queueAction(s, new ServerActionDbUpdate<Shared::DbActionPlayerLogbookRemove>(
@@ -96,9 +93,8 @@ void ServerActionPlayerLogbookRemove::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerChangeAvatar::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    const std::uint8_t seat = actingSlot(context, m_payload.seat);
+    ServerData& s = ServerData::of(received);
+    const std::uint8_t seat = actingSlot(s.clients(), m_payload.seat);
     ClientRecord* client = s.clients().at(seat);
     if (client == nullptr) {
         return;
@@ -116,26 +112,24 @@ void ServerActionPlayerChangeAvatar::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerTownTrade::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    ClientRecord* client = actingSeat(context, *this, m_payload.seat);
+    ServerData& s = ServerData::of(received);
+    ClientRecord* client = actingSeat(s.clients(), *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }
     client->info.tradeTown = m_payload.town ? m_payload.town->index : Shared::ClientInfo::kNoTown;
-    s.clients().announce(actingSlot(context, m_payload.seat));
+    s.clients().announce(actingSlot(s.clients(), m_payload.seat));
 }
 
 void ServerActionPlayerVoice::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    ClientRecord* client = actingSeat(context, *this, m_payload.seat);
+    ServerData& s = ServerData::of(received);
+    ClientRecord* client = actingSeat(s.clients(), *this, m_payload.seat);
     if (client == nullptr) {
         return;
     }
     client->info.voice = m_payload.value;
-    s.clients().announce(actingSlot(context, m_payload.seat));
+    s.clients().announce(actingSlot(s.clients(), m_payload.seat));
 }
 
 } // namespace Server

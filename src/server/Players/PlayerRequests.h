@@ -62,13 +62,13 @@ public:
     static void takeOverTownBuildings(ServerData& server, Database::Trader& trader, Database::Town& town,
                                       std::uint32_t budget);
     // Goods 0 and 1 of every market fall to half their usual stock.
-    static void halveStartGoods(ServerData& server);
+    static void halveStartGoods(RuleContext& context);
     // 200 units of the good in the player's office of town 10.
-    static void fillOfficeStock(ServerData& server, Database::Trader& trader, std::uint32_t good);
+    static void fillOfficeStock(RuleContext& context, Database::Trader& trader, std::uint32_t good);
     // Three town sites that no town has become researched.
-    static void revealTownSites(ServerData& server);
+    static void revealTownSites(RuleContext& context);
     // Towns 0, 1 and 2 get random stocks and are unhappy.
-    static void shuffleTownStocks(ServerData& server);
+    static void shuffleTownStocks(RuleContext& context);
     // The pirate clans are made, armed and sent out; the shipyards of the great towns open.
     static void preparePirates(ServerData& server, Database::Trader& trader);
 

@@ -136,10 +136,10 @@ Office* firstOfficeOfKind(const Town& town, std::uint32_t kind)
 }
 
 // The money becomes the amount, in at most two saturating steps.
-void setMoney(ServerData& server, Trader& trader, std::int32_t amount)
+void setMoney(RuleContext& context, Trader& trader, std::int32_t amount)
 {
     for (int pass = 0; pass < 2 && trader.money() != amount; ++pass) {
-        DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Unbooked, server,
+        DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Unbooked, context,
                               DbAccess::clampMoney(static_cast<std::int64_t>(amount) - trader.money()), false);
     }
 }
@@ -166,13 +166,13 @@ std::uint32_t missionKey(std::uint8_t stage)
 
 void ServerActionPlayerCreate::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& server = context.server();
+    ServerData& server = ServerData::of(received);
+    RuleContext& context = server.context();
     Database::World* world = server.simulation().world();
     if (world == nullptr) {
         return;
     }
-    const std::uint8_t seat = actingSlot(context, m_payload.seat);
+    const std::uint8_t seat = actingSlot(server.clients(), m_payload.seat);
     const ClientRecord* client = server.clients().at(seat);
     const std::uint8_t stage = world->campaignStage();
     if (client == nullptr || client->trader || stage > kLastStage) {
@@ -219,7 +219,7 @@ void ServerActionPlayerCreate::execute(Shared::ActionContext& received)
             }
         }
         DbAccess::updateOverallReputation(*trader, server);
-        setMoney(server, *trader, money);
+        setMoney(context, *trader, money);
         server.sendQueue().push(new ServerActionSystemLink(server, trader, seat));
     }
     if (server.pauseReasons() != 0) {
@@ -244,7 +244,7 @@ void ServerActionPlayerCreate::setUpStage(ServerData& server, std::uint8_t stage
         DbAccess::setTownMayor(kNoPlayerIndex, server, home, &trader);
         grantTownGuildPrivilege(trader, home, Database::Guild::kPrivilegeExpedition);
         takeOverTownBuildings(server, trader, home, 20);
-        halveStartGoods(server);
+        halveStartGoods(server.context());
         break;
     case 3:
         openStartOffice(server, trader, home, 20, 0);
@@ -254,9 +254,9 @@ void ServerActionPlayerCreate::setUpStage(ServerData& server, std::uint8_t stage
         formStartConvoy(server, trader, home, 0, 2, 3);
         formStartConvoy(server, trader, home, 1, 2, 3);
         raiseRank(server, trader, 8);
-        fillOfficeStock(server, trader, 0);
-        fillOfficeStock(server, trader, 1);
-        revealTownSites(server);
+        fillOfficeStock(server.context(), trader, 0);
+        fillOfficeStock(server.context(), trader, 1);
+        revealTownSites(server.context());
         break;
     case 4:
         openStartOffice(server, trader, home, 5, 0);
@@ -275,7 +275,7 @@ void ServerActionPlayerCreate::setUpStage(ServerData& server, std::uint8_t stage
         formStartConvoy(server, trader, home, 2, 2, 3);
         takeOverTownBuildings(server, trader, home, 9);
         raiseRank(server, trader, 6);
-        shuffleTownStocks(server);
+        shuffleTownStocks(server.context());
         break;
     case 6: {
         openStartOffice(server, trader, home, 10, 0);
@@ -406,8 +406,8 @@ void ServerActionPlayerCreate::openStartOffice(ServerData& server, Trader& trade
                                       : static_cast<std::uint32_t>(std::min<std::uint64_t>(
                                             kStockLevels, std::uint64_t{market->amount(good)} * kStockLevels / threshold));
     }
-    DbAccess::assignTownWorkers(server, town, true);
-    DbAccess::refreshStockThresholds(server, town);
+    DbAccess::assignTownWorkers(server.context(), town, true);
+    DbAccess::refreshStockThresholds(server.context(), town);
     for (std::uint32_t good = 0; good < levels.size(); ++good) {
         const std::uint64_t threshold = market->stockThresholds(good)[2];
         market->setGoods(good, static_cast<std::uint32_t>(levels[good] * threshold / kStockLevels), 0.0f);
@@ -459,10 +459,10 @@ void ServerActionPlayerCreate::raiseRank(ServerData& server, Trader& trader, std
             break;
         }
         DbAccess::updateTraderRank(&rows[next], server, trader);
-        DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Unbooked, server,
+        DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Unbooked, server.context(),
                               DbAccess::clampMoney(rows[next].requirement / 2), false);
     }
-    setMoney(server, trader, before);
+    setMoney(server.context(), trader, before);
     DbAccess::spawnPirates(server, trader, false, 0);
 }
 
@@ -531,9 +531,9 @@ void ServerActionPlayerCreate::takeOverTownBuildings(ServerData& server, Trader&
     }
 }
 
-void ServerActionPlayerCreate::halveStartGoods(ServerData& server)
+void ServerActionPlayerCreate::halveStartGoods(RuleContext& context)
 {
-    Database::World* world = server.simulation().world();
+    Database::World* world = context.currentWorld();
     if (world == nullptr) {
         return;
     }
@@ -551,7 +551,7 @@ void ServerActionPlayerCreate::halveStartGoods(ServerData& server)
     }
 }
 
-void ServerActionPlayerCreate::fillOfficeStock(ServerData& server, Trader& trader, std::uint32_t good)
+void ServerActionPlayerCreate::fillOfficeStock(RuleContext& context, Trader& trader, std::uint32_t good)
 {
     Database::World* world = trader.world.get();
     Town* town = world != nullptr ? townOfIndex(*world, kStockedOfficeTown) : nullptr;
@@ -560,26 +560,26 @@ void ServerActionPlayerCreate::fillOfficeStock(ServerData& server, Trader& trade
         return;
     }
     office->storage->setGoods(good, office->storage->amount(good) + kOfficeStockUnits,
-                              static_cast<float>(server.rules().standardPrice(good)));
+                              static_cast<float>(context.rules().standardPrice(good)));
 }
 
-void ServerActionPlayerCreate::revealTownSites(ServerData& server)
+void ServerActionPlayerCreate::revealTownSites(RuleContext& context)
 {
-    Database::World* world = server.simulation().world();
+    Database::World* world = context.currentWorld();
     if (world == nullptr) {
         return;
     }
     for (int k = 0; k < kRevealedSites; ++k) {
-        const std::uint8_t site = DbAccess::pickUnusedTownIndex(server, *world);
+        const std::uint8_t site = DbAccess::pickUnusedTownIndex(context, *world);
         if (site != kNoSite) {
             world->completeSiteResearch(site);
         }
     }
 }
 
-void ServerActionPlayerCreate::shuffleTownStocks(ServerData& server)
+void ServerActionPlayerCreate::shuffleTownStocks(RuleContext& context)
 {
-    Database::World* world = server.simulation().world();
+    Database::World* world = context.currentWorld();
     if (world == nullptr) {
         return;
     }
@@ -591,7 +591,7 @@ void ServerActionPlayerCreate::shuffleTownStocks(ServerData& server)
         }
         for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             const std::uint32_t threshold = market->stockThresholds(good)[0];
-            const std::uint32_t pick = server.random().nextUInt32() % 3;
+            const std::uint32_t pick = context.random().nextUInt32() % 3;
             market->setGoods(good, pick == 0 ? 0 : pick == 1 ? threshold / 2 : threshold, -1.0f);
             market->markGoodChanged(good);
         }
@@ -632,7 +632,7 @@ void ServerActionPlayerCreate::preparePirates(ServerData& server, Trader& trader
             DbAccess::sendPirateConvoysOut(server, *hideout, kIgnoreRank);
         }
     }
-    DbAccess::applyResearchBranch2(server, *world, 0);
+    DbAccess::applyResearchBranch2(server.context(), *world, 0);
     // The large towns' shipyards take their upgrade at once.
     for (const auto& town : world->towns()) {
         if (!town || town->rankValue() != kLargeTownRank) {

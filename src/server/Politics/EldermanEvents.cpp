@@ -427,7 +427,7 @@ void computerChoice(ServerData& server, World& world, EventWorldEldermanEvent& t
 void resolve(ServerData& server, EventWorldEldermanEvent& task, std::uint32_t variant)
 {
     completeEldermanEvent(server, task);
-    chronicleEldermanOutcome(server, task, variant);
+    chronicleEldermanOutcome(server.context(), task, variant);
 }
 
 // ---- The company's new tasks ----
@@ -692,7 +692,7 @@ void startTask(const Offer& o, const TaskStart& start)
     } else if (start.kind == kTownDemand) {
         value = start.parameter >> 8 & kByte;
     }
-    writeChronicle(o.server, &o.world, kStartLines[start.kind - kFirstCompanyKind], value, 0,
+    writeChronicle(o.server.context(), &o.world, kStartLines[start.kind - kFirstCompanyKind], value, 0,
                    static_cast<std::uint8_t>(subject));
     const std::uint32_t due = o.now + eldermanAnswerSteps(o.world);
     queueAction(o.server, new ServerActionEventEldermanEventCreate(o.server, &o.world, due,
@@ -819,7 +819,7 @@ void takeEldermanOption(std::uint8_t option, ServerData& server, EventWorldElder
     if (option < kFirstMissionOption) {
         const Trader* elder = world != nullptr ? eldermanOf(*world) : nullptr;
         const std::uint8_t subject = option == kDecisionWithoutTown ? 0 : static_cast<std::uint8_t>(task.valueA);
-        writeChronicle(server, world, kDecisionLines[option], elder != nullptr ? elder->id() : 0, 0, subject);
+        writeChronicle(server.context(), world, kDecisionLines[option], elder != nullptr ? elder->id() : 0, 0, subject);
         task.stage = kDecided;
     } else {
         const char* name = kMissionNames[option - kFirstMissionOption];
@@ -910,7 +910,7 @@ void runEldermanEvent(World& world, EventWorldEldermanEvent& task, ServerData& s
             extendWar(server, world, task);
         } else {
             completeEldermanEvent(server, task);
-            chronicleEldermanOutcome(server, task, 0);
+            chronicleEldermanOutcome(server.context(), task, 0);
             closeTask(task, now);
         }
         break;
@@ -948,15 +948,15 @@ void completeEldermanEvent(ServerData& server, EventWorldEldermanEvent& task)
     queueUpdate(server, task);
 }
 
-void chronicleEldermanOutcome(ServerData& server, EventWorldEldermanEvent& task, std::uint32_t variant)
+void chronicleEldermanOutcome(RuleContext& context, EventWorldEldermanEvent& task, std::uint32_t variant)
 {
-    World* world = server.simulation().world();
+    World* world = context.currentWorld();
     if (world == nullptr) {
         return;
     }
     const std::uint32_t subject = task.valueA & kByte;
     const auto line = [&](std::uint8_t kind, std::uint32_t value) {
-        writeChronicle(server, world, kind, value, 0, static_cast<std::uint8_t>(subject));
+        writeChronicle(context, world, kind, value, 0, static_cast<std::uint8_t>(subject));
     };
     switch (task.taskKind) {
     case kHarbourToll:

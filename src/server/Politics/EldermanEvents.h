@@ -24,6 +24,7 @@ class DataMgr;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -49,7 +50,7 @@ bool isEldermanOption(std::uint32_t kind, std::uint8_t option);
 // A task resolved by the players' deeds is closed: it waits for its wind-up or cools down.
 void completeEldermanEvent(ServerData& server, Database::EventWorldEldermanEvent& task);
 // The chronicle's line on how the task ended, in one of its variants.
-void chronicleEldermanOutcome(ServerData& server, Database::EventWorldEldermanEvent& task, std::uint32_t variant);
+void chronicleEldermanOutcome(RuleContext& context, Database::EventWorldEldermanEvent& task, std::uint32_t variant);
 // The task's step at its due step; it sets the record's next due step (0 ends it).
 void runEldermanEvent(Database::World& world, Database::EventWorldEldermanEvent& task, ServerData& server);
 // The tasks that the town's day may resolve.

@@ -8,6 +8,7 @@
 #include "database/World/World.h"
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Towns/TownRules.h"
 #include "shared/DbAccess/ElectionRecords.h"
@@ -68,21 +69,21 @@ void holdMayorElection(ServerData& server, Database::Town& town)
     if (player != nullptr) {
         // Read before the new mayor is installed, which notes that the player has been one.
         const bool firstTime = (player->byteD() & kHasBeenMayor) == 0;
-        sendVideo(server, winner, Video::Election, town.index + (firstTime ? kFirstTimeMayor : 0));
+        sendVideo(server.context(), winner, Video::Election, town.index + (firstTime ? kFirstTimeMayor : 0));
     }
 
     setTownMayor(estate, server, town, winner);
 
     Database::World* world = town.getWorld();
     if (player != nullptr) {
-        writeChronicle(server, world, kChroniclePlayerMayor, winner->id(), winner->rank(), town.index);
+        writeChronicle(server.context(), world, kChroniclePlayerMayor, winner->id(), winner->rank(), town.index);
     } else if (winner != nullptr) {
-        writeChronicle(server, world, kChronicleOtherMayor, winner->id(), 0, town.index);
+        writeChronicle(server.context(), world, kChronicleOtherMayor, winner->id(), 0, town.index);
     } else {
         // An estate's mayor is named by the name bytes of its notable.
         const Database::Town::Candidate notable = town.getElectionCandidate(estate);
         const auto names = static_cast<std::uint16_t>(notable.nameBytes[0] << 8 | notable.nameBytes[1]);
-        writeChronicle(server, world, kChronicleOtherMayor, 0, names, town.index);
+        writeChronicle(server.context(), world, kChronicleOtherMayor, 0, names, town.index);
     }
 }
 
@@ -110,7 +111,7 @@ std::uint32_t holdElderElection(ServerData& server, Database::World& world)
     queueAction(server, new ServerActionDbUpdate<Shared::DbActionGameEldermann>(server, &world, winner,
                                                                                 static_cast<std::int32_t>(next)));
     if (winner != nullptr) {
-        writeChronicle(server, &world, kChronicleElder, winner->id(), winner->rank(), 0);
+        writeChronicle(server.context(), &world, kChronicleElder, winner->id(), winner->rank(), 0);
     }
     return next;
 }

@@ -37,21 +37,21 @@ using Database::PlayerData;
 using Database::Trader;
 
 // The named office when it is the sender's own; none otherwise.
-Office* sendersOffice(const RuleContext& context, const ServerRequest& request, const Core::RefPtr<Office>& named)
+Office* sendersOffice(const ClientList& clients, const ServerRequest& request, const Core::RefPtr<Office>& named)
 {
-    return named && request.sendersOwn(context, named->owner.get()) ? named.get() : nullptr;
+    return named && request.sendersOwn(clients, named->owner.get()) ? named.get() : nullptr;
 }
 
 // The sender's office when a player owns it.
-Office* sendersPlayerOffice(const RuleContext& context, const ServerRequest& request, const Core::RefPtr<Office>& named)
+Office* sendersPlayerOffice(const ClientList& clients, const ServerRequest& request, const Core::RefPtr<Office>& named)
 {
-    Office* office = sendersOffice(context, request, named);
+    Office* office = sendersOffice(clients, request, named);
     return office != nullptr && office->owner->kind == Trader::kHumanPlayer ? office : nullptr;
 }
 
-void pay(ServerData& server, Trader& trader, std::int32_t amount)
+void pay(RuleContext& context, Trader& trader, std::int32_t amount)
 {
-    DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Payments, server, -amount, true);
+    DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Payments, context, -amount, true);
 }
 
 } // namespace
@@ -60,9 +60,9 @@ void pay(ServerData& server, Trader& trader, std::int32_t amount)
 
 void ServerActionPlayerJoinGuild::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     if (trader == nullptr ||
         Shared::DbAccess::canJoinGuild(s.rules(), trader, m_payload.guild.get()) != Shared::DbAccess::kGuildAllowed) {
         return;
@@ -71,15 +71,15 @@ void ServerActionPlayerJoinGuild::execute(Shared::ActionContext& received)
     // and the new membership must not raise the price of itself.
     const std::int32_t fee = Shared::DbAccess::guildMembershipFee(s.rules(), *trader, m_payload.guild->town());
     queueAction(s, new ServerActionDbUpdate<Shared::DbActionJoinGuild>(s, trader, m_payload.guild.get()));
-    pay(s, *trader, fee);
+    pay(context, *trader, fee);
 }
 
 // ---- Standing for elder ----
 
 void ServerActionPlayerGuildCandidate::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& server = ServerData::of(received);
+    Trader* trader = sendersTrader(server.clients(), m_payload.trader);
     PlayerData* player = trader != nullptr ? trader->playerData.get() : nullptr;
     if (player == nullptr || player->isElderManCandidate() ||
         trader->kind != Trader::kHumanPlayer || trader->rank() <= kRankAbove ||
@@ -93,9 +93,9 @@ void ServerActionPlayerGuildCandidate::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerGuildPrivilege::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     // A number past the privilege word would wrap onto a lower bit, one already held or the home
     // town's own, and sell it again.
     if (trader == nullptr || m_payload.privilege >= kPrivilegeBits ||
@@ -104,7 +104,7 @@ void ServerActionPlayerGuildPrivilege::execute(Shared::ActionContext& received)
         return;
     }
     const std::int32_t fee = m_payload.privilege > 0 ? Shared::DbAccess::playerRank(s.rules(), trader) : 0;
-    pay(s, *trader, fee);
+    pay(context, *trader, fee);
     m_payload.guild->setMemberPrivilege(trader, m_payload.privilege);
     post(s, new ObjectMessage<Trader>(MessageCode::GuildPrivilegeBought, trader,
                                       static_cast<std::int32_t>(m_payload.privilege)));
@@ -114,9 +114,8 @@ void ServerActionPlayerGuildPrivilege::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerGuildEldermanEvent::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     Database::EventWorldEldermanEvent* task = m_payload.event.get();
     // An option the task's kind does not offer is refused whole.
     if (trader == nullptr || task == nullptr || !trader->world ||
@@ -131,9 +130,9 @@ void ServerActionPlayerGuildEldermanEvent::execute(Shared::ActionContext& receiv
 
 void ServerActionPlayerOfficeEfficiency::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Office* office = sendersPlayerOffice(context, *this, m_payload.office);
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    Office* office = sendersPlayerOffice(s.clients(), *this, m_payload.office);
     if (office == nullptr || m_payload.slot >= OfficeSettings::kSlotCount ||
         m_payload.percent > OfficeSettings::kFullEfficiency) {
         return;
@@ -142,7 +141,7 @@ void ServerActionPlayerOfficeEfficiency::execute(Shared::ActionContext& received
     office->settings.setEfficiency(m_payload.slot, m_payload.percent);
     // Fewer places: the workers beyond them leave, and only they may move to other places.
     if (m_payload.percent < before && office->town) {
-        DbAccess::assignTownWorkers(s, *office->town, false);
+        DbAccess::assignTownWorkers(context, *office->town, false);
     }
 }
 
@@ -161,9 +160,8 @@ std::uint32_t ServerActionPlayerOfficeGuards::townGuardLimit(const Office& offic
 
 void ServerActionPlayerOfficeGuards::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Office* office = sendersOffice(context, *this, m_payload.office);
+    ServerData& s = ServerData::of(received);
+    Office* office = sendersOffice(s.clients(), *this, m_payload.office);
     if (office == nullptr) {
         return;
     }
@@ -191,9 +189,9 @@ std::int32_t ServerActionPlayerOfficeMoveHome::moveCost(std::int32_t standardPay
 
 void ServerActionPlayerOfficeMoveHome::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Office* office = sendersPlayerOffice(context, *this, m_payload.office);
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    Office* office = sendersPlayerOffice(s.clients(), *this, m_payload.office);
     if (office == nullptr || !office->town) {
         return;
     }
@@ -207,7 +205,7 @@ void ServerActionPlayerOfficeMoveHome::execute(Shared::ActionContext& received)
     if (owner.money() < cost) {
         return;
     }
-    pay(s, owner, cost);
+    pay(context, owner, cost);
     queueAction(s, new ServerActionDbUpdate<Shared::DbActionPlayerRelocation>(s, &owner, town));
 }
 
@@ -215,9 +213,9 @@ void ServerActionPlayerOfficeMoveHome::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerBuyRegionShare::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     PlayerData* player = trader != nullptr ? trader->playerData.get() : nullptr;
     // A region past the last has no share to sell: nothing is charged for it.
     if (player == nullptr || m_payload.region >= Database::kRegionCount) {
@@ -228,7 +226,7 @@ void ServerActionPlayerBuyRegionShare::execute(Shared::ActionContext& received)
     if (share >= PlayerData::kMaxRegionShare || trader->money() < price) {
         return;
     }
-    pay(s, *trader, price);
+    pay(context, *trader, price);
     player->setRegionShare(m_payload.region, static_cast<std::uint8_t>(std::min<std::uint32_t>(
                                          share + kShareStep, PlayerData::kMaxRegionShare)));
 }

@@ -87,9 +87,8 @@ void createTownEvent(ServerData& server, Town& town, std::uint32_t kind, std::ui
 
 void ServerActionPlayerTownCandidate::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     if (trader == nullptr || !trader->playerData || !m_payload.town) {
         return;
     }
@@ -105,9 +104,9 @@ void ServerActionPlayerTownCandidate::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerTownTreasury::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     if (trader == nullptr || !m_payload.town) {
         return;
     }
@@ -128,7 +127,8 @@ void ServerActionPlayerTownTreasury::execute(Shared::ActionContext& received)
         // At most the money, and no more than the treasury can hold.
         amount = std::min({amount, std::int64_t{trader->money()}, kMostMoney - treasury});
     }
-    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Payments, s, static_cast<std::int32_t>(-amount), true);
+    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Payments, context, static_cast<std::int32_t>(-amount),
+                          true);
     addToTreasury(town, static_cast<std::int32_t>(amount));
 }
 
@@ -136,8 +136,8 @@ void ServerActionPlayerTownTreasury::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerTownTaxRate::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& server = ServerData::of(received);
+    Trader* trader = sendersTrader(server.clients(), m_payload.trader);
     Town* town = m_payload.town.get();
     if (trader == nullptr || town == nullptr || !isMayor(*town, *trader) ||
         !town->mayorBalance || m_payload.rate > kHighestRate) {
@@ -150,9 +150,8 @@ void ServerActionPlayerTownTaxRate::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerTownGuarantee::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     if (trader == nullptr || !m_payload.town) {
         return;
     }
@@ -192,9 +191,8 @@ void ServerActionPlayerTownGuarantee::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerTownUpgrade::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     if (trader == nullptr || !m_payload.town || !isMayor(*m_payload.town, *trader)) {
         return;
     }
@@ -220,9 +218,8 @@ void ServerActionPlayerTownUpgrade::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     if (trader == nullptr || !m_payload.town) {
         return;
     }
@@ -268,9 +265,8 @@ void ServerActionPlayerTownPoorRelief::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerTownDonate::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     if (trader == nullptr || !m_payload.town) {
         return;
     }
@@ -295,7 +291,7 @@ void ServerActionPlayerTownDonate::payDebts(ServerData& server, Trader& trader, 
     if (cost < 0 || trader.money() < cost) {
         return;
     }
-    DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Payments, server, -cost, true);
+    DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Payments, server.context(), -cost, true);
     trader.forgiveNegativeReputations();
     DbAccess::updateOverallReputation(trader, server);
 }
@@ -311,7 +307,8 @@ void ServerActionPlayerTownDonate::donate(ServerData& server, Trader& trader, To
     if (cost < 0 || trader.money() < cost) {
         return;
     }
-    DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Payments, server, static_cast<std::int32_t>(-cost), true);
+    DbAccess::changeMoney(trader, DbAccess::MoneyCategory::Payments, server.context(), static_cast<std::int32_t>(-cost),
+                          true);
     // The counter stops at its top rather than wrap round to no donations at all.
     town.setByteB(static_cast<std::uint8_t>(std::min<std::uint32_t>(town.byteB() + rules.donationSteps, kMostCounter)));
     trader.changeReputation(&town, rules.donationReputation);
@@ -331,14 +328,13 @@ std::uint32_t ServerActionPlayerTownDefenceConvoy::defencePay(const Trader* owne
 
 void ServerActionPlayerTownDefenceConvoy::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     if (!m_payload.town) {
         return;
     }
     Town& town = *m_payload.town;
     if (m_payload.convoy) {
-        Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+        Database::Convoy* convoy = sendersRecord(s.clients(), m_payload.convoy);
         if (convoy == nullptr || !Shared::DbAccess::canConvoyGuardTown(*convoy, town)) {
             return;
         }
@@ -347,7 +343,7 @@ void ServerActionPlayerTownDefenceConvoy::execute(Shared::ActionContext& receive
         return;
     }
     // Only the guard's own trader releases it.
-    if (sendersRecord(context, town.defenceConvoy) == nullptr) {
+    if (sendersRecord(s.clients(), town.defenceConvoy) == nullptr) {
         return;
     }
     queueAction(s, new ServerActionDbUpdate<Shared::DbActionConvoyDefence>(s, nullptr, &town, 0u));
@@ -357,8 +353,8 @@ void ServerActionPlayerTownDefenceConvoy::execute(Shared::ActionContext& receive
 
 void ServerActionPlayerTownFlags::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& server = ServerData::of(received);
+    Trader* trader = sendersTrader(server.clients(), m_payload.trader);
     if (trader == nullptr || !trader->playerData || !m_payload.town) {
         return;
     }
@@ -374,9 +370,8 @@ void ServerActionPlayerTownFlags::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerMenace::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Trader* trader = sendersTrader(context, m_payload.trader);
+    ServerData& s = ServerData::of(received);
+    Trader* trader = sendersTrader(s.clients(), m_payload.trader);
     if (trader == nullptr || !trader->playerData || !m_payload.town) {
         return;
     }

@@ -129,7 +129,7 @@ void applyBuildingEffect(ServerData& server, Building& building)
         if (building.state() != 0 && town->shipYard) {
             markShipYardResearched(*town->shipYard);
             if (Database::World* world = town->getWorld()) {
-                refreshShipyardTypes(server, *world);
+                refreshShipyardTypes(server.context(), *world);
             }
         }
         break;
@@ -154,7 +154,7 @@ void applyBuildingEffect(ServerData& server, Building& building)
     case BuildingType::kTraderOffice:
         if (Database::Office* office = building.office.get();
             office != nullptr && office->owner && office->owner->kind == Database::Trader::kHumanPlayer) {
-            chronicleOfficeBuilt(server, *office->owner, *town);
+            chronicleOfficeBuilt(server.context(), *office->owner, *town);
         }
         break;
     default:
@@ -162,7 +162,7 @@ void applyBuildingEffect(ServerData& server, Building& building)
     }
 }
 
-void chronicleOfficeBuilt(ServerData& server, Database::Trader& trader, Town& town)
+void chronicleOfficeBuilt(RuleContext& context, Database::Trader& trader, Town& town)
 {
     std::uint32_t standing = 0;
     for (const auto& office : trader.offices) {
@@ -181,7 +181,7 @@ void chronicleOfficeBuilt(ServerData& server, Database::Trader& trader, Town& to
         }
     }
     const auto word = static_cast<std::uint16_t>(trader.rank() + 256 * standing);
-    writeChronicle(server, town.getWorld(), kChronicleOffice, trader.id(), word, town.index);
+    writeChronicle(context, town.getWorld(), kChronicleOffice, trader.id(), word, town.index);
 }
 
 bool upgradeTownBuilding(ServerData& server, Building& building)
@@ -216,7 +216,7 @@ bool upgradeTownBuilding(ServerData& server, Building& building)
     return true;
 }
 
-bool takeSiteGoods(ServerData&, Database::BuildingConstruction& site)
+bool takeSiteGoods(RuleContext&, Database::BuildingConstruction& site)
 {
     Town* town = site.town.get();
     Database::TradeContainer* market = town != nullptr ? town->market() : nullptr;
@@ -244,13 +244,13 @@ bool takeSiteGoods(ServerData&, Database::BuildingConstruction& site)
     return true;
 }
 
-void updateOfficeInputNeeds(ServerData& server, Database::Office& office)
+void updateOfficeInputNeeds(RuleContext& context, Database::Office& office)
 {
     Database::LimitedContainer* storage = office.storage.get();
     if (storage == nullptr) {
         return;
     }
-    const TradeSystemData& trade = server.rules().tradeSystem;
+    const TradeSystemData& trade = context.rules().tradeSystem;
     std::array<std::uint64_t, Database::kGoodCount> needs = {};
     if (trade.barrelSize == 0) {
         CORE_REPORT(ServerData::kReportChannel, "Server::DbAccess::updateOfficeInputNeeds",
@@ -282,7 +282,7 @@ void updateOfficeInputNeeds(ServerData& server, Database::Office& office)
     }
 }
 
-std::int32_t updateOfficeBuildingValue(ServerData& server, Database::Office& office)
+std::int32_t updateOfficeBuildingValue(RuleContext& context, Database::Office& office)
 {
     constexpr std::int64_t kMostValue = std::numeric_limits<std::int32_t>::max();
     Database::OfficeBalance* balance = office.balance.get();
@@ -290,7 +290,7 @@ std::int32_t updateOfficeBuildingValue(ServerData& server, Database::Office& off
     if (balance == nullptr || world == nullptr) {
         return 0;
     }
-    const TradeSystemData& trade = server.rules().tradeSystem;
+    const TradeSystemData& trade = context.rules().tradeSystem;
     const std::uint32_t difficulty = world->difficulty() < 3 ? world->difficulty() : 2;
     std::int64_t sum = 0;
     bool overflow = false;

@@ -16,6 +16,7 @@ class Trader;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -24,18 +25,18 @@ namespace DbAccess {
 void applyBuildingEffect(ServerData& server, Database::Building& building);
 // The chronicle's line about a player's new office building in the town: the trader's rank and
 // how many of its offices stand finished.
-void chronicleOfficeBuilt(ServerData& server, Database::Trader& trader, Database::Town& town);
+void chronicleOfficeBuilt(RuleContext& context, Database::Trader& trader, Database::Town& town);
 // A finished church, shipyard or school of a town not under siege is rebuilt one level up; false
 // when the building's type or state allows no upgrade.
 bool upgradeTownBuilding(ServerData& server, Database::Building& building);
 // The construction site takes the goods it still needs from the town's market, as far as the
 // stock goes; true when it has all it needs.
-bool takeSiteGoods(ServerData& server, Database::BuildingConstruction& site);
+bool takeSiteGoods(RuleContext& context, Database::BuildingConstruction& site);
 // The input goods the office keeps in stock for its businesses, computed again from its slots.
-void updateOfficeInputNeeds(ServerData& server, Database::Office& office);
+void updateOfficeInputNeeds(RuleContext& context, Database::Office& office);
 // The value of the office's businesses, depots and houses at the world's difficulty, stored in
 // its balance (at most 2147483647) and returned.
-std::int32_t updateOfficeBuildingValue(ServerData& server, Database::Office& office);
+std::int32_t updateOfficeBuildingValue(RuleContext& context, Database::Office& office);
 // The office's daily review: a slot below full efficiency with at least one business of free
 // capacity closes one finished business of its good.
 void reviewSurplusBusinesses(ServerData& server, Database::Office& office);

@@ -85,10 +85,10 @@ void tradeBuilding(ServerData& server, Building& building, Trader& buyer)
         trade->addBuilding(&building);
     }
     if (Database::isHumanPlayer(&seller)) {
-        DbAccess::changeMoney(seller, kPayment, server, price, true);
+        DbAccess::changeMoney(seller, kPayment, server.context(), price, true);
     }
     if (Database::isHumanPlayer(&buyer)) {
-        DbAccess::changeMoney(buyer, kPayment, server, -price, true);
+        DbAccess::changeMoney(buyer, kPayment, server.context(), -price, true);
     }
     queueAction(server, trade);
 }
@@ -99,12 +99,11 @@ void tradeBuilding(ServerData& server, Building& building, Trader& buyer)
 
 void ServerActionPlayerBuildHouse::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Trader* trader = m_payload.trader.get();
     Town* town = m_payload.town.get();
     const std::uint8_t type = m_payload.type;
-    if (!sendersOwn(context, trader) || town == nullptr || (town->status.flagWord & Town::kStatusBattle) != 0) {
+    if (!sendersOwn(s.clients(), trader) || town == nullptr || (town->status.flagWord & Town::kStatusBattle) != 0) {
         return;
     }
     // A road laid in a way no client knows would be refused by every client that reads it.
@@ -124,7 +123,7 @@ void ServerActionPlayerBuildHouse::execute(Shared::ActionContext& received)
         return;
     }
     Database::Pose pose = m_payload.pose;
-    if (!placementAllowed(server, *trader, *town, pose)) {
+    if (!placementAllowed(server.context(), *trader, *town, pose)) {
         return;
     }
     // A tower the wall cannot reach is refused here, before the player pays for it.
@@ -133,7 +132,7 @@ void ServerActionPlayerBuildHouse::execute(Shared::ActionContext& received)
     }
     const bool pays = Database::isHumanPlayer(trader);
     if (pays) {
-        DbAccess::changeMoney(*trader, kPayment, server, -cost, true);
+        DbAccess::changeMoney(*trader, kPayment, server.context(), -cost, true);
     }
     Database::Office* office = findOrCreateOffice(server, *trader, *town);
     layPlannedRoad(server, *town);
@@ -168,17 +167,17 @@ void ServerActionPlayerBuildHouse::execute(Shared::ActionContext& received)
         // The request's own road came between the tower and the wall: nothing is built, and the
         // player has his money back.
         if (pays) {
-            DbAccess::changeMoney(*trader, kPayment, server, cost, true);
+            DbAccess::changeMoney(*trader, kPayment, server.context(), cost, true);
         }
         return;
     }
     queueAction(server, action.release());
 }
 
-bool ServerActionPlayerBuildHouse::placementAllowed(ServerData& server, Trader& trader, Town& town,
+bool ServerActionPlayerBuildHouse::placementAllowed(RuleContext& context, Trader& trader, Town& town,
                                                     Database::Pose& pose) const
 {
-    const Shared::DbAccessRoads::PlacementRules rules{server.rules().townMaps, server.rules().tradeSystem};
+    const Shared::DbAccessRoads::PlacementRules rules{context.rules().townMaps, context.rules().tradeSystem};
     if (standsOnPredefinedLot(m_payload.type)) {
         return Shared::DbAccessRoads::checkPredefinedSite(town, &trader, m_payload.type, pose, rules) ==
                Shared::DbAccessRoads::PlacementFree;
@@ -189,7 +188,7 @@ bool ServerActionPlayerBuildHouse::placementAllowed(ServerData& server, Trader& 
     Database::CollisionBox lot;
     lot.setFromPoseDefault(pose);
     if (!town.map.collectLotsHit(lot).empty()) {
-        queueAction(server, new Shared::DbActionTownMapPredefRemove(&town, pose.x, pose.y, pose.heading));
+        queueAction(context, new Shared::DbActionTownMapPredefRemove(&town, pose.x, pose.y, pose.heading));
         return true;
     }
     return Shared::DbAccessRoads::checkPlacementAtPose(pose, town, m_payload.type, rules) ==
@@ -229,11 +228,11 @@ void ServerActionPlayerBuildHouse::layPlannedRoad(ServerData& server, Town& town
 
 void ServerActionPlayerBuildWall::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& server = context.server();
+    ServerData& server = ServerData::of(received);
+    RuleContext& context = server.context();
     Trader* mayor = m_payload.trader.get();
     Town* town = m_payload.town.get();
-    if (!sendersOwn(context, mayor) || town == nullptr || m_payload.points.size() != kGatePoints ||
+    if (!sendersOwn(server.clients(), mayor) || town == nullptr || m_payload.points.size() != kGatePoints ||
         town->getResidentTrader() != mayor) {
         return;
     }
@@ -242,7 +241,7 @@ void ServerActionPlayerBuildWall::execute(Shared::ActionContext& received)
         return;
     }
     if (mayor->money() >= cost) {
-        DbAccess::changeMoney(*mayor, kPayment, server, -cost, true);
+        DbAccess::changeMoney(*mayor, kPayment, context, -cost, true);
     } else if (mayor->money() > 0) {
         // The wall is built all the same; the mayor pays what he holds. A debt stays a debt.
         mayor->addMoney(-mayor->money(), 0);
@@ -253,30 +252,30 @@ void ServerActionPlayerBuildWall::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerTownRemoveBuilding::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& server = context.server();
+    ServerData& server = ServerData::of(received);
+    RuleContext& context = server.context();
     Trader* trader = m_payload.trader.get();
     Building* building = m_payload.building.get();
-    if (!sendersOwn(context, trader) || building == nullptr ||
+    if (!sendersOwn(server.clients(), trader) || building == nullptr ||
         !Shared::DbAccess::buildingBelongsTo(*building, *trader)) {
         return;
     }
-    const std::int32_t money = refund(server, *building);
+    const std::int32_t money = refund(context, *building);
     if (money > 0) {
-        DbAccess::changeMoney(*building->office->owner, kPayment, server, money, true);
+        DbAccess::changeMoney(*building->office->owner, kPayment, context, money, true);
     }
     queueAction(server, new ServerActionSendBuildingDestroy(server, building));
     removePlotRoad(server, *building);
 }
 
-std::int32_t ServerActionPlayerTownRemoveBuilding::refund(ServerData& server, const Building& building)
+std::int32_t ServerActionPlayerTownRemoveBuilding::refund(RuleContext& context, const Building& building)
 {
     if (!building.construction || building.construction->counter() <= 1 || !building.town || !building.office ||
         !Database::isHumanPlayer(building.office->owner.get())) {
         return 0;
     }
-    const Shared::CostRecord* entry = BuildingTable::entry(server.rules(), building.type);
-    const std::int32_t cost = Shared::DbAccess::buildingCost(server.rules(), building.type, *building.town);
+    const Shared::CostRecord* entry = BuildingTable::entry(context.rules(), building.type);
+    const std::int32_t cost = Shared::DbAccess::buildingCost(context.rules(), building.type, *building.town);
     // Rules without build days for the type, or a town without a price, give nothing back.
     if (entry == nullptr || entry->duration == 0 || cost <= 0) {
         return 0;
@@ -347,11 +346,10 @@ bool ServerActionPlayerTownRemoveBuilding::findRoadCut(const Database::RoadSegme
 
 void ServerActionPlayerTownSellBuilding::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& server = context.server();
+    ServerData& server = ServerData::of(received);
     Building* building = m_payload.building.get();
     if (building == nullptr || !building->town || !building->office ||
-        !sendersOwn(context, building->office->owner.get())) {
+        !sendersOwn(server.clients(), building->office->owner.get())) {
         return;
     }
     // The town's own trader buys: the owner of the first office of the town held by one.
@@ -365,10 +363,9 @@ void ServerActionPlayerTownSellBuilding::execute(Shared::ActionContext& received
 
 void ServerActionPlayerTownBuyBuilding::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& server = context.server();
+    ServerData& server = ServerData::of(received);
     Trader* buyer = m_payload.buyer.get();
-    if (sendersOwn(context, buyer) && m_payload.building) {
+    if (sendersOwn(server.clients(), buyer) && m_payload.building) {
         tradeBuilding(server, *m_payload.building, *buyer);
     }
 }
@@ -403,10 +400,9 @@ std::size_t decorationsOf(ServerData& s, const Town& town)
 
 void ServerActionPlayerTownCreateDeco::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Town* town = m_payload.town.get();
-    Trader* placer = senderTrader(context);
+    Trader* placer = senderTrader(s.clients());
     if (town == nullptr || placer == nullptr || !finiteTransform(m_payload.transform) ||
         decorationsOf(s, *town) >= kMaxDecorationsPerTown) {
         return;
@@ -419,10 +415,9 @@ void ServerActionPlayerTownCreateDeco::execute(Shared::ActionContext& received)
 
 void ServerActionPlayerTownRemoveDeco::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Database::DecoObject* decoration = m_payload.decoration.get();
-    const Trader* remover = senderTrader(context);
+    const Trader* remover = senderTrader(s.clients());
     if (decoration == nullptr || remover == nullptr) {
         return;
     }

@@ -43,7 +43,7 @@ private:
     // Whether the plot takes the building: a predefined lot, a small fountain's spot, or a free
     // plot (a predefined lot the pose hits is taken off the map and counts as free). The pose may
     // move to the type's predefined position.
-    bool placementAllowed(ServerData& server, Database::Trader& trader, Database::Town& town,
+    bool placementAllowed(RuleContext& context, Database::Trader& trader, Database::Town& town,
                           Database::Pose& pose) const;
     // The client's road is laid and the town's road planning hears of its end roads.
     void layPlannedRoad(ServerData& server, Database::Town& town) const;
@@ -81,7 +81,7 @@ public:
 
     // The refund for tearing the building down now: 0 unless a player's building still has more
     // than one build day ahead.
-    static std::int32_t refund(ServerData& server, const Database::Building& building);
+    static std::int32_t refund(RuleContext& context, const Database::Building& building);
     // The building's dead-end access road: removed when no other building stands on it, else cut
     // back to the farthest point the others' fronts reach.
     static void removePlotRoad(ServerData& server, Database::Building& building);

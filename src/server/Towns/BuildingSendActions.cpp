@@ -83,13 +83,13 @@ void takeEntry(BuildingConstruction& site, const Shared::CostRecord& entry)
 
 // A building that stood on one of the town map's predefined sites gives it back: the map's sites
 // from the last to the first, the first of exactly the building's place and rotation.
-void giveBackPredefinedSite(ServerData& server, const Building& building)
+void giveBackPredefinedSite(RuleContext& context, const Building& building)
 {
     Town* town = building.town.get();
     if (town == nullptr || Shared::DbAccessRoads::townMapBounds(building.plot) == kOutsideMap) {
         return;
     }
-    const auto& maps = server.rules().townMaps;
+    const auto& maps = context.rules().townMaps;
     const std::size_t list = std::size_t{town->index} * Shared::TownMapData::kSiteKinds + kPredefinedSiteKind;
     if (list >= maps.siteObjects.size()) {
         return;
@@ -97,7 +97,7 @@ void giveBackPredefinedSite(ServerData& server, const Building& building)
     const auto& sites = maps.siteObjects[list];
     for (auto site = sites.rbegin(); site != sites.rend(); ++site) {
         if (building.plot.matchesPose(Database::Pose{site->x, site->y, site->z})) {
-            queueAction(server, new Shared::DbActionTownMapPredefAdd(town, site->x, site->y, site->z,
+            queueAction(context, new Shared::DbActionTownMapPredefAdd(town, site->x, site->y, site->z,
                                                                      building.byteC() == kUnlocked));
             return;
         }
@@ -171,7 +171,7 @@ ServerActionTownCreateBuilding* DbAccess::fillCreateBuilding(ServerData& server,
                                                              const Database::Pose& site, std::uint8_t type,
                                                              bool underConstruction)
 {
-    std::uint32_t stamp = stepsFromNow(server, 0);
+    std::uint32_t stamp = stepsFromNow(server.context(), 0);
     if (office == nullptr) {
         // A town's own building carries the town's residence in the stamp's two low bits.
         stamp = (stamp & ~3u) | (town.getElectionMayorId() & 3u);
@@ -252,12 +252,12 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownCreateBuild
     }
     post(server, new ObjectMessage<Building>(MessageCode::BuildingStarted, building));
     if (Database::Office* office = building->office.get()) {
-        DbAccess::refreshOfficeStatistics(server, *office);
+        DbAccess::refreshOfficeStatistics(server.context(), *office);
         DbAccess::recountTownTotals(server.rules(), town);
         // The input goods the office keeps, and the building value that a player's office pays its
         // upkeep by (only a player's office keeps a balance).
-        DbAccess::updateOfficeInputNeeds(server, *office);
-        DbAccess::updateOfficeBuildingValue(server, *office);
+        DbAccess::updateOfficeInputNeeds(server.context(), *office);
+        DbAccess::updateOfficeBuildingValue(server.context(), *office);
         if (ownerKind(office) == Database::Trader::kComputerMerchant) {
             DbAccess::raiseDynamicTraderRank(server, *office->owner);
         }
@@ -270,7 +270,7 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownCreateBuild
             // The sites take their goods in order until one stays short.
             const Database::RecordArray<BuildingConstruction> sites = town.constructions;
             for (const auto& each : sites) {
-                if (!DbAccess::takeSiteGoods(server, *each)) {
+                if (!DbAccess::takeSiteGoods(server.context(), *each)) {
                     break;
                 }
             }
@@ -279,7 +279,7 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownCreateBuild
         DbAccess::applyBuildingEffect(server, *building);
         post(server, new ObjectMessage<Building>(MessageCode::BuildingFinished, building));
     }
-    DbAccess::updateOccupiedArea(server, town);
+    DbAccess::updateOccupiedArea(server.context(), town);
     DbAccess::connectBuildingRoads(*building, &server);
 }
 
@@ -314,7 +314,7 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
         }
     }
     post(server, new MsgBuildingRemoved(building.id(), type, office ? office->owner.get() : nullptr));
-    giveBackPredefinedSite(server, building);
+    giveBackPredefinedSite(server.context(), building);
 
     ServerActionDbUpdate::execute(context);
     if (type < BuildingType::kProductionCount) {
@@ -328,25 +328,25 @@ void ServerActionSendBuildingDestroy::execute(Shared::ActionContext& context)
         type == BuildingType::kTownHospital) {
         DbAccess::countFireProtection(*town);
     }
-    DbAccess::updateOccupiedArea(server, *town);
+    DbAccess::updateOccupiedArea(server.context(), *town);
     if (office) {
-        DbAccess::updateOfficeBuildingValue(server, *office);
+        DbAccess::updateOfficeBuildingValue(server.context(), *office);
     }
     const BuildingClass kind = classOf(rules, type);
     if (kind == BuildingClass::Other) {
         return;
     }
     if (office) {
-        DbAccess::refreshOfficeStatistics(server, *office);
+        DbAccess::refreshOfficeStatistics(server.context(), *office);
         if (SyncSet* sync = server.clients().syncSet()) {
             sync->addOffice(office.get());
         }
     }
     if (kind == BuildingClass::Housing) {
-        DbAccess::shrinkTownToHousing(server, *town);
+        DbAccess::shrinkTownToHousing(server.context(), *town);
         return;
     }
-    DbAccess::assignTownWorkers(server, *town, true);
+    DbAccess::assignTownWorkers(server.context(), *town, true);
     if (kind == BuildingClass::ChainProduction) {
         // The blocks the building held together count their members again.
         for (const auto& linked : links) {
@@ -384,12 +384,12 @@ void ServerActionSendBuildingDamaged::execute(Shared::ActionContext& context)
     ServerData& server = this->server();
     Building& building = *m_building;
     if (Database::Office* office = building.office.get()) {
-        DbAccess::refreshOfficeStatistics(server, *office);
-        DbAccess::updateOfficeBuildingValue(server, *office);
+        DbAccess::refreshOfficeStatistics(server.context(), *office);
+        DbAccess::updateOfficeBuildingValue(server.context(), *office);
         if (building.type < BuildingType::kProductionCount) {
-            DbAccess::assignTownWorkers(server, *building.town, false);
+            DbAccess::assignTownWorkers(server.context(), *building.town, false);
         } else if (building.type == BuildingType::kTraderHousing) {
-            DbAccess::shrinkTownToHousing(server, *building.town);
+            DbAccess::shrinkTownToHousing(server.context(), *building.town);
         }
     }
     ServerActionDbUpdate::execute(context);
@@ -416,7 +416,7 @@ void ServerActionSendBuildingDamaged::execute(Shared::ActionContext& context)
 ServerActionSendBuildingFinished::ServerActionSendBuildingFinished(ServerData& server, BuildingConstruction* site)
     : ServerActionDbUpdate(server, site, site != nullptr ? site->building.get() : nullptr,
                            site != nullptr ? site->town.get() : nullptr,
-                           static_cast<std::int32_t>(stepsFromNow(server, 0)),
+                           static_cast<std::int32_t>(stepsFromNow(server.context(), 0)),
                            site != nullptr && site->building ? site->building->state() : std::uint8_t{0}),
       m_site(site), m_building(site != nullptr ? site->building.get() : nullptr)
 {
@@ -441,11 +441,11 @@ void ServerActionSendBuildingFinished::execute(Shared::ActionContext& context)
     if (office == nullptr) {
         return;
     }
-    DbAccess::updateOfficeInputNeeds(server, *office);
+    DbAccess::updateOfficeInputNeeds(server.context(), *office);
     if (building.type < BuildingType::kProductionCount || building.type > kLastReviewedType) {
-        DbAccess::refreshOfficeStatistics(server, *office);
+        DbAccess::refreshOfficeStatistics(server.context(), *office);
         // The new places are not reported short of workers before the review.
-        office->valueA = stepsFromNow(server, 0) + kReviewDelay;
+        office->valueA = stepsFromNow(server.context(), 0) + kReviewDelay;
     }
 }
 
@@ -534,7 +534,7 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownBattleCreat
     if (!towers.empty()) {
         battle->setTowerRealA(towers.front(), towers.front().realA);
     }
-    writeChronicle(server, town->getWorld(), kChronicleSiege, 0, town->region, town->index);
+    writeChronicle(server.context(), town->getWorld(), kChronicleSiege, 0, town->region, town->index);
 }
 
 } // namespace Server

@@ -797,7 +797,7 @@ void DbAccess::updateTownAreas(Town& town)
     town.setRealPair(0, std::max(0.0f, kMapArea - lots - second));
 }
 
-void DbAccess::updateOccupiedArea(ServerData&, Town& town)
+void DbAccess::updateOccupiedArea(RuleContext&, Town& town)
 {
     float occupied = 0.0f;
     for (const auto& building : town.buildings) {

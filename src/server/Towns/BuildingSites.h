@@ -18,6 +18,7 @@ struct RoadPlan;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -42,7 +43,7 @@ Database::Building* createTownBuilding(ServerData& server, Database::Town& town,
 // The area of the town map's lots and the free area left beside them.
 void updateTownAreas(Database::Town& town);
 // The town's occupied area, recomputed from its buildings.
-void updateOccupiedArea(ServerData& server, Database::Town& town);
+void updateOccupiedArea(RuleContext& context, Database::Town& town);
 // Whether the town's buildings take more than its share of the lots' area.
 bool townIsFull(const Shared::DataMgr& rules, const Database::Town& town);
 

@@ -70,13 +70,13 @@ namespace {
 // workers out anew, and the town trader's office works out what its businesses need.
 void refreshTradedOffice(ServerData& server, Database::Office& office, bool selling)
 {
-    DbAccess::refreshOfficeStatistics(server, office);
-    DbAccess::updateOfficeBuildingValue(server, office);
+    DbAccess::refreshOfficeStatistics(server.context(), office);
+    DbAccess::updateOfficeBuildingValue(server.context(), office);
     if (selling && office.town) {
-        DbAccess::assignTownWorkers(server, *office.town, true);
+        DbAccess::assignTownWorkers(server.context(), *office.town, true);
     }
     if (office.owner && office.owner->kind == Database::Trader::kComputerMerchant) {
-        DbAccess::updateOfficeInputNeeds(server, office);
+        DbAccess::updateOfficeInputNeeds(server.context(), office);
         if (SyncSet* sync = server.clients().syncSet()) {
             sync->addOffice(&office);
         }

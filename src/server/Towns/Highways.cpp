@@ -85,12 +85,12 @@ std::array<bool, 256> takenSites(const Shared::DataMgr& rules, const World& worl
 }
 
 template <class T>
-std::optional<T> drawOne(ServerData& server, const std::vector<T>& candidates)
+std::optional<T> drawOne(RuleContext& context, const std::vector<T>& candidates)
 {
     if (candidates.empty()) {
         return std::nullopt;
     }
-    return candidates[server.random().nextUInt32() % candidates.size()];
+    return candidates[context.random().nextUInt32() % candidates.size()];
 }
 
 // The way's founded site is the end site given; 255 founds nothing.
@@ -166,21 +166,21 @@ void buildWhereRoomIs(ServerData& server, Town& town, std::uint8_t type, bool un
 
 } // namespace
 
-std::uint8_t pickUnusedTownIndex(ServerData& server, const World& world)
+std::uint8_t pickUnusedTownIndex(RuleContext& context, const World& world)
 {
-    const std::array<bool, 256> taken = takenSites(server.rules(), world);
+    const std::array<bool, 256> taken = takenSites(context.rules(), world);
     std::vector<std::uint8_t> candidates;
-    for (std::uint32_t site = 0; site < siteCount(server.rules()); ++site) {
+    for (std::uint32_t site = 0; site < siteCount(context.rules()); ++site) {
         if (!taken[site]) {
             candidates.push_back(static_cast<std::uint8_t>(site));
         }
     }
-    return drawOne(server, candidates).value_or(kNoSite);
+    return drawOne(context, candidates).value_or(kNoSite);
 }
 
-std::uint8_t pickUnusedTownIndexInRegion(ServerData& server, const World& world, std::uint32_t region)
+std::uint8_t pickUnusedTownIndexInRegion(RuleContext& context, const World& world, std::uint32_t region)
 {
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     const std::array<bool, 256> taken = takenSites(rules, world);
     std::vector<std::uint8_t> candidates;
     for (std::uint32_t site = 0; site < siteCount(rules) && candidates.size() < kRegionCandidates; ++site) {
@@ -188,12 +188,12 @@ std::uint8_t pickUnusedTownIndexInRegion(ServerData& server, const World& world,
             candidates.push_back(static_cast<std::uint8_t>(site));
         }
     }
-    return drawOne(server, candidates).value_or(kNoSite);
+    return drawOne(context, candidates).value_or(kNoSite);
 }
 
-std::optional<std::uint8_t> pickOpenableHighway(ServerData& server, const World& world)
+std::optional<std::uint8_t> pickOpenableHighway(RuleContext& context, const World& world)
 {
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     const std::vector<CountrywayEntry>& ways = rules.landRoutes.countryways;
     // The open highways are bits of a 256-bit set.
     const std::size_t count = std::min<std::size_t>(ways.size(), Database::TownSiteSet::kMaxSites);
@@ -204,7 +204,7 @@ std::optional<std::uint8_t> pickOpenableHighway(ServerData& server, const World&
             openable.push_back(index);
         }
     }
-    return drawOne(server, openable);
+    return drawOne(context, openable);
 }
 
 bool discoverRegion(ServerData& server, Database::Trader& trader, std::uint32_t highway)
@@ -241,8 +241,8 @@ bool discoverRegion(ServerData& server, Database::Trader& trader, std::uint32_t 
         if (!towns[end]) {
             return false;
         }
-        sendVideo(server, nullptr, Video::HighwayTown, sites[end]);
-        writeChronicle(server, world, kChronicleHighwayTown, trader.id(), trader.rank(), sites[end]);
+        sendVideo(server.context(), nullptr, Video::HighwayTown, sites[end]);
+        writeChronicle(server.context(), world, kChronicleHighwayTown, trader.id(), trader.rank(), sites[end]);
         founded = true;
     }
 
@@ -260,8 +260,8 @@ bool discoverRegion(ServerData& server, Database::Trader& trader, std::uint32_t 
     queueAction(server, new ServerActionMessageSeaMapUpdate());
 
     if (!founded) {
-        sendVideo(server, nullptr, Video::HighwayOpened, std::uint32_t{way.townA} * 256 + way.townB);
-        writeChronicle(server, world, kChronicleHighway, trader.id(), trader.rank(), bit);
+        sendVideo(server.context(), nullptr, Video::HighwayOpened, std::uint32_t{way.townA} * 256 + way.townB);
+        writeChronicle(server.context(), world, kChronicleHighway, trader.id(), trader.rank(), bit);
     }
 
     Town& a = *towns[0];

@@ -136,12 +136,12 @@ void setSlotRemainder(OfficeSettings& settings, std::uint32_t slot, std::uint16_
 
 // A cost of the day: taken from the trader's money (kept within the 32-bit range) and booked as a
 // negative amount; true when anything was booked.
-bool payCost(ServerData& server, Database::Trader* trader, OfficeBalance* balance, std::uint32_t series,
+bool payCost(RuleContext& context, Database::Trader* trader, OfficeBalance* balance, std::uint32_t series,
              std::uint64_t cost)
 {
     const std::int32_t amount = clampMoney(-static_cast<std::int64_t>(std::min<std::uint64_t>(cost, INT32_MAX)));
     if (trader != nullptr) {
-        changeMoney(*trader, MoneyCategory::Unbooked, server, amount, false);
+        changeMoney(*trader, MoneyCategory::Unbooked, context, amount, false);
     }
     if (balance != nullptr && amount != 0) {
         balance->book(series, amount);
@@ -248,10 +248,10 @@ std::uint64_t dailyWages(const TradeSystemData& trade, const Database::Town& tow
 
 // A player's slot: output in parts of a unit, its inputs' fractions kept in the storage, and the
 // product's average price carrying the inputs' prices, the business costs and the wages.
-void produceForPlayer(ServerData& server, std::uint64_t barrel, Database::Town& town, Database::Office& office,
+void produceForPlayer(RuleContext& context, std::uint64_t barrel, Database::Town& town, Database::Office& office,
                       std::uint32_t slot, PlayerDay& day)
 {
-    const TradeSystemData& trade = server.rules().tradeSystem;
+    const TradeSystemData& trade = context.rules().tradeSystem;
     Database::LimitedContainer& storage = *office.storage;
     OfficeSettings& settings = office.settings;
     const std::uint8_t good = settings.slotGood[slot];
@@ -340,12 +340,12 @@ void produceForPlayer(ServerData& server, std::uint64_t barrel, Database::Town& 
     storage.setGoods(good, stock, price);
 }
 
-void closePlayerDay(ServerData& server, Database::Town& town, Database::Office& office, const PlayerDay& day)
+void closePlayerDay(RuleContext& context, Database::Town& town, Database::Office& office, const PlayerDay& day)
 {
     Database::Trader* trader = office.owner.get();
     if (trader != nullptr) {
         const std::uint64_t costs = day.businessCosts + day.wages;
-        changeMoney(*trader, MoneyCategory::Unbooked, server,
+        changeMoney(*trader, MoneyCategory::Unbooked, context,
                     clampMoney(-static_cast<std::int64_t>(std::min<std::uint64_t>(costs, INT32_MAX))), false);
     }
     OfficeBalance* balance = office.balance.get();
@@ -355,7 +355,7 @@ void closePlayerDay(ServerData& server, Database::Town& town, Database::Office& 
     balance->advancePeriod();
     balance->book(kBusinessSeries, -static_cast<std::int32_t>(std::min<std::uint64_t>(day.businessCosts, INT32_MAX)));
     balance->book(kWageSeries, -static_cast<std::int32_t>(std::min<std::uint64_t>(day.wages, INT32_MAX)));
-    const bool quietOver = stepsFromNow(server, 0) >= office.valueA;
+    const bool quietOver = stepsFromNow(context, 0) >= office.valueA;
     setBalanceFlag(*balance, kInputShortage, day.inputShortage);
     setBalanceFlag(*balance, kWorkerShortage,
                    day.workerShortage && town.wealth() >= static_cast<std::uint32_t>(kShortageNewsLevel) && quietOver);
@@ -456,15 +456,15 @@ void bookOfficeDay(ServerData& server, Database::Town& town, Database::Office& o
         }
     }
     if (trader != nullptr) {
-        changeMoney(*trader, MoneyCategory::Unbooked, server,
+        changeMoney(*trader, MoneyCategory::Unbooked, server.context(),
                     clampMoney(static_cast<std::int64_t>(rent) - static_cast<std::int64_t>(upkeep)), false);
     }
     if (rent != 0) {
         balance.book(kRentSeries, static_cast<std::int32_t>(std::min<std::uint64_t>(rent, INT32_MAX)));
         changed = true;
     }
-    changed |= payCost(server, nullptr, &balance, kBusinessSeries, upkeep);
-    changed |= payCost(server, trader, &balance, kBusinessSeries, depots * trade.baseCosts);
+    changed |= payCost(server.context(), nullptr, &balance, kBusinessSeries, upkeep);
+    changed |= payCost(server.context(), trader, &balance, kBusinessSeries, depots * trade.baseCosts);
 
     if (Database::LimitedContainer* storage = office.storage.get()) {
         const bool over = storage->total() > storage->capacity();
@@ -473,7 +473,7 @@ void bookOfficeDay(ServerData& server, Database::Town& town, Database::Office& o
             const std::uint32_t difficulty = world != nullptr ? std::min<std::uint32_t>(world->difficulty(), 2) : 0;
             const float excess = static_cast<float>(storage->total() - storage->capacity());
             const std::int32_t storageRent = Shared::truncateToInt(excess * trade.storageRent[difficulty]);
-            changed |= payCost(server, trader, &balance, kStorageSeries,
+            changed |= payCost(server.context(), trader, &balance, kStorageSeries,
                                static_cast<std::uint64_t>(std::max<std::int32_t>(storageRent, 0)));
             if (SyncSet* sync = server.clients().syncSet()) {
                 sync->addStorage(storage);
@@ -482,14 +482,14 @@ void bookOfficeDay(ServerData& server, Database::Town& town, Database::Office& o
         changed |= setBalanceFlag(balance, kOverCapacity, over);
     }
 
-    changed |= payCost(server, trader, &balance, kGuardSeries,
+    changed |= payCost(server.context(), trader, &balance, kGuardSeries,
                        std::uint64_t{TownValues::guards(office)} * trade.guardWage);
 
     const bool administrator = office.storeKeeper.get() != nullptr;
     changed |= recordAdministrator(balance, administrator);
     if (administrator && trader != nullptr) {
-        changeMoney(*trader, MoneyCategory::Unbooked, server, -static_cast<std::int32_t>(trade.administratorWage),
-                    false);
+        changeMoney(*trader, MoneyCategory::Unbooked, server.context(),
+                    -static_cast<std::int32_t>(trade.administratorWage), false);
     }
 
     if (changed) {
@@ -561,9 +561,9 @@ bool inputsInStock(const TradeSystemData& trade, const Database::LimitedContaine
 
 } // namespace
 
-void produceOfficeGoods(ServerData& server, Database::Town& town)
+void produceOfficeGoods(RuleContext& context, Database::Town& town)
 {
-    const TradeSystemData& trade = server.rules().tradeSystem;
+    const TradeSystemData& trade = context.rules().tradeSystem;
     const std::uint64_t barrel = barrelSize(trade, "Server::DbAccess::produceOfficeGoods");
     std::uint32_t shortage = 0;
     bool producers = false;
@@ -583,9 +583,9 @@ void produceOfficeGoods(ServerData& server, Database::Town& town)
                 if (office->settings.slotGood[slot] >= kGoodCount) {
                     break;
                 }
-                produceForPlayer(server, barrel, town, *office, slot, day);
+                produceForPlayer(context, barrel, town, *office, slot, day);
             }
-            closePlayerDay(server, town, *office, day);
+            closePlayerDay(context, town, *office, day);
         }
     }
     if (producers && town.flagsB() != shortage) {
@@ -679,7 +679,8 @@ bool evaluateAdvisor(ServerData& server, Database::Office& office)
     const TradeSystemData& trade = server.rules().tradeSystem;
     AdvisorFindings found = inspectSlots(trade, *town, office);
     // A worker shortage is news only to a content town, and not while the office waits.
-    if (static_cast<std::int32_t>(town->wealth()) < kShortageNewsLevel || office.valueA >= stepsFromNow(server, 0)) {
+    if (static_cast<std::int32_t>(town->wealth()) < kShortageNewsLevel ||
+        office.valueA >= stepsFromNow(server.context(), 0)) {
         found.belowTarget = false;
     }
     const Database::LimitedContainer* storage = office.storage.get();

@@ -10,6 +10,7 @@ class Town;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -17,7 +18,7 @@ namespace DbAccess {
 // The day's production of every office of the town: the town producers' offices (trader kind 1)
 // from the last to the first, each slot in order, then the town's shortage mask of its producers;
 // a player's office (kind 5) also pays its business costs and wages and starts a new balance day.
-void produceOfficeGoods(ServerData& server, Database::Town& town);
+void produceOfficeGoods(RuleContext& context, Database::Town& town);
 // The town producers' efficiency follows the market's stock, and their stores move to and from
 // the market until they hold their limits; nothing for a town without a market.
 void balanceTownProducerStocks(ServerData& server, Database::Town& town);

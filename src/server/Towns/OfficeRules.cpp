@@ -84,9 +84,9 @@ void storeIfChanged(T& stored, std::uint32_t value, OfficeSettings& settings, st
 
 } // namespace
 
-std::uint32_t refreshOfficeStatistics(ServerData& server, Database::Office& office)
+std::uint32_t refreshOfficeStatistics(RuleContext& context, Database::Office& office)
 {
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     OfficeSettings& settings = office.settings;
     OfficeCounts counts;
     counts.storage = office.getOwnerValue() == Database::Trader::kComputerMerchant ? kMerchantStorageStart : 0;

@@ -79,9 +79,9 @@ std::uint8_t reversedBits(std::uint8_t value)
     return reversed;
 }
 
-std::uint32_t nowOf(ServerData& server)
+std::uint32_t nowOf(RuleContext& context)
 {
-    return stepsFromNow(server, 0);
+    return stepsFromNow(context, 0);
 }
 
 // The new town's buildings of the list, each where a site is found.
@@ -154,7 +154,7 @@ void ServerActionTownCreateTown::execute(Shared::ActionContext& context)
     ++server().tally().townsFounded;
     Database::World* world = this->world();
     if (world != nullptr) {
-        const std::uint32_t due = dailyEventStep(nowOf(server()), created.index);
+        const std::uint32_t due = dailyEventStep(nowOf(server().context()), created.index);
         server().eventQueue().insert(std::make_unique<LogicEvent<Town, kTownDaily>>(&created, due));
         for (const auto& other : world->towns()) {
             if (other && other.get() != &created && other->zone == created.zone) {
@@ -199,7 +199,7 @@ void ServerActionTownCreateTown::setUpOwnTown(Town& town, Database::World* world
     buildTownBuildings(server, town, kOwnTownBuildings, nullptr, false);
 
     auto resident = Core::makeRef<ServerActionTownCreateStaticTrader>(server);
-    if (DbAccess::fillCreateStaticTrader(town, *resident, server)) {
+    if (DbAccess::fillCreateStaticTrader(town, *resident, server.context())) {
         const Core::RefPtr<Trader> trader(resident->trader());
         queueAction(server, resident.release());
         if (trader) {
@@ -260,14 +260,14 @@ void ServerActionTownCreateTown::setUpOwnTown(Town& town, Database::World* world
     }
     if (Database::TradeContainer* market = town.market()) {
         market->setCountValue(workforce);
-        DbAccess::assignTownWorkers(server, town, true);
-        DbAccess::refreshStockThresholds(server, town);
+        DbAccess::assignTownWorkers(server.context(), town, true);
+        DbAccess::refreshStockThresholds(server.context(), town);
         for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
             market->setGoods(good, market->stockThresholds(good)[1], 0.0f);
         }
     }
 
-    const std::uint32_t now = nowOf(server);
+    const std::uint32_t now = nowOf(server.context());
     queueAction(server, new ServerActionEventTownCreate(server, &town, kUpgradeEvent, upgradeEventStep(now, town.index)));
     const std::uint32_t day = now / GameDate::kStepsPerDay + server.random().nextUInt32() % GameDate::kDaysPerYear;
     queueAction(server, new ServerActionEventTownCreate(server, &town, kElectionEvent,
@@ -319,7 +319,7 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionTownCreateStati
         return;
     }
     ServerData& server = action.server();
-    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Unbooked, server,
+    DbAccess::changeMoney(*trader, DbAccess::MoneyCategory::Unbooked, server.context(),
                 ServerActionTownCreateStaticTrader::kStartMoney - trader->money(), false);
     if (Town* town = action.town()) {
         auto* office = new ServerActionTownCreateOffice(server, true);
@@ -404,14 +404,14 @@ void ensureOfficeBalance(ServerActionTownCreateOffice& action)
     action.ensureBalance();
 }
 
-bool fillCreateStaticTrader(Town& town, ServerActionTownCreateStaticTrader& action, ServerData& server)
+bool fillCreateStaticTrader(Town& town, ServerActionTownCreateStaticTrader& action, RuleContext& context)
 {
     Database::World* world = town.getWorld();
     if (world == nullptr) {
         return false;
     }
     Database::NameBytes name;
-    pickPersonName(world->nameUsage(), server.random(), name, town.region);
+    pickPersonName(world->nameUsage(), context.random(), name, town.region);
     action.set(&town, name);
     return true;
 }

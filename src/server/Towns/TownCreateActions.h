@@ -97,7 +97,7 @@ void fillCreateOffice(ServerActionTownCreateOffice& action, Database::Town* town
 void ensureOfficeBalance(ServerActionTownCreateOffice& action);
 // The action creates the town's resident trader with a name of the town's region; false for a
 // town without world.
-bool fillCreateStaticTrader(Database::Town& town, ServerActionTownCreateStaticTrader& action, ServerData& server);
+bool fillCreateStaticTrader(Database::Town& town, ServerActionTownCreateStaticTrader& action, RuleContext& context);
 
 } // namespace DbAccess
 

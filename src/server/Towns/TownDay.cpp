@@ -150,13 +150,13 @@ struct SupplySums {
 
 } // namespace
 
-void refreshStockThresholds(ServerData& server, Database::Town& town)
+void refreshStockThresholds(RuleContext& context, Database::Town& town)
 {
     Database::TradeContainer* market = town.market();
     if (market == nullptr) {
         return;
     }
-    const TradeSystemData& trade = server.rules().tradeSystem;
+    const TradeSystemData& trade = context.rules().tradeSystem;
     const std::uint64_t barrel = trade.barrelSize;
     if (barrel == 0) {
         CORE_REPORT(ServerData::kReportChannel, "Server::DbAccess::refreshStockThresholds",
@@ -295,7 +295,7 @@ constexpr std::uint64_t kMerchantTaxDivisor = 8;
 constexpr std::uint32_t kCaptainPatience = 7 * GameDate::kStepsPerDay;
 
 
-std::uint32_t draw(ServerData& server, std::uint32_t range) { return server.random().nextUInt32() % range; }
+std::uint32_t draw(RuleContext& context, std::uint32_t range) { return context.random().nextUInt32() % range; }
 
 // Strictly more than the gap ago; a step still to come is not ago at all.
 bool longerAgo(std::uint32_t now, std::uint32_t then, std::uint32_t gap) { return now >= then && now - then > gap; }
@@ -364,13 +364,13 @@ std::int64_t wallPoints(const Town& town)
 
 } // namespace
 
-void checkWeatherExtremes(ServerData& server, Town& town)
+void checkWeatherExtremes(RuleContext& context, Town& town)
 {
     Database::World* world = town.getWorld();
     if (world == nullptr) {
         return;
     }
-    const Shared::GameRulesData& rules = server.rules().gameRules;
+    const Shared::GameRulesData& rules = context.rules().gameRules;
     const TownStatus& status = town.status;
     const std::uint32_t now = world->worldTime();
     const std::size_t zone = std::min<std::size_t>(town.zone, Shared::GameRulesData::kZones - 1);
@@ -378,29 +378,29 @@ void checkWeatherExtremes(ServerData& server, Town& town)
     const bool seasonRunsOn = seasonEnd > now && seasonEnd - now > kSeasonLeft;
     const auto spellEnd = [&] {
         const std::uint64_t end =
-            now + static_cast<std::uint64_t>(kSpellDays + draw(server, kSpellExtraDays)) * GameDate::kStepsPerDay;
+            now + static_cast<std::uint64_t>(kSpellDays + draw(context, kSpellExtraDays)) * GameDate::kStepsPerDay;
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(seasonEnd, end));
     };
     switch (status.byteA) {
     case kSummer:
         if (isFairWeather(status.statusType) && isFairWeather(status.previousType) &&
             longerAgo(now, status.slotType0, kSpellGap) && seasonRunsOn &&
-            draw(server, kChanceScale) < rules.zoneDrought[zone]) {
-            setTownWeather(server, town, kWeatherDrought, spellEnd());
+            draw(context, kChanceScale) < rules.zoneDrought[zone]) {
+            setTownWeather(context, town, kWeatherDrought, spellEnd());
         }
         break;
     case kAutumn:
         if (seasonRunsOn && status.statusType == kWeatherRain && status.previousType == kWeatherRain &&
-            longerAgo(now, status.slotType6, kSpellGap) && draw(server, kChanceScale) < rules.zoneStorm[zone]) {
-            setTownWeather(server, town, kWeatherStormy, spellEnd());
+            longerAgo(now, status.slotType6, kSpellGap) && draw(context, kChanceScale) < rules.zoneStorm[zone]) {
+            setTownWeather(context, town, kWeatherStormy, spellEnd());
         }
         break;
     case kWinter:
         if (world->difficulty() != 0 && status.previousType >= kWeatherIceSun && status.statusType >= kWeatherIceSun &&
             status.statusType <= kWeatherSnow && longerAgo(now, status.slotType10, kSpellGap) && seasonRunsOn &&
-            draw(server, kChanceScale) < rules.zoneIce[zone]) {
+            draw(context, kChanceScale) < rules.zoneIce[zone]) {
             const std::uint32_t until = spellEnd();
-            writeChronicle(server, world, kChronicleSnowstorm, 0, 0, town.index);
+            writeChronicle(context, world, kChronicleSnowstorm, 0, 0, town.index);
             town.setStatusType(kWeatherSnowstorm, until);
         }
         break;
@@ -473,7 +473,7 @@ void consumeTownGoods(ServerData& server, Town& town)
     const bool famine = hasFlag(town, TownStatus::kPressureFlag);
     world->markerIndex().setBit(town.index, kMarkerFamine, famine);
     if (famine && !famineBefore) {
-        writeChronicle(server, world, kChronicleFamine, 0, 0, town.index);
+        writeChronicle(server.context(), world, kChronicleFamine, 0, 0, town.index);
         post(server, new ObjectMessage<Town>(MessageCode::TownFamine, &town));
     }
 }
@@ -583,7 +583,7 @@ void updateTownMood(ServerData& server, Town& town)
     }
 }
 
-void bookTownTreasuryDaily(ServerData& server, Town& town)
+void bookTownTreasuryDaily(RuleContext& context, Town& town)
 {
     const Database::TradeContainer* market = town.market();
     if (market == nullptr) {
@@ -607,7 +607,7 @@ void bookTownTreasuryDaily(ServerData& server, Town& town)
                 towers += kTowerCost;
             }
         }
-        const std::int64_t wages = workers * balance->rate() * server.rules().tradeSystem.wage / 100;
+        const std::int64_t wages = workers * balance->rate() * context.rules().tradeSystem.wage / 100;
         const std::int64_t defence = town.defenceConvoy ? static_cast<std::int64_t>(town.defenceValue) : 0;
         const std::int64_t wall = wallPoints(town);
         bookEntry(*balance, kWages, wages, true, false);
@@ -664,13 +664,13 @@ void updateTownDaily(Town& town, ServerData& server)
 {
     const bool market = town.market() != nullptr;
     if (market) {
-        refreshStockThresholds(server, town);
+        refreshStockThresholds(server.context(), town);
     }
-    checkWeatherExtremes(server, town);
+    checkWeatherExtremes(server.context(), town);
     if (market) {
         consumeTownGoods(server, town);
     }
-    produceOfficeGoods(server, town);
+    produceOfficeGoods(server.context(), town);
     balanceTownProducerStocks(server, town);
     if (town.shipYard) {
         updateShipYardDaily(*town.shipYard, server);
@@ -678,14 +678,14 @@ void updateTownDaily(Town& town, ServerData& server)
     updateDefenceConvoyDaily(town, server);
     advanceConstructionSites(town, server);
     advanceWallConstruction(town, server);
-    advanceCartConstruction(town, server);
+    advanceCartConstruction(town, server.context());
     updateTownMood(server, town);
     if (market) {
-        updateTownPopulation(server, town);
+        updateTownPopulation(server.context(), town);
     }
     triggerTownHouseBuilding(town, server);
     if (market) {
-        bookTownTreasuryDaily(server, town);
+        bookTownTreasuryDaily(server.context(), town);
     }
     dismissIdleCaptains(server, town);
     bookOfficeDailyCosts(server, town);

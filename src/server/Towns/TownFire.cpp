@@ -71,9 +71,9 @@ bool isHeavy(std::uint8_t type)
     return type == kOreWorks || type == kMetalWorks || type == kPitchWorks;
 }
 
-std::uint32_t nextRandom(ServerData& server)
+std::uint32_t nextRandom(RuleContext& context)
 {
-    return server.random().nextUInt32();
+    return context.random().nextUInt32();
 }
 
 // Entry 0 leaves the list and the last entry takes its place.
@@ -103,10 +103,10 @@ float centreY(const Building& building)
     return (building.plot.minY() + building.plot.maxY()) * 0.5f;
 }
 
-std::uint32_t spreadCount(ServerData& server, const Database::Town& town)
+std::uint32_t spreadCount(RuleContext& context, const Database::Town& town)
 {
     const Database::World* world = town.getWorld();
-    const auto& spreads = server.rules().gameRules.ratStarts;
+    const auto& spreads = context.rules().gameRules.ratStarts;
     if (world == nullptr || world->difficulty() >= spreads.size()) {
         return kDefaultSpread;
     }
@@ -115,7 +115,7 @@ std::uint32_t spreadCount(ServerData& server, const Database::Town& town)
 }
 
 // Stage 0: the fire breaks out in one building, chosen at random when none was named.
-std::uint32_t ignite(ServerData& server, Database::Town& town, EventTownFire& fire, std::uint32_t due)
+std::uint32_t ignite(RuleContext& context, Database::Town& town, EventTownFire& fire, std::uint32_t due)
 {
     if (fire.fireCounter == 0) {
         fire.fireCounter = 1;
@@ -131,7 +131,7 @@ std::uint32_t ignite(ServerData& server, Database::Town& town, EventTownFire& fi
             }
         }
         if (weighted > 0) {
-            std::uint32_t pick = nextRandom(server) % weighted;
+            std::uint32_t pick = nextRandom(context) % weighted;
             for (const auto& building : town.buildings) {
                 if (!building || !candidate(*building)) {
                     continue;
@@ -162,11 +162,11 @@ std::uint32_t light(ServerData& server, Database::Town& town, EventTownFire& fir
         DbAccess::sendBuildingDamaged(server, *building);
         fire.lists[kAffected].push_back(building);
     }
-    return due + nextRandom(server) % 3 + 1;
+    return due + nextRandom(server.context()) % 3 + 1;
 }
 
 // Stage 2: the burning buildings go out one by one; then the next wave, or the fire's end.
-std::uint32_t burnOut(ServerData& server, EventTownFire& fire, std::uint32_t due)
+std::uint32_t burnOut(RuleContext& context, EventTownFire& fire, std::uint32_t due)
 {
     if (!fire.lists[kToExtinguish].empty()) {
         const Core::RefPtr<Building> building = takeFirst(fire.lists[kToExtinguish]);
@@ -175,7 +175,7 @@ std::uint32_t burnOut(ServerData& server, EventTownFire& fire, std::uint32_t due
             fire.lists[kBurntOut].push_back(building);
             removeFrom(fire.lists[kAffected], building.get());
         }
-        return due + nextRandom(server) % 3 + 1;
+        return due + nextRandom(context) % 3 + 1;
     }
     if (fire.fireCounter != 0) {
         fire.stage = kSpreading;
@@ -218,7 +218,7 @@ void collectNeighbours(const Database::Town& town, const EventTownFire& fire, co
 
 // Stage 3: a spread wave. The sparks of the burning buildings light their neighbours, the burning
 // ones are to go out.
-std::uint32_t spread(ServerData& server, Database::Town& town, EventTownFire& fire, std::uint32_t due)
+std::uint32_t spread(RuleContext& context, Database::Town& town, EventTownFire& fire, std::uint32_t due)
 {
     fire.lists[kToIgnite].clear();
     fire.lists[kToExtinguish].clear();
@@ -226,7 +226,7 @@ std::uint32_t spread(ServerData& server, Database::Town& town, EventTownFire& fi
         --fire.fireCounter;
     }
     if (fire.fireCounter > 0) {
-        const std::uint32_t count = spreadCount(server, town);
+        const std::uint32_t count = spreadCount(context, town);
         std::vector<Building*> candidates;
         for (const auto& burning : fire.lists[kAffected]) {
             if (burning) {
@@ -239,7 +239,7 @@ std::uint32_t spread(ServerData& server, Database::Town& town, EventTownFire& fi
             }
         } else {
             for (std::uint32_t i = 0; i < count; ++i) {
-                const std::size_t pick = nextRandom(server) % candidates.size();
+                const std::size_t pick = nextRandom(context) % candidates.size();
                 fire.lists[kToIgnite].emplace_back(candidates[pick]);
                 candidates[pick] = candidates.back();
                 candidates.pop_back();
@@ -282,19 +282,19 @@ std::uint32_t runStoredEvent<Database::Town, Database::EventTownFire>(ServerData
     std::uint32_t next = 0;
     switch (fire.stage) {
     case kIgnition:
-        next = ignite(server, town, fire, due);
+        next = ignite(server.context(), town, fire, due);
         break;
     case kLighting:
         next = light(server, town, fire, due);
         break;
     case kBurningOut:
-        next = burnOut(server, fire, due);
+        next = burnOut(server.context(), fire, due);
         if (next == 0) {
             endFire(town, fire);
         }
         break;
     case kSpreading:
-        next = spread(server, town, fire, due);
+        next = spread(server.context(), town, fire, due);
         break;
     default:
         // A stage no fire reaches (damaged data): the fire is out rather than burning for ever.

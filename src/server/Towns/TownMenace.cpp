@@ -53,9 +53,9 @@ constexpr std::uint32_t kUntouchedStock = 5;
 // The chronicle's value is capped.
 constexpr std::uint32_t kMostChronicleValue = 2000000000;
 
-std::uint32_t draw(ServerData& server, std::uint32_t n)
+std::uint32_t draw(RuleContext& context, std::uint32_t n)
 {
-    return server.random().nextUInt32() % n;
+    return context.random().nextUInt32() % n;
 }
 
 // The businesses of the office: each slot's capacity in whole businesses of its good.
@@ -104,7 +104,7 @@ void runTownMenace(ServerData& server, Database::Town& town)
         }
     }
     while (!others.empty()) {
-        const std::uint32_t pick = draw(server, static_cast<std::uint32_t>(others.size()));
+        const std::uint32_t pick = draw(server.context(), static_cast<std::uint32_t>(others.size()));
         if (menaceOffice(*others[pick], server)) {
             return;
         }
@@ -150,30 +150,30 @@ bool menaceOffice(Database::Office& office, ServerData& server)
     const std::uint8_t region = office.town ? office.town->region : Database::kRegionCount;
     const std::uint32_t chance = server.random().nextUInt32();
     if (std::uint64_t{chance} <= std::uint64_t{protection} << kProtectionShift) {
-        reportMenace(server, office, kMenaceRepelled, 0);
+        reportMenace(server.context(), office, kMenaceRepelled, 0);
         if (victim != nullptr) {
             victim->updateMenaceCounter(region, false);
         }
         return true;
     }
 
-    const std::uint8_t outcome = outcomes[draw(server, possible)];
+    const std::uint8_t outcome = outcomes[draw(server.context(), possible)];
     std::uint32_t value = 0;
     switch (outcome) {
     case kMenaceDamage:
         damageOfficeBusiness(office, server);
         break;
     case kMenaceStrike:
-        strikeOffice(office, server);
+        strikeOffice(office, server.context());
         break;
     case kMenaceRumours:
-        smearOfficeOwner(office, server);
+        smearOfficeOwner(office, server.context());
         break;
     default:
-        value = robOfficeStorage(office, server);
+        value = robOfficeStorage(office, server.context());
         break;
     }
-    reportMenace(server, office, outcome, value);
+    reportMenace(server.context(), office, outcome, value);
     if (victim != nullptr) {
         victim->updateMenaceCounter(region, true);
     }
@@ -192,10 +192,10 @@ void damageOfficeBusiness(Database::Office& office, ServerData& server)
     if (businesses.empty()) {
         return;
     }
-    sendBuildingDamaged(server, *businesses[draw(server, static_cast<std::uint32_t>(businesses.size()))]);
+    sendBuildingDamaged(server, *businesses[draw(server.context(), static_cast<std::uint32_t>(businesses.size()))]);
 }
 
-void strikeOffice(Database::Office& office, ServerData& server)
+void strikeOffice(Database::Office& office, RuleContext& context)
 {
     OfficeSettings& settings = office.settings;
     const auto before = settings.efficiency;
@@ -207,7 +207,7 @@ void strikeOffice(Database::Office& office, ServerData& server)
     Database::Town* town = office.town.get();
     if (town != nullptr) {
         // The cut lays off the workers above it; the idle people are not offered the places.
-        assignTownWorkers(server, *town, false);
+        assignTownWorkers(context, *town, false);
     }
     for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
         if (before[slot] > kStrikeEfficiency) {
@@ -227,7 +227,7 @@ void strikeOffice(Database::Office& office, ServerData& server)
     market->setSmallValue(static_cast<std::uint16_t>(static_cast<std::int16_t>(change)));
 }
 
-void smearOfficeOwner(Database::Office& office, ServerData&)
+void smearOfficeOwner(Database::Office& office, RuleContext&)
 {
     Database::Trader* owner = office.owner.get();
     Database::Town* town = office.town.get();
@@ -240,7 +240,7 @@ void smearOfficeOwner(Database::Office& office, ServerData&)
     }
 }
 
-std::uint32_t robOfficeStorage(Database::Office& office, ServerData& server)
+std::uint32_t robOfficeStorage(Database::Office& office, RuleContext& context)
 {
     if (!office.storage) {
         return 0;
@@ -252,7 +252,7 @@ std::uint32_t robOfficeStorage(Database::Office& office, ServerData& server)
         if (stock <= kUntouchedStock) {
             continue;
         }
-        const std::uint32_t taken = draw(server, stock / 5 + stock / 10);
+        const std::uint32_t taken = draw(context, stock / 5 + stock / 10);
         if (taken != 0) {
             storage.removeGoods(good, taken);
             total += taken;
@@ -261,17 +261,17 @@ std::uint32_t robOfficeStorage(Database::Office& office, ServerData& server)
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(total, std::numeric_limits<std::uint32_t>::max()));
 }
 
-void reportMenace(ServerData& server, Database::Office& office, std::uint8_t outcome, std::uint32_t value)
+void reportMenace(RuleContext& context, Database::Office& office, std::uint8_t outcome, std::uint32_t value)
 {
-    Database::World* world = server.simulation().world();
+    Database::World* world = context.currentWorld();
     Database::Town* town = office.town.get();
     if (world == nullptr || town == nullptr) {
         return;
     }
     const std::uint32_t told = std::min(value, kMostChronicleValue);
-    queueAction(server,
+    queueAction(context,
                 new ServerActionMessageRival(office.owner.get(), town, static_cast<std::int32_t>(told), outcome));
-    writeChronicle(server, world, kChronicleMenace, told, town->index, outcome);
+    writeChronicle(context, world, kChronicleMenace, told, town->index, outcome);
 }
 
 } // namespace Server::DbAccess

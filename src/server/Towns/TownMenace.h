@@ -11,6 +11,7 @@ class Trader;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -35,13 +36,13 @@ bool menaceOffice(Database::Office& office, ServerData& server);
 void damageOfficeBusiness(Database::Office& office, ServerData& server);
 // The workers strike: the office's businesses keep a tenth of their staff, and the town's idle
 // people leave by half.
-void strikeOffice(Database::Office& office, ServerData& server);
+void strikeOffice(Database::Office& office, RuleContext& context);
 // Rumours cost the owner reputation in the town.
-void smearOfficeOwner(Database::Office& office, ServerData& server);
+void smearOfficeOwner(Database::Office& office, RuleContext& context);
 // The storage is robbed; the units taken.
-std::uint32_t robOfficeStorage(Database::Office& office, ServerData& server);
+std::uint32_t robOfficeStorage(Database::Office& office, RuleContext& context);
 // The victim is told, and the chronicle notes it.
-void reportMenace(ServerData& server, Database::Office& office, std::uint8_t outcome, std::uint32_t value);
+void reportMenace(RuleContext& context, Database::Office& office, std::uint8_t outcome, std::uint32_t value);
 
 } // namespace DbAccess
 

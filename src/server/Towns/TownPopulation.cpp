@@ -314,13 +314,13 @@ bool arrivalsStopped(const Database::Town& town)
 }
 } // namespace
 
-void distributeTownHousing(ServerData& server, Database::Town& town)
+void distributeTownHousing(RuleContext& context, Database::Town& town)
 {
     Database::TradeContainer* market = town.market();
     if (market == nullptr) {
         return;
     }
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     std::vector<Building*> houses;
     for (const auto& building : town.buildings) {
         if (building && building->type == BuildingType::kTraderHousing &&
@@ -372,7 +372,7 @@ void distributeTownHousing(ServerData& server, Database::Town& town)
 
     for (const auto& office : town.offices) {
         if (office) {
-            refreshOfficeStatistics(server, *office);
+            refreshOfficeStatistics(context, *office);
         }
     }
     recountTownTotals(rules, town);
@@ -400,14 +400,14 @@ void takeWorkersFromSlots(std::uint32_t& remaining, Office& office, std::uint32_
     }
 }
 
-void releaseTownWorkers(ServerData& server, Database::Town& town, std::uint32_t& citizens, std::uint32_t& pool,
+void releaseTownWorkers(RuleContext& context, Database::Town& town, std::uint32_t& citizens, std::uint32_t& pool,
                         bool overHousing)
 {
     const Database::TradeContainer* market = town.market();
     if (market == nullptr || town.offices.empty()) {
         return;
     }
-    const PeopleRates rates = peopleRates(server.rules(), town);
+    const PeopleRates rates = peopleRates(context.rules(), town);
     std::uint64_t quota = 0;
     if (overHousing) {
         const std::uint32_t room = market->valueA();
@@ -532,7 +532,7 @@ bool hireTownWorkers(Database::Town& town, std::uint32_t& citizens, std::uint32_
     return true;
 }
 
-void updateTownPopulation(ServerData& server, Database::Town& town)
+void updateTownPopulation(RuleContext& context, Database::Town& town)
 {
     Database::TradeContainer* market = town.market();
     if (market == nullptr) {
@@ -572,9 +572,9 @@ void updateTownPopulation(ServerData& server, Database::Town& town)
     }
 
     if (market->valueA() < citizens) {
-        releaseTownWorkers(server, town, citizens, pool, true);
+        releaseTownWorkers(context, town, citizens, pool, true);
     } else if ((town.status.flagWord & Database::TownStatus::kPlagueFlag) != 0 || town.wealth() < kContentLevel) {
-        releaseTownWorkers(server, town, citizens, pool, false);
+        releaseTownWorkers(context, town, citizens, pool, false);
     } else {
         // A town whose church is not yet grand enough hires no one past its size limit: the rest of
         // the idle wait aside today.
@@ -589,7 +589,7 @@ void updateTownPopulation(ServerData& server, Database::Town& town)
 
     std::uint32_t departures = 0;
     if (pool > share) {
-        const PeopleRates rates = peopleRates(server.rules(), town);
+        const PeopleRates rates = peopleRates(context.rules(), town);
         const auto leaving = static_cast<std::uint64_t>(static_cast<double>(pool - share) * rates.beggars);
         departures = static_cast<std::uint32_t>(std::min<std::uint64_t>(leaving, pool - share));
         pool -= departures;
@@ -599,10 +599,10 @@ void updateTownPopulation(ServerData& server, Database::Town& town)
     market->setSailors(pool);
 
     town.setStateValue(static_cast<std::uint16_t>(town.stateValue() * 9 / 10));
-    distributeTownHousing(server, town);
+    distributeTownHousing(context, town);
 }
 
-void assignTownWorkers(ServerData& server, Database::Town& town, bool offerPool)
+void assignTownWorkers(RuleContext& context, Database::Town& town, bool offerPool)
 {
     Database::TradeContainer* market = town.market();
     if (market == nullptr) {
@@ -615,24 +615,24 @@ void assignTownWorkers(ServerData& server, Database::Town& town, bool offerPool)
     const bool changed = hireTownWorkers(town, citizens, offered);
     market->setSailors(offered + aside);
     if (changed) {
-        recountTownTotals(server.rules(), town);
-        distributeTownHousing(server, town);
+        recountTownTotals(context.rules(), town);
+        distributeTownHousing(context, town);
     }
 }
 
-void shrinkTownToHousing(ServerData& server, Database::Town& town)
+void shrinkTownToHousing(RuleContext& context, Database::Town& town)
 {
     Database::TradeContainer* market = town.market();
     if (market == nullptr) {
         return;
     }
-    recountTownTotals(server.rules(), town);
+    recountTownTotals(context.rules(), town);
     std::uint32_t citizens = market->countValue();
     std::uint32_t pool = market->sailors();
-    releaseTownWorkers(server, town, citizens, pool, true);
+    releaseTownWorkers(context, town, citizens, pool, true);
     market->setSailors(pool);
-    recountTownTotals(server.rules(), town);
-    distributeTownHousing(server, town);
+    recountTownTotals(context.rules(), town);
+    distributeTownHousing(context, town);
 }
 
 } // namespace Server::DbAccess

@@ -9,22 +9,22 @@ class Town;
 
 namespace Server {
 
-class ServerData;
+class RuleContext;
 
 namespace DbAccess {
 
 // The town's citizens spread over its houses; nothing for a town without a market.
-void distributeTownHousing(ServerData& server, Database::Town& town);
+void distributeTownHousing(RuleContext& context, Database::Town& town);
 
 // The town's day for its people: newcomers join the idle, the town hires or lays off, idle people
 // beyond what the town supports leave, and the citizens move into the houses. Nothing for a town
 // without a market.
-void updateTownPopulation(ServerData& server, Database::Town& town);
+void updateTownPopulation(RuleContext& context, Database::Town& town);
 
 // Lay-offs: with overHousing as many workers as the houses lack room for, else the plague's dead
 // or the emigrants. Every worker laid off takes four citizens into the pool. Nothing for a town
 // without offices or a market.
-void releaseTownWorkers(ServerData& server, Database::Town& town, std::uint32_t& citizens, std::uint32_t& pool,
+void releaseTownWorkers(RuleContext& context, Database::Town& town, std::uint32_t& citizens, std::uint32_t& pool,
                         bool overHousing);
 
 // Takes workers from the office's slots, starting at startSlot and wrapping: each slot gives its

@@ -156,7 +156,7 @@ void updateShipYardDaily(ShipYard& yard, ServerData& server)
             if (trader != nullptr) {
                 queueAction(server, new ServerActionDbUpdate<Shared::DbActionCreateShip>(server, server.rules(), trader,
                                                                                          town, type, false));
-                noteFirstShipOfType(type, server, *trader, *town);
+                noteFirstShipOfType(type, server.context(), *trader, *town);
             }
             queueAction(server, new ServerActionDbUpdate<Shared::DbActionShipCompleted>(server, &yard));
             head = orders.size() > 1 ? orders[1] : nullptr;
@@ -165,7 +165,7 @@ void updateShipYardDaily(ShipYard& yard, ServerData& server)
             // Even a ship ordered for less than a day takes a day.
             yard.setBuildClock(now + std::max(head->duration, GameDate::kStepsPerDay));
             queueAction(server, new ServerActionDbUpdate<Shared::DbActionShipLayedDown>(server, &yard));
-            addShipMaterialNeeds(head->flag, server, yard);
+            addShipMaterialNeeds(head->flag, server.context(), yard);
         }
     }
     yard.setByteA(static_cast<std::uint8_t>(std::min(activity, kMostActivity)));
@@ -183,7 +183,7 @@ void updateShipYardDaily(ShipYard& yard, ServerData& server)
     }
 }
 
-void noteFirstShipOfType(std::uint8_t shipType, ServerData& server, Database::Trader& trader, Town& town)
+void noteFirstShipOfType(std::uint8_t shipType, RuleContext& context, Database::Trader& trader, Town& town)
 {
     Database::PlayerData* player = trader.playerData.get();
     if (trader.kind != Database::Trader::kHumanPlayer || player == nullptr || shipType < kFirstNotedType ||
@@ -196,13 +196,14 @@ void noteFirstShipOfType(std::uint8_t shipType, ServerData& server, Database::Tr
     }
     player->setByteE(static_cast<std::uint8_t>(player->byteE() | flag));
     // The line names the trader with the rank its text shows, as the mayor's and the elder's do.
-    writeChronicle(server, town.getWorld(), static_cast<std::uint8_t>(kChronicleFirstShip + shipType - kFirstNotedType),
-                   trader.id(), trader.rank(), town.index);
+    writeChronicle(context, town.getWorld(),
+                   static_cast<std::uint8_t>(kChronicleFirstShip + shipType - kFirstNotedType), trader.id(),
+                   trader.rank(), town.index);
 }
 
-void addShipMaterialNeeds(std::uint8_t shipType, ServerData& server, ShipYard& yard)
+void addShipMaterialNeeds(std::uint8_t shipType, RuleContext& context, ShipYard& yard)
 {
-    const Shared::ShipTypeData* type = server.rules().shipType(shipType);
+    const Shared::ShipTypeData* type = context.rules().shipType(shipType);
     if (type == nullptr) {
         return;
     }
@@ -261,7 +262,8 @@ void updateDefenceConvoyDaily(Town& town, ServerData& server)
     }
     Database::Trader* owner = convoy->owner();
     if (owner != nullptr && owner->kind == Database::Trader::kHumanPlayer && town.defenceValue != 0) {
-        changeMoney(*owner, MoneyCategory::Payments, server, static_cast<std::int32_t>(town.defenceValue), false);
+        changeMoney(*owner, MoneyCategory::Payments, server.context(), static_cast<std::int32_t>(town.defenceValue),
+                    false);
     }
     Database::Convoy* blockade = town.dataPart ? town.dataPart->blockade.get() : nullptr;
     if (blockade != nullptr) {
@@ -306,7 +308,7 @@ void advanceConstructionSites(Town& town, ServerData& server)
             }
             continue;
         }
-        if (site->active() != 0 && !takeSiteGoods(server, *site)) {
+        if (site->active() != 0 && !takeSiteGoods(server.context(), *site)) {
             Database::Office* office = building.office.get();
             // The office's balance notes the wait; its day's flags tell the clients.
             if (office != nullptr && office->balance) {
@@ -354,7 +356,7 @@ void advanceWallConstruction(Town& town, ServerData& server)
         if (workLeft == 0) {
             setWall(town, 0, 0);
             queueAction(server, new ServerActionDbUpdate<Shared::DbActionTownConstructWall>(server, &town));
-            writeChronicle(server, town.getWorld(), kChronicleWall, 0, town.region, town.index);
+            writeChronicle(server.context(), town.getWorld(), kChronicleWall, 0, town.region, town.index);
             return;
         }
         setWall(town, workLeft, material);
@@ -392,13 +394,13 @@ void advanceWallConstruction(Town& town, ServerData& server)
 
 // ---- Carts ----
 
-void advanceCartConstruction(Town& town, ServerData& server)
+void advanceCartConstruction(Town& town, RuleContext& context)
 {
     Database::CartOrders& orders = town.cartOrders;
     if (orders.carts == 0) {
         return;
     }
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     if (orders.usedSlots > 0) {
         collectCartGoods(rules, town, false);
         return;

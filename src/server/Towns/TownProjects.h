@@ -13,6 +13,7 @@ class Trader;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -21,10 +22,10 @@ namespace DbAccess {
 // laid down, and the ships lying at the yard a day older (scrapped after four weeks).
 void updateShipYardDaily(Database::ShipYard& yard, ServerData& server);
 // A player's first ship of the types 4 to 6 is noted with the player and in the chronicle.
-void noteFirstShipOfType(std::uint8_t shipType, ServerData& server, Database::Trader& trader, Database::Town& town);
+void noteFirstShipOfType(std::uint8_t shipType, RuleContext& context, Database::Trader& trader, Database::Town& town);
 // The yard needs the ship type's materials as well; goods from 16 on have no bit in its mask of
 // missing goods, so they never hold a ship back on their own.
-void addShipMaterialNeeds(std::uint8_t shipType, ServerData& server, Database::ShipYard& yard);
+void addShipMaterialNeeds(std::uint8_t shipType, RuleContext& context, Database::ShipYard& yard);
 // The defence convoy's day: repair and crew in port, a player owner's pay, and its part in a
 // blockade of the town.
 void updateDefenceConvoyDaily(Database::Town& town, ServerData& server);
@@ -34,7 +35,7 @@ void advanceConstructionSites(Database::Town& town, ServerData& server);
 // The wall's day: it grows by what the material in stock allows, or takes material from the market.
 void advanceWallConstruction(Database::Town& town, ServerData& server);
 // The cart builder's day: materials, days, or a finished cart for every player.
-void advanceCartConstruction(Database::Town& town, ServerData& server);
+void advanceCartConstruction(Database::Town& town, RuleContext& context);
 
 } // namespace DbAccess
 

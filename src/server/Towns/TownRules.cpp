@@ -99,9 +99,9 @@ constexpr std::uint32_t kWorkersPerCitizen = 4;
 
 // A line of the world chronicle about the town, in the chronicle the moment it is queued (the
 // next line of the same kind looks at it); nothing without a world.
-void writeTownChronicle(ServerData& server, Database::Town& town, std::uint8_t kind)
+void writeTownChronicle(RuleContext& context, Database::Town& town, std::uint8_t kind)
 {
-    writeChronicle(server, town.getWorld(), kind, 0, 0, town.index);
+    writeChronicle(context, town.getWorld(), kind, 0, 0, town.index);
 }
 
 // A status event of the town that clears the status bits when it comes due, kept in the
@@ -161,7 +161,7 @@ void startTownFire(ServerData& server, Database::Town& town, Database::Building*
     if (town.actAlq() > kFireMoodThreshold) {
         town.setPercentValue(static_cast<std::uint32_t>(town.actAlq() - kFireMoodLoss));
     }
-    writeTownChronicle(server, town, kChronicleFire);
+    writeTownChronicle(server.context(), town, kChronicleFire);
     town.dataPart->events.emplace_back(fire.get());
     insertEventIn<DbEvent<Database::Town, Database::EventTownFire>>(server, 1, &town, fire.get());
 }
@@ -172,7 +172,7 @@ void startTownPlague(ServerData& server, Database::Town& town)
         return;
     }
     town.setStatusFlag2(true);
-    writeTownChronicle(server, town, kChroniclePlague);
+    writeTownChronicle(server.context(), town, kChroniclePlague);
     const std::uint32_t r = server.random().nextUInt32();
     scheduleStatusEnd(server, town, kStatusPlague, kPlagueSteps + r % kPlagueSteps);
 }
@@ -184,7 +184,7 @@ void startTownRats(ServerData& server, Database::Town& town)
         return;
     }
     town.setStatusFlag4(true);
-    writeTownChronicle(server, town, kChronicleRats);
+    writeTownChronicle(server.context(), town, kChronicleRats);
     const std::uint32_t r = server.random().nextUInt32();
     scheduleStatusEnd(server, town, kStatusRats, kRatsSteps + (r & kRatsRandomMask));
 
@@ -206,7 +206,7 @@ void startTownRats(ServerData& server, Database::Town& town)
     }
 }
 
-void setTownWeather(ServerData& server, Database::Town& town, std::uint8_t type, std::uint32_t until)
+void setTownWeather(RuleContext& context, Database::Town& town, std::uint8_t type, std::uint32_t until)
 {
     const Database::World* world = town.getWorld();
     const std::uint8_t current = town.status.statusType;
@@ -214,21 +214,21 @@ void setTownWeather(ServerData& server, Database::Town& town, std::uint8_t type,
         const std::uint32_t difficulty = world->difficulty();
         switch (type) {
         case kWeatherDrought:
-            writeTownChronicle(server, town, kChronicleDrought);
+            writeTownChronicle(context, town, kChronicleDrought);
             break;
         case kWeatherStormy:
-            writeTownChronicle(server, town, kChronicleStorm);
+            writeTownChronicle(context, town, kChronicleStorm);
             break;
         case kWeatherIceSun:
         case kWeatherIceSun + 1:
         case kWeatherSnow:
             if (difficulty != 0 && current < kWeatherIceSun && !recentColdSpell(*world)) {
-                writeTownChronicle(server, town, kChronicleColdSpell);
+                writeTownChronicle(context, town, kChronicleColdSpell);
             }
             break;
         case kWeatherSnowstorm:
             if (difficulty > 0) {
-                writeTownChronicle(server, town, kChronicleSnowstorm);
+                writeTownChronicle(context, town, kChronicleSnowstorm);
             } else {
                 // The easiest level is spared the storm: it gets snow, and nobody writes of it.
                 type = kWeatherSnow;
@@ -273,7 +273,7 @@ void raiseTownToRank3(ServerData& server, Database::Town& town)
         return;
     }
     town.setRankValue(kFinalRank);
-    writeTownChronicle(server, town, kChronicleRank3);
+    writeTownChronicle(server.context(), town, kChronicleRank3);
     post(server, new ObjectMessage<Database::Town>(MessageCode::TownRankRaised, &town, 0));
     if (town.markerCount() > 0) {
         town.setMarkerCount(0);

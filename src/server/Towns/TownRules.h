@@ -17,6 +17,7 @@ class DataMgr;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -37,7 +38,7 @@ void startTownPlague(ServerData& server, Database::Town& town);
 // offices' storage and of the convoys lying in the town.
 void startTownRats(ServerData& server, Database::Town& town);
 // The town's weather becomes the type until the step; the chronicle notes the remarkable kinds.
-void setTownWeather(ServerData& server, Database::Town& town, std::uint8_t type, std::uint32_t until);
+void setTownWeather(RuleContext& context, Database::Town& town, std::uint8_t type, std::uint32_t until);
 // The trader (or nobody) becomes the town's mayor; a player mayor keeps a balance sheet.
 void setTownMayor(std::uint8_t playerIndex, ServerData& server, Database::Town& town, Database::Trader* trader);
 // The town reaches its final rank; nothing when it has it.

@@ -531,7 +531,7 @@ bool executeUpgradeProject(ServerData& server, Town& town)
     return true;
 }
 
-void donateToUpgrade(Town& town, ServerData& server, Database::Trader& trader, std::uint8_t projectKind,
+void donateToUpgrade(Town& town, RuleContext& context, Database::Trader& trader, std::uint8_t projectKind,
                      std::int32_t amount)
 {
     if (trader.playerData && trader.money() < amount) {
@@ -539,7 +539,7 @@ void donateToUpgrade(Town& town, ServerData& server, Database::Trader& trader, s
     }
     changeTreasury(town, amount);
     if (trader.playerData) {
-        changeMoney(trader, MoneyCategory::Payments, server, -amount, true);
+        changeMoney(trader, MoneyCategory::Payments, context, -amount, true);
     }
     const TownUpgradeList& list = town.upgrades;
     if (list.byteB == kUpgradesCarriedOut) {

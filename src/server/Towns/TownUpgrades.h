@@ -16,6 +16,7 @@ class DataMgr;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -67,7 +68,7 @@ bool upgradeProjectReady(const Shared::DataMgr& rules, Database::Town& town);
 // Carries the selected project out and pays for it from the treasury; false when it failed.
 bool executeUpgradeProject(ServerData& server, Database::Town& town);
 // A trader gives money towards the town's upgrade project of the kind.
-void donateToUpgrade(Database::Town& town, ServerData& server, Database::Trader& trader, std::uint8_t projectKind,
+void donateToUpgrade(Database::Town& town, RuleContext& context, Database::Trader& trader, std::uint8_t projectKind,
                      std::int32_t amount);
 // Appends an entry without donations; its index.
 std::size_t addUpgradeProject(Database::Town& town, UpgradeProject kind, float weight, std::int32_t cost);

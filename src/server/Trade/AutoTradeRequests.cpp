@@ -70,22 +70,22 @@ bool ownedByPlayer(const Carrier& carrier) { return Database::isHumanPlayer(carr
 
 // The sender's player's convoy, or else his cart train: the carrier of the requests that act on
 // a player's route.
-Carrier playersCarrier(const RuleContext& context, const ServerRequest& request,
+Carrier playersCarrier(const ClientList& clients, const ServerRequest& request,
                        const Core::RefPtr<Database::Convoy>& convoy, const Core::RefPtr<Database::Trek>& trek)
 {
-    if (Carrier own{request.sendersRecord(context, convoy), nullptr}; own && ownedByPlayer(own)) {
+    if (Carrier own{request.sendersRecord(clients, convoy), nullptr}; own && ownedByPlayer(own)) {
         return own;
     }
-    if (Carrier own{nullptr, request.sendersRecord(context, trek)}; own && ownedByPlayer(own)) {
+    if (Carrier own{nullptr, request.sendersRecord(clients, trek)}; own && ownedByPlayer(own)) {
         return own;
     }
     return {};
 }
 
 // Whether the route is held by a convoy or cart train of the sender's trader.
-bool sendersRoute(const RuleContext& context, const ServerRequest& request, const AutoTradeLogic* route)
+bool sendersRoute(const ClientList& clients, const ServerRequest& request, const AutoTradeLogic* route)
 {
-    const Database::Trader* trader = request.senderTrader(context);
+    const Database::Trader* trader = request.senderTrader(clients);
     if (trader == nullptr || route == nullptr) {
         return false;
     }
@@ -103,16 +103,16 @@ bool sendersRoute(const RuleContext& context, const ServerRequest& request, cons
 }
 
 // The carrier's route; one made for it (applied at once) when it has none.
-AutoTradeLogic* ensureRoute(ServerData& server, const Carrier& carrier)
+AutoTradeLogic* ensureRoute(RuleContext& context, const Carrier& carrier)
 {
     if (AutoTradeLogic* route = carrier.route()) {
         return route;
     }
     const std::uint32_t number = DbAccess::nextRouteNumber(carrier.owner());
     if (carrier.convoy != nullptr) {
-        queueAction(server, new Shared::DbActionAutoTradeCreate(carrier.convoy, number));
+        queueAction(context, new Shared::DbActionAutoTradeCreate(carrier.convoy, number));
     } else {
-        queueAction(server, new Shared::DbActionAutoTradeCreate(carrier.trek, number));
+        queueAction(context, new Shared::DbActionAutoTradeCreate(carrier.trek, number));
     }
     return carrier.route();
 }
@@ -126,7 +126,7 @@ void restartRounds(AutoTradeLogic& route, std::uint32_t now)
 }
 
 // The stop of the index takes the orders of the stop before it (the last stop's for the first).
-void copyOrders(ServerData& server, AutoTradeLogic* route, const Database::Trader* owner, std::uint32_t value)
+void copyOrders(RuleContext& context, AutoTradeLogic* route, const Database::Trader* owner, std::uint32_t value)
 {
     const std::size_t count = route != nullptr ? route->stopCount() : 0;
     if (count <= 1 || (value & 0xFFFF) >= count) {
@@ -140,13 +140,13 @@ void copyOrders(ServerData& server, AutoTradeLogic* route, const Database::Trade
         return;
     }
     const bool office = owner != nullptr && owner->findOffice(town) != nullptr;
-    queueAction(server, new Shared::DbActionAutoTradeCopy(route, index, *source, town->shipYard != nullptr, office));
+    queueAction(context, new Shared::DbActionAutoTradeCopy(route, index, *source, town->shipYard != nullptr, office));
 }
 
-void queueChange(ServerData& server, AutoTradeLogic* route, std::uint32_t value, std::uint8_t command)
+void queueChange(RuleContext& context, AutoTradeLogic* route, std::uint32_t value, std::uint8_t command)
 {
     if (route != nullptr) {
-        queueAction(server, new Shared::DbActionAutoTradeChange(route, static_cast<std::int32_t>(value),
+        queueAction(context, new Shared::DbActionAutoTradeChange(route, static_cast<std::int32_t>(value),
                                                                 static_cast<Shared::DbActionAutoTradeChange::Kind>(command)));
     }
 }
@@ -168,12 +168,12 @@ std::uint32_t DbAccess::nextRouteNumber(Database::Trader* trader)
 
 void ServerActionAutoTradeCreate::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    for (const Carrier carrier : {Carrier{sendersRecord(context, m_payload.convoy), nullptr},
-                                  Carrier{nullptr, sendersRecord(context, m_payload.trek)}}) {
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    for (const Carrier carrier : {Carrier{sendersRecord(s.clients(), m_payload.convoy), nullptr},
+                                  Carrier{nullptr, sendersRecord(s.clients(), m_payload.trek)}}) {
         if (carrier && carrier.route() == nullptr && ownedByPlayer(carrier)) {
-            ensureRoute(s, carrier);
+            ensureRoute(context, carrier);
             return;
         }
     }
@@ -183,12 +183,11 @@ void ServerActionAutoTradeCreate::execute(Shared::ActionContext& received)
 
 void ServerActionAutoTradeDelete::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    if (Database::Convoy* convoy = sendersRecord(context, m_payload.convoy);
+    ServerData& s = ServerData::of(received);
+    if (Database::Convoy* convoy = sendersRecord(s.clients(), m_payload.convoy);
         convoy != nullptr && convoy->autoTradeLogic() != nullptr) {
         queueAction(s, new Shared::DbActionAutoTradeDelete(convoy));
-    } else if (Database::Trek* trek = sendersRecord(context, m_payload.trek);
+    } else if (Database::Trek* trek = sendersRecord(s.clients(), m_payload.trek);
                trek != nullptr && trek->autoTradeLogic() != nullptr) {
         queueAction(s, new Shared::DbActionAutoTradeDelete(trek));
     }
@@ -207,18 +206,17 @@ std::vector<char16_t> ServerActionAutoTradeName::terminatedName() const
 
 void ServerActionAutoTradeName::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     const std::vector<char16_t> name = terminatedName();
     // The units before the terminating 0 must fit the route.
     if ((name.empty() ? 0 : name.size() - 1) > Shared::AutoTradeNameRequest::kMaxNameLength) {
         return;
     }
     AutoTradeLogic* route = nullptr;
-    if (Carrier convoy{sendersRecord(context, m_payload.convoy), nullptr};
+    if (Carrier convoy{sendersRecord(s.clients(), m_payload.convoy), nullptr};
         convoy.route() != nullptr && ownedByPlayer(convoy)) {
         route = convoy.route();
-    } else if (Carrier trek{nullptr, sendersRecord(context, m_payload.trek)};
+    } else if (Carrier trek{nullptr, sendersRecord(s.clients(), m_payload.trek)};
                trek.route() != nullptr && ownedByPlayer(trek)) {
         route = trek.route();
     }
@@ -231,13 +229,13 @@ void ServerActionAutoTradeName::execute(Shared::ActionContext& received)
 
 void ServerActionAutoTradeAddTown::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
     Database::Town* town = m_payload.town.get();
     if (town == nullptr) {
         return;
     }
-    Carrier carrier{sendersRecord(context, m_payload.convoy), nullptr};
+    Carrier carrier{sendersRecord(s.clients(), m_payload.convoy), nullptr};
     if (carrier.convoy != nullptr) {
         const std::uint32_t access = town->stickyFlags();
         const bool riverBarred = (carrier.convoy->flagWord() & Database::Convoy::kShipLacksFlagBit) != 0;
@@ -248,7 +246,7 @@ void ServerActionAutoTradeAddTown::execute(Shared::ActionContext& received)
         }
     }
     if (!carrier) {
-        carrier.trek = sendersRecord(context, m_payload.trek);
+        carrier.trek = sendersRecord(s.clients(), m_payload.trek);
         if (!carrier) {
             return;
         }
@@ -260,7 +258,7 @@ void ServerActionAutoTradeAddTown::execute(Shared::ActionContext& received)
             return;
         }
     }
-    AutoTradeLogic* route = ensureRoute(s, carrier);
+    AutoTradeLogic* route = ensureRoute(context, carrier);
     queueAction(s, new Shared::DbActionAutoTradeAdd(route, carrier.owner(), town));
 }
 
@@ -268,9 +266,8 @@ void ServerActionAutoTradeAddTown::execute(Shared::ActionContext& received)
 
 void ServerActionAutoTradeChange::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    const Carrier carrier = playersCarrier(context, *this, m_payload.convoy, m_payload.trek);
+    ServerData& s = ServerData::of(received);
+    const Carrier carrier = playersCarrier(s.clients(), *this, m_payload.convoy, m_payload.trek);
     if (carrier.convoy != nullptr) {
         changeConvoy(s, *carrier.convoy);
     } else if (carrier.trek != nullptr) {
@@ -307,10 +304,10 @@ void ServerActionAutoTradeChange::changeConvoy(ServerData& server, Database::Con
         }
         return;
     case Change::kCopyOrders:
-        copyOrders(server, route, convoy.owner(), m_payload.value);
+        copyOrders(server.context(), route, convoy.owner(), m_payload.value);
         return;
     default:
-        queueChange(server, route, m_payload.value, m_payload.command);
+        queueChange(server.context(), route, m_payload.value, m_payload.command);
         return;
     }
 }
@@ -337,10 +334,10 @@ void ServerActionAutoTradeChange::changeTrek(ServerData& server, Database::Trek&
         trek.setFlag(Database::Trek::kFlagRouteActive, false);
         return;
     case Change::kCopyOrders:
-        copyOrders(server, route, trek.owner(), m_payload.value);
+        copyOrders(server.context(), route, trek.owner(), m_payload.value);
         return;
     default:
-        queueChange(server, route, m_payload.value, m_payload.command);
+        queueChange(server.context(), route, m_payload.value, m_payload.command);
         return;
     }
 }
@@ -349,12 +346,11 @@ void ServerActionAutoTradeChange::changeTrek(ServerData& server, Database::Trek&
 
 void ServerActionAutoTradeChangeOrder::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     AutoTradeLogic* route = m_payload.route.get();
     Database::Trader* trader = m_payload.trader.get();
-    if (!sendersRoute(context, *this, route) || m_payload.stop >= route->stopCount() ||
-        (trader != nullptr && !sendersOwn(context, trader))) {
+    if (!sendersRoute(s.clients(), *this, route) || m_payload.stop >= route->stopCount() ||
+        (trader != nullptr && !sendersOwn(s.clients(), trader))) {
         return;
     }
     if (trader != nullptr && trader->playerData) {
@@ -389,13 +385,13 @@ void ServerActionAutoTradeChangeOrder::execute(Shared::ActionContext& received)
 
 void ServerActionAutoTradeSwitch::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    const Carrier carrier = playersCarrier(context, *this, m_payload.convoy, m_payload.trek);
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    const Carrier carrier = playersCarrier(s.clients(), *this, m_payload.convoy, m_payload.trek);
     if (!carrier) {
         return;
     }
-    AutoTradeLogic* route = ensureRoute(s, carrier);
+    AutoTradeLogic* route = ensureRoute(context, carrier);
     if (route != nullptr && m_payload.stop < route->stopCount()) {
         queueAction(s, new Shared::DbActionAutoTradeSwitch(route, m_payload.stop, m_payload.side));
     }
@@ -405,13 +401,13 @@ void ServerActionAutoTradeSwitch::execute(Shared::ActionContext& received)
 
 void ServerActionAutoTradeRoute::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    const Carrier carrier = playersCarrier(context, *this, m_payload.convoy, m_payload.trek);
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
+    const Carrier carrier = playersCarrier(s.clients(), *this, m_payload.convoy, m_payload.trek);
     if (!carrier) {
         return;
     }
-    AutoTradeLogic* route = ensureRoute(s, carrier);
+    AutoTradeLogic* route = ensureRoute(context, carrier);
     queueAction(s, new ServerActionSv2ClAutoTradeRoute(s, carrier.convoy, carrier.trek, route, m_payload.body));
 }
 
@@ -419,12 +415,11 @@ void ServerActionAutoTradeRoute::execute(Shared::ActionContext& received)
 
 void ServerActionAutoTradeMode::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     AutoTradeLogic* route = m_payload.route.get();
     const Database::Trader* trader = m_payload.trader.get();
-    if (!sendersRoute(context, *this, route) || m_payload.stop >= route->stopCount() ||
-        m_payload.good >= kGoodCount || (trader != nullptr && !sendersOwn(context, trader))) {
+    if (!sendersRoute(s.clients(), *this, route) || m_payload.stop >= route->stopCount() ||
+        m_payload.good >= kGoodCount || (trader != nullptr && !sendersOwn(s.clients(), trader))) {
         return;
     }
     float first = kFirstFactor;

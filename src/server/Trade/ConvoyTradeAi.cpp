@@ -20,6 +20,7 @@
 #include "server/Fleet/ConvoySendActions.h"
 #include "server/Fleet/ShipyardRules.h"
 #include "server/Fleet/TrekSendActions.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Trade/MarketTrade.h"
 #include "server/Trade/TradePlanning.h"
@@ -201,7 +202,7 @@ std::uint32_t tradeInPort(ServerData& server, EventConvoyTradeAi& event)
         upgradeBestShip(event, server);
     }
     if (needsRepair(convoy)) {
-        startRepair(convoy, server);
+        startRepair(convoy, server.context());
         return due + kRepairStartDelay;
     }
     convoy.setMode(kReadyToLeave);
@@ -230,7 +231,7 @@ std::uint32_t repairInPort(EventConvoyTradeAi& event, ServerData& server)
         Database::Trader* owner = convoy.owner();
         if (Database::isHumanPlayer(owner)) {
             if (convoy.state() != kOrderTradeRoute) {
-                sendUserMessage(server, owner, 0, UserMessage::RepairFinished, 0, 0);
+                sendUserMessage(server.context(), owner, 0, UserMessage::RepairFinished, 0, 0);
             }
             if (SyncSet* sync = server.clients().syncSet()) {
                 sync->addConvoy(&convoy);

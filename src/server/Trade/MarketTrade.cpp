@@ -126,17 +126,17 @@ std::uint32_t moveIntoOffice(std::uint32_t amount, Database::Office& office, Goo
 }
 
 // Pays the price of goods bought out of the market and moves them into the carrier.
-void buyInto(ServerData& server, GoodsContainer& carrier, TradeContainer& market, std::uint32_t good,
+void buyInto(RuleContext& context, GoodsContainer& carrier, TradeContainer& market, std::uint32_t good,
              MoneyCategory category, std::uint32_t& amount, Database::Trader& trader)
 {
     const Shared::DbAccess::PricedAmount bought =
-        Shared::DbAccess::affordableAmount(server.rules(), market, good, amount, trader);
+        Shared::DbAccess::affordableAmount(context.rules(), market, good, amount, trader);
     amount = bought.amount;
     if (amount == 0) {
         return;
     }
     if (bought.price != 0) {
-        changeMoney(trader, category, server, negated(bought.price), false);
+        changeMoney(trader, category, context, negated(bought.price), false);
     }
     Shared::DbAccess::transferGoods(good, carrier, market, amount, bought.price);
 }
@@ -165,7 +165,7 @@ Database::EventWorldEldermanEvent* townDemandTask(Database::World& world, const 
 
 } // namespace
 
-void buyFromMarket(ServerData& server, GoodsContainer& carrier, Database::Town& town, std::uint32_t good,
+void buyFromMarket(RuleContext& context, GoodsContainer& carrier, Database::Town& town, std::uint32_t good,
                    MoneyCategory category, std::uint32_t& amount, Database::Trader& trader)
 {
     TradeContainer* market = town.market();
@@ -174,10 +174,10 @@ void buyFromMarket(ServerData& server, GoodsContainer& carrier, Database::Town& 
         return;
     }
     amount = std::min(amount, freeSpace(carrier));
-    buyInto(server, carrier, *market, good, category, amount, trader);
+    buyInto(context, carrier, *market, good, category, amount, trader);
 }
 
-void buyFromMarketForOffice(ServerData& server, Database::Town& town, std::uint32_t good, MoneyCategory category,
+void buyFromMarketForOffice(RuleContext& context, Database::Town& town, std::uint32_t good, MoneyCategory category,
                             std::uint32_t& amount, Database::Office& office)
 {
     TradeContainer* market = town.market();
@@ -185,7 +185,7 @@ void buyFromMarketForOffice(ServerData& server, Database::Town& town, std::uint3
         amount = 0;
         return;
     }
-    buyInto(server, *office.storage, *market, good, category, amount, *office.owner);
+    buyInto(context, *office.storage, *market, good, category, amount, *office.owner);
 }
 
 void sellToMarket(ServerData& server, GoodsContainer& seller, Database::Trader& trader, Database::Town& town,
@@ -203,7 +203,7 @@ void sellToMarket(ServerData& server, GoodsContainer& seller, Database::Trader& 
     const std::int32_t price = sold.price;
     if (amount != 0) {
         if (price != 0) {
-            changeMoney(trader, category, server, price, false);
+            changeMoney(trader, category, server.context(), price, false);
         }
         Shared::DbAccess::transferGoods(good, *market, seller, amount, price);
     }
@@ -345,7 +345,7 @@ void fulfilDemandOrder(std::uint32_t amount, std::uint32_t good, ServerData& ser
     }
     if (Database::EventWorldEldermanEvent* task = townDemandTask(*world, town)) {
         completeEldermanEvent(server, *task);
-        chronicleEldermanOutcome(server, *task, 0);
+        chronicleEldermanOutcome(server.context(), *task, 0);
     }
 }
 

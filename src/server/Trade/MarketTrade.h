@@ -22,6 +22,7 @@ class Trek;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -34,10 +35,10 @@ inline constexpr std::uint32_t kOfficeGoodsSeries = 3;
 // carrier has room for, the market holds and the trader's money pays for. The price is paid
 // under the category and carried into the carrier's average price. amount becomes what was
 // bought.
-void buyFromMarket(ServerData& server, Database::GoodsContainer& carrier, Database::Town& town, std::uint32_t good,
+void buyFromMarket(RuleContext& context, Database::GoodsContainer& carrier, Database::Town& town, std::uint32_t good,
                    MoneyCategory category, std::uint32_t& amount, Database::Trader& trader);
 // The same for an office's storage, which takes any amount; its owner pays.
-void buyFromMarketForOffice(ServerData& server, Database::Town& town, std::uint32_t good, MoneyCategory category,
+void buyFromMarketForOffice(RuleContext& context, Database::Town& town, std::uint32_t good, MoneyCategory category,
                             std::uint32_t& amount, Database::Office& office);
 // Sells up to amount of the good out of the seller's container into the town's market, paid
 // under the category; a demand order of the market for the good is met by what was sold (also

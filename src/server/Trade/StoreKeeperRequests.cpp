@@ -36,21 +36,21 @@ using Database::kGoodCount;
 constexpr std::uint32_t kPlaces = StoreKeeper::kPlaceCount;
 
 // The sender's player office in a town; none for anyone else's or one without a town.
-Office* sendersPlayerOffice(const RuleContext& context, const ServerRequest& request,
+Office* sendersPlayerOffice(const ClientList& clients, const ServerRequest& request,
                             const Core::RefPtr<Office>& office)
 {
     if (!office || !office->town || !Database::isHumanPlayer(office->owner.get()) ||
-        !request.sendersOwn(context, office->owner.get())) {
+        !request.sendersOwn(clients, office->owner.get())) {
         return nullptr;
     }
     return office.get();
 }
 
 // The store keeper when he serves an office of the sender's trader; none otherwise.
-StoreKeeper* sendersKeeper(const RuleContext& context, const ServerRequest& request,
+StoreKeeper* sendersKeeper(const ClientList& clients, const ServerRequest& request,
                            const Core::RefPtr<StoreKeeper>& keeper)
 {
-    if (!keeper || keeper->office() == nullptr || !request.sendersOwn(context, keeper->office()->owner.get())) {
+    if (!keeper || keeper->office() == nullptr || !request.sendersOwn(clients, keeper->office()->owner.get())) {
         return nullptr;
     }
     return keeper.get();
@@ -72,9 +72,8 @@ std::uint32_t sideIndex(bool side) { return side ? 1u : 0u; }
 
 void ServerActionStoreKeeperCreate::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Office* office = sendersPlayerOffice(context, *this, m_payload.office);
+    ServerData& s = ServerData::of(received);
+    Office* office = sendersPlayerOffice(s.clients(), *this, m_payload.office);
     if (office == nullptr || office->storeKeeper) {
         return;
     }
@@ -105,9 +104,8 @@ void ServerActionStoreKeeperCreate::execute(Shared::ActionContext& received)
 
 void ServerActionStoreKeeperRemove::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    Office* office = sendersPlayerOffice(context, *this, m_payload.office);
+    ServerData& s = ServerData::of(received);
+    Office* office = sendersPlayerOffice(s.clients(), *this, m_payload.office);
     if (office == nullptr || !office->storeKeeper) {
         return;
     }
@@ -141,9 +139,8 @@ float ServerActionStoreKeeperActivateGoods::deactivatedPrice(float price)
 
 void ServerActionStoreKeeperActivateGoods::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    StoreKeeper* keeper = sendersKeeper(context, *this, m_payload.storeKeeper);
+    ServerData& s = ServerData::of(received);
+    StoreKeeper* keeper = sendersKeeper(s.clients(), *this, m_payload.storeKeeper);
     if (keeper == nullptr || m_payload.good >= kGoodCount) {
         return;
     }
@@ -174,9 +171,8 @@ void ServerActionStoreKeeperActivateGoods::execute(Shared::ActionContext& receiv
 
 void ServerActionStoreKeeperUpdateGoods::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    StoreKeeper* keeper = sendersKeeper(context, *this, m_payload.storeKeeper);
+    ServerData& s = ServerData::of(received);
+    StoreKeeper* keeper = sendersKeeper(s.clients(), *this, m_payload.storeKeeper);
     if (keeper == nullptr || m_payload.good >= kGoodCount) {
         return;
     }
@@ -192,9 +188,8 @@ void ServerActionStoreKeeperUpdateGoods::execute(Shared::ActionContext& received
 
 void ServerActionStoreKeeperPriority::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    StoreKeeper* keeper = sendersKeeper(context, *this, m_payload.storeKeeper);
+    ServerData& s = ServerData::of(received);
+    StoreKeeper* keeper = sendersKeeper(s.clients(), *this, m_payload.storeKeeper);
     // The change carries a place of the order itself: past its last place it could not go.
     if (keeper == nullptr || m_payload.good >= kGoodCount || m_payload.position >= kPlaces) {
         return;
@@ -207,9 +202,8 @@ void ServerActionStoreKeeperPriority::execute(Shared::ActionContext& received)
 
 void ServerActionStoreKeeperLock::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    StoreKeeper* keeper = sendersKeeper(context, *this, m_payload.storeKeeper);
+    ServerData& s = ServerData::of(received);
+    StoreKeeper* keeper = sendersKeeper(s.clients(), *this, m_payload.storeKeeper);
     if (keeper == nullptr || m_payload.good >= kGoodCount) {
         return;
     }
@@ -221,9 +215,8 @@ void ServerActionStoreKeeperLock::execute(Shared::ActionContext& received)
 
 void ServerActionStoreKeeperPaste::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
-    StoreKeeper* keeper = sendersKeeper(context, *this, m_payload.storeKeeper);
+    ServerData& s = ServerData::of(received);
+    StoreKeeper* keeper = sendersKeeper(s.clients(), *this, m_payload.storeKeeper);
     if (keeper == nullptr || ownersPlayerData(*keeper) == nullptr ||
         std::any_of(m_payload.order.begin(), m_payload.order.end(),
                     [](std::uint8_t good) { return good > Shared::StoreKeeperPasteRequest::kEmptyPlace; })) {

@@ -118,12 +118,12 @@ bool addYardShip(ServerData& server, Convoy& convoy, Town& town)
 }
 
 // The ship types a yard may build for the town: researched and buildable there.
-std::uint16_t yardTypes(ServerData& server, const Town& town)
+std::uint16_t yardTypes(RuleContext& context, const Town& town)
 {
     if (const Database::ShipYard* yard = town.shipYard.get()) {
         return static_cast<std::uint16_t>(yard->shortA() & yard->shortB());
     }
-    return static_cast<std::uint16_t>(researchedShipTypes(server, town) & buildableShipTypes(server, town));
+    return static_cast<std::uint16_t>(researchedShipTypes(context, town) & buildableShipTypes(context, town));
 }
 
 bool allows(const std::vector<std::uint8_t>& types, std::uint8_t type)
@@ -141,7 +141,7 @@ struct NewConvoyShip {
 NewConvoyShip findNewConvoyShip(ServerData& server, Trader& trader, Town& town)
 {
     const Shared::DataMgr& rules = server.rules();
-    const std::uint16_t mask = yardTypes(server, town);
+    const std::uint16_t mask = yardTypes(server.context(), town);
     std::vector<std::uint8_t> allowed;
     for (std::size_t i = 0; i < rules.shipTypes.size() && i < ShipType::kMaskBits && allowed.size() < kAllowedTypes;
          ++i) {

@@ -99,9 +99,9 @@ Database::World* worldOf(const Convoy& convoy)
 }
 
 // The running world, else the convoy's own.
-const Database::World* worldFor(ServerData& server, const Convoy& convoy)
+const Database::World* worldFor(RuleContext& context, const Convoy& convoy)
 {
-    const Database::World* world = server.simulation().world();
+    const Database::World* world = context.currentWorld();
     return world != nullptr ? world : worldOf(convoy);
 }
 
@@ -162,7 +162,7 @@ Voyage voyageTo(ServerData& server, const Town& origin, const Town& town)
 void listComputerDestinations(std::vector<Database::Town*>& list, ServerData& server, const Database::Convoy& convoy)
 {
     list.clear();
-    const Database::World* world = worldFor(server, convoy);
+    const Database::World* world = worldFor(server.context(), convoy);
     if (world == nullptr) {
         return;
     }
@@ -326,7 +326,7 @@ void buyForDestination(Database::Town& destination, ServerData& server, Database
         }
         const std::uint32_t k = Shared::randomBelow(random, static_cast<std::uint32_t>(lots.size()));
         auto amount = static_cast<std::uint32_t>(std::min<std::uint64_t>(lots[k].amount, room));
-        buyFromMarket(server, cargo, origin, lots[k].good, kPurchases, amount, *owner);
+        buyFromMarket(server.context(), cargo, origin, lots[k].good, kPurchases, amount, *owner);
         lots[k] = lots.back();
         lots.pop_back();
     }
@@ -336,7 +336,7 @@ void buyForDestination(Database::Town& destination, ServerData& server, Database
 
 void retargetComputerConvoy(ServerData& server, Database::Convoy& convoy)
 {
-    const Database::World* world = worldFor(server, convoy);
+    const Database::World* world = worldFor(server.context(), convoy);
     if (world == nullptr) {
         return;
     }
@@ -419,11 +419,11 @@ bool needsRepair(const Database::Convoy& convoy)
     return false;
 }
 
-void startRepair(Database::Convoy& convoy, ServerData& server)
+void startRepair(Database::Convoy& convoy, RuleContext& context)
 {
     Shared::ConvoyChanges::setState(convoy, kRepairingInPort);
     const std::uint32_t step =
-        Shared::DbAccess::convoyRepairTime(convoy) * GameDate::kStepsPerDay + server.simulation().currentStep();
+        Shared::DbAccess::convoyRepairTime(convoy) * GameDate::kStepsPerDay + context.currentStep();
     for (const auto& ship : convoy.ships()) {
         if (ship && ship->valueQ() != step) {
             ship->setValueQ(step);

@@ -14,6 +14,7 @@ class Trader;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -49,7 +50,7 @@ void chooseFightingShips(Database::Convoy& convoy);
 // A convoy in a town with a shipyard whose ships are worn; the repair starts (state 1) with every
 // ship's completion step set; leaving port clears those steps.
 bool needsRepair(const Database::Convoy& convoy);
-void startRepair(Database::Convoy& convoy, ServerData& server);
+void startRepair(Database::Convoy& convoy, RuleContext& context);
 void clearRepairSteps(Database::Convoy& convoy);
 
 // A computer trader orders a new ship at its home town's yard; true when one was ordered.

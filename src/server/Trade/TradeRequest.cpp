@@ -14,6 +14,7 @@
 #include "server/Engine/ServerData.h"
 #include "server/Engine/ServerMessages.h"
 #include "server/Fleet/CaptainRules.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Trade/MarketTrade.h"
 #include "server/Trade/TraderRules.h"
@@ -45,29 +46,29 @@ std::int32_t moneyDifference(std::int32_t after, std::int32_t before)
 
 void ServerActionTrade::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
+    RuleContext& context = s.context();
     if (!Database::GoodsContainer::isGood(m_payload.good)) {
         return;
     }
-    const Carriers own = ownCarriers(senderTrader(context));
+    const Carriers own = ownCarriers(senderTrader(s.clients()));
     if (Database::Town* town = m_payload.town.get()) {
         if (tradeByConvoy(s, *town, own.convoy) || tradeByTrek(s, *town, own.trek) ||
             tradeByOffice(s, *town, own.office)) {
             return;
         }
     }
-    if (moveBattleGoods(s, senderTrader(context))) {
+    if (moveBattleGoods(context, senderTrader(s.clients()))) {
         return;
     }
     moveOwnGoods(own);
 }
 
-bool ServerActionTrade::moveBattleGoods(ServerData& server, const Database::Trader* sender)
+bool ServerActionTrade::moveBattleGoods(RuleContext& context, const Database::Trader* sender)
 {
     Database::Convoy* from = m_payload.convoy.get();
     Database::Convoy* to = m_payload.secondConvoy.get();
-    Database::World* world = server.simulation().world();
+    Database::World* world = context.currentWorld();
     if (m_payload.town || m_payload.office || m_payload.trek || from == nullptr || to == nullptr ||
         world == nullptr || sender == nullptr || !Database::isHumanPlayer(sender) || from->cargo() == nullptr ||
         to->cargo() == nullptr) {
@@ -179,13 +180,15 @@ void ServerActionTrade::tradeWithMarket(ServerData& server, Database::Trader& ow
         DbAccess::updateTraderRank(nullptr, server, owner);
     } else {
         if (office != nullptr) {
-            DbAccess::buyFromMarketForOffice(server, town, m_payload.good, kMarketTrade, m_payload.amount, *office);
+            DbAccess::buyFromMarketForOffice(server.context(), town, m_payload.good, kMarketTrade, m_payload.amount,
+                                             *office);
         } else {
-            DbAccess::buyFromMarket(server, goods, town, m_payload.good, kMarketTrade, m_payload.amount, owner);
+            DbAccess::buyFromMarket(server.context(), goods, town, m_payload.good, kMarketTrade, m_payload.amount,
+                                    owner);
         }
         DbAccess::reputationAfterPurchase(m_payload.good, &owner, &town, server, m_payload.amount);
     }
-    notifyPopularityChange(server, owner, town, popularityBefore);
+    notifyPopularityChange(server.context(), owner, town, popularityBefore);
     if (captain != nullptr) {
         DbAccess::trainCaptainTrading(*captain);
     }
@@ -194,7 +197,8 @@ void ServerActionTrade::tradeWithMarket(ServerData& server, Database::Trader& ow
                                         m_payload.amount, std::numeric_limits<std::int32_t>::max())),
                                     m_payload.sell ? MsgPlayerTrade::kSell : MsgPlayerTrade::kBuy, true));
     if (tellMoney && owner.money() != moneyBefore) {
-        sendUserMessage(server, &owner, 0, UserMessage::MoneyChanged, 0, moneyDifference(owner.money(), moneyBefore));
+        sendUserMessage(server.context(), &owner, 0, UserMessage::MoneyChanged, 0,
+                        moneyDifference(owner.money(), moneyBefore));
     }
 }
 
@@ -234,7 +238,7 @@ float popularityIn(const Database::Trader& trader, const Database::Town& town)
     return entry != nullptr ? entry->factor : 0.0f;
 }
 
-void notifyPopularityChange(ServerData& server, Database::Trader& trader, Database::Town& town, float before)
+void notifyPopularityChange(RuleContext& context, Database::Trader& trader, Database::Town& town, float before)
 {
     const std::int32_t hundredthsBefore = Shared::truncateToInt(before * 100.0f);
     const std::int32_t hundredthsAfter = Shared::truncateToInt(popularityIn(trader, town) * 100.0f);
@@ -243,7 +247,7 @@ void notifyPopularityChange(ServerData& server, Database::Trader& trader, Databa
     }
     const UserMessage kind =
         hundredthsAfter > hundredthsBefore ? UserMessage::ReputationUp : UserMessage::ReputationDown;
-    sendUserMessage(server, &trader, 0, kind, town.index, 0);
+    sendUserMessage(context, &trader, 0, kind, town.index, 0);
 }
 
 } // namespace Server

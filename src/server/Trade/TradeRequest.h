@@ -61,7 +61,7 @@ private:
     // The goods the winner of a boarding takes over from the beaten convoy (or gives back to it)
     // before the battle ends: only between the two parties of a sea battle that the sender's
     // convoy won with ship capture allowed, and only an amount both holds allow.
-    bool moveBattleGoods(ServerData& server, const Database::Trader* sender);
+    bool moveBattleGoods(RuleContext& context, const Database::Trader* sender);
     // A trade of the owner's goods with the town's market: an office buys without a limit of
     // room, a captain learns from it, and with tellMoney the player hears a changed money.
     void tradeWithMarket(ServerData& server, Database::Trader& owner, Database::Town& town,
@@ -74,6 +74,6 @@ float popularityIn(const Database::Trader& trader, const Database::Town& town);
 
 // Tells the trader's player that the popularity in the town rose (kind 0) or fell (kind 2) when
 // its whole hundredths differ from those of the value before; nothing otherwise.
-void notifyPopularityChange(ServerData& server, Database::Trader& trader, Database::Town& town, float before);
+void notifyPopularityChange(RuleContext& context, Database::Trader& trader, Database::Town& town, float before);
 
 } // namespace Server

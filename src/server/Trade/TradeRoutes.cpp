@@ -187,14 +187,14 @@ std::uint32_t keepAmount(const Database::Office& office, std::uint32_t good)
 }
 
 // The repair a stop gives a worn convoy: paid now, the ships worked on for the convoy's repair days.
-bool startRepair(ServerData& server, Database::Convoy& convoy, const AutoTradeStop& stop, Database::Town& town)
+bool startRepair(RuleContext& context, Database::Convoy& convoy, const AutoTradeStop& stop, Database::Town& town)
 {
     if (!stop.flagA() || !town.shipYard || Shared::DbAccess::convoyCondition(convoy) >= kRepairCondition ||
         !Shared::DbAccess::canRepairConvoy(convoy)) {
         return false;
     }
     const std::int32_t cost = Shared::DbAccess::convoyRepairCost(convoy);
-    changeMoney(*convoy.owner(), MoneyCategory::ShipCosts, server, negated(cost), false);
+    changeMoney(*convoy.owner(), MoneyCategory::ShipCosts, context, negated(cost), false);
     convoy.autoTradeLogic()->addToValue(kRepairs, static_cast<std::uint32_t>(cost));
     convoy.setMode(kRepairing);
     const std::uint32_t end = Shared::DbAccess::convoyRepairTime(convoy) * GameDate::kStepsPerDay + now(convoy);
@@ -403,7 +403,7 @@ void routeArrive(Database::Convoy& convoy, ServerData& server, std::uint32_t& du
         if (Database::Captain* captain = convoy.captain()) {
             trainCaptainTrading(*captain);
         }
-        if (startRepair(server, convoy, stop, town)) {
+        if (startRepair(server.context(), convoy, stop, town)) {
             due += kRepairStartDelay;
             return;
         }
@@ -684,7 +684,7 @@ std::uint32_t routeBuy(std::uint32_t good, ServerData& server, const RouteCarrie
         return 0;
     }
     if (bought.price != 0) {
-        changeMoney(*owner, kPurchases, server, negated(bought.price), false);
+        changeMoney(*owner, kPurchases, server.context(), negated(bought.price), false);
     }
     Shared::DbAccess::transferGoods(good, *cargo, *market, bought.amount, bought.price);
     post(server, new MsgPlayerTrade(owner, &town, static_cast<std::int32_t>(good),
@@ -725,7 +725,7 @@ std::uint32_t routeSell(std::uint32_t amount, ServerData& server, const RouteCar
     }
     const std::int32_t price = sold.price;
     if (price != 0) {
-        changeMoney(*owner, kSales, server, price, false);
+        changeMoney(*owner, kSales, server.context(), price, false);
     }
     Shared::DbAccess::transferGoods(good, *market, *cargo, amount, price);
     post(server, new MsgPlayerTrade(owner, &town, static_cast<std::int32_t>(good), static_cast<std::int32_t>(amount),
@@ -848,7 +848,7 @@ void storeKeeperTrade(ServerData& server, Database::Town& town, Database::EventT
         if (amount == 0) {
             continue;
         }
-        buyFromMarketForOffice(server, town, good, kPurchases, amount, *office);
+        buyFromMarketForOffice(server.context(), town, good, kPurchases, amount, *office);
         reputationAfterPurchase(good, &owner, &town, server, amount);
     }
 

@@ -18,6 +18,7 @@
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerMessages.h"
 #include "server/Missions/MissionManager.h"
+#include "server/Players/MessageActions.h"
 #include "server/World/EventSendActions.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"
@@ -230,18 +231,19 @@ void bearChild(ServerData& server, Database::Trader& trader)
     }
     const Database::ByteTriple child{{static_cast<std::uint8_t>(name), family.triple.bytes[1], family.triple.bytes[2]}};
     queueAction(server, new ServerActionDbUpdate<Shared::DbActionPlayerNewChild>(server, &trader, child, flag));
-    sendVideo(server, &trader, Video::ChildBorn, slot);
+    sendVideo(server.context(), &trader, Video::ChildBorn, slot);
 }
 
 } // namespace
 
-void changeMoney(Database::Trader& trader, MoneyCategory category, ServerData& server, std::int32_t amount, bool notify)
+void changeMoney(Database::Trader& trader, MoneyCategory category, RuleContext& context, std::int32_t amount,
+                 bool notify)
 {
     if (amount != 0) {
         trader.addMoney(amount, static_cast<std::uint32_t>(category));
     }
     if (notify) {
-        sendUserMessage(server, &trader, 0, UserMessage::MoneyChanged, 0, amount);
+        sendUserMessage(context, &trader, 0, UserMessage::MoneyChanged, 0, amount);
     }
 }
 
@@ -298,12 +300,12 @@ std::uint32_t freeNameSlot(const Database::Trader& trader)
     return names;
 }
 
-void payDailyWages(ServerData& server, Database::Trader& trader)
+void payDailyWages(RuleContext& context, Database::Trader& trader)
 {
     if (!trader.playerData) {
         return;
     }
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     const std::uint64_t wage = rules.tradeSystem.wage;
 
     std::uint64_t sailors = 0;
@@ -529,7 +531,7 @@ void familyMemberDies(ServerData& server, Database::Trader& trader, bool spouse)
         parameter = deathParameter(family.childFlag(member), family.childAttributes[member]);
     }
     queueAction(server, new ServerActionDbUpdate<Shared::DbActionPlayerFamilyDeath>(server, &trader, member));
-    sendVideo(server, &trader, Video::FamilyDeath, parameter);
+    sendVideo(server.context(), &trader, Video::FamilyDeath, parameter);
 }
 
 void startTreasureMission(ServerData& server, Database::Trader& trader, std::uint8_t mapNumber)
@@ -539,7 +541,7 @@ void startTreasureMission(ServerData& server, Database::Trader& trader, std::uin
     }
     const std::uint32_t hunt = Shared::DataMgr::missionNameHash(kTreasureMission);
     if (server.missions().createMission(trader, trader.homeTown.get(), hunt)) {
-        sendUserMessage(server, &trader, 0, UserMessage::TreasureMapFound, mapNumber == 0 ? 2 : 0, 1);
+        sendUserMessage(server.context(), &trader, 0, UserMessage::TreasureMapFound, mapNumber == 0 ? 2 : 0, 1);
     } else {
         post(server, new MsgTreasureMap(&trader, mapNumber));
     }

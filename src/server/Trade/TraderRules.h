@@ -14,6 +14,7 @@ struct RankRequirement;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -40,7 +41,8 @@ enum class MoneyCategory : std::uint32_t {
 // Every money change of a request or an event: a non-zero amount is added (kept within the
 // 32-bit range both ways) and booked under its category; with notify the trader's player hears
 // the sound of the change, also for 0.
-void changeMoney(Database::Trader& trader, MoneyCategory category, ServerData& server, std::int32_t amount, bool notify);
+void changeMoney(Database::Trader& trader, MoneyCategory category, RuleContext& context, std::int32_t amount,
+                 bool notify);
 
 // The player's company value and status block, and the rank they reach. With a row (a rank
 // granted), the row's own requirements stand in for the company's figures. The rank rises over
@@ -55,7 +57,7 @@ std::uint32_t freeNameSlot(const Database::Trader& trader);
 // The day's wages and upkeep of the convoys and cart trains out in the world: booked straight to
 // the ship-cost day value and taken from the money, both kept within the 32-bit range; a convoy
 // or cart train running its trade route counts its share as the route's wages.
-void payDailyWages(ServerData& server, Database::Trader& trader);
+void payDailyWages(RuleContext& context, Database::Trader& trader);
 
 // The player's figures of the day (the company, the fleet, the offices and the day's money)
 // queued as the day's statistics sample.

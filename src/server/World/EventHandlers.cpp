@@ -283,7 +283,7 @@ std::uint32_t runStoredEvent<Database::Town, Database::EventTownPetition>(Server
                     break;
                 }
             }
-            writeChronicle(server, world, kChronicleMembership, 0, 0, town.index);
+            writeChronicle(server.context(), world, kChronicleMembership, 0, 0, town.index);
         } else if (town.rankValue() >= kMember && town.rankValue() <= kHighestPetitioned) {
             DbAccess::raiseTownToRank3(server, town);
         }
@@ -346,7 +346,7 @@ template <>
 std::uint32_t runStoredEvent<Database::World, Database::EventWorldImport>(ServerData& server, Database::World& world,
                                                                           Database::EventWorldImport& import)
 {
-    DbAccess::runWorldImport(server, world, import);
+    DbAccess::runWorldImport(server.context(), world, import);
     import.setDueTime(import.dueTime() + GameDate::kStepsPerDay);
     return import.dueTime();
 }
@@ -644,7 +644,7 @@ std::uint32_t runLogicEvent<Database::Trader, kTraderDaily>(ServerData& server, 
     DbAccess::updateTraderRank(nullptr, server, trader);
     driftStanding(trader);
     DbAccess::updateOverallReputation(trader, server);
-    DbAccess::payDailyWages(server, trader);
+    DbAccess::payDailyWages(server.context(), trader);
     DbAccess::spawnPirates(server, trader, true, kPirateSpawnValue);
     DbAccess::sendPlayerStatistics(server, trader);
     DbAccess::updateFamily(server, trader);

@@ -16,7 +16,6 @@
 #include "database/Trade/GoodsContainer.h"
 #include "database/World/World.h"
 #include "server/Engine/DbEvent.h"
-#include "server/Engine/RuntimeEvents.h"
 #include "server/Fleet/ConvoyRequests.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/Map/NavMap.h"
@@ -54,20 +53,20 @@ void schedule(ServerData& server, Owner* owner, Database::Event* event)
 
 } // namespace
 
-std::uint32_t ServerActionEventWorldCreate::dueStepOf(ServerData& server, std::uint8_t kind)
+std::uint32_t ServerActionEventWorldCreate::dueStepOf(RuleContext& context, std::uint8_t kind)
 {
     switch (kind) {
     case kDiscoveryKind:
-        return stepsFromNow(server, kDiscoveryDelay + server.random().nextUInt32() % kDiscoverySpread);
+        return stepsFromNow(context, kDiscoveryDelay + context.random().nextUInt32() % kDiscoverySpread);
     case kResearchKind:
-        return stepsFromNow(server, kResearchDelay);
+        return stepsFromNow(context, kResearchDelay);
     default:
         return 0;
     }
 }
 
 ServerActionEventWorldCreate::ServerActionEventWorldCreate(ServerData& server, Database::World* world, std::uint8_t kind)
-    : ServerActionDbUpdate(server, world, kind, dueStepOf(server, kind))
+    : ServerActionDbUpdate(server, world, kind, dueStepOf(server.context(), kind))
 {
 }
 
@@ -118,7 +117,7 @@ ServerActionEventExpeditionCreate::ServerActionEventExpeditionCreate(ServerData&
     if (length != 0) {
         steps = (length * kJourneyTenths + server.random().nextUInt32() % (length * kJourneySpreadTenths)) / 10;
     }
-    setStart(target, cargo, stepsFromNow(server, steps), static_cast<std::uint16_t>(load),
+    setStart(target, cargo, stepsFromNow(server.context(), steps), static_cast<std::uint16_t>(load),
              static_cast<std::uint8_t>(std::min<std::uint32_t>(length, 255)), region);
 }
 
@@ -159,9 +158,9 @@ ServerActionHideoutTransfer* ServerActionHideoutTransfer::create(ServerData& ser
     return new ServerActionHideoutTransfer(server, hideout.getResidentTrader(), &hideout, name, site);
 }
 
-void DbAccess::randomHideoutSite(ServerData& server, const Database::World& world, Shared::MapPoint& site)
+void DbAccess::randomHideoutSite(RuleContext& context, const Database::World& world, Shared::MapPoint& site)
 {
-    const auto& sites = server.rules().hideoutSites;
+    const auto& sites = context.rules().hideoutSites;
     const auto& hideouts = world.pirates().hideouts;
     std::vector<std::size_t> free;
     for (std::size_t i = 0; i < sites.size(); ++i) {
@@ -175,12 +174,12 @@ void DbAccess::randomHideoutSite(ServerData& server, const Database::World& worl
             free.push_back(i);
         }
     }
-    const Shared::NavMap& nav = server.context().navMap();
+    const Shared::NavMap& nav = context.navMap();
     if (free.empty()) {
-        nav.randomWaterPosition(server.random(), site);
+        nav.randomWaterPosition(context.random(), site);
         return;
     }
-    const Shared::HideoutSite& chosen = sites[free[server.random().nextUInt32() % free.size()]];
+    const Shared::HideoutSite& chosen = sites[free[context.random().nextUInt32() % free.size()]];
     site = {static_cast<std::uint16_t>(chosen.mapX), static_cast<std::uint16_t>(chosen.mapY)};
     if (!nav.isWater(site)) {
         nav.findNearestWater(site);
@@ -257,7 +256,7 @@ void ServerAdditions::after(ServerActionDbUpdate<Shared::DbActionHideoutCreate>&
     Database::World* world = action.world();
     Database::Hideout* hideout = action.hideout();
     if (world != nullptr && hideout != nullptr) {
-        createHideoutEvents(action.server(), *world, *hideout);
+        action.server().game().createHideoutEvents(*world, *hideout);
     }
 }
 

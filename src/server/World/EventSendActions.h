@@ -34,7 +34,7 @@ public:
     ServerActionEventWorldCreate(ServerData& server, Database::World* world, std::uint8_t kind);
 
     // The due step of a new world event of the kind; a discovery draws from the server's generator.
-    static std::uint32_t dueStepOf(ServerData& server, std::uint8_t kind);
+    static std::uint32_t dueStepOf(RuleContext& context, std::uint8_t kind);
 };
 
 // A convoy sets out on an expedition: its cargo of the expedition goods, how full it is, where it
@@ -84,7 +84,7 @@ namespace DbAccess {
 // A place for a new hideout of the world: one of the rules' hideout sites that no hideout holds
 // and no hideout stands on, drawn at random; with none free, a random water cell. A site on land
 // is moved to the nearest water.
-void randomHideoutSite(ServerData& server, const Database::World& world, Shared::MapPoint& site);
+void randomHideoutSite(RuleContext& context, const Database::World& world, Shared::MapPoint& site);
 
 } // namespace DbAccess
 

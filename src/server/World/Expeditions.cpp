@@ -16,6 +16,7 @@
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
 #include "server/Fleet/ConvoySendActions.h"
+#include "server/Players/MessageActions.h"
 #include "server/Trade/TraderRules.h"
 #include "server/World/ServerSeaMap.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -422,7 +423,7 @@ void arriveAtExpeditionPort(ServerData& server, World& world, EventWorldExpediti
         if (unknown) {
             queueAction(server,
                         new ServerActionDbUpdate<Shared::DbActionEventExpeditionDiscover>(server, trader, port));
-            sendVideo(server, trader, Video::ExpeditionNewPort, port->definitionIndex());
+            sendVideo(server.context(), trader, Video::ExpeditionNewPort, port->definitionIndex());
         }
     } else {
         queueAction(server, new ServerActionDbUpdate<Shared::DbActionEventExpeditionPosition>(
@@ -488,7 +489,7 @@ void finishExpedition(ServerData& server, World& world, EventWorldExpedition& ex
     Database::Trader* trader = expedition.trader();
     if (Database::isHumanPlayer(trader)) {
         const Convoy* convoy = expedition.convoy();
-        sendUserMessage(server, trader, 0, UserMessage::ExpeditionReturned, 0,
+        sendUserMessage(server.context(), trader, 0, UserMessage::ExpeditionReturned, 0,
                         convoy != nullptr ? static_cast<std::int32_t>(convoy->id()) : 0);
     }
     // The trader's finished expeditions, newest first (the later listed first on equal starts).

@@ -90,19 +90,19 @@ void applyItem(ServerData& server, World& world, const Shared::ScienceEntry& ite
 {
     switch (item.group) {
     case kEconomy:
-        applyResearchBranch0(server, world, item.index);
+        applyResearchBranch0(server.context(), world, item.index);
         break;
     case kShipping:
         applyResearchBranch1(server, world, item.index);
         break;
     case kShipTypes:
-        applyResearchBranch2(server, world, item.index);
+        applyResearchBranch2(server.context(), world, item.index);
         break;
     case kBranchThree:
         applyResearchBranch3(world.research(), item.index);
         break;
     case kBranchFour:
-        applyResearchBranch4(server, world.research(), item.index);
+        applyResearchBranch4(server.context(), world.research(), item.index);
         break;
     default:
         break;
@@ -135,7 +135,8 @@ void runResearch(ServerData& server, World& world, Database::EventWorldResearch&
         const Shared::ScienceEntry& entry = science[item];
         applyItem(server, world, entry);
         if (const Database::Trader* player = lastPlayerWithHome(world)) {
-            writeChronicle(server, &world, kChronicleResearch, entry.group, entry.index, player->homeTown->index);
+            writeChronicle(server.context(), &world, kChronicleResearch, entry.group, entry.index,
+                           player->homeTown->index);
         }
     }
     endResearchEvent(server, world, event);
@@ -147,9 +148,9 @@ void endResearchEvent(ServerData& server, World& world, Database::EventWorldRese
     event.setDueTime(0);
 }
 
-void applyResearchBranch0(ServerData& server, World& world, std::uint32_t position)
+void applyResearchBranch0(RuleContext& context, World& world, std::uint32_t position)
 {
-    const Shared::TradeSystemData& trade = server.rules().tradeSystem;
+    const Shared::TradeSystemData& trade = context.rules().tradeSystem;
     Research& research = world.research();
     const auto halvedCost = static_cast<std::uint8_t>((trade.baseCosts + 1) / 2);
     switch (position) {
@@ -171,7 +172,7 @@ void applyResearchBranch0(ServerData& server, World& world, std::uint32_t positi
             }
             for (const auto& office : town->offices) {
                 if (office) {
-                    refreshOfficeStatistics(server, *office);
+                    refreshOfficeStatistics(context, *office);
                 }
             }
         }
@@ -202,12 +203,12 @@ void applyResearchBranch1(ServerData& server, World& world, std::uint32_t positi
     }
 }
 
-void applyResearchBranch2(ServerData& server, World& world, std::uint32_t position)
+void applyResearchBranch2(RuleContext& context, World& world, std::uint32_t position)
 {
     if (position < kShipTypeItems) {
         world.raiseStateFlag(static_cast<std::uint16_t>(kFirstShipTypeFeature << position));
     }
-    refreshShipyardTypes(server, world);
+    refreshShipyardTypes(context, world);
 }
 
 void applyResearchBranch3(Research& research, std::uint32_t position)
@@ -217,7 +218,7 @@ void applyResearchBranch3(Research& research, std::uint32_t position)
     }
 }
 
-void applyResearchBranch4(ServerData& server, Research& research, std::uint32_t position)
+void applyResearchBranch4(RuleContext& context, Research& research, std::uint32_t position)
 {
     switch (position) {
     case 0:
@@ -228,16 +229,16 @@ void applyResearchBranch4(ServerData& server, Research& research, std::uint32_t 
         break;
     case 2:
         // The value world creation stores there.
-        storeChanged(research, research.valueB, server.rules().tradeSystem.minAreaFactor, Research::kValueBChanged);
+        storeChanged(research, research.valueB, context.rules().tradeSystem.minAreaFactor, Research::kValueBChanged);
         break;
     default:
         break;
     }
 }
 
-void refreshShipyardTypes(ServerData& server, World& world)
+void refreshShipyardTypes(RuleContext& context, World& world)
 {
-    const std::vector<Shared::ScienceEntry>& science = server.rules().gameRules.science;
+    const std::vector<Shared::ScienceEntry>& science = context.rules().gameRules.science;
     const std::vector<float>& remaining = world.research().remainingValues;
     const std::size_t items = std::min(science.size(), remaining.size());
     for (std::size_t i = 0; i < items; ++i) {
@@ -257,7 +258,7 @@ void refreshShipyardTypes(ServerData& server, World& world)
         if (yard == nullptr || yard->byteB() == 0) {
             continue;
         }
-        yard->setShortB(buildableShipTypes(server, *town));
+        yard->setShortB(buildableShipTypes(context, *town));
         // Types are only ever added.
         yard->setShortA(static_cast<std::uint16_t>(yard->shortA() | researched));
     }

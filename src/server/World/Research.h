@@ -11,6 +11,7 @@ class World;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -25,15 +26,15 @@ void endResearchEvent(ServerData& server, Database::World& world, Database::Even
 // The effects of the research items by branch; a position the branch has no item for does nothing
 // (branch 2 still brings the shipyards up to date).
 // Branch 0: the farm and the other business costs halved, the offices' storage base doubled.
-void applyResearchBranch0(ServerData& server, Database::World& world, std::uint32_t position);
+void applyResearchBranch0(RuleContext& context, Database::World& world, std::uint32_t position);
 // Branch 1: faster convoys; the town-founding item completes its town site.
 void applyResearchBranch1(ServerData& server, Database::World& world, std::uint32_t position);
 // Branch 2: the ship type of the position may be built.
-void applyResearchBranch2(ServerData& server, Database::World& world, std::uint32_t position);
+void applyResearchBranch2(RuleContext& context, Database::World& world, std::uint32_t position);
 // Branch 3: the feature of the position.
 void applyResearchBranch3(Database::Research& research, std::uint32_t position);
 // Branch 4: the feature of the position; position 2 stores the minimal area factor.
-void applyResearchBranch4(ServerData& server, Database::Research& research, std::uint32_t position);
+void applyResearchBranch4(RuleContext& context, Database::Research& research, std::uint32_t position);
 
 } // namespace DbAccess
 

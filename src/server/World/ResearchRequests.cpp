@@ -67,7 +67,7 @@ void startResearch(ServerData& server, Database::World& world, std::uint8_t item
     std::uint8_t site = kNone;
     const Shared::ScienceEntry* entry = scienceOf(server, item);
     if (entry != nullptr && foundsTown(*entry)) {
-        site = DbAccess::pickUnusedTownIndex(server, world);
+        site = DbAccess::pickUnusedTownIndex(server.context(), world);
         if (site == kNone) {
             return;
         }
@@ -93,11 +93,10 @@ void startResearch(ServerData& server, Database::World& world, std::uint8_t item
 
 void ServerActionRequestResearch::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Database::Trader* trader = m_payload.trader.get();
     Database::Town* town = m_payload.town.get();
-    if (trader == nullptr || town == nullptr || !sendersOwn(context, trader) || !isMayor(*town, *trader)) {
+    if (trader == nullptr || town == nullptr || !sendersOwn(s.clients(), trader) || !isMayor(*town, *trader)) {
         return;
     }
     Database::World* world = town->getWorld();
@@ -115,10 +114,9 @@ void ServerActionRequestResearch::execute(Shared::ActionContext& received)
 
 void ServerActionRequestAdvisor::execute(Shared::ActionContext& received)
 {
-    RuleContext& context = RuleContext::of(received);
-    ServerData& s = context.server();
+    ServerData& s = ServerData::of(received);
     Database::Trader* trader = m_payload.trader.get();
-    if (trader == nullptr || !m_payload.town || !sendersOwn(context, trader)) {
+    if (trader == nullptr || !m_payload.town || !sendersOwn(s.clients(), trader)) {
         return;
     }
     Database::Office* office = trader->findOffice(m_payload.town.get());

@@ -142,15 +142,15 @@ std::array<std::uint32_t, 5> productionGoods(const Town& town)
 
 // A business of the good in the town, then a house for its workers; each only where a site is
 // found.
-void buildBusinessAndHouse(ServerData& server, Office& office, Town& town, std::uint8_t good)
+void buildBusinessAndHouse(RuleContext& context, Office& office, Town& town, std::uint8_t good)
 {
     RoadPlan business;
-    if (findBuildingSite(server.rules(), good, &office, &town, business)) {
-        placeStartOfficeBuilding(server, office, business, good);
+    if (findBuildingSite(context.rules(), good, &office, &town, business)) {
+        placeStartOfficeBuilding(context, office, business, good);
     }
     RoadPlan house;
-    if (findBuildingSite(server.rules(), BuildingType::kTraderHousing, &office, &town, house)) {
-        placeStartOfficeBuilding(server, office, house, BuildingType::kTraderHousing);
+    if (findBuildingSite(context.rules(), BuildingType::kTraderHousing, &office, &town, house)) {
+        placeStartOfficeBuilding(context, office, house, BuildingType::kTraderHousing);
     }
 }
 
@@ -209,9 +209,9 @@ bool gateSite(const Town& town, std::uint16_t road, RoadPlan& site)
 
 // ---- Town buildings and shipyards ----
 
-void createTownStartBuildings(ServerData& server, Town& town)
+void createTownStartBuildings(RuleContext& context, Town& town)
 {
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     const std::int32_t level = Shared::DbAccess::TownValues::level(town);
     for (std::uint8_t type = BuildingType::kTownMarketStand; type <= BuildingType::kTownChapel; ++type) {
         if (static_cast<std::int32_t>(rules.buildings.townType[type]) > level) {
@@ -221,7 +221,7 @@ void createTownStartBuildings(ServerData& server, Town& town)
         if (!findBuildingSite(rules, type, nullptr, &town, site)) {
             continue;
         }
-        placeStartTownBuilding(server, town, site, type);
+        placeStartTownBuilding(context, town, site, type);
         if (type == BuildingType::kTownChurch) {
             if (level < kMinsterLevel) {
                 town.setBuildingStage(1);
@@ -234,7 +234,7 @@ void createTownStartBuildings(ServerData& server, Town& town)
                 town.setBuildingStage(2);
             }
         } else if (type == BuildingType::kTownShipyard) {
-            createShipYard(server, town);
+            createShipYard(context, town);
         }
     }
     if ((town.stickyFlags() & Town::kNoHarbour) == 0 && level > kShipYardLevel && !town.shipYard) {
@@ -250,21 +250,21 @@ void createTownStartBuildings(ServerData& server, Town& town)
                 site.position = {pose.x, pose.y, pose.heading};
                 site.road = road;
                 site.edge = edge == Shared::RoadPath::kNone ? std::int16_t{-1} : static_cast<std::int16_t>(edge);
-                placeStartTownBuilding(server, town, site, BuildingType::kTownShipyard);
-                createShipYard(server, town);
+                placeStartTownBuilding(context, town, site, BuildingType::kTownShipyard);
+                createShipYard(context, town);
             }
         }
     }
     for (const std::uint32_t kind : kGateRoadKinds) {
         RoadPlan site;
         if (gateSite(town, town.map.roads().getGateSlot(kind), site)) {
-            placeStartTownBuilding(server, town, site, BuildingType::kDefenseGate);
+            placeStartTownBuilding(context, town, site, BuildingType::kDefenseGate);
         }
     }
     town.setStatusFlags(kGatesStand, true);
 }
 
-void createShipYard(ServerData& server, Town& town)
+void createShipYard(RuleContext& context, Town& town)
 {
     if (town.shipYard) {
         return;
@@ -272,22 +272,22 @@ void createShipYard(ServerData& server, Town& town)
     auto yard = Core::makeRef<Database::ShipYard>();
     yard->initialize(&town);
     town.attachShipYard(yard.get());
-    yard->setShorts(researchedShipTypes(server, town), buildableShipTypes(server, town));
+    yard->setShorts(researchedShipTypes(context, town), buildableShipTypes(context, town));
 }
 
 // ---- Traders, offices, sovereigns, ports, research ----
 
-Trader* createTownTrader(ServerData& server, Town& town)
+Trader* createTownTrader(RuleContext& context, Town& town)
 {
     World* world = worldOf(town);
     if (world == nullptr) {
         return nullptr;
     }
     Database::NameBytes name;
-    pickPersonName(world->nameUsage(), server.random(), name, town.region);
+    pickPersonName(world->nameUsage(), context.random(), name, town.region);
     auto trader = Core::makeRef<Trader>();
     trader->initialize(&town, Trader::kTownTrader, name, nullptr);
-    changeMoney(*trader, MoneyCategory::Unbooked, server, kStartMoney, false);
+    changeMoney(*trader, MoneyCategory::Unbooked, context, kStartMoney, false);
     world->traders().emplace_back(trader.get());
     auto office = Core::makeRef<Office>();
     office->initialize(trader.get(), &town, Core::makeRef<Database::LimitedContainer>().get(), nullptr);
@@ -296,14 +296,14 @@ Trader* createTownTrader(ServerData& server, Town& town)
     return trader.get();
 }
 
-Trader* createRegionTrader(ServerData& server, World& world, std::uint32_t region)
+Trader* createRegionTrader(RuleContext& context, World& world, std::uint32_t region)
 {
     Database::NameBytes name;
-    pickPersonName(world.nameUsage(), server.random(), name, region);
+    pickPersonName(world.nameUsage(), context.random(), name, region);
     auto trader = Core::makeRef<Trader>();
     trader->world = &world;
     trader->nameBytes = name;
-    changeMoney(*trader, MoneyCategory::Unbooked, server, kStartMoney, false);
+    changeMoney(*trader, MoneyCategory::Unbooked, context, kStartMoney, false);
     world.traders().emplace_back(trader.get());
     const auto& towns = world.towns();
     const auto inRegion = [region](const Core::RefPtr<Town>& town) { return town && town->region == region; };
@@ -315,20 +315,20 @@ Trader* createRegionTrader(ServerData& server, World& world, std::uint32_t regio
     const Database::RecordArray<Town> listed = towns;
     for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
         if (inRegion(*it)) {
-            createRegionOffice(server, *trader, **it);
+            createRegionOffice(context, *trader, **it);
         }
     }
     return trader.get();
 }
 
-Office* createRegionOffice(ServerData& server, Trader& trader, Town& town)
+Office* createRegionOffice(RuleContext& context, Trader& trader, Town& town)
 {
     auto office = Core::makeRef<Office>();
     office->initialize(&trader, &town, Core::makeRef<Database::LimitedContainer>().get(), nullptr);
     trader.offices.emplace_back(office.get());
     town.addOffice(office.get());
     if (trader.kind == Trader::kComputerMerchant) {
-        const auto& sites = server.rules().towns;
+        const auto& sites = context.rules().towns;
         const bool twice = town.index < sites.size() &&
                            (sites[town.index].townFlags & Shared::TownData::kFlagTownlist1) != 0;
         for (const std::uint32_t good : productionGoods(town)) {
@@ -336,26 +336,26 @@ Office* createRegionOffice(ServerData& server, Trader& trader, Town& town)
                 continue;
             }
             for (int round = 0; round < (twice ? 2 : 1); ++round) {
-                buildBusinessAndHouse(server, *office, town, static_cast<std::uint8_t>(good));
+                buildBusinessAndHouse(context, *office, town, static_cast<std::uint8_t>(good));
             }
         }
     }
-    refreshOfficeStatistics(server, *office);
+    refreshOfficeStatistics(context, *office);
     return office.get();
 }
 
-void createRegionSovereign(ServerData& server, World& world, std::uint32_t region)
+void createRegionSovereign(RuleContext& context, World& world, std::uint32_t region)
 {
     constexpr std::uint32_t kKinds = 7;
-    const std::uint32_t kind = server.random().nextUInt32() % kKinds;
+    const std::uint32_t kind = context.random().nextUInt32() % kKinds;
     auto sovereign = Core::makeRef<Database::Sovereign>();
     sovereign->initialize(static_cast<std::uint8_t>(kind), &world, static_cast<std::uint8_t>(region));
     world.sovereigns().emplace_back(sovereign.get());
 }
 
-void createExpeditionPorts(ServerData& server, World& world)
+void createExpeditionPorts(RuleContext& context, World& world)
 {
-    const Shared::ExpeditionData& expeditions = server.rules().regions;
+    const Shared::ExpeditionData& expeditions = context.rules().regions;
     for (std::uint32_t region = 0; region < expeditions.regionCount; ++region) {
         std::vector<const Shared::ExpeditionPort*> definitions;
         for (const Shared::ExpeditionPort& port : expeditions.ports) {
@@ -366,7 +366,7 @@ void createExpeditionPorts(ServerData& server, World& world)
         if (definitions.empty()) {
             continue;
         }
-        const Shared::ExpeditionPort& chosen = *definitions[server.random().nextUInt32() % definitions.size()];
+        const Shared::ExpeditionPort& chosen = *definitions[context.random().nextUInt32() % definitions.size()];
         auto port = Core::makeRef<Database::Port>();
         world.ports().emplace_back(port.get());
         const Database::SeaMapCell cell{static_cast<std::uint16_t>(chosen.posX), static_cast<std::uint16_t>(chosen.posY)};
@@ -375,9 +375,9 @@ void createExpeditionPorts(ServerData& server, World& world)
     }
 }
 
-void initResearch(ServerData& server, World& world)
+void initResearch(RuleContext& context, World& world)
 {
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     const auto& sciences = rules.gameRules.science;
     Database::Research& research = world.research();
     research.initialize(static_cast<std::uint32_t>(sciences.size()), rules.tradeSystem.basicCapacity,
@@ -389,10 +389,10 @@ void initResearch(ServerData& server, World& world)
 
 // ---- Businesses, houses, homes ----
 
-void createInitialBusinesses(ServerData& server, World& world, std::uint64_t target,
+void createInitialBusinesses(RuleContext& context, World& world, std::uint64_t target,
                              std::vector<std::int64_t>& citizenLimits)
 {
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     const auto& workers = rules.tradeSystem.workersPerBuilding;
     // Needs in workers; good 20 stands for none and loses every tie against a real good.
     std::array<std::int64_t, kGoodCount + 1> need{};
@@ -486,15 +486,15 @@ void createInitialBusinesses(ServerData& server, World& world, std::uint64_t tar
             if (!findBuildingSite(rules, BuildingType::kTraderHousing, office, town, house)) {
                 continue;
             }
-            placeStartOfficeBuilding(server, *office, house, BuildingType::kTraderHousing);
+            placeStartOfficeBuilding(context, *office, house, BuildingType::kTraderHousing);
             RoadPlan business;
             if (findBuildingSite(rules, static_cast<std::uint8_t>(chosen), office, town, business)) {
-                placeStartOfficeBuilding(server, *office, business, static_cast<std::uint8_t>(chosen));
+                placeStartOfficeBuilding(context, *office, business, static_cast<std::uint8_t>(chosen));
                 lower(chosen, workers[chosen]);
                 useCitizens(*town, workers[chosen]);
                 productive = true;
             }
-            updateOccupiedArea(server, *town);
+            updateOccupiedArea(context, *town);
         }
         if (!productive) {
             break;
@@ -502,9 +502,9 @@ void createInitialBusinesses(ServerData& server, World& world, std::uint64_t tar
     }
 }
 
-void createInitialHousing(ServerData& server, World& world)
+void createInitialHousing(RuleContext& context, World& world)
 {
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     const std::uint64_t tenants = rules.tradeSystem.tenants;
     const std::uint64_t fillRate = rules.buildings.fillRate;
     std::uint64_t population = 0;
@@ -522,7 +522,7 @@ void createInitialHousing(ServerData& server, World& world)
             }
             // The start businesses were placed without a recount: the slots' capacities count
             // them all only now, so that the businesses start fully staffed.
-            refreshOfficeStatistics(server, *office);
+            refreshOfficeStatistics(context, *office);
             Database::OfficeSettings& settings = office->settings;
             for (std::size_t slot = 0; slot < Database::OfficeSettings::kSlotCount; ++slot) {
                 capacity += settings.workerMax[slot];
@@ -550,14 +550,14 @@ void createInitialHousing(ServerData& server, World& world)
                                 "Town %u: no site left for a house", town.index);
                     break;
                 }
-                placeStartOfficeBuilding(server, *builder, site, BuildingType::kTraderHousing);
+                placeStartOfficeBuilding(context, *builder, site, BuildingType::kTraderHousing);
                 housing += tenants;
             }
-            refreshOfficeStatistics(server, *builder);
-            updateOfficeInputNeeds(server, *builder);
+            refreshOfficeStatistics(context, *builder);
+            updateOfficeInputNeeds(context, *builder);
         }
         recountTownTotals(rules, town);
-        distributeTownHousing(server, town);
+        distributeTownHousing(context, town);
         population += citizensOf(town);
     }
     double days = kMostCheckDays;
@@ -567,9 +567,9 @@ void createInitialHousing(ServerData& server, World& world)
     world.setValueG(world.worldTime() + static_cast<std::uint32_t>(GameDate::kStepsPerDay * days));
 }
 
-void settleRegionTraders(ServerData& server, World& world)
+void settleRegionTraders(RuleContext& context, World& world)
 {
-    const auto& ranks = server.rules().rankRequirements;
+    const auto& ranks = context.rules().rankRequirements;
     for (const auto& trader : world.traders()) {
         if (!trader || trader->kind != Trader::kComputerMerchant || !trader->homeTown) {
             continue;
@@ -592,7 +592,7 @@ void settleRegionTraders(ServerData& server, World& world)
 
 // ---- Convoys and ships ----
 
-void createInitialConvoys(ServerData& server, World& world)
+void createInitialConvoys(RuleContext& context, World& world)
 {
     std::uint64_t population = 0;
     for (const auto& town : world.towns()) {
@@ -601,7 +601,7 @@ void createInitialConvoys(ServerData& server, World& world)
         }
     }
     const std::uint64_t target = population * kCapacityPerCitizens / kCitizensPerCapacity;
-    const auto& trade = server.rules().tradeSystem;
+    const auto& trade = context.rules().tradeSystem;
     const Database::RecordArray<Trader> traders = world.traders();
     for (const auto& trader : traders) {
         // A trader without a home has no port for his convoys.
@@ -615,20 +615,20 @@ void createInitialConvoys(ServerData& server, World& world)
             convoys = std::uint64_t{trade.convoyDynamicTrader} * trader->offices.size();
         }
         for (std::uint64_t i = 0; i < convoys; ++i) {
-            createInitialConvoy(server, *trader, target);
+            createInitialConvoy(context, *trader, target);
         }
     }
 }
 
-Database::Convoy* createInitialConvoy(ServerData& server, Trader& trader, std::uint64_t capacityTarget)
+Database::Convoy* createInitialConvoy(RuleContext& context, Trader& trader, std::uint64_t capacityTarget)
 {
     Town* home = trader.homeTown.get();
     World* world = trader.world.get();
     if (home == nullptr || world == nullptr) {
         return nullptr;
     }
-    const Shared::DataMgr& rules = server.rules();
-    Core::MT19937& random = server.random();
+    const Shared::DataMgr& rules = context.rules();
+    Core::MT19937& random = context.random();
     auto convoy = Core::makeRef<Database::Convoy>();
     const std::uint16_t name = pickConvoyName(trader, world->nameUsage(), random);
     convoy->initialize(&trader, Core::makeRef<Database::GoodsContainer>().get(), static_cast<std::int16_t>(name));
@@ -707,7 +707,7 @@ bool createShip(const Shared::DataMgr& rules, Core::RefPtr<Database::Ship>& ship
 
 // ---- Stocks and the scenario town ----
 
-void setInitialStocks(ServerData& server, World& world)
+void setInitialStocks(RuleContext& context, World& world)
 {
     const Database::RecordArray<Town> towns = world.towns();
     for (auto it = towns.rbegin(); it != towns.rend(); ++it) {
@@ -715,7 +715,7 @@ void setInitialStocks(ServerData& server, World& world)
         if (town == nullptr || town->market() == nullptr) {
             continue;
         }
-        refreshStockThresholds(server, *town);
+        refreshStockThresholds(context, *town);
         Database::TradeContainer& market = *town->market();
         for (std::uint32_t good = 0; good < kGoodCount; ++good) {
             const auto thresholds = market.stockThresholds(good);
@@ -725,7 +725,7 @@ void setInitialStocks(ServerData& server, World& world)
     }
 }
 
-void developScenarioTown(ServerData& server, Town& town)
+void developScenarioTown(RuleContext& context, Town& town)
 {
     Trader* trader = Shared::DbAccess::townPrimaryTrader(&town);
     Office* office = trader != nullptr ? trader->findOffice(&town) : nullptr;
@@ -737,7 +737,7 @@ void developScenarioTown(ServerData& server, Town& town)
     if (citizens < kScenarioCitizens) {
         std::int64_t missing = (kScenarioCitizens - citizens) / kCitizensPerWorker;
         market->setSailors(static_cast<std::uint32_t>(missing));
-        const auto& workers = server.rules().tradeSystem.workersPerBuilding;
+        const auto& workers = context.rules().tradeSystem.workersPerBuilding;
         const auto goods = productionGoods(town);
         while (missing > 0) {
             std::int64_t round = 0;
@@ -745,7 +745,7 @@ void developScenarioTown(ServerData& server, Town& town)
                 if (goods[k] > BuildingType::kLastProduction) {
                     continue;
                 }
-                buildBusinessAndHouse(server, *office, town, static_cast<std::uint8_t>(goods[k]));
+                buildBusinessAndHouse(context, *office, town, static_cast<std::uint8_t>(goods[k]));
                 missing -= workers[goods[k]];
                 round += workers[goods[k]];
             }
@@ -756,25 +756,25 @@ void developScenarioTown(ServerData& server, Town& town)
             }
         }
     }
-    refreshOfficeStatistics(server, *office);
+    refreshOfficeStatistics(context, *office);
 }
 
 // ---- Placing start buildings ----
 
 void connectBuildingToRoads(Town& town, const RoadPlan& site) { activateRoadChain(nullptr, town, site.road); }
 
-Building* placeStartOfficeBuilding(ServerData& server, Office& office, RoadPlan& site, std::uint8_t type)
+Building* placeStartOfficeBuilding(RuleContext& context, Office& office, RoadPlan& site, std::uint8_t type)
 {
     Town* town = office.town.get();
     if (town == nullptr) {
         return nullptr;
     }
     Building* building = placeBuilding(*town, &office, site, type, worldStep(*town));
-    connectBuildingRoads(*building, server.rules());
+    connectBuildingRoads(*building, context.rules());
     return building;
 }
 
-Building* placeStartTownBuilding(ServerData&, Town& town, RoadPlan& site, std::uint8_t type)
+Building* placeStartTownBuilding(RuleContext&, Town& town, RoadPlan& site, std::uint8_t type)
 {
     Office* office = nullptr;
     if (Trader* resident = town.getResidentTrader()) {

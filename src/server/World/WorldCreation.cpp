@@ -375,14 +375,14 @@ void scheduleFirstElections(const Shared::DataMgr& rules, std::size_t siteCount,
     }
 }
 
-void initTownMap(ServerData& server, Database::Town& town)
+void initTownMap(RuleContext& context, Database::Town& town)
 {
-    DbActionTownCreateTown::setUpTownMap(town, server.rules().townMaps);
+    DbActionTownCreateTown::setUpTownMap(town, context.rules().townMaps);
 }
 
-Database::Town* createTown(ServerData& server, Database::World& world, std::uint32_t site, std::uint32_t electionStep)
+Database::Town* createTown(RuleContext& context, Database::World& world, std::uint32_t site, std::uint32_t electionStep)
 {
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     if (site >= rules.towns.size() || site >= Shared::DataMgr::kNoTown) {
         return nullptr;
     }
@@ -405,27 +405,27 @@ Database::Town* createTown(ServerData& server, Database::World& world, std::uint
             town->addFlags(flag);
         }
     }
-    initTownMap(server, *town);
+    initTownMap(context, *town);
     world.addTown(town.get());
     Shared::MapPoint cell{static_cast<std::uint16_t>(row.approachX), static_cast<std::uint16_t>(row.approachY)};
     if ((town->stickyFlags() & Database::Town::kNoHarbour) == 0) {
-        if (const Shared::NavMap& nav = server.context().navMap(); !nav.isWater(cell)) {
+        if (const Shared::NavMap& nav = context.navMap(); !nav.isWater(cell)) {
             nav.findNearestWater(cell);
         }
     }
     town->mapNode.setPosition(cell.x, cell.y, cell);
-    createTownStartBuildings(server, *town);
+    createTownStartBuildings(context, *town);
     updateTownAreas(*town);
-    updateOccupiedArea(server, *town);
+    updateOccupiedArea(context, *town);
     const auto guild = Core::makeRef<Database::Guild>();
     guild->setTown(town.get());
     town->attachGuild(guild.get());
-    town->setByteB(static_cast<std::uint8_t>(Shared::randomBelow(server.random(), kHousingCounterRange)));
-    createTownStartEvents(server, *town, electionStep);
+    town->setByteB(static_cast<std::uint8_t>(Shared::randomBelow(context.random(), kHousingCounterRange)));
+    createTownStartEvents(context, *town, electionStep);
     return town.get();
 }
 
-void createTownStartEvents(ServerData& server, Database::Town& town, std::uint32_t electionStep)
+void createTownStartEvents(RuleContext& context, Database::Town& town, std::uint32_t electionStep)
 {
     Database::World* world = town.getWorld();
     if (!town.dataPart || world == nullptr) {
@@ -434,9 +434,9 @@ void createTownStartEvents(ServerData& server, Database::Town& town, std::uint32
     const auto election = Core::makeRef<Database::EventTownElection>();
     for (std::size_t i = 0; i < Database::EventTownElection::kCandidateCount; ++i) {
         Database::NameBytes name;
-        pickPersonName(world->nameUsage(), server.random(), name, town.region);
+        pickPersonName(world->nameUsage(), context.random(), name, town.region);
         election->candidates[i] = {name.firstName, name.familyName, name.region};
-        election->candidateBytes[i] = static_cast<std::uint8_t>(pickProfession(world->nameUsage(), server.random()));
+        election->candidateBytes[i] = static_cast<std::uint8_t>(pickProfession(world->nameUsage(), context.random()));
     }
     election->setDueTime(electionStep);
     town.dataPart->events.emplace_back(election.get());
@@ -448,7 +448,7 @@ void createTownStartEvents(ServerData& server, Database::Town& town, std::uint32
     town.dataPart->events.emplace_back(upgrade.get());
 }
 
-void createWorldEvents(ServerData&, Database::World& world)
+void createWorldEvents(RuleContext&, Database::World& world)
 {
     const std::uint32_t now = world.worldTime();
     const auto add = [&world](const auto& event, std::uint32_t due) {
@@ -530,10 +530,11 @@ void registerWorldIds(ServerData& server, bool flag)
     (void)server.translation().registerWorld(world, flag);
 }
 
-Core::RefPtr<Database::World> createWorld(ServerData& server, std::uint32_t step, const Shared::NewGameSettings& settings)
+Core::RefPtr<Database::World> createWorld(RuleContext& context, std::uint32_t step,
+                                          const Shared::NewGameSettings& settings)
 {
-    const Shared::DataMgr& rules = server.rules();
-    Core::MT19937& random = server.random();
+    const Shared::DataMgr& rules = context.rules();
+    Core::MT19937& random = context.random();
     const std::uint32_t mode = settings.gameMode;
     const auto siteCount = static_cast<std::uint32_t>(rules.towns.size());
 
@@ -557,7 +558,7 @@ Core::RefPtr<Database::World> createWorld(ServerData& server, std::uint32_t step
     // The monthly ship demand alternates its kind; the first month after creation takes the second.
     world.setFlagF(static_cast<std::uint8_t>(world.flagF() ^ 1u));
 
-    sizeNameUsage(server.context().names(), world);
+    sizeNameUsage(context.names(), world);
     const std::uint32_t townCount = townCountOf(rules, settings);
     world.statistics().reset(siteCount, step);
     std::vector<std::uint32_t> electionSteps;
@@ -571,28 +572,28 @@ Core::RefPtr<Database::World> createWorld(ServerData& server, std::uint32_t step
         }
         ++towns;
         const std::uint32_t election = site < electionSteps.size() ? electionSteps[site] : Simulation::kNever;
-        if (Database::Town* town = createTown(server, world, site, election)) {
-            createTownTrader(server, *town);
+        if (Database::Town* town = createTown(context, world, site, election)) {
+            createTownTrader(context, *town);
         }
     }
     for (std::uint32_t region = 0; region < kRegionCount; ++region) {
-        createRegionTrader(server, world, region);
-        createRegionSovereign(server, world, region);
+        createRegionTrader(context, world, region);
+        createRegionSovereign(context, world, region);
     }
-    createExpeditionPorts(server, world);
-    initResearch(server, world);
+    createExpeditionPorts(context, world);
+    initResearch(context, world);
 
     std::vector<std::int64_t> citizenLimits(siteCount, kNoCitizenLimit);
     const std::uint64_t target = startProductionTarget(rules, settings, towns, citizenLimits);
-    createInitialBusinesses(server, world, target, citizenLimits);
-    createInitialHousing(server, world);
-    settleRegionTraders(server, world);
-    createInitialConvoys(server, world);
-    setInitialStocks(server, world);
+    createInitialBusinesses(context, world, target, citizenLimits);
+    createInitialHousing(context, world);
+    settleRegionTraders(context, world);
+    createInitialConvoys(context, world);
+    setInitialStocks(context, world);
 
     if (mode == kScenarioCM01) {
         if (Database::Town* town = firstTownOfSite(world, kScenarioSite)) {
-            developScenarioTown(server, *town);
+            developScenarioTown(context, *town);
         }
     } else if (mode == kScenarioCM04) {
         for (std::uint32_t site = 0; site < kLessVisitedSites; ++site) {
@@ -601,18 +602,18 @@ Core::RefPtr<Database::World> createWorld(ServerData& server, std::uint32_t step
             }
         }
     }
-    createWorldEvents(server, world);
+    createWorldEvents(context, world);
     return held;
 }
 
-void addMissingTownSites(ServerData& server, Database::World& world)
+void addMissingTownSites(RuleContext& context, Database::World& world)
 {
-    const Shared::DataMgr& rules = server.rules();
+    const Shared::DataMgr& rules = context.rules();
     const auto siteCount = static_cast<std::uint32_t>(rules.towns.size());
     Database::TownMarkerIndex& index = world.markerIndex();
     if (index.townKeys().rows.size() < siteCount) {
         std::vector<TownProduction> production;
-        assignTownProduction(rules, server.random(), world.campaignStage(), true, production);
+        assignTownProduction(rules, context.random(), world.campaignStage(), true, production);
         index.grow(productionRows(production), siteCount);
     }
     std::vector<Database::StatisticsPeriod>& periods = world.statistics().periods;

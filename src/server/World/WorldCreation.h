@@ -29,6 +29,7 @@ struct NewGameSettings;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -36,7 +37,9 @@ namespace DbAccess {
 // The five production goods of one town site; 20 stands for none.
 using TownProduction = std::array<std::uint8_t, 5>;
 
-// (createWorld itself is declared in Simulation.h, where the simulation calls it.)
+// The world of a new game, made by the rules of a new world (the game layer's world maker).
+Core::RefPtr<Database::World> createWorld(RuleContext& context, std::uint32_t step,
+                                          const Shared::NewGameSettings& settings);
 
 // One entry per town site: the sites' own goods when fixed, else dealt at random by groups of
 // towns of the game mode.
@@ -47,14 +50,14 @@ void scheduleFirstElections(const Shared::DataMgr& rules, std::size_t siteCount,
                             Core::MT19937& random, std::uint32_t startStep, std::uint32_t mode);
 // A town of the site with its map, start buildings, guild and start events; null for a site the
 // rules do not define.
-Database::Town* createTown(ServerData& server, Database::World& world, std::uint32_t site,
+Database::Town* createTown(RuleContext& context, Database::World& world, std::uint32_t site,
                            std::uint32_t electionStep);
 // The town map's gate roads, wall and first roads.
-void initTownMap(ServerData& server, Database::Town& town);
+void initTownMap(RuleContext& context, Database::Town& town);
 // The town's first election and its upgrade check.
-void createTownStartEvents(ServerData& server, Database::Town& town, std::uint32_t electionStep);
+void createTownStartEvents(RuleContext& context, Database::Town& town, std::uint32_t electionStep);
 // The world's own events of a new game.
-void createWorldEvents(ServerData& server, Database::World& world);
+void createWorldEvents(RuleContext& context, Database::World& world);
 
 // The least used first and family name of the region, drawn among equals; both uses counted.
 // A region above 7 leaves the name as it is.

@@ -327,13 +327,13 @@ bool takesImports(const Database::World& world, const Database::Town& town)
 
 } // namespace
 
-ShipDemand findShipDemand(ServerData& server)
+ShipDemand findShipDemand(RuleContext& context)
 {
-    Database::World* world = server.simulation().world();
+    Database::World* world = context.currentWorld();
     if (world == nullptr) {
         return {};
     }
-    const TradeSystemData& trade = server.rules().tradeSystem;
+    const TradeSystemData& trade = context.rules().tradeSystem;
     if (reportNoBarrel(trade, "Server::DbAccess::monthlyShipDemand", "no ship is bought for the month's demand")) {
         return {};
     }
@@ -422,7 +422,7 @@ ShipDemand findShipDemand(ServerData& server)
 
 void monthlyShipDemand(ServerData& server)
 {
-    const ShipDemand demand = findShipDemand(server);
+    const ShipDemand demand = findShipDemand(server.context());
     if (demand.town != nullptr && demand.buyer != nullptr) {
         aiBuyShip(server, *demand.buyer, *demand.town);
     }
@@ -471,9 +471,9 @@ void decayWorldGoods(Database::World& world)
     }
 }
 
-void runWorldImport(ServerData& server, Database::World& world, Database::EventWorldImport& event)
+void runWorldImport(RuleContext& context, Database::World& world, Database::EventWorldImport& event)
 {
-    const TradeSystemData& trade = server.rules().tradeSystem;
+    const TradeSystemData& trade = context.rules().tradeSystem;
     if (reportNoBarrel(trade, "Server::DbAccess::runWorldImport", "nothing is imported")) {
         return;
     }
@@ -502,8 +502,8 @@ void runWorldImport(ServerData& server, Database::World& world, Database::EventW
     if (eligible.empty() || value <= 0 || value <= kImportDeliveryAdditions * add) {
         return;
     }
-    const std::uint32_t choice = server.random().nextUInt32();
-    const std::uint32_t share = server.random().nextUInt32() % kImportShareSpread + kImportShareBase;
+    const std::uint32_t choice = context.random().nextUInt32();
+    const std::uint32_t share = context.random().nextUInt32() % kImportShareSpread + kImportShareBase;
     const std::int64_t amount = (value * share) >> kImportShareShift;
     event.balance = static_cast<std::int32_t>(std::max<std::int64_t>(value - amount, kImportFloor));
 

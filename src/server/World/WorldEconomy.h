@@ -13,12 +13,13 @@ class World;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
 
 // The day's import of the event's good into the towns.
-void runWorldImport(ServerData& server, Database::World& world, Database::EventWorldImport& event);
+void runWorldImport(RuleContext& context, Database::World& world, Database::EventWorldImport& event);
 // The world's creation of computer ships: the next trader in turn orders one at its home yard;
 // it sets the record's next due step.
 void runShipCreation(ServerData& server, Database::World& world, Database::EventWorldShipCreation& event);
@@ -31,7 +32,7 @@ struct ShipDemand {
     Database::Town* town = nullptr;   // none when the month's trade calls for no ship
     Database::Trader* buyer = nullptr; // none when the town has no office of the month's kind
 };
-ShipDemand findShipDemand(ServerData& server);
+ShipDemand findShipDemand(RuleContext& context);
 // The computer merchants buy the ship of the month.
 void monthlyShipDemand(ServerData& server);
 // The computer merchants found the businesses the world lacks; the steps until the next founding.

@@ -35,7 +35,7 @@ float RtEventWorldInfoUpdate::run(ServerData& server, float now)
         setDueTime(0.0f);
         return 0.0f;
     }
-    DbAccess::refreshTownInfo(server);
+    DbAccess::refreshTownInfo(server.context());
     const float next = now + kPeriod;
     setDueTime(next);
     return next;
@@ -60,9 +60,9 @@ std::uint32_t mostWantedGood(const Database::World& world, const Database::Trade
     return wanted;
 }
 
-void refreshTownInfo(ServerData& server)
+void refreshTownInfo(RuleContext& context)
 {
-    Database::World* world = server.simulation().world();
+    Database::World* world = context.currentWorld();
     if (world == nullptr) {
         return;
     }

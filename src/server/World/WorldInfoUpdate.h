@@ -12,6 +12,7 @@ class World;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 class RtEventWorldInfoUpdate final : public Shared::RtEvent<ServerData> {
@@ -33,7 +34,7 @@ namespace DbAccess {
 // number among equals (bricks count 0.05 lower); 20 when none lies above 0.
 std::uint32_t mostWantedGood(const Database::World& world, const Database::TradeContainer& market);
 // The towns' information: the world's byte per town of the good each town's market wants most.
-void refreshTownInfo(ServerData& server);
+void refreshTownInfo(RuleContext& context);
 } // namespace DbAccess
 
 } // namespace Server

@@ -15,6 +15,7 @@
 #include "server/Engine/ServerActionDbUpdate.h"
 #include "server/Engine/ServerData.h"
 #include "server/Engine/ServerMessages.h"
+#include "server/Players/MessageActions.h"
 #include "server/Players/UserMessages.h"
 #include "server/Towns/TownRules.h"
 #include "server/Trade/TraderRules.h"
@@ -108,9 +109,9 @@ const std::array<std::uint16_t, GameRulesData::kZoneChanges>& zoneStarts(const G
 
 // The town's season and weather for the step; the step of the town's next weather change stays as
 // it is when it still lies ahead.
-void updateTownWeather(ServerData& server, Database::Town& town, std::uint32_t now, std::uint32_t day)
+void updateTownWeather(RuleContext& context, Database::Town& town, std::uint32_t now, std::uint32_t day)
 {
-    const GameRulesData& rules = server.rules().gameRules;
+    const GameRulesData& rules = context.rules().gameRules;
     const auto& starts = zoneStarts(rules, town);
     const std::uint8_t season = seasonOfDay(starts, day);
     if (season != seasonOf(town) || now >= seasonEndOf(town)) {
@@ -123,7 +124,7 @@ void updateTownWeather(ServerData& server, Database::Town& town, std::uint32_t n
     std::uint8_t weather = town.status.statusType;
     std::uint32_t until = now + kEmptySeasonRetry;
     if (mask != 0) {
-        std::uint32_t pick = server.random().nextUInt32() % static_cast<std::uint32_t>(std::popcount(mask));
+        std::uint32_t pick = context.random().nextUInt32() % static_cast<std::uint32_t>(std::popcount(mask));
         for (std::uint8_t kind = 0; kind < GameRulesData::kWeatherKinds; ++kind) {
             if ((mask >> kind & 1u) != 0 && pick-- == 0) {
                 weather = kind;
@@ -132,9 +133,9 @@ void updateTownWeather(ServerData& server, Database::Town& town, std::uint32_t n
         }
         // A duration of 0 half days would leave nothing to draw from: it counts as one.
         const std::uint32_t span = std::max<std::uint32_t>(rules.weatherKindValue[weather], 1) * kHalfDay;
-        until = std::min(seasonEndOf(town), now + span + server.random().nextUInt32() % span);
+        until = std::min(seasonEndOf(town), now + span + context.random().nextUInt32() % span);
     }
-    DbAccess::setTownWeather(server, town, weather, until);
+    DbAccess::setTownWeather(context, town, weather, until);
 }
 
 // Drops new flotsam of every kind that is not at sea yet, each by its chance.
@@ -164,7 +165,7 @@ void dropFlotsam(ServerData& server, const Database::World& world)
             nav.randomWaterPosition(server.random(), place);
         }
         const std::uint32_t first =
-            stepsFromNow(server, kFlotsamEventBase + server.random().nextUInt32() % kFlotsamEventSpread);
+            stepsFromNow(server.context(), kFlotsamEventBase + server.random().nextUInt32() % kFlotsamEventSpread);
         auto action = Core::makeRef<ServerActionSv2ClGameFlotsamCreate>(server);
         action->setFlotsam(place.x, place.y, kind, first);
         queueAction(server, action.release());
@@ -172,13 +173,13 @@ void dropFlotsam(ServerData& server, const Database::World& world)
 }
 
 // A goods find: a few different goods into the hold, as much as it has room for.
-void collectGoods(ServerData& server, Database::Convoy& convoy, Database::Trader& owner)
+void collectGoods(RuleContext& context, Database::Convoy& convoy, Database::Trader& owner)
 {
     Database::GoodsContainer* hold = convoy.cargo();
     if (hold == nullptr) {
         return;
     }
-    Core::MT19937& random = server.random();
+    Core::MT19937& random = context.random();
     std::uint32_t room = hold->capacity() > hold->total() ? hold->capacity() - hold->total() : 0;
 
     const std::uint32_t count = random.nextUInt32() % kMostFoundGoods + 1;
@@ -209,37 +210,37 @@ void collectGoods(ServerData& server, Database::Convoy& convoy, Database::Trader
             total += amount;
         }
     }
-    sendUserMessage(server, &owner, 0, UserMessage::FindGoods, 0, static_cast<std::int32_t>(total));
+    sendUserMessage(context, &owner, 0, UserMessage::FindGoods, 0, static_cast<std::int32_t>(total));
 }
 
 // A gold find: the rank's standard payment and up to as much again.
-void collectGold(ServerData& server, Database::Trader& owner)
+void collectGold(RuleContext& context, Database::Trader& owner)
 {
-    std::int64_t value = Shared::DbAccess::playerRank(server.rules(), &owner);
+    std::int64_t value = Shared::DbAccess::playerRank(context.rules(), &owner);
     if (value > 0) {
-        value += server.random().nextUInt32() % static_cast<std::uint32_t>(value + 1);
+        value += context.random().nextUInt32() % static_cast<std::uint32_t>(value + 1);
     }
     const auto amount = static_cast<std::int32_t>(std::min<std::int64_t>(value, std::numeric_limits<std::int32_t>::max()));
     if (amount != 0) {
-        DbAccess::changeMoney(owner, DbAccess::MoneyCategory::Payments, server, amount, false);
+        DbAccess::changeMoney(owner, DbAccess::MoneyCategory::Payments, context, amount, false);
     }
-    sendUserMessage(server, &owner, 0, UserMessage::FindMoney, 0, amount);
+    sendUserMessage(context, &owner, 0, UserMessage::FindMoney, 0, amount);
 }
 
 // A castaway comes aboard, with a home town drawn among the world's towns.
-void collectCastaway(ServerData& server, Database::Convoy& convoy, Database::Trader& owner)
+void collectCastaway(RuleContext& context, Database::Convoy& convoy, Database::Trader& owner)
 {
-    const Database::World* world = server.simulation().world();
+    const Database::World* world = context.currentWorld();
     if (world == nullptr || world->towns().empty()) {
         return;
     }
     const auto& towns = world->towns();
-    const Database::Town* home = towns[server.random().nextUInt32() % towns.size()].get();
+    const Database::Town* home = towns[context.random().nextUInt32() % towns.size()].get();
     if (home == nullptr) {
         return;
     }
     convoy.setNamedTown(home->index);
-    sendUserMessage(server, &owner, 0, UserMessage::Castaway, home->index, 0);
+    sendUserMessage(context, &owner, 0, UserMessage::Castaway, home->index, 0);
 }
 
 } // namespace
@@ -260,7 +261,7 @@ void runWorldWeather(ServerData& server, Database::World& world, Database::Event
             continue;
         }
         if (now >= nextWeatherChangeOf(*town)) {
-            updateTownWeather(server, *town, now, day);
+            updateTownWeather(server.context(), *town, now, day);
         }
         next = std::min(next, nextWeatherChangeOf(*town));
         allAutumn = allAutumn && seasonOf(*town) == kAutumn;
@@ -276,10 +277,10 @@ void runWorldWeather(ServerData& server, Database::World& world, Database::Event
     weather.setDueTime(std::min(weather.value, next));
 }
 
-StormSize drawStormSize(ServerData& server)
+StormSize drawStormSize(RuleContext& context)
 {
-    const SeaMapData& rules = server.rules().seaMapMovement;
-    Core::MT19937& random = server.random();
+    const SeaMapData& rules = context.rules().seaMapMovement;
+    Core::MT19937& random = context.random();
     StormSize size;
     size.radius =
         static_cast<std::uint16_t>(rules.stormRadiusMin + Shared::randomBelow(random, rules.stormRadiusRange));
@@ -290,7 +291,7 @@ StormSize drawStormSize(ServerData& server)
 void spawnStorm(ServerData& server)
 {
     Core::MT19937& random = server.random();
-    const StormSize size = drawStormSize(server);
+    const StormSize size = drawStormSize(server.context());
     auto action = Core::makeRef<ServerActionDbUpdate<Shared::DbActionGameStormCreate>>(
         server, server.simulation().world(), size.speed, size.radius);
     if (action->storm() == nullptr) {
@@ -340,13 +341,13 @@ void collectFlotsam(Database::Convoy& convoy, ServerData& server, Database::Flot
         const bool human = owner->kind == Database::Trader::kHumanPlayer;
         switch (flotsam.value()) {
         case kGoodsFind:
-            collectGoods(server, convoy, *owner);
+            collectGoods(server.context(), convoy, *owner);
             break;
         case kGoldFind:
-            collectGold(server, *owner);
+            collectGold(server.context(), *owner);
             break;
         case kCastawayFind:
-            collectCastaway(server, convoy, *owner);
+            collectCastaway(server.context(), convoy, *owner);
             break;
         case kMapFind:
             if (human) {
@@ -365,9 +366,9 @@ void collectFlotsam(Database::Convoy& convoy, ServerData& server, Database::Flot
     queueAction(server, new ServerActionDbUpdate<Shared::DbActionGameFlotsamRemove>(server, &flotsam));
 }
 
-Database::Storm* findStormAt(ServerData& server, std::int32_t x, std::int32_t y)
+Database::Storm* findStormAt(RuleContext& context, std::int32_t x, std::int32_t y)
 {
-    const Database::World* world = server.simulation().world();
+    const Database::World* world = context.currentWorld();
     if (world == nullptr) {
         return nullptr;
     }

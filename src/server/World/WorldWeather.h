@@ -13,6 +13,7 @@ class World;
 
 namespace Server {
 
+class RuleContext;
 class ServerData;
 
 namespace DbAccess {
@@ -25,14 +26,14 @@ struct StormSize {
     std::uint16_t radius = 0;
     float speed = 0.0f;
 };
-StormSize drawStormSize(ServerData& server);
+StormSize drawStormSize(RuleContext& context);
 // Draws one storm and queues its creation.
 void spawnStorm(ServerData& server);
 // A player's convoy takes the flotsam.
 void collectFlotsam(Database::Convoy& convoy, ServerData& server, Database::Flotsam& flotsam);
 // The first storm of the world's list whose circle covers the cell and that lies on the sea map;
 // null when none does.
-Database::Storm* findStormAt(ServerData& server, std::int32_t x, std::int32_t y);
+Database::Storm* findStormAt(RuleContext& context, std::int32_t x, std::int32_t y);
 
 } // namespace DbAccess
 

@@ -1,7 +1,7 @@
 #pragma once
 // Every client request's payload, in number order: the one place a request's wire form is
 // found by its number. The client's request classes send these payloads; the server's request
-// table (server/Engine/ServerRequests.h) checks that each of its rows reads the payload listed here.
+// table (server/Game/ServerRequests.h) checks that each of its rows reads the payload listed here.
 #include "shared/Request/AutoTradeRequests.h"
 #include "shared/Request/BattleRequests.h"
 #include "shared/Request/BuildingRequests.h"

@@ -400,7 +400,7 @@ TEST(SeaBattleCreateTest, TheChronicleTellsOfAPirateClansAttackOnAPlayersRouteCo
             Convoy* defender = c.defender == Role::Player ? convoys.player : convoys.merchant;
             defender->setState(c.defenderTask);
             const std::size_t before = w.chronicle().entries.size();
-            Server::DbAccess::chronicleRouteAttack(server, *attacker, *defender);
+            Server::DbAccess::chronicleRouteAttack(server.context(), *attacker, *defender);
             ASSERT_EQ(w.chronicle().entries.size(), before + (c.told ? 1 : 0)) << c.what;
             if (c.told) {
                 const Database::ChronicleEntry& line = w.chronicle().entries.back();

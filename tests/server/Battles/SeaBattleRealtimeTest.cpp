@@ -152,7 +152,7 @@ TEST_F(SeaBattleRealtimeTest, AnEscortWhoseLeaderSankAttacksFreelyAndItsSidePlan
         for (SeaBattleShip* other : {b.a0, b.a2, b.b0, b.b1}) {
             other->setAutoSteering(false);
         }
-        Server::DbAccess::stepRealtimeSeaBattle(server, *b.battle);
+        Server::DbAccess::stepRealtimeSeaBattle(server.context(), *b.battle);
         EXPECT_EQ(b.a1->tactic(), Rules::kTacticFreeAttack);
         EXPECT_EQ(b.a1->leader(), nullptr);
         // Planned at once: the side's next planning is a whole period away, and the escort has an enemy.
@@ -174,13 +174,13 @@ TEST_F(SeaBattleRealtimeTest, AttackingForTheLeaderTakesTheEnemyNearestTheLeader
             b.a1->setTarget(nullptr);
             b.a1->setTactic(tactic);
             b.a1->setLeader(b.a0);
-            Server::DbAccess::stepRealtimeSeaBattle(server, *b.battle);
+            Server::DbAccess::stepRealtimeSeaBattle(server.context(), *b.battle);
             EXPECT_EQ(b.a1->target(), b.b1) << tactic;
             EXPECT_EQ(b.a1->leader(), nullptr) << tactic;
             EXPECT_EQ(b.a1->tactic(), tactic);
             // Without a target and without a leader the ship attacks freely.
             b.a1->setTarget(nullptr);
-            Server::DbAccess::stepRealtimeSeaBattle(server, *b.battle);
+            Server::DbAccess::stepRealtimeSeaBattle(server.context(), *b.battle);
             EXPECT_EQ(b.a1->tactic(), Rules::kTacticFreeAttack) << tactic;
         });
     }
@@ -197,7 +197,7 @@ TEST_F(SeaBattleRealtimeTest, ResetDropsOrdersAndAShipSteeredByHandIsLeftAlone)
         b.b1->setTactic(Rules::kTacticFlee);
         b.b1->setAutoSteering(false);
         b.b1->setCourse(1.0f);
-        Server::DbAccess::stepRealtimeSeaBattle(server, *b.battle);
+        Server::DbAccess::stepRealtimeSeaBattle(server.context(), *b.battle);
         EXPECT_EQ(b.a2->tactic(), Rules::kTacticFreeAttack);
         EXPECT_EQ(b.a2->leader(), nullptr);
         // Free attackers without targets bring their side's planning forward, to this step.
@@ -216,18 +216,18 @@ TEST_F(SeaBattleRealtimeTest, AnEscortGuardsItsLeaderAgainstTheWorstThreatWithin
         place(*b.b1, 0.0f, 130.0f, 0.0f); // farther, but it attacks the leader
         b.a1->setLeader(b.a0);
         b.b1->setTarget(b.a0);
-        EXPECT_TRUE(Rules::pickEscortTarget(server, *b.a1, 40));
+        EXPECT_TRUE(Rules::pickEscortTarget(server.context(), *b.a1, 40));
         EXPECT_EQ(b.a1->target(), b.b1);
         EXPECT_EQ(b.a1->manoeuvreUntil(), 40u + 10u * data().stepsPerSec);
         // Enemies beyond the protection radius are no threat; the escort still succeeds.
         const float beyond = std::sqrt(data().protectionRadiusSq) * 2.0f;
         place(*b.b0, beyond, 0.0f, 0.0f);
         place(*b.b1, -beyond, 0.0f, 0.0f);
-        EXPECT_TRUE(Rules::pickEscortTarget(server, *b.a1, 41));
+        EXPECT_TRUE(Rules::pickEscortTarget(server.context(), *b.a1, 41));
         EXPECT_EQ(b.a1->target(), nullptr);
         // A sunk leader ends the escort.
         b.a0->ship()->setHitPoints(0);
-        EXPECT_FALSE(Rules::pickEscortTarget(server, *b.a1, 42));
+        EXPECT_FALSE(Rules::pickEscortTarget(server.context(), *b.a1, 42));
         EXPECT_EQ(b.a1->manoeuvreUntil(), 0u);
     });
 }
@@ -338,7 +338,7 @@ TEST_F(SeaBattleRealtimeTest, ABroadsideRunFiresOnlyLoadedAndAbeamAndIsGivenUpOu
             b.a0->guns().sideReload = {c.readiness, c.readiness};
             b.a0->guns().sideFiring = {Database::ShipGuns::kNotFiring, Database::ShipGuns::kNotFiring};
             b.a0->guns().sideTargets = {};
-            const Vector4 point = Rules::aimBroadside(*b.a0, server);
+            const Vector4 point = Rules::aimBroadside(*b.a0, server.context());
             EXPECT_EQ(b.a0->guns().sideFiring[1], c.fires ? 1 : Database::ShipGuns::kNotFiring) << c.name;
             EXPECT_EQ(b.a0->guns().sideTargets[1].get(), c.fires ? b.b0 : nullptr) << c.name;
             EXPECT_EQ(b.a0->byteD() != 0, c.closeRangeKept) << c.name;
@@ -372,7 +372,7 @@ TEST_F(SeaBattleRealtimeTest, AComputerShipAtCloseRangeChoosesItsShotByTheSpeedI
             b.b0->setTopSpeed(1.0f);
             b.a0->setTarget(b.b0);
             b.a0->setByteD(1);
-            Rules::steerToTarget(server, *b.a0, 99);
+            Rules::steerToTarget(server.context(), *b.a0, 99);
             EXPECT_EQ(b.a0->guns().ammunition, c.ammunition) << c.ownSpeed;
             EXPECT_EQ(b.a0->sailLevel(), SeaBattleShip::kFullSail);
         });
@@ -382,11 +382,11 @@ TEST_F(SeaBattleRealtimeTest, AComputerShipAtCloseRangeChoosesItsShotByTheSpeedI
         b.b0->setAmmunition(2);
         b.b0->setTarget(b.a0);
         b.b0->setByteD(1);
-        Rules::steerToTarget(server, *b.b0, 99);
+        Rules::steerToTarget(server.context(), *b.b0, 99);
         EXPECT_EQ(b.b0->guns().ammunition, 2);
         // A sunk target is let go.
         b.a0->ship()->setHitPoints(0);
-        Rules::steerToTarget(server, *b.b0, 99);
+        Rules::steerToTarget(server.context(), *b.b0, 99);
         EXPECT_EQ(b.b0->target(), nullptr);
     });
 }
@@ -416,7 +416,7 @@ TEST_F(SeaBattleRealtimeTest, AFleeingShipRunsFromTheEnemyAndCirclesItsSideOnceT
             b.a1->ship()->setHitPoints(0);
             b.a2->ship()->setHitPoints(0);
             b.b1->setSailLevel(1);
-            Rules::steerFlight(server, *b.b1);
+            Rules::steerFlight(server.context(), *b.b1);
             EXPECT_NEAR(b.b1->course(), headingAlong(c.x, c.z), 1e-5f) << c.name;
             EXPECT_EQ(b.b1->sailLevel(), SeaBattleShip::kFullSail);
         });
@@ -434,7 +434,7 @@ TEST_F(SeaBattleRealtimeTest, ThePlanningSharesOutTheEnemiesAndGivesNoTargetWith
         place(*b.a0, 1000.0f, 100.0f, kPi);
         place(*b.a1, 0.0f, 100.0f, kPi);
         place(*b.a2, 500.0f, 9000.0f, kPi);
-        Rules::planSideTargets(server, *b.battle, b.battle->secondParty());
+        Rules::planSideTargets(server.context(), *b.battle, b.battle->secondParty());
         EXPECT_EQ(b.b0->target(), b.a1);
         EXPECT_EQ(b.b1->target(), b.a0);
         // A fleeing ship gives up its target; an escort keeps its own, which is then taken.
@@ -444,9 +444,9 @@ TEST_F(SeaBattleRealtimeTest, ThePlanningSharesOutTheEnemiesAndGivesNoTargetWith
         b.a0->setTarget(nullptr);
         b.a2->setTarget(nullptr);
         place(*b.a0, 0.0f, 200.0f, kPi);
-        Rules::planSideTargets(server, *b.battle, b.battle->secondParty());
+        Rules::planSideTargets(server.context(), *b.battle, b.battle->secondParty());
         EXPECT_EQ(b.b1->target(), nullptr);
-        Rules::planSideTargets(server, *b.battle, b.battle->firstParty());
+        Rules::planSideTargets(server.context(), *b.battle, b.battle->firstParty());
         EXPECT_EQ(b.a1->target(), b.b1);
         EXPECT_EQ(b.a0->target(), b.b0); // b1 was taken
         // With every enemy taken the last attacker still gets the first enemy.
@@ -456,7 +456,7 @@ TEST_F(SeaBattleRealtimeTest, ThePlanningSharesOutTheEnemiesAndGivesNoTargetWith
         b.b1->ship()->setHitPoints(0);
         b.a0->setTarget(nullptr);
         b.a2->setTarget(nullptr);
-        Rules::planSideTargets(server, *b.battle, b.battle->firstParty());
+        Rules::planSideTargets(server.context(), *b.battle, b.battle->firstParty());
         EXPECT_EQ(b.a0->target(), nullptr);
         EXPECT_EQ(b.a2->target(), nullptr);
     });
@@ -472,7 +472,7 @@ TEST_F(SeaBattleRealtimeTest, AShipTurnsAwayFromAShipHeadOnAndFiresAtAnEnemyAbea
         place(*b.b0, 5.0f, 30.0f, headingAlong(0.0f, -1.0f));
         b.a0->guns().sideReload = {0.5f, 0.5f};
         b.a0->setCourse(0.3f);
-        Rules::avoidAndFire(*b.a0, server);
+        Rules::avoidAndFire(*b.a0, server.context());
         // e = (5, 30): turned to (-30, 5), away west of the oncoming ship.
         EXPECT_NEAR(b.a0->course(), headingAlong(-30.0f, 5.0f), 1e-5f);
         EXPECT_EQ(b.a0->guns().sideFiring[0], Database::ShipGuns::kNotFiring);
@@ -484,7 +484,7 @@ TEST_F(SeaBattleRealtimeTest, AShipTurnsAwayFromAShipHeadOnAndFiresAtAnEnemyAbea
         place(*b.b1, -60.0f, ahead, headingAlong(1.0f, -ahead / kLength));
         b.a0->guns().sideReload = {1.0f, 0.0f};
         b.a0->setCourse(0.3f);
-        Rules::avoidAndFire(*b.a0, server);
+        Rules::avoidAndFire(*b.a0, server.context());
         EXPECT_FLOAT_EQ(b.a0->course(), 0.3f);
         EXPECT_EQ(b.a0->guns().sideFiring[0], 0);
         EXPECT_EQ(b.a0->guns().sideTargets[0].get(), b.b1);
@@ -493,10 +493,10 @@ TEST_F(SeaBattleRealtimeTest, AShipTurnsAwayFromAShipHeadOnAndFiresAtAnEnemyAbea
         b.a0->guns().sideFiring = {Database::ShipGuns::kNotFiring, Database::ShipGuns::kNotFiring};
         b.a0->guns().sideTargets = {};
         b.a0->setTarget(b.b1);
-        Rules::avoidAndFire(*b.a0, server);
+        Rules::avoidAndFire(*b.a0, server.context());
         b.a0->setTarget(nullptr);
         b.a0->guns().sideReload = {0.0f, 1.0f};
-        Rules::avoidAndFire(*b.a0, server);
+        Rules::avoidAndFire(*b.a0, server.context());
         EXPECT_EQ(b.a0->guns().sideFiring[0], Database::ShipGuns::kNotFiring);
         EXPECT_EQ(b.a0->guns().sideFiring[1], Database::ShipGuns::kNotFiring);
     });

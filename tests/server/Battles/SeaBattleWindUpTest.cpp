@@ -499,7 +499,7 @@ TEST(SeaBattleWindUpTest, TheChronicleNamesTheEndByTheKindsOfBothOwners)
                 battle->initialize(&w, loser.get(), winner.get(), 0, SeaBattle::kNoOutcome);
             }
             const std::size_t before = w.chronicle().entries.size();
-            Server::DbAccess::chronicleBattleEnd(loser.get(), winner.get(), server, *battle);
+            Server::DbAccess::chronicleBattleEnd(loser.get(), winner.get(), server.context(), *battle);
             EXPECT_EQ(w.chronicle().entries.size(), c.kind < 0 ? before : before + 1);
             if (c.kind >= 0 && w.chronicle().entries.size() == before + 1) {
                 const Database::ChronicleEntry& entry = w.chronicle().entries.back();

@@ -689,7 +689,7 @@ TEST_F(TownBattleFight, AHastenedTowerFiresAtHalfItsIntervalUntilTheCounterIsTwo
     std::uint32_t at = t;
     for (std::size_t shot = 0; shot < expected.size(); ++shot) {
         std::uint32_t next = at + 256;
-        DbTownBattle::towersFire(m_server, battle(), at, next);
+        DbTownBattle::towersFire(m_server.context(), battle(), at, next);
         EXPECT_EQ(tower.order, at + expected[shot].after) << "shot " << shot;
         EXPECT_EQ(tower.orderByte, expected[shot].counter) << "shot " << shot;
         EXPECT_EQ(tower.valueA, at) << "the last shot's step";
@@ -738,7 +738,7 @@ TEST_F(TownBattleFight, ATowerWithNobodyInRangeWaitsUntilTheNearestSoldierCouldA
         tower.orderByte = 0;
         tower.byteA = c.linked ? 0 : 255;
         std::uint32_t next = at + 2000;
-        DbTownBattle::towersFire(m_server, battle(), at, next);
+        DbTownBattle::towersFire(m_server.context(), battle(), at, next);
         EXPECT_NEAR(static_cast<double>(tower.order - at), c.wait, 1.0) << c.what;
         EXPECT_EQ(tower.index, 0xFFFF) << c.what << ": no shot";
     }

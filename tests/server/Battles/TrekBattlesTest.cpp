@@ -58,7 +58,7 @@ void setPlayerWealth(TrekWorld& treks, std::uint64_t wealth)
 void plunder(TrekWorld& treks, float attack)
 {
     treks.world().run([&](Server::ServerData& server, Database::World&) {
-        Server::DbAccess::plunderTrek(treks.trek(), server, attack);
+        Server::DbAccess::plunderTrek(treks.trek(), server.context(), attack);
     });
 }
 
@@ -152,7 +152,7 @@ TEST(TrekBattlesTest, TheRobbersTakeARandomPartOfAGoodAndStopAtTheirValue)
         std::uint32_t afterwards = 0;
         treks.world().run([&](Server::ServerData& server, Database::World&) {
             server.random().seed(seed);
-            Server::DbAccess::plunderTrek(treks.trek(), server, 0.0f);
+            Server::DbAccess::plunderTrek(treks.trek(), server.context(), 0.0f);
             next = server.random().nextUInt32();
             afterwards = expected.nextUInt32();
         });
@@ -176,7 +176,7 @@ TEST(TrekBattlesTest, GoodsOfNoUnitValueTakePartInNothingNegativeValuesCountAsNo
         Core::MT19937 expected = server.random();
         expected.nextUInt32();
         afterOne = expected.nextUInt32();
-        Server::DbAccess::plunderTrek(treks.trek(), server, 0.0f);
+        Server::DbAccess::plunderTrek(treks.trek(), server.context(), 0.0f);
         next = server.random().nextUInt32();
     });
     EXPECT_EQ(treks.trek().cargo()->amount(19), 5u);
@@ -202,7 +202,7 @@ TEST(TrekBattlesTest, TheGuardsKeep90To97InAHundredAndAPartOfOne)
             const float first = draws.nextFloat();
             const float second = draws.nextFloat();
             expected = static_cast<std::uint16_t>(second * 0.75f + (0.9f + 0.07f * first) * static_cast<float>(guards));
-            Server::DbAccess::shakeTrekGuards(server, treks.trek());
+            Server::DbAccess::shakeTrekGuards(server.context(), treks.trek());
             bits = treks.trek().changeBits();
         });
         const std::uint16_t kept = treks.trek().guardCount();

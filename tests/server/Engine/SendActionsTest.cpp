@@ -184,8 +184,8 @@ TEST_F(SendActionsTest, UserMessagesAndVideosAreQueuedForTheFlush)
 {
     auto trader = Core::makeRef<Database::Trader>();
     m_server.translation().add(7, *trader);
-    Server::sendUserMessage(m_server, trader.get(), 0, Server::UserMessage::MoneyChanged, 0, -250);
-    Server::sendVideo(m_server, nullptr, Server::Video::HighwayTown, 4);
+    Server::sendUserMessage(m_server.context(), trader.get(), 0, Server::UserMessage::MoneyChanged, 0, -250);
+    Server::sendVideo(m_server.context(), nullptr, Server::Video::HighwayTown, 4);
     EXPECT_EQ(m_server.sendQueue().pendingCount(), 2u);
     EXPECT_EQ(flush(), (Bytes{0x72, 7, 0, 0, 0, 0x2E, 0, 0, 0x06, 0xFF, 0xFF, 0xFF, 0x73, 0, 0, 0, 0, 39, 0, 0, 0, 4, 0, 0, 0}));
     m_server.translation().clear();

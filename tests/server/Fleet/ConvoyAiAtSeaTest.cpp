@@ -569,7 +569,7 @@ TEST_F(ConvoyAiAtSeaTest, APatrolChasesTheFirstPreyComingItsWayInTheSeaMapsOrder
 
     run([](Server::ServerData& server, Database::World& w) {
         Convoy& escort = convoyOf(w, Role::Player, kEscort);
-        EXPECT_FALSE(Server::DbAccess::followIfApproaching(escort, server, convoyOf(w, Role::Pirate, kAway)))
+        EXPECT_FALSE(Server::DbAccess::followIfApproaching(escort, server.context(), convoyOf(w, Role::Pirate, kAway)))
             << "sailing away";
         EXPECT_EQ(Server::DbAccess::escortStep(escort, server), now(server) + 4);
     });

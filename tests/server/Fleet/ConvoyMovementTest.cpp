@@ -615,7 +615,7 @@ TEST(ConvoyMovementWorldTest, DaysOfTradeAndVoyagesLeaveTheClientWithTheServersW
         Database::Trader& player = RuleWorld::trader(w, RuleWorld::Role::Player);
         Database::Convoy& own = *player.convoys.at(0);
         std::uint32_t amount = 20;
-        Server::DbAccess::buyFromMarket(server, *own.cargo(), RuleWorld::town(w, 0), 5,
+        Server::DbAccess::buyFromMarket(server.context(), *own.cargo(), RuleWorld::town(w, 0), 5,
                                         Server::DbAccess::MoneyCategory::TradeC, amount, player);
         EXPECT_EQ(amount, 20u);
         EXPECT_TRUE(Server::DbAccess::sendConvoyTo(server, own, &RuleWorld::town(w, 1), {}));
@@ -701,7 +701,7 @@ TEST(ConvoyMovementWorldTest, AMonthOfTradeVoyagesStormsAndFindsLeavesTheClientW
                 Server::DbAccess::sellToMarket(server, *convoy.cargo(), owner, RuleWorld::town(w, here), kGood, sold,
                                                Server::DbAccess::MoneyCategory::TradeC);
                 std::uint32_t bought = 10;
-                Server::DbAccess::buyFromMarket(server, *convoy.cargo(), RuleWorld::town(w, here), kGood,
+                Server::DbAccess::buyFromMarket(server.context(), *convoy.cargo(), RuleWorld::town(w, here), kGood,
                                                 Server::DbAccess::MoneyCategory::TradeC, bought, owner);
                 EXPECT_TRUE(Server::DbAccess::sendConvoyTo(server, convoy, &RuleWorld::town(w, 1 - here), {}))
                     << "day " << day << ", convoy " << i;

@@ -162,7 +162,8 @@ protected:
     std::uint32_t now()
     {
         std::uint32_t step = 0;
-        m_world.run([&](Server::ServerData& server, Database::World&) { step = Server::stepsFromNow(server, 0); });
+        m_world.run(
+            [&](Server::ServerData& server, Database::World&) { step = Server::stepsFromNow(server.context(), 0); });
         return step;
     }
 
@@ -172,7 +173,7 @@ protected:
     {
         std::uint32_t next = 0;
         m_world.run([&](Server::ServerData& server, Database::World&) {
-            Server::EventTrekAi event(m_trek.get(), Server::stepsFromNow(server, 0));
+            Server::EventTrekAi event(m_trek.get(), Server::stepsFromNow(server.context(), 0));
             next = event.execute(server);
         });
         EXPECT_TRUE(m_world.clientAgrees());

@@ -73,7 +73,8 @@ protected:
     std::uint32_t now()
     {
         std::uint32_t step = 0;
-        m_world.run([&](Server::ServerData& server, Database::World&) { step = Server::stepsFromNow(server, 0); });
+        m_world.run(
+            [&](Server::ServerData& server, Database::World&) { step = Server::stepsFromNow(server.context(), 0); });
         return step;
     }
 
@@ -318,7 +319,7 @@ TEST_F(TrekSendActionsTest, ACarrierTrekHomeFreesItsConvoyAndEnds)
     EXPECT_NE(convoy->cargo(), nullptr) << "the convoy keeps its cargo";
     bool convoyAi = false;
     m_world.run([&](Server::ServerData& server, Database::World&) {
-        const std::uint32_t due = Server::stepsFromNow(server, 8);
+        const std::uint32_t due = Server::stepsFromNow(server.context(), 8);
         server.eventQueue().forEach([&](const Server::Event& event) {
             const auto* ai = dynamic_cast<const Server::EventConvoyTradeAi*>(&event);
             convoyAi = convoyAi || (ai != nullptr && ai->convoy() == convoy.get() && ai->dueStep() == due);

@@ -293,7 +293,7 @@ TEST(PirateClansTest, APlayerBeatingAClanConvoyEarnsItsBounty)
             player.playerData->setValueA(c.wealth);
             player.addMoney(c.money - player.money(), 0);
             const std::int64_t value = Shared::DbAccess::playerRank(server.rules(), &player);
-            Rules::onPirateConvoyBeaten(server, &player, *clan.convoys.at(0));
+            Rules::onPirateConvoyBeaten(server.context(), &player, *clan.convoys.at(0));
             EXPECT_EQ(player.money(), c.after) << "rank value " << value;
         });
         ASSERT_TRUE(world.clientAgrees()) << c.wealth;
@@ -305,8 +305,8 @@ TEST(PirateClansTest, APlayerBeatingAClanConvoyEarnsItsBounty)
     world.run([](ServerData& server, World& w) {
         Trader& merchant = RuleWorld::trader(w, Role::Merchant);
         const std::int32_t money = merchant.money();
-        Rules::onPirateConvoyBeaten(server, &merchant, *RuleWorld::trader(w, Role::Pirate).convoys.at(0));
-        Rules::onPirateConvoyBeaten(server, nullptr, *RuleWorld::trader(w, Role::Pirate).convoys.at(0));
+        Rules::onPirateConvoyBeaten(server.context(), &merchant, *RuleWorld::trader(w, Role::Pirate).convoys.at(0));
+        Rules::onPirateConvoyBeaten(server.context(), nullptr, *RuleWorld::trader(w, Role::Pirate).convoys.at(0));
         EXPECT_EQ(merchant.money(), money);
     });
     EXPECT_TRUE(world.clientAgrees());
@@ -322,7 +322,7 @@ TEST(PirateClansTest, TheBountyGrowsWithTheClansConvoys)
         Trader& player = RuleWorld::trader(w, Role::Player);
         player.playerData->setValueA(1000000); // rank value 3000
         const std::int32_t money = player.money();
-        Rules::onPirateConvoyBeaten(server, &player, *RuleWorld::trader(w, Role::Pirate).convoys.at(0));
+        Rules::onPirateConvoyBeaten(server.context(), &player, *RuleWorld::trader(w, Role::Pirate).convoys.at(0));
         EXPECT_EQ(player.money(), money + 600) << "three convoys and three, per 3000";
     });
     EXPECT_TRUE(world.clientAgrees());
@@ -380,7 +380,7 @@ TEST(PirateClansTest, AnotherRaiderBeatenTakesItsHideoutAlongUnlessItIsShared)
             }
             Convoy* convoy = Rules::createPirateShips(server, *raiders[0], *hideout, 1);
             ASSERT_NE(convoy, nullptr);
-            Rules::onPirateConvoyBeaten(server, &RuleWorld::trader(w, Role::Player), *convoy);
+            Rules::onPirateConvoyBeaten(server.context(), &RuleWorld::trader(w, Role::Player), *convoy);
         });
         EXPECT_TRUE(world.clientAgrees()) << shared;
         world.run([shared](ServerData&, World& w) {

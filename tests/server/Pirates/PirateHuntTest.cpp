@@ -310,7 +310,7 @@ public:
             Convoy* merchant = RuleWorld::trader(w, RuleWorld::Role::Merchant).convoys.at(0).get();
             const auto battle = Core::makeRef<Database::SeaBattle>();
             battle->initialize(&w, attacker, merchant, 0, Database::SeaBattle::kUndecided);
-            Server::DbAccess::noteMerchantAttacker(*battle, server);
+            Server::DbAccess::noteMerchantAttacker(*battle, server.context());
         });
     }
 
@@ -410,7 +410,7 @@ TEST(PirateHuntTest, TheHuntGoesFromIdleToHuntingToBeatenAndBackToIdle)
         Convoy* pirate = RuleWorld::trader(w, RuleWorld::Role::Pirate).convoys.at(0).get();
         const auto battle = Core::makeRef<Database::SeaBattle>();
         battle->initialize(&w, player, pirate, 0, Database::SeaBattle::kUndecided);
-        Server::DbAccess::noteMerchantAttacker(*battle, server);
+        Server::DbAccess::noteMerchantAttacker(*battle, server.context());
         EXPECT_EQ(hunt.value, w.worldTime() - 10 * kDay);
     });
     world.attackMerchant(1);

@@ -336,7 +336,7 @@ TEST_F(GuildRequestsTest, LoweringASlotsEfficiencyLetsWorkersGoAndRaisingItHires
     run([&](Server::ServerData& server, Database::World& w) {
         Town& town = RuleWorld::town(w, 0);
         Office& office = *playerOffice(w, 0);
-        Server::DbAccess::refreshOfficeStatistics(server, office);
+        Server::DbAccess::refreshOfficeStatistics(server.context(), office);
         for (std::uint32_t s = 0; s < OfficeSettings::kSlotCount && slot == OfficeSettings::kSlotCount; ++s) {
             if (office.settings.workerMax[s] >= 4) {
                 slot = s;
@@ -346,7 +346,7 @@ TEST_F(GuildRequestsTest, LoweringASlotsEfficiencyLetsWorkersGoAndRaisingItHires
         places = office.settings.workerMax[slot];
         office.settings.efficiency[slot] = 100;
         office.settings.worker[slot] = places;
-        Server::DbAccess::assignTownWorkers(server, town, false);
+        Server::DbAccess::assignTownWorkers(server.context(), town, false);
     });
     ASSERT_LT(slot, OfficeSettings::kSlotCount);
     // The slot's workers, and the town's people at work or idle: four citizens a worker.

@@ -284,7 +284,7 @@ TEST_F(BuildingEffectsTest, ASiteTakesWhatTheMarketHasAndFinishesItsDeliveryOnly
     site.addDemand(7, kBricks);
     site.addDemand(8, kMetalWorks);
 
-    EXPECT_FALSE(Server::DbAccess::takeSiteGoods(m_server, site));
+    EXPECT_FALSE(Server::DbAccess::takeSiteGoods(m_server.context(), site));
     EXPECT_EQ(market.amount(kWood), 10u);
     EXPECT_EQ(site.slotAmount()[0], 0);
     EXPECT_EQ(site.slotAmount()[1], 7) << "an empty stock leaves the need";
@@ -297,7 +297,7 @@ TEST_F(BuildingEffectsTest, ASiteTakesWhatTheMarketHasAndFinishesItsDeliveryOnly
 
     market.setGoods(kBricks, 50, 9.0f);
     market.setGoods(kMetalWorks, 50, 40.0f);
-    EXPECT_TRUE(Server::DbAccess::takeSiteGoods(m_server, site));
+    EXPECT_TRUE(Server::DbAccess::takeSiteGoods(m_server.context(), site));
     EXPECT_EQ(market.amount(kBricks), 43u);
     EXPECT_EQ(market.amount(kMetalWorks), 47u);
     EXPECT_EQ(site.active(), 0) << "the site waits no longer";
@@ -339,7 +339,7 @@ TEST_F(BuildingEffectsTest, InputNeedsFollowTheSlotsCapacityOutputAndStockDaysIn
         o.settings.slotGood = {kClothes, 20, 20, 20, 20};
         o.settings.workerMax = {c.capacity, 0, 0, 0, 0};
         o.storage->setLimit(kGrainFarm, 99);
-        Server::DbAccess::updateOfficeInputNeeds(m_server, o);
+        Server::DbAccess::updateOfficeInputNeeds(m_server.context(), o);
         EXPECT_EQ(o.storage->limit(kWood), c.expected) << c.name;
         EXPECT_EQ(o.storage->limit(kGrainFarm), 0u) << c.name << ": the inputs end at the first empty one";
         EXPECT_EQ(RecordedReports::lines().empty(), c.barrel != 0) << c.name << ": a barrel size of 0 is reported";
@@ -362,7 +362,7 @@ TEST_F(BuildingEffectsTest, SlotsSharingAnInputAddTheirNeeds)
     o.settings.slotGood = {kClothes, 20, kMetalWorks, kHousing, 20};
     o.settings.workerMax = {20, 50, 40, 50, 0};
     o.storage->clearLimitChangeBits();
-    Server::DbAccess::updateOfficeInputNeeds(m_server, o);
+    Server::DbAccess::updateOfficeInputNeeds(m_server.context(), o);
     EXPECT_EQ(o.storage->limit(kWood), 20u + 40u);
     EXPECT_EQ(o.storage->limit(kBricks), 5u);
     EXPECT_EQ(o.storage->limitChangeBits(), (1u << kWood) | (1u << kBricks));
@@ -388,18 +388,20 @@ TEST_F(BuildingEffectsTest, TheBuildingValueCountsBusinessesDepotsAndHousesAtThe
         addBuilding(type, &o);
     }
     o.balance->clearChangeBits();
-    EXPECT_EQ(Server::DbAccess::updateOfficeBuildingValue(m_server, o), 2 * 207 + 2070 + 21);
+    EXPECT_EQ(Server::DbAccess::updateOfficeBuildingValue(m_server.context(), o), 2 * 207 + 2070 + 21);
     EXPECT_EQ(o.balance->valueA(), 2u * 207 + 2070 + 21);
     EXPECT_NE(o.balance->changeBits() & Database::OfficeBalance::kValueAChanged, 0u);
     o.balance->clearChangeBits();
-    Server::DbAccess::updateOfficeBuildingValue(m_server, o);
+    Server::DbAccess::updateOfficeBuildingValue(m_server.context(), o);
     EXPECT_EQ(o.balance->changeBits(), 0u) << "an unchanged value is not marked";
 
     setMoney(kTraderDepot, {0, std::numeric_limits<std::int32_t>::max() - 100, 0, 100});
-    EXPECT_EQ(Server::DbAccess::updateOfficeBuildingValue(m_server, o), std::numeric_limits<std::int32_t>::max())
+    EXPECT_EQ(Server::DbAccess::updateOfficeBuildingValue(m_server.context(), o),
+              std::numeric_limits<std::int32_t>::max())
         << "a sum past 2147483647 stops there";
     setMoney(kTraderDepot, {0, -5000, 0, 0});
-    EXPECT_EQ(Server::DbAccess::updateOfficeBuildingValue(m_server, o), std::numeric_limits<std::int32_t>::max())
+    EXPECT_EQ(Server::DbAccess::updateOfficeBuildingValue(m_server.context(), o),
+              std::numeric_limits<std::int32_t>::max())
         << "a negative sum counts as the most";
 }
 
@@ -634,8 +636,8 @@ TEST(BuildingEffectsWorldTest, TheClientFollowsEveryBuildingEffectAndOfficeFigur
             office->settings.efficiency[0] = 40;
             office->settings.workerMax[0] = 200;
             office->settings.changeMask |= Database::OfficeSettings::kSlotChanged | Database::OfficeSettings::kWorkerMaxChanged;
-            Server::DbAccess::updateOfficeInputNeeds(server, *office);
-            Server::DbAccess::updateOfficeBuildingValue(server, *office);
+            Server::DbAccess::updateOfficeInputNeeds(server.context(), *office);
+            Server::DbAccess::updateOfficeBuildingValue(server.context(), *office);
             Server::DbAccess::reviewSurplusBusinesses(server, *office);
         }
         Server::DbAccess::raiseDynamicTraderRank(server, merchant);
@@ -651,7 +653,7 @@ TEST(BuildingEffectsWorldTest, TheClientFollowsEveryBuildingEffectAndOfficeFigur
     world.run([](Server::ServerData& server, Database::World& w) {
         Town& town = TestSupport::RuleWorld::town(w, 2);
         ASSERT_FALSE(town.constructions.empty());
-        Server::DbAccess::takeSiteGoods(server, *town.constructions.back());
+        Server::DbAccess::takeSiteGoods(server.context(), *town.constructions.back());
     });
     EXPECT_TRUE(world.clientAgrees()) << "site goods";
 }

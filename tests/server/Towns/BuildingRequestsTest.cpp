@@ -390,15 +390,15 @@ TEST_F(BuildingRequestsTest, TheRefundOfASiteCountsTheDaysAheadLessOne)
                              Case{5, static_cast<std::int32_t>(std::int64_t{price} * 4 / days)}}) {
             SCOPED_TRACE(c.daysAhead);
             site.construction->setCounter(c.daysAhead);
-            EXPECT_EQ(Remove::refund(server, site), c.refund);
+            EXPECT_EQ(Remove::refund(server.context(), site), c.refund);
         }
         site.construction->setCounter(5);
         entry->duration = 0;
-        EXPECT_EQ(Remove::refund(server, site), 0) << "rules without build days";
+        EXPECT_EQ(Remove::refund(server.context(), site), 0) << "rules without build days";
         entry->duration = days;
         Trader* owner = site.office->owner.get();
         owner->kind = Trader::kComputerMerchant;
-        EXPECT_EQ(Remove::refund(server, site), 0) << "a computer trader's site";
+        EXPECT_EQ(Remove::refund(server.context(), site), 0) << "a computer trader's site";
         owner->kind = Trader::kHumanPlayer;
     });
 }
@@ -448,8 +448,8 @@ TEST_F(BuildingRequestsTest, TheRoadIsCutWhereTheFarthestFrontMeetsIt)
 // seat cannot tear the player's building down.
 TEST_F(BuildingRequestsTest, TearingDownRefundsAndCutsBackTheAccessRoad)
 {
-    const std::int32_t refund =
-        look([](Server::ServerData& server, Database::World& w) { return Remove::refund(server, *town1Site(w)); });
+    const std::int32_t refund = look(
+        [](Server::ServerData& server, Database::World& w) { return Remove::refund(server.context(), *town1Site(w)); });
     ASSERT_GT(refund, 0);
     const auto tearDown = [](Building* (*building)(Database::World&), Role trader) {
         return [=](Database::World& w) {

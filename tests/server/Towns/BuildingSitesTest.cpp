@@ -397,7 +397,7 @@ TEST_F(BuildingSitesTest, AreasCountActiveBuildingsAndLotsAndTheFreeAreaStopsAtZ
     site.construction = Database::BuildingConstruction::create();
     site.construction->setCounter(3);
     town().clearChangeBits();
-    Server::DbAccess::updateOccupiedArea(m_server, town());
+    Server::DbAccess::updateOccupiedArea(m_server.context(), town());
     EXPECT_EQ(town().realA(), 960.0f + 144.0f + 16.0f) << "a building still under construction takes no room";
     EXPECT_NE(town().changeBits() & Town::kRealABChanged, 0u);
 
@@ -653,7 +653,7 @@ TEST(BuildingSitesWorldTest, EverySiteCreatedInEachTownIsReplayedByTheClient)
         EXPECT_TRUE(first.map.lotListA().empty()) << "the house took the lot";
         const Town& third = TestSupport::RuleWorld::town(w, 2);
         EXPECT_NE(third.map.roads().presentSegment(0)->bytes()[0], 0) << "the chapel's search walked the street";
-        Server::DbAccess::updateOccupiedArea(server, first);
+        Server::DbAccess::updateOccupiedArea(server.context(), first);
         Server::DbAccess::updateTownAreas(first);
     });
     EXPECT_TRUE(world.clientAgrees());

@@ -235,9 +235,9 @@ TEST_F(HighwaysTest, TheSitePickersDrawAmongTheSitesNoTownResearchOrHighwayHolds
                 }
                 for (const std::uint32_t seed : {kSeed, kSeed + 1, kSeed + 2}) {
                     server.random().seed(seed);
-                    const std::uint8_t site = c.region
-                                                  ? Server::DbAccess::pickUnusedTownIndexInRegion(server, w, *c.region)
-                                                  : Server::DbAccess::pickUnusedTownIndex(server, w);
+                    const std::uint8_t site =
+                        c.region ? Server::DbAccess::pickUnusedTownIndexInRegion(server.context(), w, *c.region)
+                                 : Server::DbAccess::pickUnusedTownIndex(server.context(), w);
                     EXPECT_EQ(site, sites[drawn(seed, sites.size())]) << "seed " << seed;
                 }
             }
@@ -255,9 +255,9 @@ TEST_F(HighwaysTest, WhenEverySiteIsTakenBothPickersGiveNoneWithoutADraw)
             w.completeSiteResearch(site);
         }
         server.random().seed(kSeed);
-        EXPECT_EQ(Server::DbAccess::pickUnusedTownIndex(server, w), kNoSite);
+        EXPECT_EQ(Server::DbAccess::pickUnusedTownIndex(server.context(), w), kNoSite);
         for (std::uint32_t region = 0; region < 8; ++region) {
-            EXPECT_EQ(Server::DbAccess::pickUnusedTownIndexInRegion(server, w, region), kNoSite) << region;
+            EXPECT_EQ(Server::DbAccess::pickUnusedTownIndexInRegion(server.context(), w, region), kNoSite) << region;
         }
         Core::MT19937 untouched(kSeed);
         EXPECT_EQ(server.random().nextUInt32(), untouched.nextUInt32());
@@ -276,7 +276,7 @@ TEST_F(HighwaysTest, TheFirstPlayersThirdChapterRevealsThreeFreeSites)
             sites.erase(sites.begin() + static_cast<std::ptrdiff_t>(at));
         }
         server.random().seed(kSeed);
-        Server::ServerActionPlayerCreate::revealTownSites(server);
+        Server::ServerActionPlayerCreate::revealTownSites(server.context());
         for (const std::uint8_t site : expected) {
             EXPECT_TRUE(w.researchedSites().contains(site)) << int{site};
         }
@@ -314,7 +314,7 @@ TEST_F(HighwaysTest, AHighwayIsOpenableWhenItsEndsAndTheTownsItNeedsStand)
         m_world.run([&](Server::ServerData& server, Database::World& w) {
             for (const std::uint32_t seed : {kSeed, kSeed + 5}) {
                 server.random().seed(seed);
-                const std::optional<std::uint8_t> way = Server::DbAccess::pickOpenableHighway(server, w);
+                const std::optional<std::uint8_t> way = Server::DbAccess::pickOpenableHighway(server.context(), w);
                 ASSERT_TRUE(way);
                 EXPECT_EQ(*way, c.openable[drawn(seed, c.openable.size())]) << "seed " << seed;
             }
@@ -325,7 +325,7 @@ TEST_F(HighwaysTest, AHighwayIsOpenableWhenItsEndsAndTheTownsItNeedsStand)
         for (std::size_t k = 0; k < server.rules().landRoutes.countryways.size(); ++k) {
             w.thirdSites().setUnchecked(static_cast<std::uint8_t>(k));
         }
-        EXPECT_FALSE(Server::DbAccess::pickOpenableHighway(server, w));
+        EXPECT_FALSE(Server::DbAccess::pickOpenableHighway(server.context(), w));
     });
 }
 
@@ -346,7 +346,7 @@ TEST_F(HighwaysTest, TheDrawTakesTheFirstSixteenOpenableHighwaysInTableOrder)
         bool beyondSixteen = false;
         for (std::uint32_t seed = kSeed; seed < kSeed + 8; ++seed) {
             server.random().seed(seed);
-            const std::optional<std::uint8_t> way = Server::DbAccess::pickOpenableHighway(server, w);
+            const std::optional<std::uint8_t> way = Server::DbAccess::pickOpenableHighway(server.context(), w);
             ASSERT_TRUE(way);
             EXPECT_EQ(*way, kOpen + drawn(seed, 16)) << "seed " << seed;
             beyondSixteen = beyondSixteen || drawn(seed, land.countryways.size() - kOpen) != drawn(seed, 16);

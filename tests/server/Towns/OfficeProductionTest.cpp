@@ -96,7 +96,7 @@ public:
         trade().rawGoods[kMetal] = {kOre, 20, 20, 20};
         trade().rawAmounts[kMetal] = {amount, 0, 0, 0};
     }
-    void produce() { Server::DbAccess::produceOfficeGoods(m_server, town()); }
+    void produce() { Server::DbAccess::produceOfficeGoods(m_server.context(), town()); }
 };
 
 // ---- The town producers ----
@@ -667,7 +667,7 @@ TEST(OfficeProductionWorldTest, DaysOfProductionAndCostsLeaveTheClientWithTheSer
     world.run([](Server::ServerData& server, Database::World& w) {
         for (const auto& town : w.towns()) {
             for (const auto& office : town->offices) {
-                Server::DbAccess::refreshOfficeStatistics(server, *office);
+                Server::DbAccess::refreshOfficeStatistics(server.context(), *office);
                 for (std::uint32_t slot = 0; slot < OfficeSettings::kSlotCount; ++slot) {
                     if (office->settings.slotGood[slot] < Database::kGoodCount) {
                         office->settings.worker[slot] = office->settings.workerMax[slot];
@@ -687,7 +687,7 @@ TEST(OfficeProductionWorldTest, DaysOfProductionAndCostsLeaveTheClientWithTheSer
     for (int day = 0; day < 3; ++day) {
         world.run([](Server::ServerData& server, Database::World& w) {
             for (const auto& town : w.towns()) {
-                Server::DbAccess::produceOfficeGoods(server, *town);
+                Server::DbAccess::produceOfficeGoods(server.context(), *town);
                 Server::DbAccess::balanceTownProducerStocks(server, *town);
                 Server::DbAccess::bookOfficeDailyCosts(server, *town);
             }

@@ -68,7 +68,7 @@ TEST_F(OfficeStatisticsTest, AMerchantsOfficeCountsFinishedBusinessesDepotsOffic
     addBuilding(kChurch, &office);
     clearMarks(office);
 
-    const std::uint32_t capacity = Server::DbAccess::refreshOfficeStatistics(m_server, office);
+    const std::uint32_t capacity = Server::DbAccess::refreshOfficeStatistics(m_server.context(), office);
 
     const OfficeSettings& s = office.settings;
     EXPECT_EQ(s.slotGood, (std::array<std::uint8_t, 5>{kOre, kHemp, kEmpty, kEmpty, kEmpty}));
@@ -84,7 +84,7 @@ TEST_F(OfficeStatisticsTest, AMerchantsOfficeCountsFinishedBusinessesDepotsOffic
     EXPECT_NE(office.storage->changeBits() & Database::GoodsContainer::kCapacityChanged, 0u);
 
     clearMarks(office);
-    EXPECT_EQ(Server::DbAccess::refreshOfficeStatistics(m_server, office), 7000u);
+    EXPECT_EQ(Server::DbAccess::refreshOfficeStatistics(m_server.context(), office), 7000u);
     EXPECT_EQ(s.changeMask, 0) << "only what differs is stored";
     EXPECT_EQ(office.storage->changeBits() & Database::GoodsContainer::kCapacityChanged, 0u);
 }
@@ -99,7 +99,8 @@ TEST_F(OfficeStatisticsTest, BusinessesClaimEmptySlotsFromTheLastBuildingToTheFi
     addBuilding(kOre, &office);
     clearMarks(office);
 
-    EXPECT_EQ(Server::DbAccess::refreshOfficeStatistics(m_server, office), 0u) << "a player's office has no depot";
+    EXPECT_EQ(Server::DbAccess::refreshOfficeStatistics(m_server.context(), office), 0u)
+        << "a player's office has no depot";
 
     const OfficeSettings& s = office.settings;
     EXPECT_EQ(s.slotGood, (std::array<std::uint8_t, 5>{kOre, kHemp, kMetal, kEmpty, kEmpty}));
@@ -118,7 +119,7 @@ TEST_F(OfficeStatisticsTest, WithoutAWorldTheStorageUnitIsTheRulesOne)
         depot->type = kDepot;
         office->buildings.push_back(depot);
     }
-    EXPECT_EQ(Server::DbAccess::refreshOfficeStatistics(m_server, *office), 600u);
+    EXPECT_EQ(Server::DbAccess::refreshOfficeStatistics(m_server.context(), *office), 600u);
     EXPECT_EQ(office->storage->capacity(), 600u);
 }
 
@@ -133,7 +134,7 @@ TEST_F(OfficeStatisticsTest, AHouseBuiltOrTakenDownIsCountedInItsOffice)
     // The office is counted before its new site has its build days: the house counts as standing.
     EXPECT_EQ(office.settings.houses, 1);
     EXPECT_EQ(office.settings.shortB, 0);
-    Server::DbAccess::refreshOfficeStatistics(m_server, office);
+    Server::DbAccess::refreshOfficeStatistics(m_server.context(), office);
     EXPECT_EQ(office.settings.houses, 0);
     EXPECT_EQ(office.settings.shortB, 1) << "a house still to be built";
 
@@ -156,7 +157,7 @@ TEST(OfficeStatisticsWorldTest, TheClientFollowsTheRecountedOffices)
         w.research().changeWord |= Database::Research::kValueAChanged;
         for (const auto& town : w.towns()) {
             for (const auto& office : town->offices) {
-                Server::DbAccess::refreshOfficeStatistics(server, *office);
+                Server::DbAccess::refreshOfficeStatistics(server.context(), *office);
             }
         }
         EXPECT_EQ(TestSupport::RuleWorld::town(w, 1).offices.at(0)->storage->capacity(), 1000u) << "one office";

@@ -58,7 +58,7 @@ protected:
     {
         m_world.run([&](Server::ServerData& server, Database::World& w) {
             m_before = w.traders().size();
-            m_now = Server::stepsFromNow(server, 0);
+            m_now = Server::stepsFromNow(server.context(), 0);
             auto* create = new ServerActionTownCreateTown(server);
             if (forPlayer) {
                 create->fill(&w, &RuleWorld::trader(w, RuleWorld::Role::Player), kNewIndex);

@@ -164,7 +164,7 @@ TEST_F(TownDayTest, TheThresholdsFollowNeedDemandProductionAndWhatIsAwaited)
         town().setWallMaterial(0);
         c.setUp(*this);
 
-        Server::DbAccess::refreshStockThresholds(m_server, town());
+        Server::DbAccess::refreshStockThresholds(m_server.context(), town());
 
         EXPECT_EQ(market().stockThresholds(c.good), c.expected);
         EXPECT_EQ(market().valueC(c.good), c.dailyDemand);
@@ -176,14 +176,14 @@ TEST_F(TownDayTest, EveryGoodIsMarkedForTheClientsAndAMissingBarrelSizeIsReporte
     trade().basicNeedNormal[kHemp] = 20;
     trade().consumption[kHemp] = 50;
     market().setCountValue(2000);
-    Server::DbAccess::refreshStockThresholds(m_server, town());
+    Server::DbAccess::refreshStockThresholds(m_server.context(), town());
     market().clearSecondChangeBits();
-    Server::DbAccess::refreshStockThresholds(m_server, town());
+    Server::DbAccess::refreshStockThresholds(m_server.context(), town());
     EXPECT_EQ(market().secondChangeBits(), kAllGoodBits) << "unchanged thresholds are sent again";
 
     const RecordedReports reports;
     trade().barrelSize = 0;
-    Server::DbAccess::refreshStockThresholds(m_server, town());
+    Server::DbAccess::refreshStockThresholds(m_server.context(), town());
     EXPECT_EQ(market().stockThresholds(kHemp), (TradeContainer::Thresholds{20, 20, 20, 20}))
         << "without a barrel size the daily amounts count as 0";
     EXPECT_EQ(RecordedReports::lines().size(), 1u);
@@ -192,7 +192,7 @@ TEST_F(TownDayTest, EveryGoodIsMarkedForTheClientsAndAMissingBarrelSizeIsReporte
 TEST_F(TownDayTest, ATownWithoutAMarketIsLeftAlone)
 {
     town(1).clearChangeBits();
-    Server::DbAccess::refreshStockThresholds(m_server, town(1));
+    Server::DbAccess::refreshStockThresholds(m_server.context(), town(1));
     EXPECT_EQ(town(1).changeBits(), 0u);
     EXPECT_FLOAT_EQ(town(1).actElq(), Database::Town::kDefaultActElq);
 }
@@ -231,12 +231,12 @@ TEST_F(TownDayTest, TheQualityOfLifeAddsTheCappedSuppliesOfEachClass)
             market().setGoods(good, c.stock, 1.0f);
         }
         town().clearChangeBits();
-        Server::DbAccess::refreshStockThresholds(m_server, town());
+        Server::DbAccess::refreshStockThresholds(m_server.context(), town());
         EXPECT_NEAR(town().actElq(), c.expected, 1e-4f);
         EXPECT_EQ(town().changeBits(), Database::Town::kPercentChanged);
     }
     town().clearChangeBits();
-    Server::DbAccess::refreshStockThresholds(m_server, town());
+    Server::DbAccess::refreshStockThresholds(m_server.context(), town());
     EXPECT_EQ(town().changeBits(), 0u) << "an unchanged quality is not marked";
 }
 
@@ -282,7 +282,7 @@ TEST_F(TownDayTest, ARareSpellNeedsItsSeasonItsWeatherAndLuck)
         gameRules().zoneStorm.fill(c.chance);
         gameRules().zoneIce.fill(c.chance);
         Core::MT19937 expected = m_server.random();
-        Server::DbAccess::checkWeatherExtremes(m_server, town());
+        Server::DbAccess::checkWeatherExtremes(m_server.context(), town());
         std::uint32_t until = 0;
         for (int d = 0; d < c.draws; ++d) {
             const std::uint32_t value = expected.nextUInt32();
@@ -309,7 +309,7 @@ TEST_F(TownDayTest, ASpellOfAKindWaitsSixtyDaysAfterTheLast)
         status.valueB = kNow + 40 * 256;
         status.statusType = status.previousType = 2;
         status.slotType0 = kNow - endedAgo;
-        Server::DbAccess::checkWeatherExtremes(m_server, town());
+        Server::DbAccess::checkWeatherExtremes(m_server.context(), town());
         EXPECT_EQ(status.statusType == 0, starts) << endedAgo;
     }
 }
@@ -588,18 +588,18 @@ TEST_F(TownDayTest, ATownWithoutAMayorTaxesItsCitizens)
     market().setCountValue(4000);
     town().upgrades.value = 100;
     town().clearChangeBits();
-    Server::DbAccess::bookTownTreasuryDaily(m_server, town());
+    Server::DbAccess::bookTownTreasuryDaily(m_server.context(), town());
     EXPECT_EQ(town().upgrades.value, 100u + 4000 * 3 / 40);
     EXPECT_NE(town().changeBits() & Database::Town::kUpgradesChanged, 0u);
 
     town().setResidentTrader(merchantOffice().owner.get(), 0);
-    Server::DbAccess::bookTownTreasuryDaily(m_server, town());
+    Server::DbAccess::bookTownTreasuryDaily(m_server.context(), town());
     EXPECT_EQ(town().upgrades.value, 100u + 300 + 4000 / 8) << "a town merchant's town takes an eighth";
 
     market().setCountValue(0);
     town().upgrades.changeWord = 0;
     town().clearChangeBits();
-    Server::DbAccess::bookTownTreasuryDaily(m_server, town());
+    Server::DbAccess::bookTownTreasuryDaily(m_server.context(), town());
     EXPECT_EQ(town().upgrades.changeWord, 0u) << "nothing to add";
     EXPECT_NE(town().changeBits() & Database::Town::kUpgradesChanged, 0u) << "the town is marked all the same";
 }
@@ -623,7 +623,7 @@ TEST_F(TownDayTest, AMayorsAccountsBookTheDayAndRollOnTenDays)
     balance.setTotal(1000);
     town().upgrades.value = 500;
 
-    Server::DbAccess::bookTownTreasuryDaily(m_server, town());
+    Server::DbAccess::bookTownTreasuryDaily(m_server.context(), town());
 
     EXPECT_EQ(balance.category(0)[9], 100);
     EXPECT_EQ(balance.category(1)[9], 10);
@@ -665,7 +665,7 @@ TEST(TownDayWorldTest, TheDataSetsThresholdsAskForEveryGoodAndTheClientFollows)
     TestSupport::RuleWorld world;
     world.run([](Server::ServerData& server, Database::World& w) {
         for (const auto& town : w.towns()) {
-            Server::DbAccess::refreshStockThresholds(server, *town);
+            Server::DbAccess::refreshStockThresholds(server.context(), *town);
             for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
                 EXPECT_GE(town->market()->stockThresholds(good)[0], 1u) << "good " << good;
             }

@@ -430,7 +430,7 @@ TEST_F(TownMenaceTest, AStrikeRestoresTheEfficienciesHalvesThePoolAndRewritesThe
         market.setSmallValue(static_cast<std::uint16_t>(c.previous));
         market.clearSecondChangeBits();
 
-        Server::DbAccess::strikeOffice(target, m_server);
+        Server::DbAccess::strikeOffice(target, m_server.context());
         EXPECT_EQ(target.settings.efficiency, (std::array<std::uint8_t, 5>{100, 60, 10, 4, 0}));
         EXPECT_EQ(target.settings.changeMask, 0x3) << "the restored slots";
         EXPECT_EQ(market.sailors(), c.halved) << c.pool;
@@ -442,7 +442,7 @@ TEST_F(TownMenaceTest, AStrikeRestoresTheEfficienciesHalvesThePoolAndRewritesThe
     const Core::RefPtr<Database::Town> kept = target.town;
     target.town = nullptr;
     target.settings.efficiency = {100, 60, 10, 4, 0};
-    Server::DbAccess::strikeOffice(target, m_server);
+    Server::DbAccess::strikeOffice(target, m_server.context());
     target.town = kept;
     EXPECT_EQ(target.settings.efficiency, (std::array<std::uint8_t, 5>{100, 60, 10, 4, 0}));
 }
@@ -461,7 +461,7 @@ TEST_F(TownMenaceTest, RumoursCostThreeTenthsOfAPositiveReputationInWholeTens)
         if (c.reputation) {
             owner.setReputation(&town(2), *c.reputation);
         }
-        Server::DbAccess::smearOfficeOwner(office(2), m_server);
+        Server::DbAccess::smearOfficeOwner(office(2), m_server.context());
         const Database::ReputationEntry* entry = owner.findReputationEntry(&town(2));
         ASSERT_EQ(entry != nullptr, c.after.has_value()) << "no entry is made";
         if (entry != nullptr) {
@@ -485,7 +485,7 @@ TEST_F(TownMenaceTest, ARobberyTakesLessThanThreeTenthsOfEachStockAboveFive)
         expected += taken;
         left.push_back(stock - taken);
     }
-    EXPECT_EQ(Server::DbAccess::robOfficeStorage(office(0), m_server), expected);
+    EXPECT_EQ(Server::DbAccess::robOfficeStorage(office(0), m_server.context()), expected);
     for (std::uint32_t good = 0; good < std::size(stocks); ++good) {
         EXPECT_EQ(storage.amount(good), left[good]) << good;
     }
@@ -499,14 +499,14 @@ TEST_F(TownMenaceTest, TheReportCapsTheChroniclesValueAndNeedsAWorldAndATown)
 {
     m_server.translation().getId(victim());
     m_server.translation().getId(town(0));
-    Server::DbAccess::reportMenace(m_server, office(0), kMenaceRobbery, 3000000000u);
+    Server::DbAccess::reportMenace(m_server.context(), office(0), kMenaceRobbery, 3000000000u);
     EXPECT_EQ(menaceLines(), std::vector<Database::ChronicleEntry>{line(0, kMenaceRobbery, 2000000000u)});
     EXPECT_TRUE(told(flush(), 0, kMenaceRobbery, 2000000000u));
 
     Database::Office& homeless = office(1);
     Core::RefPtr<Database::Town> kept = homeless.town;
     homeless.town = nullptr;
-    Server::DbAccess::reportMenace(m_server, homeless, kMenaceStrike, 0);
+    Server::DbAccess::reportMenace(m_server.context(), homeless, kMenaceStrike, 0);
     homeless.town = kept;
     EXPECT_EQ(menaceLines().size(), 1u);
     EXPECT_TRUE(flush().empty());
@@ -539,11 +539,11 @@ TEST(TownMenaceWorldTest, TheClientSeesWhatTheMenaceDid)
         home.market()->setSailors(90);
         Server::DbAccess::runTownMenace(server, home);
         EXPECT_EQ(player.playerData->menaceCounter(home.region), 0u);
-        Server::DbAccess::strikeOffice(office, server);
-        Server::DbAccess::smearOfficeOwner(office, server);
+        Server::DbAccess::strikeOffice(office, server.context());
+        Server::DbAccess::smearOfficeOwner(office, server.context());
         Server::DbAccess::damageOfficeBusiness(office, server);
-        Server::DbAccess::robOfficeStorage(office, server);
-        Server::DbAccess::reportMenace(server, office, kMenaceRobbery, 12);
+        Server::DbAccess::robOfficeStorage(office, server.context());
+        Server::DbAccess::reportMenace(server.context(), office, kMenaceRobbery, 12);
     });
     EXPECT_TRUE(world.clientAgrees());
 }

@@ -73,7 +73,7 @@ TEST_P(TownHousingTest, CitizensFillTheHousesOfTheirClass)
     const std::vector<Building*> houses = addHouses(c.houses);
     setPeople(c.citizens, c.mood, c.rank, c.rankBonus);
 
-    Server::DbAccess::distributeTownHousing(m_server, town());
+    Server::DbAccess::distributeTownHousing(m_server.context(), town());
 
     std::vector<int> occupants;
     std::vector<int> styles;
@@ -118,7 +118,7 @@ TEST_F(TownPopulationTest, TheOfficesAndTheTownCountTheNewRentersAndTheFlagIsSyn
     town().clearChangeBits();
     town().status.changeWord = 0;
 
-    Server::DbAccess::distributeTownHousing(m_server, town());
+    Server::DbAccess::distributeTownHousing(m_server.context(), town());
 
     EXPECT_EQ(site.renter(), 50) << "a house still being built is nobody's yet";
     EXPECT_EQ(site.state(), 4);
@@ -133,7 +133,7 @@ TEST_F(TownPopulationTest, TheOfficesAndTheTownCountTheNewRentersAndTheFlagIsSyn
     EXPECT_NE(town().changeBits() & Database::Town::kStatusChanged, 0u);
 
     setPeople(250, 0);
-    Server::DbAccess::distributeTownHousing(m_server, town());
+    Server::DbAccess::distributeTownHousing(m_server.context(), town());
     EXPECT_FALSE(overcrowded());
 }
 
@@ -145,7 +145,7 @@ TEST_F(TownPopulationTest, WithoutTenantsPerHouseTheHousesStayEmptyAndTheRuleIsR
     m_rules->tradeSystem.tenants = 0;
     const RecordedReports reports;
 
-    Server::DbAccess::distributeTownHousing(m_server, town());
+    Server::DbAccess::distributeTownHousing(m_server.context(), town());
 
     for (const Building* house : houses) {
         EXPECT_EQ(house->renter(), 0);
@@ -159,7 +159,7 @@ TEST_F(TownPopulationTest, ATownWithoutAMarketIsLeftAlone)
 {
     Building& house = TestSupport::TestWorld::addBuilding(town(1), nullptr, kHouse, {});
     house.setRenter(30);
-    Server::DbAccess::distributeTownHousing(m_server, town(1));
+    Server::DbAccess::distributeTownHousing(m_server.context(), town(1));
     EXPECT_EQ(house.renter(), 30);
 }
 
@@ -172,7 +172,7 @@ TEST(TownPopulationWorldTest, TheClientFollowsTheHousing)
     });
     world.run([](Server::ServerData& server, Database::World& w) {
         for (const auto& town : w.towns()) {
-            Server::DbAccess::distributeTownHousing(server, *town);
+            Server::DbAccess::distributeTownHousing(server.context(), *town);
         }
     });
     EXPECT_TRUE(world.clientAgrees());

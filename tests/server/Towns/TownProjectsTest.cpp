@@ -191,7 +191,7 @@ TEST_F(ShipYardAndTownProjectsTest, GoodsFrom16OnNeverStartAnIntakeOnTheirOwn)
     m_rules->shipTypes[kShipType].materialGoods = {kPelts, kWine, 255, 255, 255, 255, 255, 255};
     m_rules->shipTypes[kShipType].materialAmounts = {6, 4, 0, 0, 0, 0, 0, 0};
     setStocks(0, 0, 50);
-    Server::DbAccess::addShipMaterialNeeds(kShipType, m_server, yard());
+    Server::DbAccess::addShipMaterialNeeds(kShipType, m_server.context(), yard());
     EXPECT_EQ(yard().missingGoods(), 0u);
     EXPECT_EQ(yard().neededGoods(kPelts), 6u);
     EXPECT_EQ(yard().neededGoods(kWine), 4u);
@@ -230,13 +230,13 @@ TEST_F(ShipYardAndTownProjectsTest, ACompletedShipGoesToItsTraderAndTheNextOrder
     EXPECT_EQ(world().chronicle().entries.back(),
               (Database::ChronicleEntry{day, player().id(), kRank, town().index, 16}));
 
-    Server::DbAccess::noteFirstShipOfType(kShipType, m_server, player(), town());
+    Server::DbAccess::noteFirstShipOfType(kShipType, m_server.context(), player(), town());
     EXPECT_EQ(world().chronicle().entries.size(), lines) << "a later ship of the type writes nothing";
-    Server::DbAccess::noteFirstShipOfType(6, m_server, player(), town());
+    Server::DbAccess::noteFirstShipOfType(6, m_server.context(), player(), town());
     EXPECT_EQ(player().playerData->byteE() & 0x70, 0x50);
     EXPECT_EQ(world().chronicle().entries.back(),
               (Database::ChronicleEntry{day, player().id(), kRank, town().index, 18}));
-    Server::DbAccess::noteFirstShipOfType(3, m_server, player(), town());
+    Server::DbAccess::noteFirstShipOfType(3, m_server.context(), player(), town());
     EXPECT_EQ(world().chronicle().entries.size(), lines + 1) << "type 3 is nobody's news";
 }
 
@@ -514,18 +514,18 @@ TEST_F(ShipYardAndTownProjectsTest, ACartTakesItsGoodsThenItsDaysThenGoesToEvery
     town().setCartOrder(1, {5, 0, 0, 0, 0, 0, 0, 0});
     market().setGoods(kWood, 3, 2.0f);
 
-    Server::DbAccess::advanceCartConstruction(town(), m_server);
+    Server::DbAccess::advanceCartConstruction(town(), m_server.context());
     EXPECT_EQ(orders.slots[0], 2) << "what the market has";
     EXPECT_EQ(orders.countdown, 1);
     market().setGoods(kWood, 100, 2.0f);
-    Server::DbAccess::advanceCartConstruction(town(), m_server);
+    Server::DbAccess::advanceCartConstruction(town(), m_server.context());
     EXPECT_EQ(orders.usedSlots, 0);
     EXPECT_EQ(orders.countdown, 1) << "the day went to the goods";
-    Server::DbAccess::advanceCartConstruction(town(), m_server);
+    Server::DbAccess::advanceCartConstruction(town(), m_server.context());
     EXPECT_EQ(orders.countdown, 0);
     EXPECT_EQ(player(0).playerData->getCartCount(town().index), 0);
 
-    Server::DbAccess::advanceCartConstruction(town(), m_server);
+    Server::DbAccess::advanceCartConstruction(town(), m_server.context());
     EXPECT_EQ(orders.carts, 1);
     EXPECT_EQ(player(0).playerData->getCartCount(town().index), 1);
     EXPECT_EQ(player(1).playerData->getCartCount(town().index), 1) << "every player gets the cart";
@@ -533,7 +533,7 @@ TEST_F(ShipYardAndTownProjectsTest, ACartTakesItsGoodsThenItsDaysThenGoesToEvery
     EXPECT_LT(market().amount(kWood), 98u);
 
     town().setCarts(0);
-    Server::DbAccess::advanceCartConstruction(town(), m_server);
+    Server::DbAccess::advanceCartConstruction(town(), m_server.context());
     EXPECT_EQ(player(0).playerData->getCartCount(town().index), 1) << "no orders, no carts";
 }
 
@@ -588,7 +588,7 @@ TEST(TownProjectsShipYardWorldTest, TheClientFollowsEveryTownProject)
         Town& town = TestSupport::RuleWorld::town(w, 1);
         town.setCarts(1);
         for (int day = 0; day < 3; ++day) {
-            Server::DbAccess::advanceCartConstruction(town, server);
+            Server::DbAccess::advanceCartConstruction(town, server.context());
         }
     });
     EXPECT_TRUE(world.clientAgrees()) << "carts";

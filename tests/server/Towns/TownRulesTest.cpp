@@ -20,6 +20,7 @@
 #include "server/Engine/DbEvent.h"
 #include "server/Engine/ServerMessages.h"
 #include "server/Engine/Simulation.h"
+#include "server/Game/Chronicle.h"
 #include "server/Towns/TownRules.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/TownValues.h"
@@ -391,7 +392,7 @@ TEST_F(TownRulesTest, TheChronicleNotesDroughtStormColdAndSnowstorm)
         start(plan, kNow, c.difficulty);
         town(0).status.statusType = c.current;
 
-        Server::DbAccess::setTownWeather(m_server, town(0), c.type, kNow + 5000);
+        Server::DbAccess::setTownWeather(m_server.context(), town(0), c.type, kNow + 5000);
 
         const auto expected = c.entry ? std::vector<std::uint8_t>{*c.entry} : std::vector<std::uint8_t>{};
         EXPECT_EQ(chronicleKinds(), expected) << c.what;
@@ -413,7 +414,7 @@ TEST_F(TownRulesTest, AColdSpellIsWrittenDownOnceInHalfAYear)
         start(plan);
         world().addChronicleEntry({kNow - c.lastAgo, 0, 0, 0, 59});
         town(0).status.statusType = 3;
-        Server::DbAccess::setTownWeather(m_server, town(0), 8, kNow + 5000);
+        Server::DbAccess::setTownWeather(m_server.context(), town(0), 8, kNow + 5000);
         EXPECT_EQ(world().chronicle().entries.size(), c.written ? 2u : 1u) << c.lastAgo << " steps ago";
     }
 }
@@ -1013,13 +1014,13 @@ TEST(TownRulesWorldTest, TheClientsSeeOutbreaksAndWeather)
     // The towns start in weather 0; only a change of type carries the new weather to a client,
     // and the client takes the weather before it from what it last saw: one change a pass.
     world.run([](Server::ServerData& server, Database::World& w) {
-        Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 0), 3, 40000);
+        Server::DbAccess::setTownWeather(server.context(), RuleWorld::town(w, 0), 3, 40000);
     });
     EXPECT_TRUE(world.clientAgrees());
     world.run([](Server::ServerData& server, Database::World& w) {
-        Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 0), kWeatherDrought, 50000);
-        Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 1), kWeatherSnowstorm, 50000);
-        Server::DbAccess::setTownWeather(server, RuleWorld::town(w, 2), 7, 50000);
+        Server::DbAccess::setTownWeather(server.context(), RuleWorld::town(w, 0), kWeatherDrought, 50000);
+        Server::DbAccess::setTownWeather(server.context(), RuleWorld::town(w, 1), kWeatherSnowstorm, 50000);
+        Server::DbAccess::setTownWeather(server.context(), RuleWorld::town(w, 2), 7, 50000);
     });
     EXPECT_TRUE(world.clientAgrees());
 }

@@ -462,7 +462,8 @@ TEST(TownUpgradesTest, ACarriedOutProjectIsBuiltPaidAndFollowedByANewList)
             // Until the next list donations fill only the treasury.
             Database::Trader& merchant = RuleWorld::trader(w, Role::Merchant);
             merchant.setReputationFactor(&town, 0.5f);
-            Server::DbAccess::donateToUpgrade(town, server, merchant, static_cast<std::uint8_t>(Kind::Savings), 900);
+            Server::DbAccess::donateToUpgrade(town, server.context(), merchant,
+                                              static_cast<std::uint8_t>(Kind::Savings), 900);
             EXPECT_EQ(treasuryOf(town), 1000) << c.what;
             EXPECT_EQ(town.upgrades.entries[0].donate, 0.0f) << c.what;
             EXPECT_EQ(Server::DbAccess::runTownUpgrade(town, server), 256u) << c.what;
@@ -585,7 +586,7 @@ TEST(TownUpgradesTest, ADonationFillsTheTreasuryAndScoresByTheDonorsStandingWhil
         ASSERT_EQ(RuleWorld::trader(w, Role::Merchant).findReputationEntry(&town), nullptr);
         const std::int32_t merchantMoney = RuleWorld::trader(w, Role::Merchant).money();
         for (const Case& c : cases) {
-            Server::DbAccess::donateToUpgrade(town, server, RuleWorld::trader(w, c.donor),
+            Server::DbAccess::donateToUpgrade(town, server.context(), RuleWorld::trader(w, c.donor),
                                               static_cast<std::uint8_t>(c.kind), c.amount);
             EXPECT_EQ(treasuryOf(town), c.treasuryAfter) << c.what;
             EXPECT_EQ(RuleWorld::trader(w, Role::Player).money(), c.playerMoneyAfter) << c.what;

@@ -99,7 +99,7 @@ protected:
     }
     void release(std::uint32_t& citizens, std::uint32_t& pool, bool overHousing)
     {
-        Server::DbAccess::releaseTownWorkers(m_server, town(), citizens, pool, overHousing);
+        Server::DbAccess::releaseTownWorkers(m_server.context(), town(), citizens, pool, overHousing);
     }
     void openTask(std::uint32_t kind, std::uint32_t stage, std::uint32_t region)
     {
@@ -299,7 +299,7 @@ TEST_F(TownWorkforceTest, ATownWithoutOfficesOrWithoutAClassLaysOffNoOne)
 
     std::uint32_t citizens = 5000;
     std::uint32_t pool = 3;
-    Server::DbAccess::releaseTownWorkers(m_server, town(1), citizens, pool, true);
+    Server::DbAccess::releaseTownWorkers(m_server.context(), town(1), citizens, pool, true);
     EXPECT_EQ(citizens, 5000u);
     EXPECT_EQ(pool, 3u);
 }
@@ -412,7 +412,7 @@ TEST_P(ArrivalTest, NewcomersJoinThePoolUpToTheTownsShare)
     settle(2000, c.pool, 5000);
     houses(5);
 
-    Server::DbAccess::updateTownPopulation(m_server, town());
+    Server::DbAccess::updateTownPopulation(m_server.context(), town());
 
     EXPECT_EQ(market().sailors(), c.poolAfter);
     EXPECT_EQ(static_cast<std::int16_t>(market().smallValue()), static_cast<std::int16_t>(c.poolAfter - c.pool));
@@ -440,7 +440,7 @@ TEST_F(TownWorkforceTest, TheLeaguesTaskForASovereignInNeedKeepsNewcomersFromIts
     houses(5);
     const auto poolAfterDay = [this] {
         settle(2000, 0, 5000);
-        Server::DbAccess::updateTownPopulation(m_server, town());
+        Server::DbAccess::updateTownPopulation(m_server.context(), town());
         return market().sailors();
     };
     openTask(19, 8, 2); // closed: cooling down
@@ -458,7 +458,7 @@ TEST_F(TownWorkforceTest, IdlePeopleAboveTheShareLeaveAndTheNetChangeIsStoredFor
     houses(5);
     market().clearSecondChangeBits();
 
-    Server::DbAccess::updateTownPopulation(m_server, town());
+    Server::DbAccess::updateTownPopulation(m_server.context(), town());
 
     EXPECT_EQ(market().sailors(), 123u);
     EXPECT_EQ(static_cast<std::int16_t>(market().smallValue()), -10);
@@ -474,7 +474,7 @@ TEST_F(TownWorkforceTest, TheDayCounterAndTheArrivalsCounterRunDown)
     town().setStateValue(100);
     town().clearChangeBits();
 
-    Server::DbAccess::updateTownPopulation(m_server, town());
+    Server::DbAccess::updateTownPopulation(m_server.context(), town());
     EXPECT_EQ(town().byteB(), 4);
     EXPECT_EQ(town().stateValue(), 90);
     EXPECT_NE(town().changeBits() & Database::Town::kByteBChanged, 0u);
@@ -482,7 +482,7 @@ TEST_F(TownWorkforceTest, TheDayCounterAndTheArrivalsCounterRunDown)
 
     town().setByteB(0);
     town().setStateValue(10);
-    Server::DbAccess::updateTownPopulation(m_server, town());
+    Server::DbAccess::updateTownPopulation(m_server.context(), town());
     EXPECT_EQ(town().byteB(), 0);
     EXPECT_EQ(town().stateValue(), 9);
 }
@@ -509,7 +509,7 @@ TEST_P(SizeLimitTest, BelowTheThirdChurchStageTheTownHiresNoOnePastTenThousand)
     settle(c.citizens, 100, 20000);
     houses(20);
 
-    Server::DbAccess::updateTownPopulation(m_server, town());
+    Server::DbAccess::updateTownPopulation(m_server.context(), town());
 
     EXPECT_EQ(merchantOffice().settings.worker[0], c.hired);
     EXPECT_EQ(market().sailors(), 100u - 4u * static_cast<std::uint32_t>(c.hired)) << "the rest waited aside";
@@ -541,7 +541,7 @@ TEST_F(TownWorkforceTest, TheDayLaysOffWhenTheHousesAreFullThePlagueRagesOrThePe
         town().status.flagWord = c.plague ? kPlague : 0;
         town().setWealth(c.level);
         settle(4000, 0, c.housing);
-        Server::DbAccess::updateTownPopulation(m_server, town());
+        Server::DbAccess::updateTownPopulation(m_server.context(), town());
         EXPECT_EQ(200 - merchantOffice().settings.worker[0], c.lost) << c.name;
     }
 }
@@ -554,12 +554,12 @@ TEST_F(TownWorkforceTest, AssigningWorkersOffersThePoolOnlyWhenAsked)
     houses(2);
     settle(1000, 100, 2000);
 
-    Server::DbAccess::assignTownWorkers(m_server, town(), false);
+    Server::DbAccess::assignTownWorkers(m_server.context(), town(), false);
     EXPECT_EQ(merchantOffice().settings.worker[0], 0);
     EXPECT_EQ(market().sailors(), 100u);
     EXPECT_EQ(market().countValue(), 1000u);
 
-    Server::DbAccess::assignTownWorkers(m_server, town(), true);
+    Server::DbAccess::assignTownWorkers(m_server.context(), town(), true);
     EXPECT_EQ(merchantOffice().settings.worker[0], 25);
     EXPECT_EQ(market().sailors(), 0u);
     EXPECT_EQ(market().countValue(), 1100u) << "the recount counts four citizens for every worker taken on";
@@ -574,7 +574,7 @@ TEST_F(TownWorkforceTest, ShrinkingToTheHousesLaysOffWhoFindsNoRoom)
     merchantOffice().settings.houses = 4;
     settle(1040, 5, 0);
 
-    Server::DbAccess::shrinkTownToHousing(m_server, town());
+    Server::DbAccess::shrinkTownToHousing(m_server.context(), town());
 
     EXPECT_EQ(merchantOffice().settings.worker[0], 90);
     EXPECT_EQ(market().sailors(), 45u);
@@ -584,9 +584,9 @@ TEST_F(TownWorkforceTest, ShrinkingToTheHousesLaysOffWhoFindsNoRoom)
 
 TEST_F(TownWorkforceTest, ATownWithoutAMarketIsLeftAlone)
 {
-    Server::DbAccess::updateTownPopulation(m_server, town(1));
-    Server::DbAccess::assignTownWorkers(m_server, town(1), true);
-    Server::DbAccess::shrinkTownToHousing(m_server, town(1));
+    Server::DbAccess::updateTownPopulation(m_server.context(), town(1));
+    Server::DbAccess::assignTownWorkers(m_server.context(), town(1), true);
+    Server::DbAccess::shrinkTownToHousing(m_server.context(), town(1));
     std::uint32_t citizens = 100;
     std::uint32_t pool = 100;
     EXPECT_FALSE(Server::DbAccess::hireTownWorkers(town(1), citizens, pool));
@@ -606,7 +606,7 @@ TEST(TownWorkforceWorldTest, AFewDaysOfPeopleComingGoingAndChangingJobsReachTheC
         for (std::size_t t = 0; t < TestSupport::RuleWorld::kTowns; ++t) {
             Database::Town& town = TestSupport::RuleWorld::town(w, t);
             for (const auto& office : town.offices) {
-                Server::DbAccess::refreshOfficeStatistics(server, *office);
+                Server::DbAccess::refreshOfficeStatistics(server.context(), *office);
             }
             Server::DbAccess::recountTownTotals(server.rules(), town);
             town.market()->setSailors(400);
@@ -617,13 +617,13 @@ TEST(TownWorkforceWorldTest, AFewDaysOfPeopleComingGoingAndChangingJobsReachTheC
         TestSupport::RuleWorld::town(w, 0).market()->setCountValue(300);
         TestSupport::RuleWorld::town(w, 1).market()->setCountValue(300);
         TestSupport::RuleWorld::town(w, 2).setStatusFlag2(true);
-        Server::DbAccess::assignTownWorkers(server, TestSupport::RuleWorld::town(w, 0), true);
+        Server::DbAccess::assignTownWorkers(server.context(), TestSupport::RuleWorld::town(w, 0), true);
         for (std::uint32_t d = 0; d < 4; ++d) {
             for (std::size_t t = 0; t < TestSupport::RuleWorld::kTowns; ++t) {
-                Server::DbAccess::updateTownPopulation(server, TestSupport::RuleWorld::town(w, t));
+                Server::DbAccess::updateTownPopulation(server.context(), TestSupport::RuleWorld::town(w, t));
             }
         }
-        Server::DbAccess::shrinkTownToHousing(server, TestSupport::RuleWorld::town(w, 1));
+        Server::DbAccess::shrinkTownToHousing(server.context(), TestSupport::RuleWorld::town(w, 1));
     });
     EXPECT_TRUE(world.clientAgrees());
     std::uint32_t employed = 0;

@@ -181,11 +181,11 @@ TEST_F(MarketTradeTest, MarketTradesMoveWhatTheyCanAndPayAndWeighOnTheReputation
             Server::DbAccess::reputationAfterSale(&player(), c.good, m_server, &town(), amount);
         } else {
             if (c.trade == Trade::Buy) {
-                Server::DbAccess::buyFromMarket(m_server, carrier, town(), c.good, MoneyCategory::TradeC, amount,
-                                                player());
+                Server::DbAccess::buyFromMarket(m_server.context(), carrier, town(), c.good, MoneyCategory::TradeC,
+                                                amount, player());
             } else {
-                Server::DbAccess::buyFromMarketForOffice(m_server, town(), c.good, MoneyCategory::TradeC, amount,
-                                                         office());
+                Server::DbAccess::buyFromMarketForOffice(m_server.context(), town(), c.good, MoneyCategory::TradeC,
+                                                         amount, office());
             }
             Server::DbAccess::reputationAfterPurchase(c.good, &player(), &town(), m_server, amount);
         }
@@ -496,7 +496,7 @@ TEST_F(MarketTradeTest, EachTownWantsTheGoodOfTheHighestPriceFactor)
         index.secondSet().clearAll();
         index.clearChangeWord();
 
-        Server::DbAccess::refreshTownInfo(m_server);
+        Server::DbAccess::refreshTownInfo(m_server.context());
 
         EXPECT_EQ(index.townBytes()[town().index], c.wanted);
         EXPECT_TRUE(index.secondSet().contains(town().index));
@@ -506,7 +506,7 @@ TEST_F(MarketTradeTest, EachTownWantsTheGoodOfTheHighestPriceFactor)
     // Asked again with nothing changed, no town's byte is sent again.
     index.secondSet().clearAll();
     index.clearChangeWord();
-    Server::DbAccess::refreshTownInfo(m_server);
+    Server::DbAccess::refreshTownInfo(m_server.context());
     EXPECT_TRUE(index.secondSet().isEmpty());
     EXPECT_EQ(index.changeWord(), 0u);
 }
@@ -561,7 +561,7 @@ TEST(MarketTradeWorldTest, EveryTradeAndMoveReachesTheClient)
          [&](Server::ServerData& server, Database::World& w) {
              std::uint32_t amount = 30;
              Database::Town& town = RuleWorld::town(w, 0);
-             Server::DbAccess::buyFromMarket(server, *player(w).convoys.at(0)->cargo(), town, kGood,
+             Server::DbAccess::buyFromMarket(server.context(), *player(w).convoys.at(0)->cargo(), town, kGood,
                                              MoneyCategory::TradeC, amount, player(w));
              EXPECT_EQ(amount, 30u);
              Server::DbAccess::reputationAfterPurchase(kGood, &player(w), &town, server, amount);
@@ -569,7 +569,7 @@ TEST(MarketTradeWorldTest, EveryTradeAndMoveReachesTheClient)
         {"an office's purchase",
          [&](Server::ServerData& server, Database::World& w) {
              std::uint32_t amount = 20;
-             Server::DbAccess::buyFromMarketForOffice(server, RuleWorld::town(w, 0), 3, MoneyCategory::TradeC,
+             Server::DbAccess::buyFromMarketForOffice(server.context(), RuleWorld::town(w, 0), 3, MoneyCategory::TradeC,
                                                       amount, *player(w).offices.at(0));
              EXPECT_EQ(amount, 20u);
          }},

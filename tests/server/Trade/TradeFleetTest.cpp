@@ -400,8 +400,8 @@ TEST_F(TradeFleetTest, ABoughtShipSailsAsANewTradingConvoyWithACaptain)
             Database::Trader& merchant = RuleWorld::trader(w, Role::Merchant);
             convoysBefore = merchant.convoys.size();
             if (town.shipYard) {
-                town.shipYard->setShortA(Server::DbAccess::researchedShipTypes(server, town));
-                town.shipYard->setShortB(Server::DbAccess::buildableShipTypes(server, town));
+                town.shipYard->setShortA(Server::DbAccess::researchedShipTypes(server.context(), town));
+                town.shipYard->setShortB(Server::DbAccess::buildableShipTypes(server.context(), town));
                 ASSERT_EQ(town.shipYard->shortA() & (1u << 3), 0u) << "type 3 is not researched";
                 ship = town.shipYard->ships().at(1);
                 ASSERT_EQ(ship->type(), c.type);

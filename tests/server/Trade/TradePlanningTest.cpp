@@ -657,7 +657,7 @@ TEST_F(TradePlanningTest, TheDepartureClearsEveryShipsRepairStepAndSendsIt)
     m_world.run([&](Server::ServerData& server, Database::World& w) {
         Convoy& convoy = *RuleWorld::trader(w, Role::Player).convoys.at(0);
         ASSERT_EQ(convoy.ships().size(), 2u);
-        Server::DbAccess::startRepair(convoy, server);
+        Server::DbAccess::startRepair(convoy, server.context());
         EXPECT_EQ(convoy.mode(), Shared::kInPortRepairing);
         convoy.ships().at(1)->setValueQ(0);
         for (const auto& ship : convoy.ships()) {

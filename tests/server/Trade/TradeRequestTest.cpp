@@ -506,7 +506,7 @@ TEST_F(TradeRequestTest, ThePopularityNoticeGoesByWholeHundredths)
             Database::Town& town = RuleWorld::town(w, 2);
             player.setReputationFactor(&town, c.after);
             EXPECT_FLOAT_EQ(Server::popularityIn(player, town), c.after);
-            Server::notifyPopularityChange(server, player, town, c.before);
+            Server::notifyPopularityChange(server.context(), player, town, c.before);
         });
         runPasses(1);
         std::vector<std::string> expected;

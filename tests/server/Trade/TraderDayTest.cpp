@@ -61,7 +61,7 @@ protected:
     }
 
     std::int32_t shipCosts() { return static_cast<std::int32_t>(player().statistics().dayValues.words[kCounterB]); }
-    void pay() { Server::DbAccess::payDailyWages(m_server, trader()); }
+    void pay() { Server::DbAccess::payDailyWages(m_server.context(), trader()); }
 };
 
 TEST_F(DailyWagesTest, ConvoysAndCartTrainsOutInTheWorldPayWagesAndUpkeep)
@@ -177,7 +177,7 @@ TEST_F(DailyWagesTest, MoneyAndShipCostsStopAtTheLeastValueInsteadOfWrapping)
         t.playerData->statistics().dayValues.words[kCounterB] = static_cast<std::uint32_t>(c.counter);
         m_rules->tradeSystem.wage = c.wage;
 
-        Server::DbAccess::payDailyWages(m_server, t);
+        Server::DbAccess::payDailyWages(m_server.context(), t);
 
         EXPECT_EQ(t.money(), c.moneyAfter);
         EXPECT_EQ(static_cast<std::int32_t>(t.playerData->statistics().dayValues.words[kCounterB]), c.counterAfter);

@@ -60,7 +60,7 @@ TEST_F(TraderRulesTest, MoneyStaysWithinItsRangeAndIsBookedUnderItsCategory)
     for (const Case& c : cases) {
         trader().setPointsWord(c.before); // the money word as it is
         const auto before = day().words;
-        Server::DbAccess::changeMoney(trader(), c.category, m_server, c.amount, false);
+        Server::DbAccess::changeMoney(trader(), c.category, m_server.context(), c.amount, false);
         EXPECT_EQ(trader().money(), c.after) << c.what;
         auto expected = before;
         expected[c.word] += static_cast<std::uint32_t>(c.amount);
@@ -69,19 +69,19 @@ TEST_F(TraderRulesTest, MoneyStaysWithinItsRangeAndIsBookedUnderItsCategory)
     }
 
     const auto before = day().words;
-    Server::DbAccess::changeMoney(trader(), MoneyCategory::Unbooked, m_server, 90, false);
+    Server::DbAccess::changeMoney(trader(), MoneyCategory::Unbooked, m_server.context(), 90, false);
     EXPECT_EQ(day().words, before) << "category 0 books nothing";
 }
 
 TEST_F(TraderRulesTest, TheNotifiedPlayerHearsEvenOfNothing)
 {
     trader().clearChangeBits();
-    Server::DbAccess::changeMoney(trader(), MoneyCategory::Payments, m_server, 0, true);
+    Server::DbAccess::changeMoney(trader(), MoneyCategory::Payments, m_server.context(), 0, true);
     EXPECT_EQ(trader().changeBits(), 0u) << "no change, no bit";
     const std::uint32_t id = m_server.translation().getId(trader());
     EXPECT_EQ(flush(), Bytes().u8(114).u32(id).u8(46).u8(0).u8(0).u32(0).get());
 
-    Server::DbAccess::changeMoney(trader(), MoneyCategory::Payments, m_server, -250, true);
+    Server::DbAccess::changeMoney(trader(), MoneyCategory::Payments, m_server.context(), -250, true);
     EXPECT_EQ(flush(), Bytes().u8(114).u32(id).u8(46).u8(0).u8(0).u32(static_cast<std::uint32_t>(-250)).get());
 }
 

@@ -70,7 +70,7 @@ TEST(TraderRulesWorldTest, TheDaysWagesAndTheStatisticsSampleReachTheClient)
     world.run([](Server::ServerData& server, Database::World& w) {
         Database::Trader& trader = player(w);
         const std::int32_t before = trader.money();
-        withConvoyOnMap(*trader.convoys.at(0), [&] { Server::DbAccess::payDailyWages(server, trader); });
+        withConvoyOnMap(*trader.convoys.at(0), [&] { Server::DbAccess::payDailyWages(server.context(), trader); });
         // 2 x 13 sailors at 5 and two ships of type 0 at 20; the convoy at sea adds its one ship of
         // type 0 without sailors.
         EXPECT_EQ(trader.money(), before - 26 * 5 - 3 * 20);

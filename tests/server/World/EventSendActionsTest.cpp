@@ -111,7 +111,7 @@ TEST_F(EventSendActionsTest, WorldEventsAreDueByKind)
 
     const std::size_t stored = world().worldEvents().size();
     EXPECT_TRUE(scheduled(new Server::ServerActionEventWorldCreate(m_server, &world(), 9)).empty());
-    EXPECT_EQ(Server::ServerActionEventWorldCreate::dueStepOf(m_server, 9), 0u);
+    EXPECT_EQ(Server::ServerActionEventWorldCreate::dueStepOf(m_server.context(), 9), 0u);
     EXPECT_EQ(world().worldEvents().size(), stored) << "no record of another kind";
 }
 
@@ -233,7 +233,7 @@ TEST_F(EventSendActionsTest, ANewHideoutGoesToAFreeSiteOnWaterElseAnywhereOnWate
     hideoutAt(Database::Hideout::kNoIndex, {25, 7}); // stands on the last site without holding it
     for (int draw = 0; draw < 5; ++draw) {
         Shared::MapPoint site;
-        Server::DbAccess::randomHideoutSite(m_server, w, site);
+        Server::DbAccess::randomHideoutSite(m_server.context(), w, site);
         EXPECT_TRUE(map->isWater(site)) << "the rock moves to the nearest water";
         EXPECT_LE(std::abs(site.x - 15), 1);
         EXPECT_LE(std::abs(site.y - 7), 1);
@@ -241,7 +241,7 @@ TEST_F(EventSendActionsTest, ANewHideoutGoesToAFreeSiteOnWaterElseAnywhereOnWate
 
     hideoutAt(1, {3, 3});
     Shared::MapPoint anywhere;
-    Server::DbAccess::randomHideoutSite(m_server, w, anywhere);
+    Server::DbAccess::randomHideoutSite(m_server.context(), w, anywhere);
     EXPECT_TRUE(map->isWater(anywhere)) << "every site taken: a random water cell";
 }
 

@@ -440,7 +440,7 @@ protected:
     {
         m_server.random().seed(seed);
         m_server.translation().clear();
-        Database::WorldOwner world(Server::DbAccess::createWorld(m_server, kStart, settings));
+        Database::WorldOwner world(Server::DbAccess::createWorld(m_server.context(), kStart, settings));
         EXPECT_NE(world.get(), nullptr);
         EXPECT_EQ(m_server.translation().registerWorld(world.get(), true), Shared::Translation::AddResult::Ok);
         // The whole-world sync after the run ahead saves the world once, which moves the world's
@@ -582,7 +582,7 @@ TEST_F(CreateWorldTest, UpgradeChecksAreSpreadOverTheDayByTheSitesReversedBits)
     const auto upgradeStep = [&](std::uint8_t site) {
         auto town = Core::makeRef<Database::Town>();
         town->initialize(world.get(), nullptr, site, 0, 0, Core::makeRef<Database::HideoutData>().get());
-        Server::DbAccess::createTownStartEvents(m_server, *town, 0);
+        Server::DbAccess::createTownStartEvents(m_server.context(), *town, 0);
         const auto* upgrade = findEvent<Database::EventTownUpgrade>(*town);
         const std::uint32_t due = upgrade != nullptr ? upgrade->dueTime() : 0;
         town->destroyContents();
@@ -673,7 +673,7 @@ TEST_F(CreateWorldTest, TheWorldsFirstEventsAndAnImportForEveryGoodNoTownMakes)
     }
     everything->initializeSettings(table, {}, 0, 0, 0, false);
     everything->setWorldTime(kStart);
-    Server::DbAccess::createWorldEvents(m_server, *everything);
+    Server::DbAccess::createWorldEvents(m_server.context(), *everything);
     EXPECT_EQ(everything->worldEvents().size(), 4u);
     everything->destroyContents();
 }
@@ -693,7 +693,7 @@ TEST_F(CreateWorldTest, OneSeedMakesOneWorldOnEveryRunAfterALoadAndInAClient)
     Core::RefPtr<Database::World> loaded;
     ASSERT_TRUE(Serialization::loadCheckedObjectFromBytes(bytes.data(), static_cast<int>(bytes.size()), loaded).ok());
     Database::WorldOwner held(std::move(loaded));
-    Server::DbAccess::addMissingTownSites(m_server, *held);
+    Server::DbAccess::addMissingTownSites(m_server.context(), *held);
     Shared::Translation translation;
     ASSERT_EQ(translation.registerWorld(held.get(), true), Shared::Translation::AddResult::Ok);
     EXPECT_EQ(digest(saveForm(held.get())), value) << "after save and load";
@@ -744,7 +744,7 @@ TEST_F(CreateWorldTest, LoadingAddsTheSitesAnOlderWorldLacks)
     Core::MT19937& random = m_server.random();
     random.seed(3);
     Core::MT19937 twin(3);
-    Server::DbAccess::addMissingTownSites(m_server, *older);
+    Server::DbAccess::addMissingTownSites(m_server.context(), *older);
     EXPECT_EQ(random.nextUInt32(), twin.nextUInt32()) << "the sites' own goods draw nothing";
     const auto& keys = older->markerIndex().townKeys().rows;
     ASSERT_EQ(keys.size(), sites);
@@ -755,7 +755,7 @@ TEST_F(CreateWorldTest, LoadingAddsTheSitesAnOlderWorldLacks)
     EXPECT_EQ(older->markerIndex().townBytes().size(), sites);
     EXPECT_EQ(older->statistics().periods.size(), sites + 1);
 
-    Server::DbAccess::addMissingTownSites(m_server, *older);
+    Server::DbAccess::addMissingTownSites(m_server.context(), *older);
     EXPECT_EQ(older->markerIndex().townKeys().rows.size(), sites) << "a complete world stays as it is";
     older->destroyContents();
 }

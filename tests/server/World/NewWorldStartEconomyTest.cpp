@@ -199,7 +199,7 @@ TEST_F(NewWorldStartEconomyTest, ATownStartsWithTheBuildingsOfItsLevelItsChurchS
             t.map.roads().addSegment(2, std::vector<Vector2>{{600.0f, -300.0f}, {700.0f, -300.0f}});
         t.map.roads().setGateSlot(2, gateRoad);
 
-        Server::DbAccess::createTownStartBuildings(m_server, t);
+        Server::DbAccess::createTownStartBuildings(m_server.context(), t);
         std::size_t churches = 0;
         std::size_t gates = 0;
         for (const auto& building : t.buildings) {
@@ -242,7 +242,7 @@ TEST_F(NewWorldStartEconomyTest, AStartBuildingTakesItsSiteLotNeighbourAndRoad)
     site.flag = 1;
     site.road = road;
     site.edge = 0;
-    Database::Building* house = Server::DbAccess::placeStartOfficeBuilding(m_server, office, site, kHousing);
+    Database::Building* house = Server::DbAccess::placeStartOfficeBuilding(m_server.context(), office, site, kHousing);
     ASSERT_NE(house, nullptr);
     EXPECT_EQ(house->office.get(), &office);
     EXPECT_EQ(office.buildings.back().get(), house);
@@ -264,7 +264,7 @@ TEST_F(NewWorldStartEconomyTest, AStartBuildingTakesItsSiteLotNeighbourAndRoad)
     Shared::RoadPlan square;
     square.position = {400.0f, -400.0f, 0.0f};
     square.road = planned;
-    Database::Building* fountain = Server::DbAccess::placeStartTownBuilding(m_server, t, square, 35);
+    Database::Building* fountain = Server::DbAccess::placeStartTownBuilding(m_server.context(), t, square, 35);
     ASSERT_NE(fountain, nullptr);
     EXPECT_FALSE(fountain->office);
     EXPECT_EQ(fountain->valueA, 0u);
@@ -277,7 +277,7 @@ TEST_F(NewWorldStartEconomyTest, TheTownTraderLivesInHisTownWithAnOfficeAndTheSt
 {
     addTown(2, 1000);
     start();
-    Trader* trader = Server::DbAccess::createTownTrader(m_server, town(0));
+    Trader* trader = Server::DbAccess::createTownTrader(m_server.context(), town(0));
     ASSERT_NE(trader, nullptr);
     EXPECT_EQ(trader->kind, Trader::kTownTrader);
     EXPECT_EQ(trader->homeTown.get(), &town(0));
@@ -299,7 +299,7 @@ TEST_F(NewWorldStartEconomyTest, TheRegionsMerchantLivesInItsFirstTownWithOffice
     addTown(1, 1000);
     addTown(1, 1000);
     start();
-    Trader* trader = Server::DbAccess::createRegionTrader(m_server, world(), 1);
+    Trader* trader = Server::DbAccess::createRegionTrader(m_server.context(), world(), 1);
     ASSERT_NE(trader, nullptr);
     EXPECT_EQ(trader->kind, Trader::kComputerMerchant);
     EXPECT_EQ(trader->homeTown.get(), &town(0));
@@ -311,7 +311,7 @@ TEST_F(NewWorldStartEconomyTest, TheRegionsMerchantLivesInItsFirstTownWithOffice
     EXPECT_TRUE(town(1).offices.empty());
 
     // A region without towns: a trader with the money, but without home, kind or offices.
-    Trader* lonely = Server::DbAccess::createRegionTrader(m_server, world(), 5);
+    Trader* lonely = Server::DbAccess::createRegionTrader(m_server.context(), world(), 5);
     ASSERT_NE(lonely, nullptr);
     EXPECT_EQ(world().traders().back().get(), lonely);
     EXPECT_FALSE(lonely->homeTown);
@@ -325,7 +325,7 @@ TEST_F(NewWorldStartEconomyTest, AMerchantsOfficeBuildsABusinessAndAHouseForEach
     addTown(0, 1000);
     start({{kCloth, 19, 20, 20, 20}});
     Trader& trader = merchant(0);
-    Database::Office* office = Server::DbAccess::createRegionOffice(m_server, trader, town(0));
+    Database::Office* office = Server::DbAccess::createRegionOffice(m_server.context(), trader, town(0));
     ASSERT_NE(office, nullptr);
     // Good 19 has no business.
     EXPECT_EQ(countType(*office, kCloth), 1u);
@@ -362,7 +362,7 @@ TEST_F(NewWorldStartEconomyTest, TheMerchantMovesToTheMostPopulousTownOfHisRegio
         TestSupport::TestWorld::addBuilding(town(0), trader.offices[0].get(), kHousing, {});
         TestSupport::TestWorld::addBuilding(town(2), trader.offices[1].get(), kHousing, {});
         TestSupport::TestWorld::addBuilding(town(2), trader.offices[1].get(), kCloth, {});
-        Server::DbAccess::settleRegionTraders(m_server, world());
+        Server::DbAccess::settleRegionTraders(m_server.context(), world());
         EXPECT_EQ(trader.homeTown.get(), &town(c.home)) << c.citizens[2] << " " << c.citizens[3];
         EXPECT_EQ(trader.rank(), 1u) << "three buildings reach the second rank";
     }
@@ -380,7 +380,7 @@ TEST_F(NewWorldStartEconomyTest, ATownWithACitizenLimitTakesBusinessesUntilItsWo
     Database::Office& limited = producer(trader, town(1), kCloth, 0);
     // Ten businesses of 250 workers are wanted; town 1 holds 3000 citizens, 1000 for each business.
     std::vector<std::int64_t> limits = {-1, 3000};
-    createInitialBusinesses(m_server, world(), 2500, limits);
+    createInitialBusinesses(m_server.context(), world(), 2500, limits);
     EXPECT_EQ(countType(limited, kCloth), 3u);
     EXPECT_EQ(countType(limited, kHousing), 3u);
     EXPECT_EQ(countType(free, kCloth), 7u);
@@ -400,7 +400,7 @@ TEST_F(NewWorldStartEconomyTest, StartBusinessesCountWhatTheOfficesProduceAlread
     office.settings.workerMax[1] = 100;
     std::vector<std::int64_t> limits = {100000};
     // Cloth needs 300 more, good 4 400 more; each pass builds for the greatest need.
-    createInitialBusinesses(m_server, world(), 500, limits);
+    createInitialBusinesses(m_server.context(), world(), 500, limits);
     const auto businesses = [](const Database::Office& o) {
         std::vector<std::uint8_t> types;
         for (const auto& building : o.buildings) {
@@ -426,7 +426,7 @@ TEST_F(NewWorldStartEconomyTest, StartBusinessesCountWhatTheOfficesProduceAlread
     equal.settings.slotGood[1] = kCloth;
     equal.settings.workerMax[1] = 50;
     std::vector<std::int64_t> none = {-1};
-    createInitialBusinesses(m_server, world(), 400, none);
+    createInitialBusinesses(m_server.context(), world(), 400, none);
     EXPECT_EQ(businesses(equal), (std::vector<std::uint8_t>{kCloth, 4, kCloth, 4}));
 }
 
@@ -439,7 +439,7 @@ TEST_F(NewWorldStartEconomyTest, AGoodWhoseBusinessEmploysNobodyGetsNoBusinesses
     Trader& trader = merchant(0);
     Database::Office& office = producer(trader, town(0), kCloth, 0);
     std::vector<std::int64_t> limits = {-1};
-    createInitialBusinesses(m_server, world(), 1000, limits);
+    createInitialBusinesses(m_server.context(), world(), 1000, limits);
     EXPECT_TRUE(office.buildings.empty());
     EXPECT_FALSE(reports.lines().empty());
 }
@@ -454,7 +454,7 @@ TEST_F(NewWorldStartEconomyTest, HousesAreBuiltUntilTheFullyStaffedBusinessesWor
     Database::Office& office = producer(trader, town(0), kCloth, 0);
     TestSupport::TestWorld::addBuilding(town(0), &office, kCloth, {});
     // 250 workers, 1000 citizens at 65 of every 100 places: sixteen houses of 100.
-    Server::DbAccess::createInitialHousing(m_server, world());
+    Server::DbAccess::createInitialHousing(m_server.context(), world());
     EXPECT_EQ(countType(office, kHousing), 16u);
     EXPECT_EQ(office.settings.workerMax[0], 250);
     EXPECT_EQ(office.settings.worker[0], 250);
@@ -479,11 +479,11 @@ TEST_F(NewWorldStartEconomyTest, EveryStartBusinessStartsFullyStaffed)
     TestSupport::TestWorld::addBuilding(town(0), &office, kCloth, {});
     TestSupport::TestWorld::addBuilding(town(0), &office, kTools, {});
     std::vector<std::int64_t> none = {-1};
-    createInitialBusinesses(m_server, world(), 300, none);
+    createInitialBusinesses(m_server.context(), world(), 300, none);
     ASSERT_EQ(countType(office, kCloth), 3u);
     ASSERT_EQ(countType(office, kTools), 3u);
 
-    Server::DbAccess::createInitialHousing(m_server, world());
+    Server::DbAccess::createInitialHousing(m_server.context(), world());
     for (std::size_t slot = 0; slot < 2; ++slot) {
         EXPECT_EQ(office.settings.workerMax[slot], 300) << "slot " << slot;
         EXPECT_EQ(office.settings.worker[slot], 300) << "slot " << slot;
@@ -502,7 +502,7 @@ TEST_F(NewWorldStartEconomyTest, HousesThatHoldNobodyAreNotBuilt)
     Trader& trader = merchant(0);
     Database::Office& office = producer(trader, town(0), kCloth, 0);
     TestSupport::TestWorld::addBuilding(town(0), &office, kCloth, {});
-    Server::DbAccess::createInitialHousing(m_server, world());
+    Server::DbAccess::createInitialHousing(m_server.context(), world());
     EXPECT_EQ(countType(office, kHousing), 0u);
     EXPECT_FALSE(reports.lines().empty());
 }
@@ -519,7 +519,7 @@ TEST_F(NewWorldStartEconomyTest, ThePopulationCheckFallsBetweenOneAndTwentyDaysB
         addTown(0, c.citizens / 2);
         addTown(1, c.citizens - c.citizens / 2);
         start();
-        Server::DbAccess::createInitialHousing(m_server, world());
+        Server::DbAccess::createInitialHousing(m_server.context(), world());
         EXPECT_EQ(world().valueG(), kNow + c.steps) << c.citizens << " citizens";
     }
 }
@@ -542,7 +542,7 @@ TEST_F(NewWorldStartEconomyTest, StartConvoysByTraderKindWithRiverShipsForARiver
     auto homeless = TestSupport::TestWorld::addTrader(world(), {.kind = Trader::kComputerMerchant}, nullptr);
     TestSupport::TestWorld::addOffice(*homeless, town(2));
 
-    Server::DbAccess::createInitialConvoys(m_server, world());
+    Server::DbAccess::createInitialConvoys(m_server.context(), world());
     ASSERT_EQ(trader.convoys.size(), 3u * 2u);
     EXPECT_EQ(townTrader->convoys.size(), 2u);
     EXPECT_TRUE(homeless->convoys.empty());
@@ -580,13 +580,13 @@ TEST_F(NewWorldStartEconomyTest, AStartConvoyTakesShipsOnlyWhileCapacityIsMissin
         std::size_t ships;
     };
     for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{50, 1}, Case{51, 2}, Case{1000, 3}}) {
-        Database::Convoy* convoy = Server::DbAccess::createInitialConvoy(m_server, trader, c.target);
+        Database::Convoy* convoy = Server::DbAccess::createInitialConvoy(m_server.context(), trader, c.target);
         ASSERT_NE(convoy, nullptr);
         EXPECT_EQ(convoy->ships().size(), c.ships) << c.target;
     }
     // No start type for a river home: the convoy stays empty.
     town(0).addFlags(kRiverTown);
-    EXPECT_TRUE(Server::DbAccess::createInitialConvoy(m_server, trader, 1000)->ships().empty());
+    EXPECT_TRUE(Server::DbAccess::createInitialConvoy(m_server.context(), trader, 1000)->ships().empty());
 }
 
 TEST_F(NewWorldStartEconomyTest, AShipTakesItsTypesValuesAndAnUnknownTypeTheRecordsDefaults)
@@ -635,8 +635,8 @@ TEST_F(NewWorldStartEconomyTest, AYardBuildsEveryTypeOrARiverTownsRiverTypesAndR
     town(1).addFlags(kRiverTown);
     world().research().remainingValues = {0.0f, 0.0f, 5.0f};
 
-    Server::DbAccess::createShipYard(m_server, town(0));
-    Server::DbAccess::createShipYard(m_server, town(1));
+    Server::DbAccess::createShipYard(m_server.context(), town(0));
+    Server::DbAccess::createShipYard(m_server.context(), town(1));
     ASSERT_TRUE(town(0).shipYard);
     EXPECT_EQ(town(0).shipYard->shortB(), 0xF);
     EXPECT_EQ(town(1).shipYard->shortB(), 0x6) << "river-going types only";
@@ -645,11 +645,11 @@ TEST_F(NewWorldStartEconomyTest, AYardBuildsEveryTypeOrARiverTownsRiverTypesAndR
     EXPECT_NE(town(0).shipYard->changeBits() & Database::ShipYard::kChangeShortB, 0u);
 
     const Database::ShipYard* first = town(0).shipYard.get();
-    Server::DbAccess::createShipYard(m_server, town(0));
+    Server::DbAccess::createShipYard(m_server.context(), town(0));
     EXPECT_EQ(town(0).shipYard.get(), first) << "once per town";
 
     town(0).shipYard->setByteB(1);
-    EXPECT_EQ(Server::DbAccess::researchedShipTypes(m_server, town(0)), 0x7 | 0x10);
+    EXPECT_EQ(Server::DbAccess::researchedShipTypes(m_server.context(), town(0)), 0x7 | 0x10);
 }
 
 // ---- Stocks ----
@@ -667,7 +667,7 @@ TEST_F(NewWorldStartEconomyTest, StartStocksAreTheFirstThresholdWhereProducersWo
         }
         market.setCountA(kCloth, 5);
     }
-    Server::DbAccess::setInitialStocks(m_server, world());
+    Server::DbAccess::setInitialStocks(m_server.context(), world());
     for (std::size_t t = 0; t < 2; ++t) {
         const Database::TradeContainer& market = *town(t).market();
         std::uint32_t total = 0;
@@ -692,7 +692,7 @@ TEST_F(NewWorldStartEconomyTest, SovereignsPortsAndResearchTakeTheirDrawsAndRule
     m_server.random().seed(77);
     Core::MT19937 expected(77);
 
-    Server::DbAccess::createRegionSovereign(m_server, world(), 1);
+    Server::DbAccess::createRegionSovereign(m_server.context(), world(), 1);
     ASSERT_EQ(world().sovereigns().size(), 1u);
     const Database::Sovereign& sovereign = *world().sovereigns()[0];
     EXPECT_EQ(sovereign.kind(), expected.nextUInt32() % 7);
@@ -708,7 +708,7 @@ TEST_F(NewWorldStartEconomyTest, SovereignsPortsAndResearchTakeTheirDrawsAndRule
     regions.ports[0] = {.posX = 10, .posY = 11, .distance = 80, .exports = {1, 2}, .imports = {3, 4}, .region = 2};
     regions.ports[1] = {.posX = 20, .posY = 21, .distance = 90, .exports = {5, 6}, .imports = {7, 8}, .region = 0};
     regions.ports[2] = {.posX = 30, .posY = 31, .distance = 70, .exports = {9, 10}, .imports = {11, 12}, .region = 0};
-    Server::DbAccess::createExpeditionPorts(m_server, world());
+    Server::DbAccess::createExpeditionPorts(m_server.context(), world());
     ASSERT_EQ(world().ports().size(), 2u) << "region 1 has no port";
     const Database::Port& west = *world().ports()[0];
     const Shared::ExpeditionPort& drawn = regions.ports[1 + expected.nextUInt32() % 2];
@@ -733,7 +733,7 @@ TEST_F(NewWorldStartEconomyTest, SovereignsPortsAndResearchTakeTheirDrawsAndRule
     Shared::ScienceEntry b;
     b.value = 1200;
     m_rules->gameRules.science = {a, b};
-    Server::DbAccess::initResearch(m_server, world());
+    Server::DbAccess::initResearch(m_server.context(), world());
     const Database::Research& research = world().research();
     EXPECT_EQ(research.remainingValues, (std::vector<float>{300.0f, 1200.0f}));
     EXPECT_EQ(research.valueA, 1000u);
@@ -752,7 +752,7 @@ TEST_F(NewWorldStartEconomyTest, TheScenarioTownGrowsByBusinessesAndHousesToward
     start({{kCloth, 20, 20, 20, 20}});
     Trader& trader = merchant(0);
     Database::Office& office = TestSupport::TestWorld::addOffice(trader, town(0));
-    Server::DbAccess::developScenarioTown(m_server, town(0));
+    Server::DbAccess::developScenarioTown(m_server.context(), town(0));
     EXPECT_EQ(town(0).market()->sailors(), 250u);
     // 250 missing workers: three businesses of 100.
     EXPECT_EQ(countType(office, kCloth), 3u);
@@ -760,7 +760,7 @@ TEST_F(NewWorldStartEconomyTest, TheScenarioTownGrowsByBusinessesAndHousesToward
 
     // A town of 4000 or more stays as it is.
     town(0).market()->setCountValue(4000);
-    Server::DbAccess::developScenarioTown(m_server, town(0));
+    Server::DbAccess::developScenarioTown(m_server.context(), town(0));
     EXPECT_EQ(countType(office, kCloth), 3u);
 }
 

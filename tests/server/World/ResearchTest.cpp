@@ -366,10 +366,10 @@ TEST_F(ResearchTest, PositionsWithoutAnItemDoNothing)
         clearBlockChanges(w);
         const Block before = blockOf(w.research());
         const std::vector<float> efforts = w.research().remainingValues;
-        Server::DbAccess::applyResearchBranch0(server, w, 3);
+        Server::DbAccess::applyResearchBranch0(server.context(), w, 3);
         Server::DbAccess::applyResearchBranch1(server, w, 2);
         Server::DbAccess::applyResearchBranch3(w.research(), 3);
-        Server::DbAccess::applyResearchBranch4(server, w.research(), 3);
+        Server::DbAccess::applyResearchBranch4(server.context(), w.research(), 3);
         EXPECT_EQ(blockOf(w.research()), before);
         EXPECT_EQ(w.research().remainingValues, efforts);
         EXPECT_EQ(blockChanges(w), 0u);
@@ -383,7 +383,7 @@ TEST_F(ResearchTest, DoublingTheStorageBaseRecountsEveryOfficesCapacity)
     m_world.run([&](Server::ServerData& server, Database::World& w) {
         for (const auto& town : w.towns()) {
             for (const auto& office : town->offices) {
-                before.push_back(Server::DbAccess::refreshOfficeStatistics(server, *office));
+                before.push_back(Server::DbAccess::refreshOfficeStatistics(server.context(), *office));
             }
         }
     });
@@ -413,7 +413,7 @@ TEST_F(ResearchTest, AStorageBaseTooLargeToDoubleBecomesTheLargestTheBlockHolds)
         const std::uint16_t kept = trade.basicCapacity;
         trade.basicCapacity = 40000;
         clearBlockChanges(w);
-        Server::DbAccess::applyResearchBranch0(server, w, 2);
+        Server::DbAccess::applyResearchBranch0(server.context(), w, 2);
         trade.basicCapacity = kept;
         EXPECT_EQ(w.research().valueA, 0xFFFF) << "not the low 16 bits of 80000";
         EXPECT_EQ(blockChanges(w), Research::kValueAChanged);
@@ -484,7 +484,7 @@ TEST_F(ResearchTest, AShipTypeItemAddsItsTypeToEveryYardWithItsResearchFlagOnly)
         EXPECT_EQ(w.research().valueC, 0x40 | 0x80);
         const Database::Town& town0 = RuleWorld::town(w, 0);
         EXPECT_EQ(town0.shipYard->shortA(), kTown0Researched | 0x8 | 0x10) << "types 3 and 4 added, none taken";
-        EXPECT_EQ(town0.shipYard->shortB(), Server::DbAccess::buildableShipTypes(server, town0));
+        EXPECT_EQ(town0.shipYard->shortB(), Server::DbAccess::buildableShipTypes(server.context(), town0));
         const Database::ShipYard& yard1 = *RuleWorld::town(w, 1).shipYard;
         EXPECT_EQ(yard1.shortA(), kTown1Researched) << "no research flag";
         EXPECT_EQ(yard1.shortB(), kTown1Buildable);
@@ -511,7 +511,7 @@ TEST_F(ResearchTest, AYardUpgradedAfterAShipTypeItemTakesTheType)
         const Database::ShipYard& yard = *town1.shipYard;
         EXPECT_NE(yard.byteB(), 0) << "the research flag";
         EXPECT_EQ(yard.shortA(), kTown1Researched | 0x7 | 0x8);
-        EXPECT_EQ(yard.shortB(), Server::DbAccess::buildableShipTypes(server, town1));
+        EXPECT_EQ(yard.shortB(), Server::DbAccess::buildableShipTypes(server.context(), town1));
     });
     EXPECT_TRUE(m_world.clientAgrees());
 }

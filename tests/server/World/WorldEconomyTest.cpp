@@ -208,7 +208,7 @@ TEST_F(ShipDemandTest, TheYardTownWhoseStocksMostNeedTradeGetsTheShip)
         for (const Stock& s : c.stocks) {
             stock(s.town, s.good, s.amount);
         }
-        const Server::DbAccess::ShipDemand demand = Server::DbAccess::findShipDemand(m_server);
+        const Server::DbAccess::ShipDemand demand = Server::DbAccess::findShipDemand(m_server.context());
         if (c.winner) {
             EXPECT_EQ(demand.town, &town(*c.winner));
         } else {
@@ -224,23 +224,23 @@ TEST_F(ShipDemandTest, TheMonthsKindBuysFromItsLastOfficeInTheTown)
     stock(1, 0, 300);
     stock(0, 0, 300);
     Database::Town& yardTown = town(2);
-    ASSERT_EQ(Server::DbAccess::findShipDemand(m_server).town, &yardTown);
-    EXPECT_EQ(Server::DbAccess::findShipDemand(m_server).buyer, world().traders().at(3).get())
+    ASSERT_EQ(Server::DbAccess::findShipDemand(m_server.context()).town, &yardTown);
+    EXPECT_EQ(Server::DbAccess::findShipDemand(m_server.context()).buyer, world().traders().at(3).get())
         << "a merchant in the month of the merchants";
 
     // Town 0 wins instead: its merchant B, then its town trader in the other month.
     stock(2, 0, 150);
     stock(1, 0, 0);
     world().setFlagF(0);
-    ASSERT_EQ(Server::DbAccess::findShipDemand(m_server).town, &town(0));
-    EXPECT_EQ(Server::DbAccess::findShipDemand(m_server).buyer, world().traders().at(2).get());
+    ASSERT_EQ(Server::DbAccess::findShipDemand(m_server.context()).town, &town(0));
+    EXPECT_EQ(Server::DbAccess::findShipDemand(m_server.context()).buyer, world().traders().at(2).get());
     world().setFlagF(1);
-    EXPECT_EQ(Server::DbAccess::findShipDemand(m_server).buyer, world().traders().at(1).get());
+    EXPECT_EQ(Server::DbAccess::findShipDemand(m_server.context()).buyer, world().traders().at(1).get());
 
     // The other month in a town without a town trader's office buys nothing.
     stock(2, 0, 0);
     stock(1, 0, 300);
-    const Server::DbAccess::ShipDemand none = Server::DbAccess::findShipDemand(m_server);
+    const Server::DbAccess::ShipDemand none = Server::DbAccess::findShipDemand(m_server.context());
     EXPECT_EQ(none.town, &yardTown);
     EXPECT_EQ(none.buyer, nullptr);
 
@@ -258,7 +258,7 @@ TEST_F(ShipDemandTest, TheMonthsBuyerPutsANewTradingConvoyIntoTheWinningTown)
     stock(1, 0, 300);
     stock(0, 0, 300);
     Database::Trader& buyer = *world().traders().at(3);
-    ASSERT_EQ(Server::DbAccess::findShipDemand(m_server).buyer, &buyer);
+    ASSERT_EQ(Server::DbAccess::findShipDemand(m_server.context()).buyer, &buyer);
     ASSERT_TRUE(buyer.convoys.empty());
     Server::DbAccess::monthlyShipDemand(m_server);
     flush();
@@ -282,7 +282,7 @@ TEST_F(ShipDemandTest, AnOfficeWithoutOwnerIsTheTownTradersAndBuysNothing)
     stock(1, 0, 0);
     stock(0, 0, 300);
     world().setFlagF(1);
-    const Server::DbAccess::ShipDemand demand = Server::DbAccess::findShipDemand(m_server);
+    const Server::DbAccess::ShipDemand demand = Server::DbAccess::findShipDemand(m_server.context());
     EXPECT_EQ(demand.town, &town(0));
     EXPECT_EQ(demand.buyer, nullptr);
     Server::DbAccess::monthlyShipDemand(m_server);
@@ -299,7 +299,7 @@ TEST_F(ShipDemandTest, AYardStillBeingBuiltTakesNoShip)
     stock(2, 0, 0);
     stock(1, 0, 300);
     stock(0, 0, 300);
-    EXPECT_EQ(Server::DbAccess::findShipDemand(m_server).town, &town(0)) << "the other yard town";
+    EXPECT_EQ(Server::DbAccess::findShipDemand(m_server.context()).town, &town(0)) << "the other yard town";
 }
 
 // ---- Business founding ----
@@ -577,7 +577,7 @@ protected:
         }
         start(m_plan);
     }
-    void run() { Server::DbAccess::runWorldImport(m_server, world(), *m_import); }
+    void run() { Server::DbAccess::runWorldImport(m_server.context(), world(), *m_import); }
 
     // Where the next delivery of the value goes and how much it is: the drawn import town
     // (counted from the end of the eligible ones) and value x (r mod 103 + 102) / 1024.
@@ -732,7 +732,7 @@ TEST(WorldEconomyWorldTest, TheClientsSeeTheImportsDelivery)
         }
         for (const auto& event : w.worldEvents()) {
             if (auto* import = dynamic_cast<Database::EventWorldImport*>(event.get())) {
-                Server::DbAccess::runWorldImport(server, w, *import);
+                Server::DbAccess::runWorldImport(server.context(), w, *import);
             }
         }
         std::uint32_t after = 0;
@@ -859,11 +859,11 @@ TEST_F(ShipDemandTest, WithoutABarrelSizeNothingIsBoughtFoundedOrImportedAndTheR
     const TestSupport::RecordedReports reports;
     const Core::MT19937 before = m_server.random();
 
-    EXPECT_EQ(Server::DbAccess::findShipDemand(m_server).town, nullptr);
+    EXPECT_EQ(Server::DbAccess::findShipDemand(m_server.context()).town, nullptr);
     EXPECT_TRUE(reported("no ship is bought"));
     EXPECT_EQ(Server::DbAccess::foundComputerBusiness(m_server), 5120u) << "the period still follows the citizens";
     EXPECT_TRUE(reported("the world needs no new business"));
-    Server::DbAccess::runWorldImport(m_server, world(), *import);
+    Server::DbAccess::runWorldImport(m_server.context(), world(), *import);
     EXPECT_TRUE(reported("nothing is imported"));
     EXPECT_EQ(import->balance, 100000);
     EXPECT_EQ(drawsSince(before), 0u);

@@ -496,7 +496,7 @@ TEST_F(WorldWeatherTest, TheFirstStormOfTheListWhoseCircleCoversTheCellIsFound)
         {150, 150, nullptr}, {-10, 50, nullptr}, {0, 0, nullptr},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Server::DbAccess::findStormAt(m_server, c.x, c.y), c.found) << c.x << ", " << c.y;
+        EXPECT_EQ(Server::DbAccess::findStormAt(m_server.context(), c.x, c.y), c.found) << c.x << ", " << c.y;
     }
 }
 

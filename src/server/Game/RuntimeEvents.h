@@ -1,6 +1,9 @@
 #pragma once
 // Builds the events of a world that has just been created or loaded: events are never saved, so
-// the world's stored event records, flags and due steps are turned into the queue's events.
+// the world's stored event records, flags and due steps are turned into the queue's events, each
+// a typed event whose kind runs its domain's rule (LogicEvent.h, DbEvent.h).
+#include "server/Engine/GameLayer.h"
+
 #include <cstdint>
 
 namespace Database {
@@ -14,10 +17,6 @@ class ServerData;
 
 // The error raised for a stored event of a kind the server cannot run; it ends the process.
 inline constexpr std::uint32_t kUnsupportedEventError = 40008;
-
-// How a stored event of a kind its owner cannot have is met: fatal in a world the server made
-// itself, a refusal of a saved world (outside input), which then leaves the queue empty.
-enum class StoredEventCheck { Fatal, Refuse };
 
 // Inserts into the server's queue the world's own events, then those of every town, trader and
 // hideout of the world's lists, and one for every flotsam that expires. False when a saved world

@@ -1,7 +1,7 @@
 // The payload list and the server's request table agree: every payload, written as the client
 // writes it, is read by the server's class of its number and written back byte for byte.
 #include "server/Engine/ReceiveActionQueue.h"
-#include "server/Engine/ServerRequests.h"
+#include "server/Game/ServerRequests.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/Request/SharedRequests.h"
 #include "shared/Sync/Translation.h"
@@ -38,7 +38,7 @@ TEST(SharedRequests, EveryPayloadIsReadByItsNumbersServerClassAndWrittenBackAsIt
         ASSERT_FALSE(stream.empty());
         EXPECT_EQ(stream[0], number);
 
-        Server::ReceiveActionQueue server;
+        Server::ReceiveActionQueue server{Server::kServerRequestTable};
         if (Server::ServerRequests::peerMaySend(number)) {
             ASSERT_TRUE(server.receiveFromPeer(stream, translation, 0x42).ok());
         } else {
@@ -65,7 +65,7 @@ TEST(SharedRequests, APeerMaySendEveryRequestButTheDeveloperCommand)
 
     Shared::Translation translation;
     const std::vector<std::uint8_t> stream = bytesOf(Shared::CheatRequest{}, translation);
-    Server::ReceiveActionQueue server;
+    Server::ReceiveActionQueue server{Server::kServerRequestTable};
     EXPECT_FALSE(server.receiveFromPeer(stream, translation, 0x42).ok());
     EXPECT_EQ(server.size(), 0u);
 }

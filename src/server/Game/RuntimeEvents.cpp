@@ -1,4 +1,4 @@
-#include "server/Engine/RuntimeEvents.h"
+#include "server/Game/RuntimeEvents.h"
 
 #include "core/Report.h"
 #include "database/Events/EventHideoutRaid.h"

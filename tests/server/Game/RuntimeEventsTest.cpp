@@ -1,7 +1,7 @@
 // Building the events of a created or loaded world: the world's, towns', traders', hideouts' and
 // flotsam's events with their first due steps, the stored events by owner and kind (an unknown
 // kind ends the process), and the flags the road-planning and trek events keep in their records.
-#include "server/Engine/RuntimeEvents.h"
+#include "server/Game/RuntimeEvents.h"
 
 #include "server/ServerFixture.h"
 #include "core/RefPtr.h"

@@ -1,6 +1,8 @@
 #pragma once
-// The server's request classes by number: the one list the receive queue creates from.
+// The server's request classes by number: the one list the receive queue creates from (the game
+// layer hands it to the engine as its RequestTable).
 #include "server/Battles/BattleRequests.h"
+#include "server/Engine/GameLayer.h"
 #include "server/Engine/ServerRequest.h"
 #include "server/Fleet/CartRequests.h"
 #include "server/Fleet/ConvoyRequests.h"
@@ -156,5 +158,8 @@ constexpr bool readsSharedPayloads<Shared::ActionTable<T, Rows...>> =
     (std::is_same_v<typename Rows::Class::Payload,
                     Shared::SharedRequests::PayloadOf<Rows::Class::kType>> && ...);
 static_assert(readsSharedPayloads<ServerRequests>);
+
+// The table as the engine's receive queue creates from it (RequestTable, GameLayer.h).
+inline constexpr RequestTable kServerRequestTable{&ServerRequests::create<>, &ServerRequests::peerMaySend};
 
 } // namespace Server
