@@ -148,7 +148,6 @@ void UiProxyExpedition::sendExpedition(std::int32_t returnTown, std::int32_t x, 
     }
 }
 
-
 void UiProxyExpedition::returnTowns(std::int32_t& preferred, std::vector<UiReturnTown>& entries) const
 {
     entries.clear();

@@ -36,13 +36,6 @@ struct Entry {
     Maker make;
 };
 
-// A screen that takes no context yet.
-template <class Screen>
-GuiElement* plain(const char* path, const ScreenServices&)
-{
-    return Screen::create(path);
-}
-
 // The sea battle's decision dialogs share one context.
 template <class Dialog>
 GuiElement* decisionDialog(const char* path, const ScreenServices& s)
