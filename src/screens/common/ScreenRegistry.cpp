@@ -36,12 +36,19 @@ struct Entry {
     Maker make;
 };
 
+// A service of the client the screens are made for; none without a client.
+template <class Owner, class Service>
+Service service(Client::ClientData* client, Service (Owner::*get)())
+{
+    return client != nullptr ? (client->*get)() : Service{};
+}
+
 // The sea battle's decision dialogs share one context.
 template <class Dialog>
 GuiElement* decisionDialog(const char* path, const ScreenServices& s)
 {
     return new Dialog(path, {s.proxies.seaBattle(), s.proxies.convoy(),
-                             s.client != nullptr ? s.client->getStateMgr() : nullptr});
+                             service(s.client, &Client::ClientData::getStateMgr)});
 }
 
 // One screen a row: its class name and how it is made from the client's services.
@@ -49,13 +56,13 @@ const auto kScreens = std::to_array<Entry>({
     {GuiTrade::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          return new GuiTrade(path, {s.proxies.trade(), s.proxies.townList(), s.proxies.screenFlags(),
-                                    s.client != nullptr ? s.client->getSound() : nullptr,
-                                    s.client != nullptr ? s.client->getDevice() : nullptr});
+                                    service(s.client, &Client::ClientData::getSound),
+                                    service(s.client, &Client::ClientData::getDevice)});
      }},
     {GuiLogbook::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          return new GuiLogbook(path, {s.proxies.logbook(), s.proxies.logbookWindow(), s.proxies.statistics(),
-                                      s.client != nullptr ? s.client->getGuiSignals() : nullptr});
+                                      service(s.client, &Client::ClientData::getGuiSignals)});
      }},
     {GuiExpedition::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
@@ -63,16 +70,15 @@ const auto kScreens = std::to_array<Entry>({
      }},
     {GuiCreateConvoy::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
-         Client::ClientData* client = s.client;
          return new GuiCreateConvoy(path, {s.proxies.convoy(), s.proxies.trekList(),
-                                           client != nullptr ? client->getStateMgr() : nullptr,
-                                           client != nullptr ? client->getRandom() : nullptr,
-                                           client != nullptr ? client->getNames() : nullptr});
+                                           service(s.client, &Client::ClientData::getStateMgr),
+                                           service(s.client, &Client::ClientData::getRandom),
+                                           service(s.client, &Client::ClientData::getNames)});
      }},
     {GuiOrganizeShips::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          return new GuiOrganizeShips(path, {s.proxies.convoy(), s.proxies.trekList(),
-                                            s.client != nullptr ? s.client->getSimulation() : nullptr});
+                                            service(s.client, &Client::ClientData::getSimulation)});
      }},
     {GuiKontor::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
@@ -82,15 +88,14 @@ const auto kScreens = std::to_array<Entry>({
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          Client::UiProxySet& set = s.proxies;
          return new GuiConvoiList(path, {set.convoy(), set.trekList(), set.guild(), set.townList(),
-                                         s.client != nullptr ? s.client->getSimulation() : nullptr});
+                                         service(s.client, &Client::ClientData::getSimulation)});
      }},
     {GuiHudSeaBattle::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
-         Client::ClientData* client = s.client;
          return new GuiHudSeaBattle(path, {s.proxies.seaBattle(), s.proxies.game(),
-                                           client != nullptr ? client->getSimulation() : nullptr,
-                                           client != nullptr ? client->getViewMgr() : nullptr,
-                                           client != nullptr ? client->getStateMgr() : nullptr});
+                                           service(s.client, &Client::ClientData::getSimulation),
+                                           service(s.client, &Client::ClientData::getViewMgr),
+                                           service(s.client, &Client::ClientData::getStateMgr)});
      }},
     {GuiSeabattleAttackDialog::kTypeName, &decisionDialog<GuiSeabattleAttackDialog>},
     {GuiSeabattleSiegeDialog::kTypeName, &decisionDialog<GuiSeabattleSiegeDialog>},
@@ -99,14 +104,13 @@ const auto kScreens = std::to_array<Entry>({
     {GuiSeabattleResultDefaultDialog::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          return new GuiSeabattleResultDefaultDialog(
-             path, {s.proxies.seaBattle(), s.client != nullptr ? s.client->getStateMgr() : nullptr});
+             path, {s.proxies.seaBattle(), service(s.client, &Client::ClientData::getStateMgr)});
      }},
     {GuiSeabattleTransfer::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
-         Client::ClientData* client = s.client;
          return new GuiSeabattleTransfer(path, {s.proxies.seaBattle(),
-                                                client != nullptr ? client->getStateMgr() : nullptr,
-                                                client != nullptr ? client->getSound() : nullptr});
+                                                service(s.client, &Client::ClientData::getStateMgr),
+                                                service(s.client, &Client::ClientData::getSound)});
      }},
     {GuiTradeRouteLoadSave::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
@@ -115,15 +119,14 @@ const auto kScreens = std::to_array<Entry>({
     {GuiTradeRoute::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          return new GuiTradeRoute(path, {s.proxies.autoTrade(), s.proxies.townList(), s.proxies.convoy(),
-                                         s.client != nullptr ? s.client->getSimulation() : nullptr});
+                                         service(s.client, &Client::ClientData::getSimulation)});
      }},
     {GuiCameraControl::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
-         Client::ClientData* client = s.client;
          return new GuiCameraControl(path, {s.proxies.townInfo(), s.proxies.convoy(), s.proxies.screenFlags(),
-                                            client != nullptr ? client->getViewMgr() : nullptr,
-                                            client != nullptr ? client->getStateMgr() : nullptr,
-                                            client != nullptr ? client->getMainWindow() : nullptr});
+                                            service(s.client, &Client::ClientData::getViewMgr),
+                                            service(s.client, &Client::ClientData::getStateMgr),
+                                            service(s.client, &Client::ClientData::getMainWindow)});
      }},
     {GuiSeaMap::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
@@ -131,26 +134,26 @@ const auto kScreens = std::to_array<Entry>({
      }},
     {GuiTownView::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
-         return new GuiTownView(path, {s.proxies.townList(), s.client != nullptr ? s.client->getStateMgr() : nullptr});
+         return new GuiTownView(path, {s.proxies.townList(), service(s.client, &Client::ClientData::getStateMgr)});
      }},
     {GuiHud::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          Client::UiProxySet& p = s.proxies;
-         Client::ClientData* c = s.client;
          return new GuiHud(path, {p.autoTrade(), p.building(), p.chronicle(), p.construction(), p.convoy(),
                                   p.expedition(), p.game(), p.logbookWindow(), p.mapFocus(), p.messages(), p.net(),
                                   p.tower(), p.townInfo(), p.townList(), p.trade(), p.trekList(), p.video(),
-                                  p.screenFlags(), c != nullptr ? c->getStateMgr() : nullptr,
-                                  c != nullptr ? c->getViewMgr() : nullptr, c != nullptr ? c->getSimulation() : nullptr,
-                                  c != nullptr ? c->getServerAccess() : nullptr,
-                                  c != nullptr ? c->getGuiSignals() : nullptr,
-                                  c != nullptr ? c->getMessageQueue() : nullptr});
+                                  p.screenFlags(), service(s.client, &Client::ClientData::getStateMgr),
+                                  service(s.client, &Client::ClientData::getViewMgr),
+                                  service(s.client, &Client::ClientData::getSimulation),
+                                  service(s.client, &Client::ClientData::getServerAccess),
+                                  service(s.client, &Client::ClientData::getGuiSignals),
+                                  service(s.client, &Client::ClientData::getMessageQueue)});
      }},
     {GuiMainOverlay::kTypeName,
      [](const char* path, const ScreenServices& s) -> GuiElement* {
          Client::UiProxySet& p = s.proxies;
          return new GuiMainOverlay(path, {p.building(), p.convoy(), p.game(), p.messages(), p.mission(), p.net(),
-                                          s.client != nullptr ? s.client->getStateMgr() : nullptr});
+                                          service(s.client, &Client::ClientData::getStateMgr)});
      }},
 });
 
