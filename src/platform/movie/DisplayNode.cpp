@@ -97,7 +97,7 @@ std::u16string escapedHtml(std::u16string_view text)
 DisplayNode::DisplayNode(MovieView& view, DisplayNode* parent, const NodeDefinition& definition)
     : x(definition.x), y(definition.y), width(definition.width), height(definition.height),
       xscale(definition.xscale), yscale(definition.yscale), alpha(definition.alpha), visible(definition.visible),
-      colour(definition.colour), labels(definition.labels), frame(definition.frame), cursor(definition.cursor),
+      colour(definition.colour), border(definition.border), labels(definition.labels), frame(definition.frame), cursor(definition.cursor),
       className(definition.className), text(definition.text), html(definition.html), size(definition.size),
       align(definition.align), verticalAlign(definition.verticalAlign), multiline(definition.multiline),
       input(definition.input), maxChars(definition.maxChars), restriction(definition.restriction),
@@ -114,6 +114,59 @@ DisplayNode::DisplayNode(MovieView& view, DisplayNode* parent, const NodeDefinit
         variables.insert_or_assign(array.name, std::move(value));
     }
     addChildren(definition);
+    if (!definition.frames.empty()) {
+        m_frames = &definition.frames;
+    }
+    if (!definition.frameTargets.empty()) {
+        for (const std::vector<std::string>& names : definition.frameTargets) {
+            DisplayNode* target = this;
+            for (const std::string& name : names) {
+                target = target != nullptr ? target->child(name) : nullptr;
+            }
+            m_frameTargets.push_back(target);
+        }
+        if (frame < m_frames->size()) {
+            enterFrame(frame, false);
+        }
+    }
+}
+
+void DisplayNode::enterFrame(std::size_t index, bool report)
+{
+    if (m_frames == nullptr || index >= m_frames->size()) {
+        return;
+    }
+    const FrameDefinition& shown = (*m_frames)[index];
+    for (const FrameChange& change : shown.changes) {
+        DisplayNode* node = change.target < m_frameTargets.size() ? m_frameTargets[change.target] : nullptr;
+        if (node == nullptr) {
+            continue;
+        }
+        switch (change.property) {
+        case FrameProperty::Visible: node->visible = change.flag; break;
+        case FrameProperty::Alpha: node->alpha = change.number; break;
+        case FrameProperty::X: node->x = change.number; break;
+        case FrameProperty::Y: node->y = change.number; break;
+        case FrameProperty::Colour:
+            node->colour = change.flag ? std::optional<std::uint32_t>(change.colour) : std::nullopt;
+            break;
+        case FrameProperty::Border:
+            node->border = change.flag ? std::optional<std::uint32_t>(change.colour) : std::nullopt;
+            break;
+        case FrameProperty::Source: node->source = change.source; break;
+        case FrameProperty::Text: {
+            const auto translated = m_frameTexts.find(&change);
+            node->text = translated != m_frameTexts.end() ? translated->second : change.text;
+            node->html = change.flag;
+            node->caret = node->plainText().size();
+            node->selectionBegin = node->selectionEnd = node->caret;
+            break;
+        }
+        }
+    }
+    if (report && shown.reportsState) {
+        m_view->queueStateReport(*this);
+    }
 }
 
 void DisplayNode::addChildren(const NodeDefinition& definition)
@@ -265,14 +318,58 @@ double DisplayNode::originY() const
 const std::string& DisplayNode::currentLabel() const
 {
     static const std::string none;
-    return frame < labels.size() ? labels[frame] : none;
+    for (std::size_t i = std::min(frame + 1, labels.size()); i-- > 0;) {
+        if (!labels[i].empty()) {
+            return labels[i];
+        }
+    }
+    return none;
+}
+
+void DisplayNode::translateFrameTexts(
+    const std::function<std::optional<std::u16string>(std::u16string_view)>& translate)
+{
+    if (m_frames == nullptr) {
+        return;
+    }
+    for (const FrameDefinition& shown : *m_frames) {
+        for (const FrameChange& change : shown.changes) {
+            if (change.property == FrameProperty::Text && !change.text.empty()) {
+                if (std::optional<std::u16string> result = translate(change.text)) {
+                    m_frameTexts.insert_or_assign(&change, std::move(*result));
+                }
+            }
+        }
+    }
+}
+
+void DisplayNode::setPlaying(bool play)
+{
+    playing = play && labels.size() > 1;
+    if (playing) {
+        m_view->startPlaying(*this);
+    }
+}
+
+bool DisplayNode::stepFrame()
+{
+    if (!playing || labels.size() < 2) {
+        playing = false;
+        return false;
+    }
+    frame = frame + 1 < labels.size() ? frame + 1 : 0;
+    enterFrame(frame, true);
+    if (m_frames != nullptr && frame < m_frames->size() && (*m_frames)[frame].stop) {
+        playing = false;
+    }
+    return playing;
 }
 
 void DisplayNode::gotoFrame(const Value& target, bool play)
 {
     if (target.isString()) {
         const std::string label = target.toUtf8();
-        const auto found = std::find(labels.begin(), labels.end(), label);
+        const auto found = label.empty() ? labels.end() : std::find(labels.begin(), labels.end(), label);
         if (found == labels.end()) {
             return;
         }
@@ -283,7 +380,9 @@ void DisplayNode::gotoFrame(const Value& target, bool play)
     } else {
         return;
     }
-    playing = play;
+    enterFrame(frame, true);
+    const bool stops = m_frames != nullptr && frame < m_frames->size() && (*m_frames)[frame].stop;
+    setPlaying(play && !stops);
 }
 
 Value DisplayNode::getMember(std::string_view name) const
@@ -530,7 +629,7 @@ bool DisplayNode::invoke(std::string_view method, std::span<const Value> args, V
             return true;
         }
         if (method == "play" || method == "stop") {
-            playing = method == "play";
+            setPlaying(method == "play");
             return true;
         }
         // The route map's legs: (map, x and y of the later stop, x and y of the earlier one,

@@ -8,6 +8,7 @@
 #include "platform/movie/Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,9 +82,10 @@ public:
 
     // Clips.
     std::optional<std::uint32_t> colour;
+    std::optional<std::uint32_t> border;
     std::vector<std::string> labels;
     std::size_t frame = 0;
-    bool playing = false;
+    bool playing = false; // set through gotoFrame, play and stop, which tell the view
     int cursor = -1;
     std::string className;
     std::map<std::string, Value, std::less<>> variables;
@@ -129,14 +131,23 @@ public:
     double originX() const;
     double originY() const;
 
+    // The label of the current frame, or of the last labelled frame before it.
     const std::string& currentLabel() const;
-    // Frame by label (unknown labels change nothing) or by 1-based number (clamped).
+    // Frame by label (unknown labels change nothing) or by 1-based number (clamped); shows what
+    // the frame shows and plays on from it unless asked to stop or the frame is a stop frame.
     void gotoFrame(const Value& frame, bool play);
+    // The timeline one frame on (from the last to the first); false when the clip stopped.
+    bool stepFrame();
+    void setPlaying(bool play);
+    // The texts the clip's frames show, translated for this view (none keeps a text).
+    void translateFrameTexts(const std::function<std::optional<std::u16string>(std::u16string_view)>& translate);
 
 private:
     struct KeptLayout;
 
     void addChildren(const NodeDefinition& definition);
+    // Shows the frame's changes and asks for its report.
+    void enterFrame(std::size_t index, bool report);
     Value textFormat() const;
     void applyTextFormat(const Value& format);
 
@@ -146,6 +157,11 @@ private:
     std::string m_name;
     std::vector<std::shared_ptr<DisplayNode>> m_children;
     mutable std::shared_ptr<KeptLayout> m_layout;
+    // The definition's frames (the view keeps the definition) and the nodes they change: this
+    // node or nodes below it, which live as long as it does.
+    const std::vector<FrameDefinition>* m_frames = nullptr;
+    std::vector<DisplayNode*> m_frameTargets;
+    std::map<const FrameChange*, std::u16string> m_frameTexts; // the translated ones
 };
 
 } // namespace movie

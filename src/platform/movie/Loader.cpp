@@ -165,6 +165,8 @@ void Loader::translateTexts(DisplayNode& node) const
             node.html = html;
         }
     }
+    // Frames show texts of their own; a frame's text in HTML stays as the frame gives it.
+    node.translateFrameTexts([this](std::u16string_view text) { return translate(text, false, nullptr); });
     for (const auto& child : node.children()) {
         translateTexts(*child);
     }

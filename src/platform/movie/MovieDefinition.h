@@ -2,11 +2,12 @@
 // A movie as its file describes it, shared by every view made from it. Movie files (".swf",
 // ".gfx") are our XML:
 //
-//   <movie width="1920" height="1200" background="#000000">
+//   <movie width="1920" height="1200" background="#000000" frameRate="30">
 //     <clip name="trade" class="GuiTrade" x="0" y="0" width="1920" height="1200" color="#20304A"
-//           visible="1" alpha="100" xscale="100" yscale="100" cursor="1" label="Init">
-//       <frame label="Init"/>
-//       <frame label="Normal"/>
+//           border="#A08050" visible="1" alpha="100" xscale="100" yscale="100" cursor="1" label="Init">
+//       <frame label="Init" stop="1"/>
+//       <frame label="Normal" stop="1"><set color="#7A4E24"/><set target="icon.pic" visible="1"/></frame>
+//       <frame label="Release" stop="1" report="5"/>
 //       <text name="textfeld" x="10" y="10" width="300" height="24" size="18" align="left"
 //             verticalAlign="top" multiline="0" type="dynamic" maxChars="0" restrict="0-9"
 //             selectable="0" color="#FFFFFF" text="Title"/>
@@ -22,6 +23,17 @@
 //   <movie><font name="$NormalFont" file="DejaVuSans.ttf"/></movie>
 //
 // A text field without "font" draws with the library's first font.
+//
+// A clip's frames are its timeline. A frame may change what the clip shows, as a keyframe does:
+// each <set> names a clip, text field or image below the clip by its path from the clip
+// ("target", none: the clip itself) and gives what it shows in that frame: "visible", "alpha",
+// "x", "y" (any node), "color" and "border" (clips; "none" for none), "src" (images), "text"
+// (text fields). Whatever one frame of a clip sets, every frame shows: a frame that does not set
+// it shows it as the file places it. Going to a frame shows its changes; a playing clip steps
+// its timeline at the movie's frame rate (looping at its end) and stops at a "stop" frame. A
+// frame with report="5" asks the system to refresh the state of the button the clip is (the
+// movie's state-refresh report), once the clip has entered it. A "border" is a line of two
+// units just inside the clip's box.
 //
 // The stage's root clip is "_level0"; a clip's path is its ancestors' names and its own, joined
 // by dots ("_level0.trade.textfeld"). A text element takes "htmlText" instead of "text" for HTML.
@@ -55,6 +67,28 @@ struct MovieLimits {
     static constexpr int kMaxChars = 65535;
     static constexpr int kMaxCursor = 15;
     static constexpr std::size_t kMaxFonts = 64;
+    static constexpr std::size_t kMaxTargetDepth = 8;        // names in a frame change's target
+    static constexpr std::size_t kMaxFrameChanges = 200000;  // in a movie, every frame's counted
+    static constexpr int kMaxFrameRate = 120;
+};
+
+// What a frame shows of one node: one property of the clip itself or of a node below it.
+enum class FrameProperty : std::uint8_t { Visible, Alpha, X, Y, Colour, Border, Source, Text };
+
+struct FrameChange {
+    std::uint16_t target = 0; // index into the clip's frame targets
+    FrameProperty property = FrameProperty::Visible;
+    bool flag = false;        // Visible; for Colour and Border: whether there is one
+    double number = 0.0;      // Alpha, X, Y
+    std::uint32_t colour = 0; // Colour, Border: 0xRRGGBB
+    std::string source;       // Source
+    std::u16string text;      // Text
+};
+
+struct FrameDefinition {
+    bool stop = false;
+    bool reportsState = false; // report 5 once entered
+    std::vector<FrameChange> changes;
 };
 
 using ItemDefinition = std::variant<bool, double, std::u16string>;
@@ -78,7 +112,11 @@ struct NodeDefinition {
 
     // Clips.
     std::optional<std::uint32_t> colour; // 0xRRGGBB: the clip is a filled rectangle
-    std::vector<std::string> labels;     // frame labels, frame 1 first
+    std::optional<std::uint32_t> border; // 0xRRGGBB: a line just inside the clip's box
+    std::vector<std::string> labels;     // frame labels, frame 1 first ("" for a frame without one)
+    std::vector<FrameDefinition> frames; // what each labelled frame shows, as many as labels
+    // The nodes the frames change, by their names from the clip down (none: the clip itself).
+    std::vector<std::vector<std::string>> frameTargets;
     std::size_t frame = 0;               // the current frame, 0-based
     int cursor = -1;                     // the cursor shape over the clip; -1: the parent's
     std::string className;               // the class the GUI makes for the clip
@@ -112,6 +150,7 @@ struct MovieDefinition {
     int width = 1920;
     int height = 1200;
     std::uint32_t background = 0;
+    int frameRate = 30; // timeline frames per second
     NodeDefinition root; // "_level0"
     std::vector<FontDefinition> fonts;
     std::size_t nodeCount = 1;

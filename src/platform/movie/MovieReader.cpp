@@ -14,6 +14,8 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 namespace movie {
 
@@ -205,14 +207,15 @@ class Reader {
 public:
     MovieDefinition read(const TiXmlElement& root)
     {
-        checkAttributes(root, {"width", "height", "background"});
+        checkAttributes(root, {"width", "height", "background", "frameRate"});
         m_movie.width = whole(root, "width", 1920, 1, MovieLimits::kMaxStage);
         m_movie.height = whole(root, "height", 1200, 1, MovieLimits::kMaxStage);
         m_movie.background = colour(root, "background").value_or(0);
+        m_movie.frameRate = whole(root, "frameRate", 30, 1, MovieLimits::kMaxFrameRate);
         m_movie.root.name = "_level0";
         m_movie.root.width = m_movie.width;
         m_movie.root.height = m_movie.height;
-        readChildren(root, m_movie.root, 0, false, &m_movie.fonts);
+        readChildren(root, m_movie.root, 0, nullptr, &m_movie.fonts);
         m_movie.nodeCount = m_nodes;
         return std::move(m_movie);
     }
@@ -236,8 +239,10 @@ private:
         node.alpha = number(element, "alpha", 100.0, 0.0, 100.0);
     }
 
-    void readChildren(const TiXmlElement& element, NodeDefinition& node, int depth, bool framesAllowed,
-                      std::vector<FontDefinition>* fonts = nullptr)
+    // Frames are read into the clip's labels and frames; their changes wait in `frames` until
+    // the nodes they change are read.
+    void readChildren(const TiXmlElement& element, NodeDefinition& node, int depth,
+                      std::vector<const TiXmlElement*>* frames, std::vector<FontDefinition>* fonts = nullptr)
     {
         std::set<std::string, std::less<>> names;
         const auto claim = [&names](const std::string& name) {
@@ -251,19 +256,25 @@ private:
                 continue;
             }
             const std::string& tag = e->ValueStr();
-            if (tag == "frame" && framesAllowed) {
-                checkAttributes(*e, {"label"});
-                if (e->FirstChild() != nullptr) {
-                    throw Refusal{"<frame> holds content"};
-                }
+            if (tag == "frame" && frames != nullptr) {
+                checkAttributes(*e, {"label", "stop", "report"});
                 const char* label = e->Attribute("label");
-                if (label == nullptr || !isNodeName(label)) {
+                if (label != nullptr && !isNodeName(label)) {
                     throw Refusal{"a frame label is not a name of 1 to 64 letters, digits and '_'"};
                 }
                 if (node.labels.size() == MovieLimits::kMaxFrames) {
                     throw Refusal{"a clip holds more than 256 frames"};
                 }
-                node.labels.emplace_back(label);
+                node.labels.emplace_back(label != nullptr ? label : "");
+                FrameDefinition& frame = node.frames.emplace_back();
+                frame.stop = flag(*e, "stop", false);
+                if (const char* report = e->Attribute("report")) {
+                    if (std::strcmp(report, "5") != 0) {
+                        throw Refusal{"a frame reports something else than 5, the state refresh"};
+                    }
+                    frame.reportsState = true;
+                }
+                frames->push_back(e);
             } else if (tag == "font" && fonts != nullptr) {
                 if (fonts->size() == MovieLimits::kMaxFonts) {
                     throw Refusal{"a movie names more than 64 fonts"};
@@ -293,13 +304,14 @@ private:
             throw Refusal{"clips nest deeper than " + std::to_string(MovieLimits::kMaxDepth) + " levels"};
         }
         countNode();
-        checkAttributes(element, {"name", "class", "x", "y", "width", "height", "color", "visible", "alpha", "xscale",
-                                  "yscale", "cursor", "label"});
+        checkAttributes(element, {"name", "class", "x", "y", "width", "height", "color", "border", "visible", "alpha",
+                                  "xscale", "yscale", "cursor", "label"});
         NodeDefinition node;
         node.kind = NodeKind::Clip;
         node.name = name(element, nullptr);
         readPlacement(element, node);
         node.colour = colour(element, "color");
+        node.border = colour(element, "border");
         node.xscale = number(element, "xscale", 100.0, -MovieLimits::kMaxScale, MovieLimits::kMaxScale);
         node.yscale = number(element, "yscale", 100.0, -MovieLimits::kMaxScale, MovieLimits::kMaxScale);
         node.cursor = whole(element, "cursor", -1, 0, MovieLimits::kMaxCursor);
@@ -309,15 +321,199 @@ private:
             }
             node.className = className;
         }
-        readChildren(element, node, depth, true);
+        std::vector<const TiXmlElement*> frames;
+        readChildren(element, node, depth, &frames);
+        readFrameChanges(frames, node);
         if (const char* label = element.Attribute("label")) {
-            const auto found = std::find(node.labels.begin(), node.labels.end(), std::string_view(label));
+            const auto found = *label == '\0' ? node.labels.end()
+                                               : std::find(node.labels.begin(), node.labels.end(), std::string_view(label));
             if (found == node.labels.end()) {
                 throw Refusal{"the clip \"" + node.name + "\" starts at a label it does not have"};
             }
             node.frame = static_cast<std::size_t>(found - node.labels.begin());
         }
         return node;
+    }
+
+    // The node a frame change's target names below the clip, its index among the clip's targets.
+    static std::pair<const NodeDefinition*, std::uint16_t> frameTarget(const TiXmlElement& set, NodeDefinition& clip)
+    {
+        std::vector<std::string> names;
+        const NodeDefinition* node = &clip;
+        if (const char* target = set.Attribute("target")) {
+            std::string_view rest(target);
+            while (true) {
+                const std::size_t dot = rest.find('.');
+                const std::string_view name = rest.substr(0, dot);
+                if (!isNodeName(name) || names.size() == MovieLimits::kMaxTargetDepth) {
+                    throw Refusal{"a frame change's \"target\" is not a path of up to 8 names"};
+                }
+                const auto child = std::find_if(node->children.begin(), node->children.end(),
+                                                [name](const NodeDefinition& c) { return c.name == name; });
+                if (child == node->children.end()) {
+                    throw Refusal{"a frame of \"" + clip.name + "\" changes \"" + shown(target) +
+                                  "\", which the clip does not hold"};
+                }
+                node = &*child;
+                names.emplace_back(name);
+                if (dot == std::string_view::npos) {
+                    break;
+                }
+                rest.remove_prefix(dot + 1);
+            }
+        }
+        const auto known = std::find(clip.frameTargets.begin(), clip.frameTargets.end(), names);
+        if (known != clip.frameTargets.end()) {
+            return {node, static_cast<std::uint16_t>(known - clip.frameTargets.begin())};
+        }
+        if (clip.frameTargets.size() == MovieLimits::kMaxItems) {
+            throw Refusal{"the frames of a clip change more than 1024 nodes"};
+        }
+        clip.frameTargets.push_back(std::move(names));
+        return {node, static_cast<std::uint16_t>(clip.frameTargets.size() - 1)};
+    }
+
+    static FrameChange changeOf(const TiXmlElement& set, const char* attribute, const NodeDefinition& target,
+                                std::uint16_t index)
+    {
+        FrameChange change;
+        change.target = index;
+        const std::string_view name(attribute);
+        constexpr double c = MovieLimits::kMaxCoordinate;
+        const auto need = [&](NodeKind kind, const char* what) {
+            if (target.kind != kind) {
+                throw Refusal{std::string("a frame sets \"") + attribute + "\" of a node that is not " + what};
+            }
+        };
+        if (name == "visible") {
+            change.property = FrameProperty::Visible;
+            change.flag = flag(set, attribute, true);
+        } else if (name == "alpha") {
+            change.property = FrameProperty::Alpha;
+            change.number = number(set, attribute, 100.0, 0.0, 100.0);
+        } else if (name == "x" || name == "y") {
+            change.property = name == "x" ? FrameProperty::X : FrameProperty::Y;
+            change.number = number(set, attribute, 0.0, -c, c);
+        } else if (name == "color" || name == "border") {
+            need(NodeKind::Clip, "a clip");
+            change.property = name == "color" ? FrameProperty::Colour : FrameProperty::Border;
+            const char* value = set.Attribute(attribute);
+            change.flag = std::strcmp(value, "none") != 0;
+            change.colour = change.flag ? colour(set, attribute).value_or(0) : 0;
+        } else if (name == "src") {
+            need(NodeKind::Image, "an image");
+            change.property = FrameProperty::Source;
+            change.source = imageSource(set, attribute);
+        } else {
+            need(NodeKind::Text, "a text field");
+            change.property = FrameProperty::Text;
+            change.text = wideText(set, attribute);
+        }
+        return change;
+    }
+
+    // What the node shows as the file places it: the change a frame that does not set it makes.
+    static FrameChange placedChange(const NodeDefinition& node, std::uint16_t index, FrameProperty property)
+    {
+        FrameChange change;
+        change.target = index;
+        change.property = property;
+        switch (property) {
+        case FrameProperty::Visible: change.flag = node.visible; break;
+        case FrameProperty::Alpha: change.number = node.alpha; break;
+        case FrameProperty::X: change.number = node.x; break;
+        case FrameProperty::Y: change.number = node.y; break;
+        case FrameProperty::Colour:
+            change.flag = node.colour.has_value();
+            change.colour = node.colour.value_or(0);
+            break;
+        case FrameProperty::Border:
+            change.flag = node.border.has_value();
+            change.colour = node.border.value_or(0);
+            break;
+        case FrameProperty::Source: change.source = node.source; break;
+        case FrameProperty::Text:
+            change.text = node.text;
+            change.flag = node.html;
+            break;
+        }
+        return change;
+    }
+
+    void readFrameChanges(const std::vector<const TiXmlElement*>& elements, NodeDefinition& clip)
+    {
+        // Every (target, property) some frame sets, with the node it belongs to.
+        std::vector<std::tuple<std::uint16_t, FrameProperty, const NodeDefinition*>> touched;
+        for (std::size_t i = 0; i < elements.size(); ++i) {
+            FrameDefinition& frame = clip.frames[i];
+            for (const TiXmlNode* child = elements[i]->FirstChild(); child != nullptr; child = child->NextSibling()) {
+                const TiXmlElement* set = elementOf(*child, *elements[i]);
+                if (set == nullptr) {
+                    continue;
+                }
+                if (set->ValueStr() != "set") {
+                    throw Refusal{"unknown element <" + shown(set->ValueStr()) + "> in <frame>"};
+                }
+                if (set->FirstChild() != nullptr) {
+                    throw Refusal{"<set> holds content"};
+                }
+                checkAttributes(*set, {"target", "visible", "alpha", "x", "y", "color", "border", "src", "text"});
+                const auto [target, index] = frameTarget(*set, clip);
+                bool any = false;
+                for (const TiXmlAttribute* a = set->FirstAttribute(); a != nullptr; a = a->Next()) {
+                    if (std::strcmp(a->Name(), "target") == 0) {
+                        continue;
+                    }
+                    any = true;
+                    FrameChange change = changeOf(*set, a->Name(), *target, index);
+                    for (const FrameChange& earlier : frame.changes) {
+                        if (earlier.target == index && earlier.property == change.property) {
+                            throw Refusal{std::string("a frame sets \"") + a->Name() + "\" of one node twice"};
+                        }
+                    }
+                    if (std::none_of(touched.begin(), touched.end(), [&](const auto& t) {
+                            return std::get<0>(t) == index && std::get<1>(t) == change.property;
+                        })) {
+                        touched.emplace_back(index, change.property, target);
+                    }
+                    frame.changes.push_back(std::move(change));
+                }
+                if (!any) {
+                    throw Refusal{"a frame's <set> sets nothing"};
+                }
+            }
+        }
+        if (touched.empty()) {
+            return;
+        }
+        m_frameChanges += touched.size() * clip.frames.size();
+        if (m_frameChanges > MovieLimits::kMaxFrameChanges) {
+            throw Refusal{"the frames of the movie change more than " + std::to_string(MovieLimits::kMaxFrameChanges) +
+                          " properties"};
+        }
+        for (FrameDefinition& frame : clip.frames) {
+            for (const auto& [index, property, node] : touched) {
+                if (std::none_of(frame.changes.begin(), frame.changes.end(), [&](const FrameChange& c) {
+                        return c.target == index && c.property == property;
+                    })) {
+                    frame.changes.push_back(placedChange(*node, index, property));
+                }
+            }
+        }
+    }
+
+    static std::string imageSource(const TiXmlElement& element, const char* attribute)
+    {
+        std::string source = narrowText(element, attribute, 259);
+        if (source.empty()) {
+            throw Refusal{"an image without \"src\""};
+        }
+        for (const char c : source) {
+            if (static_cast<unsigned char>(c) < 0x20) {
+                throw Refusal{"an image source holds a control character"};
+            }
+        }
+        return source;
     }
 
     NodeDefinition readText(const TiXmlElement& element)
@@ -418,15 +614,7 @@ private:
         node.kind = NodeKind::Image;
         node.name = name(element, nullptr);
         readPlacement(element, node);
-        node.source = narrowText(element, "src", 259);
-        if (node.source.empty()) {
-            throw Refusal{"an image without \"src\""};
-        }
-        for (const char c : node.source) {
-            if (static_cast<unsigned char>(c) < 0x20) {
-                throw Refusal{"an image source holds a control character"};
-            }
-        }
+        node.source = imageSource(element, "src");
         return node;
     }
 
@@ -470,6 +658,7 @@ private:
 
     MovieDefinition m_movie;
     std::size_t m_nodes = 1;
+    std::size_t m_frameChanges = 0;
 };
 
 } // namespace

@@ -343,6 +343,7 @@ void MovieView::advance(float seconds)
         stream->advance(std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0);
     }
     if (m_firstFrame) {
+        stepTimelines(std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0);
         return;
     }
     m_firstFrame = true;
@@ -364,6 +365,63 @@ void MovieView::advance(float seconds)
         if (const auto node = weak.lock()) {
             emit(node->path(), {Value(1), Value::fromUtf8(node->className)});
         }
+    }
+    stepTimelines(0.0);
+}
+
+void MovieView::stepTimelines(double seconds)
+{
+    // A slow frame catches up a few timeline frames; the time beyond them is dropped.
+    constexpr int kMostSteps = 4;
+    const double frameLength = 1.0 / std::max(m_definition->frameRate, 1);
+    m_frameTime += seconds;
+    int steps = 0;
+    while (m_frameTime >= frameLength && steps < kMostSteps) {
+        m_frameTime -= frameLength;
+        ++steps;
+    }
+    if (steps == kMostSteps) {
+        m_frameTime = std::min(m_frameTime, frameLength);
+    }
+    for (int step = 0; step < steps && !m_playing.empty(); ++step) {
+        // Entering a frame may start or stop other clips: the clips playing now step once.
+        const std::vector<std::weak_ptr<DisplayNode>> playing(m_playing);
+        for (const auto& weak : playing) {
+            if (const auto clip = weak.lock()) {
+                clip->stepFrame();
+            }
+        }
+        std::erase_if(m_playing, [](const std::weak_ptr<DisplayNode>& weak) {
+            const auto clip = weak.lock();
+            return !clip || !clip->playing;
+        });
+    }
+    // The reports may go to a frame that reports again: that one waits for the next call.
+    const std::vector<std::weak_ptr<DisplayNode>> reports(std::move(m_reports));
+    m_reports.clear();
+    for (const auto& weak : reports) {
+        if (const auto clip = weak.lock()) {
+            const std::string path = clip->path();
+            emit(path, {Value(5), Value::fromUtf8(path)});
+        }
+    }
+}
+
+void MovieView::startPlaying(DisplayNode& clip)
+{
+    const std::shared_ptr<DisplayNode> node = clip.shared_from_this();
+    if (std::none_of(m_playing.begin(), m_playing.end(),
+                     [&node](const std::weak_ptr<DisplayNode>& weak) { return weak.lock() == node; })) {
+        m_playing.push_back(node);
+    }
+}
+
+void MovieView::queueStateReport(DisplayNode& clip)
+{
+    const std::shared_ptr<DisplayNode> node = clip.shared_from_this();
+    if (std::none_of(m_reports.begin(), m_reports.end(),
+                     [&node](const std::weak_ptr<DisplayNode>& weak) { return weak.lock() == node; })) {
+        m_reports.push_back(node);
     }
 }
 
@@ -708,6 +766,30 @@ struct Painter {
         renderer.drawQuad(quad);
     }
 
+    // The clip's border: four strips of two units just inside its box (the part inside the cut).
+    void border(const DisplayNode& node, std::uint32_t rgb, double alpha, const std::optional<RootRect>& cut) const
+    {
+        constexpr double kWidth = 2.0;
+        const RootRect box = rootRectOf(node);
+        if (box.isEmpty()) {
+            return;
+        }
+        const double w = std::min(kWidth * std::fabs(node.scaleX()), (box.right - box.left) / 2.0);
+        const double h = std::min(kWidth * std::fabs(node.scaleY()), (box.bottom - box.top) / 2.0);
+        const RootRect strips[] = {{box.left, box.top, box.right, box.top + h},
+                                   {box.left, box.bottom - h, box.right, box.bottom},
+                                   {box.left, box.top + h, box.left + w, box.bottom - h},
+                                   {box.right - w, box.top + h, box.right, box.bottom - h}};
+        for (RootRect strip : strips) {
+            if (cut) {
+                strip = strip.cut(*cut);
+            }
+            if (!strip.isEmpty()) {
+                rect(strip, rgb, alpha);
+            }
+        }
+    }
+
     void line(const DisplayNode& node, const DrawnLine& drawn, double alpha) const
     {
         const double ax = pixelX(node.originX() + node.scaleX() * drawn.x0);
@@ -875,6 +957,9 @@ struct Painter {
             if (!r.isEmpty()) {
                 rect(r, *node.colour, alpha);
             }
+        }
+        if (node.kind() == NodeKind::Clip && node.border && alpha > 0.0) {
+            this->border(node, *node.border, alpha, cut);
         }
         if (node.kind() == NodeKind::Text && alpha > 0.0) {
             text(node, alpha, cut);

@@ -17,6 +17,8 @@
 //   17, 18 (text field path)    a text field with a focus handler gains, loses the focus
 //   19 (text field path)        the text of a field with an input handler changed by typing
 //   16, 22, 23 (video clip path, ...)           its net stream's reports (NetStream.h)
+//   5 (path)                    a clip entered a frame that asks for its button's state refresh
+//                               (reported at the next advance)
 //
 // Mouse coordinates are pixels of the movie's stage (the window's, moved by the viewport);
 // buttons are numbered 1 left, 2 right, 3 middle.
@@ -117,7 +119,9 @@ public:
     // Told the cursor shape under the mouse whenever it changes (0 when no clip names one).
     void setCursorHandler(std::function<void(int)> handler) { m_cursorHandler = std::move(handler); }
 
-    // Moves the movie on; the first call plays the first frame.
+    // Moves the movie on; the first call plays the first frame. Playing clips step their
+    // timelines at the movie's frame rate (at most a few frames in one call); then the frames
+    // entered since the last call report.
     void advance(float seconds);
     bool firstFramePlayed() const { return m_firstFrame; }
     double time() const { return m_time; }
@@ -152,6 +156,10 @@ public:
     // The node of an absolute path, or null.
     std::shared_ptr<DisplayNode> findNode(std::string_view path) const;
 
+    // For the nodes: a clip that plays, a clip whose frame asks for its state refresh.
+    void startPlaying(DisplayNode& clip);
+    void queueStateReport(DisplayNode& clip);
+
     // For tests: the calls made into the movie ("_level0.menu.gotoAndStop(\"Init\")"), the
     // current label of a clip, and the callbacks a script of the movie would make.
     const std::vector<std::string>& callLog() const { return m_callLog; }
@@ -162,6 +170,7 @@ public:
 
 private:
     void emit(const std::string& path, std::initializer_list<Value> args);
+    void stepTimelines(double seconds);
     bool invokeFunction(std::string_view name, std::span<const Value> args, Value* result);
     std::shared_ptr<DisplayNode> pick(float x, float y, int mouseBits) const;
     std::shared_ptr<DisplayNode> textAt(float x, float y) const;
@@ -190,6 +199,9 @@ private:
     std::vector<std::string> m_callLog;
     NetStream::FileSource m_fileSource;
     std::vector<std::shared_ptr<NetStream>> m_streams; // one a video clip ("initVideo")
+    double m_frameTime = 0.0; // seconds of the timelines' current frame gone by
+    std::vector<std::weak_ptr<DisplayNode>> m_playing;
+    std::vector<std::weak_ptr<DisplayNode>> m_reports;
 };
 
 } // namespace movie

@@ -170,6 +170,41 @@ TEST(MovieReaderTest, ABrokenMovieIsRefusedWholeWithTheReason)
         {"an unknown item type", "<movie><array name=\"a\"><item type=\"date\" value=\"1\"/></array></movie>",
          "not number, string or bool"},
         {"a markup nesting bomb", std::string(200, '<') , "nests too deep"},
+        {"a frame changing a node the clip lacks",
+         "<movie><clip name=\"a\"><frame label=\"F\"><set target=\"b\" visible=\"0\"/></frame></clip></movie>",
+         "which the clip does not hold"},
+        {"a frame changing a sibling",
+         "<movie><clip name=\"b\"/><clip name=\"a\"><frame><set target=\"b\" visible=\"0\"/></frame></clip></movie>",
+         "does not hold"},
+        {"a target path with an empty name",
+         "<movie><clip name=\"a\"><frame><set target=\"b..c\" x=\"1\"/></frame><clip name=\"b\"/></clip></movie>",
+         "not a path"},
+        {"a text set on a clip",
+         "<movie><clip name=\"a\"><frame><set text=\"x\"/></frame></clip></movie>", "not a text field"},
+        {"a source set on a text",
+         "<movie><clip name=\"a\"><frame><set target=\"t\" src=\"x.png\"/></frame><text name=\"t\"/></clip></movie>",
+         "not an image"},
+        {"a colour set on an image",
+         "<movie><clip name=\"a\"><frame><set target=\"i\" color=\"#000000\"/></frame>"
+         "<image name=\"i\" src=\"x.png\"/></clip></movie>",
+         "not a clip"},
+        {"a set without a change", "<movie><clip name=\"a\"><frame><set/></frame></clip></movie>", "sets nothing"},
+        {"one property set twice",
+         "<movie><clip name=\"a\"><frame><set x=\"1\"/><set x=\"2\"/></frame></clip></movie>", "twice"},
+        {"an unknown change", "<movie><clip name=\"a\"><frame><set rotation=\"1\"/></frame></clip></movie>",
+         "unknown attribute \"rotation\""},
+        {"a bad colour in a frame", "<movie><clip name=\"a\"><frame><set color=\"red\"/></frame></clip></movie>",
+         "not a colour"},
+        {"another element in a frame", "<movie><clip name=\"a\"><frame><clip name=\"b\"/></frame></clip></movie>",
+         "unknown element <clip> in <frame>"},
+        {"a report other than the state refresh",
+         "<movie><clip name=\"a\"><frame report=\"1\"/></clip></movie>", "else than 5"},
+        {"a stop of 2", "<movie><clip name=\"a\"><frame stop=\"2\"/></clip></movie>", "neither 0 nor 1"},
+        {"a frame rate of 0", "<movie frameRate=\"0\"/>", "out of range"},
+        {"a control character in a frame's source",
+         "<movie><clip name=\"a\"><frame><set target=\"i\" src=\"a&#9;b\"/></frame>"
+         "<image name=\"i\" src=\"x.png\"/></clip></movie>",
+         "control character"},
     };
     for (const Case& c : cases) {
         const movie::MovieReadResult result = movie::readMovie(c.text.data(), c.text.size());
@@ -188,6 +223,64 @@ TEST(MovieReaderTest, AMovieOfMoreThanTwentyThousandNodesIsRefused)
     const movie::MovieReadResult refused = movie::readMovie(text.data(), text.size());
     EXPECT_FALSE(refused.movie);
     EXPECT_NE(refused.error.find("more than 20000 nodes"), std::string::npos) << refused.error;
+}
+
+TEST(MovieReaderTest, FramesChangeTheirClipAndWhatItHoldsAndEveryFrameShowsWhatAnyFrameSets)
+{
+    const std::string text =
+        "<movie frameRate=\"12\"><clip name=\"b\" color=\"#101010\">"
+        "<frame label=\"Normal\" stop=\"1\"><set color=\"#202020\" border=\"none\"/></frame>"
+        "<frame label=\"Press\" stop=\"1\" report=\"5\"><set target=\"icon.pic\" src=\"b.png\" visible=\"0\"/></frame>"
+        "<frame/>"
+        "<clip name=\"icon\"><image name=\"pic\" src=\"a.png\"/></clip></clip></movie>";
+    const auto movie = readText(text);
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->frameRate, 12);
+    const movie::NodeDefinition& b = movie->root.children.at(0);
+    EXPECT_EQ(b.labels, (std::vector<std::string>{"Normal", "Press", ""}));
+    ASSERT_EQ(b.frames.size(), 3u);
+    EXPECT_TRUE(b.frames[0].stop);
+    EXPECT_FALSE(b.frames[0].reportsState);
+    EXPECT_TRUE(b.frames[1].reportsState);
+    EXPECT_FALSE(b.frames[2].stop);
+    EXPECT_EQ(b.frameTargets, (std::vector<std::vector<std::string>>{{}, {"icon", "pic"}}));
+    // Four properties are set somewhere: each frame shows all four.
+    for (const movie::FrameDefinition& frame : b.frames) {
+        EXPECT_EQ(frame.changes.size(), 4u);
+    }
+    const auto find = [](const movie::FrameDefinition& frame, movie::FrameProperty property) {
+        for (const movie::FrameChange& change : frame.changes) {
+            if (change.property == property) {
+                return change;
+            }
+        }
+        ADD_FAILURE() << "a property is missing from a frame";
+        return movie::FrameChange{};
+    };
+    // What a frame does not set it shows as the file places it.
+    EXPECT_EQ(find(b.frames[1], movie::FrameProperty::Colour).colour, 0x101010u);
+    EXPECT_EQ(find(b.frames[0], movie::FrameProperty::Source).source, "a.png");
+    EXPECT_TRUE(find(b.frames[2], movie::FrameProperty::Visible).flag);
+    EXPECT_EQ(find(b.frames[1], movie::FrameProperty::Source).source, "b.png");
+    EXPECT_FALSE(find(b.frames[0], movie::FrameProperty::Border).flag);
+}
+
+TEST(MovieReaderTest, FramesThatChangeTooMuchAreRefused)
+{
+    // Every frame shows what any frame of its clip sets: 200 clips of 256 frames, one of which
+    // sets four properties, make 204,800 changes, more than a movie may hold.
+    std::string clip = "<frame><set x=\"1\" y=\"1\" alpha=\"50\" visible=\"0\"/></frame>";
+    for (int i = 1; i < 256; ++i) {
+        clip += "<frame/>";
+    }
+    std::string text = "<movie>";
+    for (int i = 0; i < 200; ++i) {
+        text += "<clip name=\"c" + std::to_string(i) + "\">" + clip + "</clip>";
+    }
+    text += "</movie>";
+    const movie::MovieReadResult refused = movie::readMovie(text.data(), text.size());
+    EXPECT_FALSE(refused.movie);
+    EXPECT_NE(refused.error.find("change more than"), std::string::npos) << refused.error;
 }
 
 } // namespace

@@ -143,6 +143,105 @@ TEST_F(MovieViewTest, BuiltInMethodsChangeFramesAndRegisterHandlersAndEveryCallI
                                      "noSuchFunction(null)"}));
 }
 
+// A button with a face per state and an icon that shows a picture per frame, and a clip whose
+// timeline plays through two frames to a stop frame that asks for the state refresh.
+constexpr const char* kFramedMovie = R"(<movie frameRate="10">
+  <clip name="button" color="#7A4E24">
+    <frame label="Normal" stop="1"/>
+    <frame label="Press" stop="1"><set color="#5A3414" border="#000000"/><set target="mark" visible="0"/></frame>
+    <frame label="Release" stop="1" report="5"/>
+    <clip name="mark" color="#FFFFFF" width="4" height="4"/>
+    <clip name="icon"><frame label="holz" stop="1"/><frame label="fisch" stop="1"><set target="pic" src="fisch.png" x="3"/></frame>
+      <image name="pic" src="holz.png" width="48" height="48"/>
+    </clip>
+    <text name="caption" text="plain"/>
+  </clip>
+  <clip name="anim"><frame label="a"/><frame/><frame label="c" stop="1" report="5"><set target="t" text="&lt;$ID_GUI_OK&gt;"/></frame>
+    <text name="t" text="start"/>
+  </clip>
+  <clip name="loop"><frame label="one"/><frame label="two"/></clip>
+</movie>)";
+
+class FramedViewTest : public ::testing::Test {
+protected:
+    FramedViewTest() { view.setExternalInterface(&calls); }
+    std::string source(const char* path) const { return view.findNode(path)->source; }
+
+    movie::MovieView view{readText(kFramedMovie)};
+    RecordedCalls calls;
+};
+
+TEST_F(FramedViewTest, AFrameShowsWhatItChangesAndEveryOtherFrameShowsItAsPlaced)
+{
+    const auto button = view.findNode("_level0.button");
+    EXPECT_EQ(button->colour, 0x7A4E24u);
+    view.invoke("_level0.button.gotoAndStop", {Value(u"Press")});
+    EXPECT_EQ(button->colour, 0x5A3414u);
+    EXPECT_EQ(button->border, 0x000000u);
+    EXPECT_FALSE(view.findNode("_level0.button.mark")->visible);
+    view.invoke("_level0.button.gotoAndStop", {Value(1.0)});
+    EXPECT_EQ(button->colour, 0x7A4E24u) << "back to the colour the file gives";
+    EXPECT_FALSE(button->border.has_value());
+    EXPECT_TRUE(view.findNode("_level0.button.mark")->visible);
+
+    EXPECT_EQ(source("_level0.button.icon.pic"), "holz.png");
+    view.invoke("_level0.button.icon.gotoAndStop", {Value(u"fisch")});
+    EXPECT_EQ(source("_level0.button.icon.pic"), "fisch.png");
+    EXPECT_EQ(view.getVariable("_level0.button.icon.pic._x"), Value(3.0));
+    view.invoke("_level0.button.icon.gotoAndStop", {Value(u"holz")});
+    EXPECT_EQ(source("_level0.button.icon.pic"), "holz.png");
+    EXPECT_EQ(view.getVariable("_level0.button.icon.pic._x"), Value(0.0));
+    // What no frame changes stays as the system set it.
+    view.setVariable("_level0.button.caption.text", Value(u"Buy"));
+    view.invoke("_level0.button.gotoAndStop", {Value(u"Press")});
+    EXPECT_EQ(view.getVariable("_level0.button.caption.text"), Value(u"Buy"));
+}
+
+TEST_F(FramedViewTest, APlayingClipStepsAtTheFrameRateStopsAtAStopFrameAndReportsOnceAtTheNextAdvance)
+{
+    view.advance(0.01f);
+    calls.take();
+    view.invoke("_level0.anim.gotoAndPlay", {Value(u"a")});
+    view.advance(0.05f);
+    EXPECT_EQ(view.findNode("_level0.anim")->frame, 0u) << "half a frame";
+    view.advance(0.05f);
+    EXPECT_EQ(view.findNode("_level0.anim")->frame, 1u);
+    EXPECT_EQ(view.labelOf("_level0.anim"), "a") << "a frame without a label is its label's";
+    EXPECT_TRUE(calls.take().empty());
+    view.advance(0.1f);
+    EXPECT_EQ(view.labelOf("_level0.anim"), "c");
+    EXPECT_FALSE(view.findNode("_level0.anim")->playing);
+    EXPECT_EQ(view.getVariable("_level0.anim.t.text"), Value(u"<$ID_GUI_OK>")) << "no translator here";
+    EXPECT_EQ(calls.take(), (Lines{"_level0.anim 5, \"_level0.anim\""}));
+    view.advance(1.0f);
+    EXPECT_EQ(view.labelOf("_level0.anim"), "c");
+    EXPECT_TRUE(calls.take().empty()) << "a frame reports once";
+
+    // Going to a reporting frame reports at the next advance too; a stop frame stops gotoAndPlay.
+    view.invoke("_level0.button.gotoAndPlay", {Value(u"Release")});
+    EXPECT_FALSE(view.findNode("_level0.button")->playing);
+    EXPECT_TRUE(calls.take().empty());
+    view.advance(0.0f);
+    EXPECT_EQ(calls.take(), (Lines{"_level0.button 5, \"_level0.button\""}));
+}
+
+TEST_F(FramedViewTest, ATimelineWithoutAStopLoopsAndASlowFrameCatchesUpOnlyAFewFrames)
+{
+    view.advance(0.01f);
+    view.invoke("_level0.loop.play", {});
+    view.advance(0.1f);
+    EXPECT_EQ(view.labelOf("_level0.loop"), "two");
+    view.advance(0.1f);
+    EXPECT_EQ(view.labelOf("_level0.loop"), "one") << "from the last frame to the first";
+    // Ten seconds are a hundred frames; four are stepped and the rest dropped.
+    view.invoke("_level0.anim.gotoAndPlay", {Value(u"a")});
+    view.invoke("_level0.loop.stop", {});
+    view.advance(10.0f);
+    EXPECT_EQ(view.labelOf("_level0.anim"), "c");
+    EXPECT_EQ(view.labelOf("_level0.loop"), "one");
+    EXPECT_FALSE(view.findNode("_level0.loop")->playing);
+}
+
 TEST_F(MovieViewTest, TheFirstFrameNamesEveryClipWithAClassParentsFirstAndOnlyOnce)
 {
     view.advance(0.01f);
