@@ -1,6 +1,7 @@
 // The movie file reader on arbitrary bytes: a refusal is fine, a crash or a sanitizer report is
 // not. An accepted movie is also played: its first frame, mouse, key and character events over
-// its clips, its variables read and written, and a frame drawn on the recording device.
+// its clips, its variables read and written, its timelines played on, and a frame drawn on the
+// recording device.
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
 #include "platform/movie/Renderer.h"
@@ -29,6 +30,8 @@ void visit(movie::MovieView& view, movie::DisplayNode& node, int& budget)
     view.getVariable(path + ".text.length");
     view.setVariable(path + "._alpha", movie::Value(50.0));
     view.invoke(path + ".gotoAndPlay", {movie::Value(2.0)});
+    view.invoke(path + ".gotoAndStop", {movie::Value(u"Press")});
+    view.invoke(path + ".play", {});
     for (const auto& child : node.children()) {
         visit(view, *child, budget);
     }
@@ -89,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     view.handleKeyEvent({movie::KeyEvent::kKeyDown, 8});
     for (const char16_t c : std::u16string(u"Hanse 1370\r")) {
         view.handleCharEvent(c);
+    }
+    // Every playing clip steps, the frames report, and their reports change frames again.
+    for (int i = 0; i < 5; ++i) {
+        view.advance(0.05f);
     }
     view.setVariable("_level0._xscale", movie::Value(75.0));
     if (bound && renderer.beginFrame()) {

@@ -1,9 +1,12 @@
 #pragma once
 // The core of the authored movies' writers: a clip tree written as XML, indented by depth. Each
 // movie's writer derives from it (ClipWriter<Writer>) and adds the parts of its own screens.
+#include "ButtonFaces.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 template <class Self>
 class ClipWriter {
@@ -15,10 +18,14 @@ public:
     {
         line(clipTag(name, x, y, width, height, extra) + ">");
         ++m_depth;
+        m_colours.push_back(colourOf(extra));
         return self();
     }
     Self& close()
     {
+        if (!m_colours.empty()) {
+            m_colours.pop_back();
+        }
         --m_depth;
         line("</clip>");
         return self();
@@ -29,13 +36,20 @@ public:
         line(clipTag(name, x, y, width, height, extra) + "/>");
         return self();
     }
+    // Frames the clip rests at: each a stop frame.
     Self& frames(std::initializer_list<const char*> labels)
     {
         std::string text;
         for (const char* label : labels) {
-            text += std::string("<frame label=\"") + label + "\"/>";
+            text += std::string("<frame label=\"") + label + "\" stop=\"1\"/>";
         }
         line(text);
+        return self();
+    }
+    // A button's state frames: with the open clip's colour, its faces.
+    Self& stateFrames()
+    {
+        line(ButtonFaces::stateFrames(m_colours.empty() ? std::string() : m_colours.back()));
         return self();
     }
     void line(const std::string& text) { m_out += std::string(static_cast<std::size_t>(2 * m_depth), ' ') + text + "\n"; }
@@ -48,7 +62,14 @@ protected:
                (extra.empty() ? "" : " ") + extra;
     }
     Self& self() { return static_cast<Self&>(*this); }
+    // The clip's colour in its attributes ("color=\"#7A4E24\""), or none.
+    static std::string colourOf(const std::string& extra)
+    {
+        const std::size_t at = extra.find("color=\"#");
+        return at == std::string::npos || at + 14 > extra.size() ? std::string() : extra.substr(at + 7, 7);
+    }
 
     std::string& m_out;
     int m_depth;
+    std::vector<std::string> m_colours; // of the open clips, the innermost last
 };

@@ -22,11 +22,6 @@ public:
              "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\"/>");
         return close();
     }
-    Writer& stateFrames()
-    {
-        return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
-                       "Press", "Release"});
-    }
     // A button: its state frames, its state clip with an optional caption.
     Writer& button(const std::string& name, int x, int y, int width, int height, const std::string& colour,
                    bool caption = false)
@@ -54,14 +49,14 @@ constexpr int kRowStep = 64;
 void rowIcon(Writer& w, const std::string& name, int x, int y, int size)
 {
     w.open(name, x, y, size, size, "color=\"#8A6A3A\"");
-    w.line("<frame label=\"schnigge\"/><frame label=\"kraier\"/><frame label=\"kogge\"/><frame label=\"holk\"/>"
-           "<frame label=\"hansekogge\"/><frame label=\"flusskogge\"/><frame label=\"kraveel\"/>"
-           "<frame label=\"karren\"/><frame label=\"holz\"/><frame label=\"ziegel\"/><frame label=\"getreide\"/>"
-           "<frame label=\"hanf\"/><frame label=\"wolle\"/><frame label=\"metalle\"/><frame label=\"honig\"/>"
-           "<frame label=\"salz\"/><frame label=\"mwaren\"/><frame label=\"met\"/><frame label=\"tuch\"/>"
-           "<frame label=\"bier\"/><frame label=\"fisch\"/><frame label=\"kleidung\"/><frame label=\"kaese\"/>"
-           "<frame label=\"pech\"/><frame label=\"felle\"/><frame label=\"fleisch\"/><frame label=\"wein\"/>"
-           "<frame label=\"gewuerze\"/><frame label=\"leer\"/>");
+    w.line("<frame label=\"schnigge\" stop=\"1\"/><frame label=\"kraier\" stop=\"1\"/><frame label=\"kogge\" stop=\"1\"/><frame label=\"holk\" stop=\"1\"/>"
+           "<frame label=\"hansekogge\" stop=\"1\"/><frame label=\"flusskogge\" stop=\"1\"/><frame label=\"kraveel\" stop=\"1\"/>"
+           "<frame label=\"karren\" stop=\"1\"/><frame label=\"holz\" stop=\"1\"/><frame label=\"ziegel\" stop=\"1\"/><frame label=\"getreide\" stop=\"1\"/>"
+           "<frame label=\"hanf\" stop=\"1\"/><frame label=\"wolle\" stop=\"1\"/><frame label=\"metalle\" stop=\"1\"/><frame label=\"honig\" stop=\"1\"/>"
+           "<frame label=\"salz\" stop=\"1\"/><frame label=\"mwaren\" stop=\"1\"/><frame label=\"met\" stop=\"1\"/><frame label=\"tuch\" stop=\"1\"/>"
+           "<frame label=\"bier\" stop=\"1\"/><frame label=\"fisch\" stop=\"1\"/><frame label=\"kleidung\" stop=\"1\"/><frame label=\"kaese\" stop=\"1\"/>"
+           "<frame label=\"pech\" stop=\"1\"/><frame label=\"felle\" stop=\"1\"/><frame label=\"fleisch\" stop=\"1\"/><frame label=\"wein\" stop=\"1\"/>"
+           "<frame label=\"gewuerze\" stop=\"1\"/><frame label=\"leer\" stop=\"1\"/>");
     w.close();
 }
 

@@ -45,11 +45,6 @@ public:
         close();
         return close();
     }
-    Writer& stateFrames()
-    {
-        return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
-                       "Press", "Release"});
-    }
     // The window's name, kept for the tools that tell the movies apart; never shown.
     Writer& title(const std::string& name)
     {

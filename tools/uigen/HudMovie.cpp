@@ -34,7 +34,7 @@ std::string labels(const char* const* names, int count)
 {
     std::string text;
     for (int i = 0; i < count; ++i) {
-        text += std::string("<frame label=\"") + names[i] + "\"/>";
+        text += std::string("<frame label=\"") + names[i] + "\" stop=\"1\"/>";
     }
     return text;
 }
@@ -44,7 +44,7 @@ void numberedFrames(Writer& w, int count)
 {
     std::string text;
     for (int i = 1; i <= count; ++i) {
-        text += "<frame label=\"f" + std::to_string(i) + "\"/>";
+        text += "<frame label=\"f" + std::to_string(i) + "\" stop=\"1\"/>";
     }
     w.line(text);
 }

@@ -17,7 +17,7 @@ public:
     {
         std::string text;
         for (int i = 1; i <= count; ++i) {
-            text += "<frame label=\"" + std::to_string(i) + "\"/>";
+            text += "<frame label=\"" + std::to_string(i) + "\" stop=\"1\"/>";
         }
         line(text);
         return *this;
@@ -50,11 +50,6 @@ public:
         }
         close();
         return close();
-    }
-    Writer& stateFrames()
-    {
-        return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
-                       "Press", "Release"});
     }
 
 private:

@@ -37,11 +37,6 @@ public:
         close();
         return close();
     }
-    Writer& stateFrames()
-    {
-        return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
-                       "Press", "Release"});
-    }
 
 private:
 };
@@ -66,7 +61,7 @@ void labelled(Writer& w, const std::string& name, int x, int y, int size, const 
     w.open("icon", 0, 0, size, size, "color=\"#8A6A3A\"");
     std::string frames;
     for (std::size_t i = 0; i < count; ++i) {
-        frames += std::string("<frame label=\"") + labels[i] + "\"/>";
+        frames += std::string("<frame label=\"") + labels[i] + "\" stop=\"1\"/>";
     }
     w.line(frames);
     w.close();

@@ -10,11 +10,6 @@ class Writer : public ClipWriter<Writer> {
 public:
     explicit Writer(std::string& out) : ClipWriter(out, 1) {}
 
-    Writer& stateFrames()
-    {
-        return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
-                       "Press", "Release"});
-    }
     // A text field: a clip holding the text element the screen writes.
     Writer& field(const std::string& name, int x, int y, int width, int height, int size, const std::string& colour,
                   bool multiline = false)
@@ -117,14 +112,14 @@ void avatarRow(Writer& w, int index)
     w.open("icon", 3, 3, 44, 44, "color=\"#8A6A3A\"");
     std::string pictures;
     for (int i = 1; i <= kAvatarPictures; ++i) {
-        pictures += "<frame label=\"a" + std::to_string(i) + "\"/>";
+        pictures += "<frame label=\"a" + std::to_string(i) + "\" stop=\"1\"/>";
     }
     w.line(pictures);
     w.close();
     w.open("icon_town", 52, 3, 54, 22, "color=\"#C8B088\"");
     std::string towns;
     for (const char* town : kTownLabels) {
-        towns += std::string("<frame label=\"") + town + "\"/>";
+        towns += std::string("<frame label=\"") + town + "\" stop=\"1\"/>";
     }
     w.line(towns);
     w.close();

@@ -117,7 +117,7 @@ std::string seaBattleResultMovie()
         w.open("icon", 0, 0, 40, 40, "color=\"#8A6A3A\"");
         std::string labels;
         for (const char* label : seabattle::kGoodLabels) {
-            labels += std::string("<frame label=\"") + label + "\"/>";
+            labels += std::string("<frame label=\"") + label + "\" stop=\"1\"/>";
         }
         w.line(labels);
         w.close();

@@ -39,12 +39,6 @@ Writer& Writer::button(const std::string& name, int x, int y, int width, int hei
     return close();
 }
 
-Writer& Writer::stateFrames()
-{
-    return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable", "Press",
-                   "Release"});
-}
-
 Writer& Writer::background(int width, int height)
 {
     open("bg", 0, 0, width, height);
@@ -61,9 +55,9 @@ Writer& Writer::townEmblem(const std::string& name, int x, int y, int size)
     open("icon", 0, 0, size, size, "color=\"#8A6A3A\"");
     std::string labels;
     for (const char* label : kTownEmblems) {
-        labels += std::string("<frame label=\"") + label + "\"/>";
+        labels += std::string("<frame label=\"") + label + "\" stop=\"1\"/>";
     }
-    labels += "<frame label=\"pirat\"/>";
+    labels += "<frame label=\"pirat\" stop=\"1\"/>";
     line(labels);
     close();
     return close();
@@ -74,7 +68,7 @@ Writer& Writer::playerEmblem(const std::string& name, int x, int y, int size)
     open(name, x, y, size, size, "color=\"#6A4A2A\"");
     std::string frames;
     for (int i = 0; i <= 40; ++i) {
-        frames += "<frame label=\"emblem_" + std::to_string(i) + "\"/>";
+        frames += "<frame label=\"emblem_" + std::to_string(i) + "\" stop=\"1\"/>";
     }
     line(frames);
     return close();

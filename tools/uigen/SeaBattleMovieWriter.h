@@ -20,7 +20,6 @@ public:
     // A button: its state frames, its state clip with the caption.
     Writer& button(const std::string& name, int x, int y, int width, int height, const std::string& colour,
                    bool caption = false);
-    Writer& stateFrames();
     // The dialog background: mask, top, middle and bottom pieces of the given height.
     Writer& background(int width, int height);
     // An emblem clip whose "icon" has the town emblems' labels and "pirat".

@@ -13,7 +13,7 @@ void goodIcon(Writer& w, const std::string& name, int x, int y)
     w.open("icon", 0, 0, 48, 48, "color=\"#8A6A3A\"");
     std::string labels;
     for (const char* label : seabattle::kGoodLabels) {
-        labels += std::string("<frame label=\"") + label + "\"/>";
+        labels += std::string("<frame label=\"") + label + "\" stop=\"1\"/>";
     }
     w.line(labels);
     w.close();

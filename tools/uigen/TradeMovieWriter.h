@@ -45,11 +45,6 @@ public:
         close();
         return close();
     }
-    Writer& stateFrames()
-    {
-        return frames({"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable",
-                       "Press", "Release"});
-    }
 
 private:
 };

@@ -11,6 +11,7 @@
 
 #include "common/WriteFile.h"
 #include "AuthoredMovies.h"
+#include "ButtonFaces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,23 +62,11 @@ constexpr const char* kBackground = "#2B2118";
 constexpr const char* kTitleColour = "#F0E6D2";
 constexpr const char* kTitleFont = "$TitleFont";
 
-// The frame labels a button and its state clip step through.
-std::string buttonFrames()
-{
-    std::string frames;
-    for (const char* label :
-         {"Init", "Normal", "NormalCheck", "NormalDisable", "Focus", "FocusCheck", "FocusDisable", "Press", "Release"}) {
-        frames += std::string("<frame label=\"") + label + "\"/>";
-    }
-    return frames;
-}
-
 std::string dialogButton(const char* name, int x)
 {
-    const std::string frames = buttonFrames();
     return "      <clip name=\"" + std::string(name) + "\" x=\"" + std::to_string(x) +
-           "\" y=\"175\" width=\"150\" height=\"40\" color=\"#7A4E24\">" + frames +
-           "\n        <clip name=\"button_set\" width=\"150\" height=\"40\">" + frames +
+           "\" y=\"175\" width=\"150\" height=\"40\" color=\"#7A4E24\">" + ButtonFaces::stateFrames("#7A4E24") +
+           "\n        <clip name=\"button_set\" width=\"150\" height=\"40\">" + ButtonFaces::stateFrames("") +
            "\n          <clip name=\"mctext\" y=\"2\" width=\"150\" height=\"18\"><text size=\"14\" width=\"150\" "
            "height=\"18\" color=\"#FFFFFF\"/></clip>\n        </clip>\n      </clip>\n";
 }
