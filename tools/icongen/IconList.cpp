@@ -31,14 +31,24 @@ std::optional<std::uint32_t> parseColour(const std::string& text)
     return value;
 }
 
-// The line without its comment: ';' anywhere, '#' where it does not begin a colour.
+// Whether the '#' at the position begins a word of six hex digits (a colour), not a comment.
+bool beginsColour(const std::string& line, std::size_t at)
+{
+    if (line.find_first_not_of(" \t") == at || (at > 0 && !std::isspace(static_cast<unsigned char>(line[at - 1])))) {
+        return false;
+    }
+    std::size_t end = at + 1;
+    while (end < line.size() && std::isxdigit(static_cast<unsigned char>(line[end]))) {
+        ++end;
+    }
+    return end == at + 7 && (end == line.size() || std::isspace(static_cast<unsigned char>(line[end])) || line[end] == ';');
+}
+
+// The line without its comment: from ';', or from a '#' that does not begin a colour.
 std::string stripComment(const std::string& line)
 {
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ';') {
-            return line.substr(0, i);
-        }
-        if (line[i] == '#' && (i + 1 >= line.size() || !std::isxdigit(static_cast<unsigned char>(line[i + 1])))) {
+        if (line[i] == ';' || (line[i] == '#' && !beginsColour(line, i))) {
             return line.substr(0, i);
         }
     }
