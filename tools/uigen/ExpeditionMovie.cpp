@@ -18,7 +18,7 @@ void mapElement(Writer& w)
 {
     w.open("expedition", 30, 60, 545, 540);
     w.field("headline", 0, 0, 495, 32, 22, "#DACFBB");
-    w.button("button_info", 505, 0, 36, 36, "#7A4E24");
+    w.iconButton("button_info", 505, 0, 36, 36, "#7A4E24", "misc/info");
     w.field("text_info", 0, 40, 545, 72, 14, "#000000");
     w.open("group_map", 1, 119, kMapWidth, kMapHeight);
     w.open("map_overlay", 0, 0, kMapWidth, kMapHeight);
@@ -36,7 +36,7 @@ void mapElement(Writer& w)
     for (int i = 0; i < 6; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "town_%02d", i);
-        w.button(name, 20 + 80 * i, 130, 20, 20, "#C89030");
+        w.iconButton(name, 20 + 80 * i, 130, 20, 20, "#C89030", "towns/port");
     }
     w.box("icon_marker", 0, 0, 16, 16, "color=\"#D04020\"");
     w.box("icon_highlight", 0, 0, 16, 16, "color=\"#F0D060\"");
@@ -64,9 +64,9 @@ void mapElement(Writer& w)
 void townList(Writer& w)
 {
     w.open("towns", 30, 646, 545, 36);
-    w.button("control_scrollleft", 0, 0, 32, 36, "#7A4E24");
+    w.iconButton("control_scrollleft", 0, 0, 32, 36, "#7A4E24", "arrows/left");
     w.button("control_listitem", 36, 0, 473, 36, "#E8D8B0", true);
-    w.button("control_scrollright", 513, 0, 32, 36, "#7A4E24");
+    w.iconButton("control_scrollright", 513, 0, 32, 36, "#7A4E24", "arrows/right");
     w.open("control_list", 36, -444, 473, 440, "color=\"#E8D8B0\"");
     w.listRows(20, 473, 22);
     w.close();

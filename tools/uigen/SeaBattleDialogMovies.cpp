@@ -1,5 +1,7 @@
 #include "SeaBattleDialogMovies.h"
 
+#include "IconArt.h"
+#include "SeaBattleEmblems.h"
 #include "SeaBattleMovieWriter.h"
 
 #include <vector>
@@ -18,8 +20,10 @@ void figure(Writer& w, const std::string& name, int x, int y)
 {
     w.open(name, x, y, 200, 40);
     w.open("icon", 0, 0, 36, 36);
-    w.open("icon", 0, 0, 36, 36, "color=\"#8A6A3A\"");
-    w.frames({"battleship", "tradeship", "canons", "crew", "town", "population"});
+    w.open("icon", 0, 0, 36, 36);
+    w.line(IconArt::frames({{"battleship", "ships/ship4"}, {"tradeship", "ships/ship2"}, {"canons", "misc/cannon"},
+                            {"crew", "misc/sailors"}, {"town", "towns/town"}, {"population", "misc/people"}}));
+    w.line(IconArt::image("ships/ship4", 0, 0, 36, 36));
     w.close();
     w.close();
     w.field("amount", 44, 8, 140, 24);
@@ -38,8 +42,8 @@ std::string decision(const char* window, const char* root, const char* screen, i
     w.background(kWidth, height);
     w.field("title", 80, 14, 480, 36, 24, "#DACFBB");
     w.field("mctext", 40, 60, 560, 70);
-    w.townEmblem("town_emblem", 40, 140, 64);
-    w.playerEmblem("player_emblem", kWidth - 104, 140, 64);
+    seabattle::townEmblemPicture(w, "town_emblem", 40, 140, 64);
+    seabattle::playerEmblemPicture(w, "player_emblem", kWidth - 104, 140, 64);
     w.field("text_head_left", 110, 150, 200, 28);
     w.field("text_head_right", 330, 150, 200, 28);
     for (int i = 0; i < 4; ++i) {
@@ -97,8 +101,8 @@ std::string seaBattleResultMovie()
     w.open("dialog", (1920 - kWidth) / 2, (1200 - kHeight) / 2, kWidth, kHeight);
     w.background(kWidth, kHeight);
     w.field("title", 80, 14, 480, 36, 24, "#DACFBB");
-    w.townEmblem("town_emblem", 24, 14, 48);
-    w.playerEmblem("player_emblem", kWidth - 72, 14, 48);
+    seabattle::townEmblemPicture(w, "town_emblem", 24, 14, 48);
+    seabattle::playerEmblemPicture(w, "player_emblem", kWidth - 72, 14, 48);
     w.field("text_info_0", 40, 70, 560, 40);
     w.open("elements", 40, 135, 560, 120);
     w.field("title", 0, 0, 560, 30, 20, "#DACFBB");
@@ -106,7 +110,13 @@ std::string seaBattleResultMovie()
     w.field("text_captured_ships", 390, 40, 80, 24);
     w.field("title_lost_ships", 0, 76, 380, 24);
     w.field("text_lost_ships", 390, 76, 80, 24);
-    w.button("btn_capture_info", 500, 38, 28, 28, "#7A4E24");
+    w.open("btn_capture_info", 500, 38, 28, 28, "color=\"#7A4E24\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 28, 28);
+    w.stateFrames();
+    w.line(IconArt::image("misc/info", 3, 3, 22, 22));
+    w.close();
+    w.close();
     w.close();
     w.field("text_info_1", 40, 266, 560, 40);
     w.open("goods", 80, 320, 480, 130);
@@ -114,12 +124,9 @@ std::string seaBattleResultMovie()
         w.open("info_" + std::to_string(i + 1), (i % 2) * 240, (i / 2) * 42, 230, 40);
         w.open("icon", 0, 0, 40, 40);
         w.open("button_set", 0, 0, 40, 40);
-        w.open("icon", 0, 0, 40, 40, "color=\"#8A6A3A\"");
-        std::string labels;
-        for (const char* label : seabattle::kGoodLabels) {
-            labels += std::string("<frame label=\"") + label + "\" stop=\"1\"/>";
-        }
-        w.line(labels);
+        w.open("icon", 0, 0, 40, 40);
+        w.line(IconArt::goodsFrames());
+        w.line(IconArt::image("goods/leer", 0, 0, 40, 40));
         w.close();
         w.box("prod", 30, 0, 10, 10, "color=\"#40A040\"");
         w.close();
