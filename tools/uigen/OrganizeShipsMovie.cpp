@@ -105,6 +105,8 @@ std::string organizeShipsMovie()
     w.iconButton("button_exit", kWidth - 52, 12, 40, 40, "#7A4E24", "misc/close");
     w.iconButton("button_info", kWidth - 100, 12, 40, 40, "#7A4E24", "misc/info");
     w.close();
+    // The dark hint stands on a light panel.
+    w.box("panel_info", 30, 60, kWidth - 60, 28, "color=\"#E8D8B0\"");
     w.field("info", 30, 60, kWidth - 60, 28, 14, "#000000");
     holder(w, "icon_links", 30);
     holder(w, "icon_rechts", kWidth - 30 - kRowWidth);

@@ -1,7 +1,7 @@
 #include "SeaBattleDialogMovies.h"
 
 #include "IconArt.h"
-#include "SeaBattleEmblems.h"
+#include "SeaBattleDialogParts.h"
 #include "SeaBattleMovieWriter.h"
 
 #include <vector>
@@ -9,6 +9,9 @@
 namespace {
 
 using seabattle::Writer;
+
+// The decision dialogs' height: the text, the emblems and four rows of figures above the buttons.
+constexpr int kDecisionHeight = 460;
 
 struct Button {
     const char* name;
@@ -39,18 +42,18 @@ std::string decision(const char* window, const char* root, const char* screen, i
     w.open(root, 0, 0, 1920, 1200, std::string("class=\"") + screen + "\"");
     w.frames({"Init"});
     w.open("dialog", (1920 - kWidth) / 2, (1200 - height) / 2, kWidth, height);
-    w.background(kWidth, height);
+    seabattle::lightBodyBackground(w, kWidth, height);
     w.field("title", 80, 14, 480, 36, 24, "#DACFBB");
-    w.field("mctext", 40, 60, 560, 70);
+    w.field("mctext", 40, 64, 560, 66);
     seabattle::townEmblemPicture(w, "town_emblem", 40, 140, 64);
     seabattle::playerEmblemPicture(w, "player_emblem", kWidth - 104, 140, 64);
     w.field("text_head_left", 110, 150, 200, 28);
     w.field("text_head_right", 330, 150, 200, 28);
     for (int i = 0; i < 4; ++i) {
         if (i < leftFigures) {
-            figure(w, "info_l_" + std::to_string(i + 1), 60, 210 + i * 44);
+            figure(w, "info_l_" + std::to_string(i + 1), 60, 208 + i * 40);
         }
-        figure(w, "info_r_" + std::to_string(i + 1), 360, 210 + i * 44);
+        figure(w, "info_r_" + std::to_string(i + 1), 360, 208 + i * 40);
     }
     if (info) {
         w.field("info_text", 40, 132, 560, 20, 14);
@@ -68,25 +71,25 @@ std::string decision(const char* window, const char* root, const char* screen, i
 
 std::string seaBattleAttackMovie()
 {
-    return decision("GuiSeabattleAttackDialog", "seabattle_attack_dialog", "GuiSeabattleAttackDialog", 440,
+    return decision("GuiSeabattleAttackDialog", "seabattle_attack_dialog", "GuiSeabattleAttackDialog", kDecisionHeight,
                     {{"button_auto", 20}, {"button_manual", 230}, {"button_cancel", 440}}, 4, false);
 }
 
 std::string seaBattleDefendMovie()
 {
-    return decision("GuiSeabattleDefendDialog", "seabattle_defend_dialog", "GuiSeabattleDefendDialog", 395,
+    return decision("GuiSeabattleDefendDialog", "seabattle_defend_dialog", "GuiSeabattleDefendDialog", kDecisionHeight,
                     {{"button_auto", 110}, {"button_manual", 350}}, 4, false);
 }
 
 std::string seaBattleEscapeMovie()
 {
-    return decision("GuiSeabattleEscapeDialog", "seabattle_escape_dialog", "GuiSeabattleEscapeDialog", 445,
+    return decision("GuiSeabattleEscapeDialog", "seabattle_escape_dialog", "GuiSeabattleEscapeDialog", kDecisionHeight,
                     {{"button_escape", 230}}, 4, true);
 }
 
 std::string seaBattleSiegeMovie()
 {
-    return decision("GuiSeabattleSiegeDialog", "seabattle_siege_dialog", "GuiSeabattleSiegeDialog", 379,
+    return decision("GuiSeabattleSiegeDialog", "seabattle_siege_dialog", "GuiSeabattleSiegeDialog", kDecisionHeight,
                     {{"button_ok", 110}, {"button_cancel", 350}}, 2, false);
 }
 
@@ -99,12 +102,14 @@ std::string seaBattleResultMovie()
     w.open("result_default", 0, 0, 1920, 1200, "class=\"GuiSeabattleResultDefaultDialog\"");
     w.frames({"Init"});
     w.open("dialog", (1920 - kWidth) / 2, (1200 - kHeight) / 2, kWidth, kHeight);
-    w.background(kWidth, kHeight);
+    seabattle::lightBodyBackground(w, kWidth, kHeight);
     w.field("title", 80, 14, 480, 36, 24, "#DACFBB");
     seabattle::townEmblemPicture(w, "town_emblem", 24, 14, 48);
     seabattle::playerEmblemPicture(w, "player_emblem", kWidth - 72, 14, 48);
     w.field("text_info_0", 40, 70, 560, 40);
     w.open("elements", 40, 135, 560, 120);
+    // The light title of the figures stands on a dark bar of its own.
+    w.box("title_bar", 0, 0, 560, 30, "color=\"#3A2A1A\"");
     w.field("title", 0, 0, 560, 30, 20, "#DACFBB");
     w.field("title_captured_ships", 0, 40, 380, 24);
     w.field("text_captured_ships", 390, 40, 80, 24);

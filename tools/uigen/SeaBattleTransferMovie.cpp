@@ -1,7 +1,7 @@
 #include "SeaBattleTransferMovie.h"
 
 #include "IconArt.h"
-#include "SeaBattleEmblems.h"
+#include "SeaBattleDialogParts.h"
 #include "SeaBattleMovieWriter.h"
 
 namespace {

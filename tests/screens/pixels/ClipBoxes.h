@@ -5,6 +5,7 @@
 
 #include "platform/movie/MovieView.h"
 
+#include <algorithm>
 #include <string>
 
 namespace ScreenPixelTest {
@@ -43,12 +44,17 @@ inline int differing(const ScreenPicture& picture, const StageBox& a, const Stag
     return count;
 }
 
-// The pixels of the box that differ from its face, the colour just inside its border (the border
-// is a line of two units just inside the box).
+// The pixels of the inner box that differ from the button's face, the colour just inside its
+// border (a line of two units just inside the box), counted inside the border only.
 inline int inkedOnFace(const ScreenPicture& picture, const StageBox& button, const StageBox& inner)
 {
-    const D3DCOLOR face = picture.at(button.x + 3.5, button.y + 3.5);
-    return picture.inked(inner.x, inner.y, inner.x + inner.width, inner.y + inner.height, face);
+    constexpr double kInset = 3.0;
+    const D3DCOLOR face = picture.at(button.x + kInset + 0.5, button.y + kInset + 0.5);
+    const double x0 = std::max(inner.x, button.x + kInset);
+    const double y0 = std::max(inner.y, button.y + kInset);
+    const double x1 = std::min(inner.x + inner.width, button.x + button.width - kInset);
+    const double y1 = std::min(inner.y + inner.height, button.y + button.height - kInset);
+    return x1 > x0 && y1 > y0 ? picture.inked(x0, y0, x1, y1, face) : 0;
 }
 
 } // namespace ScreenPixelTest

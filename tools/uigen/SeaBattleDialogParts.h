@@ -1,6 +1,7 @@
 #pragma once
-// The emblems of the sea-battle dialogs and the transfer window drawn as pictures of the icon set:
-// the same clips and frame labels as the writer's emblems, each frame showing its picture.
+// Parts of the sea-battle dialogs and the transfer window: the emblems drawn as pictures of the
+// icon set (the same clips and frame labels as the writer's emblems, each frame showing its
+// picture) and the dialogs' background with a light body for their dark texts.
 #include "IconArt.h"
 #include "SeaBattleMovieWriter.h"
 
@@ -34,6 +35,18 @@ inline void playerEmblemPicture(Writer& w, const std::string& name, int x, int y
     }
     w.line(frames);
     w.line(IconArt::image("towns/capital", 0, 0, size, size));
+    w.close();
+}
+
+// The dialog background: dark top and bottom pieces around a light body (the "middle" the screens
+// stretch), on which the dialogs' dark texts, figures and buttons stand.
+inline void lightBodyBackground(Writer& w, int width, int height)
+{
+    w.open("bg", 0, 0, width, height);
+    w.box("mask", 0, 2, width, height - 4, "color=\"#2B2118\"");
+    w.box("top", 0, 0, width, 60, "color=\"#3A2A1A\"");
+    w.box("middle", 0, 60, width, height - 84, "color=\"#E8D8B0\"");
+    w.box("bottom", 0, height - 24, width, 24, "color=\"#3A2A1A\"");
     w.close();
 }
 
