@@ -330,7 +330,7 @@ std::string convoiListMovie()
         const char* icon;
         const char* caption;
     };
-    const Switch switches[] = {{"btn_switch_convoy", "hud/convoy", "ID_GUI_FLEET_LIST_CONVOYS"},
+    const Switch switches[] = {{"btn_switch_convoy", "ships/ship4", "ID_GUI_FLEET_LIST_CONVOYS"},
                                {"btn_switch_ship", "ships/ship2", "ID_GUI_FLEET_LIST_SHIPS"},
                                {"btn_switch_treck", "ships/cart", "ID_GUI_FLEET_LIST_TRECKS"},
                                {"btn_switch_cart", "ships/cart", "ID_GUI_FLEET_LIST_CARTS"}};

@@ -21,7 +21,7 @@ void mapElement(Writer& w)
     w.iconButton("button_info", 505, 0, 36, 36, "#7A4E24", "misc/info");
     // The dark texts stand on light panels.
     w.box("panel_info", 0, 38, 545, 76, "color=\"#E8D8B0\"");
-    w.field("text_info", 4, 40, 537, 72, 14, "#000000");
+    w.multilineField("text_info", 4, 40, 537, 72, 14, "#000000");
     w.open("group_map", 1, 119, kMapWidth, kMapHeight);
     w.open("map_overlay", 0, 0, kMapWidth, kMapHeight);
     w.image("picture", "img://3d/mediterranean", kMapWidth, kMapHeight);
@@ -44,7 +44,7 @@ void mapElement(Writer& w)
     w.box("icon_highlight", 0, 0, 16, 16, "color=\"#F0D060\"");
     w.field("text_name", 0, 380, 545, 28, 20, "#DACFBB");
     w.box("panel_town", 0, 412, 545, 128, "color=\"#E8D8B0\"");
-    w.field("text_unknown_region", 4, 414, 537, 100, 14, "#000000");
+    w.multilineField("text_unknown_region", 4, 414, 537, 100, 14, "#000000");
     w.open("group_towninfo", 0, 414, 545, 126);
     w.field("text_found", 0, 0, 150, 24, 14, "#000000");
     w.field("text_founder", 160, 0, 385, 24, 14, "#000000");

@@ -34,6 +34,15 @@ public:
              "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\"/>");
         return close();
     }
+    // A text field whose text wraps at its width.
+    Writer& multilineField(const std::string& name, int x, int y, int width, int height, int size,
+                           const std::string& colour)
+    {
+        open(name, x, y, width, height);
+        line("<text name=\"textfeld\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+             "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\" multiline=\"1\"/>");
+        return close();
+    }
     // A button: its state frames, its state clip with the caption.
     Writer& button(const std::string& name, int x, int y, int width, int height, const std::string& colour,
                    bool caption = false)

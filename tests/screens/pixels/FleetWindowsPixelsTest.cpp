@@ -61,12 +61,17 @@ TEST_F(FleetWindowPixels, TheDialogButtonsShowTheirCaptionsOnTheirFaces)
     }
 }
 
-TEST_F(FleetWindowPixels, TheShipOrganisationDrawsItsWindow)
+TEST_F(FleetWindowPixels, TheShipOrganisationsCloseAndInfoButtonsDrawTheirOwnPictures)
 {
     movie::MovieView* view = open("ui/GuiOrganizeShips.swf", "_level0.organize_ships");
     ASSERT_NE(view, nullptr);
     const ScreenPicture picture = draw({view}, "organize-ships");
     ASSERT_FALSE(picture.empty());
+    const std::string bg = "_level0.organize_ships.dialog.bg.";
+    const StageBox close = ScreenPixelTest::stageBox(*view, bg + "button_exit");
+    const StageBox info = ScreenPixelTest::stageBox(*view, bg + "button_info");
+    EXPECT_GT(ScreenPixelTest::inkedOnFace(picture, close, close), 40) << "the close button's picture";
+    EXPECT_GT(ScreenPixelTest::differing(picture, close, info), 40) << "close and info look apart";
 }
 
 } // namespace

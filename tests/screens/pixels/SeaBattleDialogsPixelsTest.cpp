@@ -5,13 +5,16 @@
 #include "ScreenPixelFixture.h"
 #include "screens/seabattle/SeaBattleScreenFixture.h"
 
+#include "l10n/L10nLib.h"
 #include "screens/seabattle/GuiSeabattleDialogs.h"
 #include "screens/seabattle/GuiSeabattleTransfer.h"
 #include "services/gui/GuiScreen.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,24 @@ using ScreenPixelTest::StageBox;
 
 class SeaBattleDialogPixels : public ScreenTest::SeaBattleScreens {
 protected:
+    // The buttons' captions are text ids of the English string table, as the build compiles it.
+    void SetUp() override
+    {
+        ScreenTest::SeaBattleScreens::SetUp();
+        std::ifstream file(MERCHANT_BINARY_DIR "/data/ui/locale/enus/global.res", std::ios::binary);
+        const std::string table{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(table.empty()) << "the English string table is not built";
+        m_strings = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+        ASSERT_NE(m_strings, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_strings != nullptr) {
+            NL10nIntern::CL10nLib::instance().unload(m_strings);
+            m_strings = nullptr;
+        }
+        ScreenTest::SeaBattleScreens::TearDown();
+    }
     // The player's convoy attacks (or is attacked by) the pirate's.
     Database::SeaBattle& start(bool playerAttacks, std::uint32_t ownArmed)
     {
@@ -50,6 +71,7 @@ protected:
     }
 
     ScreenPixelTest::ScreenDevice screen;
+    NL10nIntern::TableHandle m_strings = nullptr;
 };
 
 TEST_F(SeaBattleDialogPixels, EachWindowShowsTheCaptionsOfItsButtonsOnTheirFaces)
