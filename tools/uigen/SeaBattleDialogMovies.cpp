@@ -59,7 +59,8 @@ std::string decision(const char* window, const char* root, const char* screen, i
         w.field("info_text", 40, 132, 560, 20, 14);
     }
     for (const Button& button : buttons) {
-        w.button(button.name, button.x, height - 84, 180, 44, "#C8B088", true);
+        // Wide enough for the longest caption, German's "Automatische Schlacht".
+        w.button(button.name, button.x, height - 84, 200, 44, "#C8B088", true);
     }
     w.close();
     w.close();
@@ -72,25 +73,25 @@ std::string decision(const char* window, const char* root, const char* screen, i
 std::string seaBattleAttackMovie()
 {
     return decision("GuiSeabattleAttackDialog", "seabattle_attack_dialog", "GuiSeabattleAttackDialog", kDecisionHeight,
-                    {{"button_auto", 20}, {"button_manual", 230}, {"button_cancel", 440}}, 4, false);
+                    {{"button_auto", 14}, {"button_manual", 220}, {"button_cancel", 426}}, 4, false);
 }
 
 std::string seaBattleDefendMovie()
 {
     return decision("GuiSeabattleDefendDialog", "seabattle_defend_dialog", "GuiSeabattleDefendDialog", kDecisionHeight,
-                    {{"button_auto", 110}, {"button_manual", 350}}, 4, false);
+                    {{"button_auto", 100}, {"button_manual", 340}}, 4, false);
 }
 
 std::string seaBattleEscapeMovie()
 {
     return decision("GuiSeabattleEscapeDialog", "seabattle_escape_dialog", "GuiSeabattleEscapeDialog", kDecisionHeight,
-                    {{"button_escape", 230}}, 4, true);
+                    {{"button_escape", 220}}, 4, true);
 }
 
 std::string seaBattleSiegeMovie()
 {
     return decision("GuiSeabattleSiegeDialog", "seabattle_siege_dialog", "GuiSeabattleSiegeDialog", kDecisionHeight,
-                    {{"button_ok", 110}, {"button_cancel", 350}}, 2, false);
+                    {{"button_ok", 100}, {"button_cancel", 340}}, 2, false);
 }
 
 std::string seaBattleResultMovie()
