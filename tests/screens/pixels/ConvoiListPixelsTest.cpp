@@ -123,6 +123,24 @@ TEST_F(ConvoiListPixels, ThePageButtonsListSwitchesAndColumnHeadersShowTheirCapt
     EXPECT_EQ(faceOf("btns_switch.btn_switch_ship"), faceOf("btns_switch.btn_switch_cart"));
 }
 
+TEST_F(ConvoiListPixels, TheSelectedRowStandsOutFromTheOthers)
+{
+    GuiConvoiList* screen = open();
+    ASSERT_NE(screen, nullptr);
+    fillConvoys(*screen, {2, 2, 2});
+    // Selected as the screen selects a row the proxy chose, then redrawn.
+    screen->list(0)->selectIndex(1, 0, true);
+    screen->list(0)->fillRows();
+    const ScreenPicture picture = draw({m_movie->instance()}, "second-row-selected");
+    ASSERT_FALSE(picture.empty());
+    const auto face = [&](int row) {
+        const StageBox at = stageBox(view(), kRow + std::to_string(row));
+        return picture.at(at.x + 3.5, at.y + 3.5);
+    };
+    EXPECT_NE(face(1), face(0)) << "the selected row";
+    EXPECT_EQ(face(0), face(2));
+}
+
 TEST_F(ConvoiListPixels, EachShipTypeAndTheCartDrawTheirOwnIconInTheRows)
 {
     GuiConvoiList* screen = open();
