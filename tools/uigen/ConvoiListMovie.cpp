@@ -1,7 +1,9 @@
 #include "ConvoiListMovie.h"
 
 #include "ClipWriter.h"
+#include "IconArt.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -36,36 +38,49 @@ public:
         close();
         return close();
     }
-
-private:
-
+    // A button showing an icon of the set, inset by a few units from its edges.
+    Writer& iconButton(const std::string& name, int x, int y, int width, int height, const std::string& colour,
+                       const std::string& icon)
+    {
+        const int inset = std::min(width, height) / 8;
+        open(name, x, y, width, height, "color=\"" + colour + "\"");
+        stateFrames();
+        open("button_set", 0, 0, width, height);
+        stateFrames();
+        line(IconArt::image(icon, inset, inset, width - 2 * inset, height - 2 * inset));
+        close();
+        return close();
+    }
+    // A caption the screen never writes: a text field showing a string-table entry.
+    Writer& caption(const std::string& name, int x, int y, int width, int height, const std::string& id,
+                    int size = 16, const std::string& colour = "#000000", const char* align = "center")
+    {
+        open(name, x, y, width, height);
+        line(IconArt::captionText(width, height, size, colour, id, align));
+        return close();
+    }
 };
 
 constexpr int kRowWidth = 634;
 constexpr int kRowHeight = 60;
 constexpr int kRowStep = 64;
 
-// The row icon: ship types, the cart, the goods and the empty frame.
-void rowIcon(Writer& w, const std::string& name, int x, int y, int size)
+// The row icon: ship types, the cart, the goods and the empty cell, each its picture.
+void rowIcon(Writer& w, const std::string& name, int x, int y, int size, const char* shown)
 {
-    w.open(name, x, y, size, size, "color=\"#8A6A3A\"");
-    w.line("<frame label=\"schnigge\" stop=\"1\"/><frame label=\"kraier\" stop=\"1\"/><frame label=\"kogge\" stop=\"1\"/><frame label=\"holk\" stop=\"1\"/>"
-           "<frame label=\"hansekogge\" stop=\"1\"/><frame label=\"flusskogge\" stop=\"1\"/><frame label=\"kraveel\" stop=\"1\"/>"
-           "<frame label=\"karren\" stop=\"1\"/><frame label=\"holz\" stop=\"1\"/><frame label=\"ziegel\" stop=\"1\"/><frame label=\"getreide\" stop=\"1\"/>"
-           "<frame label=\"hanf\" stop=\"1\"/><frame label=\"wolle\" stop=\"1\"/><frame label=\"metalle\" stop=\"1\"/><frame label=\"honig\" stop=\"1\"/>"
-           "<frame label=\"salz\" stop=\"1\"/><frame label=\"mwaren\" stop=\"1\"/><frame label=\"met\" stop=\"1\"/><frame label=\"tuch\" stop=\"1\"/>"
-           "<frame label=\"bier\" stop=\"1\"/><frame label=\"fisch\" stop=\"1\"/><frame label=\"kleidung\" stop=\"1\"/><frame label=\"kaese\" stop=\"1\"/>"
-           "<frame label=\"pech\" stop=\"1\"/><frame label=\"felle\" stop=\"1\"/><frame label=\"fleisch\" stop=\"1\"/><frame label=\"wein\" stop=\"1\"/>"
-           "<frame label=\"gewuerze\" stop=\"1\"/><frame label=\"leer\" stop=\"1\"/>");
+    w.open(name, x, y, size, size);
+    w.line(IconArt::shipTypeFrames() + IconArt::goodsFrames());
+    w.line(IconArt::image(shown, 0, 0, size, size));
     w.close();
 }
 
-// A small icon whose "icon" child shows the convoy (frame 1) or the cart train (frame 2).
-void smallIcon(Writer& w, const std::string& name, int x, int y)
+// A small icon whose "icon" child shows the convoy's picture (frame 1) or the cart train's (frame 2).
+void smallIcon(Writer& w, const std::string& name, int x, int y, const char* convoy, const char* treck)
 {
     w.open(name, x, y, 28, 28);
-    w.open("icon", 0, 0, 28, 28, "color=\"#6A5A3A\"");
-    w.frames({"konvoi", "treck"});
+    w.open("icon", 0, 0, 28, 28);
+    w.line(IconArt::frames({{"konvoi", convoy}, {"treck", treck}}));
+    w.line(IconArt::image(convoy, 0, 0, 28, 28));
     w.close();
     w.close();
 }
@@ -76,11 +91,17 @@ void rowBody(Writer& w, int width, int kind)
 {
     w.open("button_set", 0, 0, width, kRowHeight);
     w.stateFrames();
-    // The hit mask lies under the row's parts, which take the mouse first.
-    w.button("button_mask", 0, 0, width, kRowHeight, "#E8D8B0");
+    // The hit mask lies under the row's parts, which take the mouse first; it has no face of its
+    // own, so the row's face shows through it.
+    w.open("button_mask", 0, 0, width, kRowHeight);
+    w.stateFrames();
+    w.open("button_set", 0, 0, width, kRowHeight);
+    w.stateFrames();
+    w.close();
+    w.close();
     w.open("button_convoy", 4, 4, 52, 52);
     w.open("button_set", 0, 0, 52, 52);
-    rowIcon(w, "icon", 0, 0, 44);
+    rowIcon(w, "icon", 0, 0, 44, "ships/ship2");
     w.open("bar_red", 0, 46, 93, 6, "color=\"#202020\"");
     w.box("mask", 0, 0, 93, 6, "color=\"#C02020\"");
     w.close();
@@ -88,22 +109,40 @@ void rowBody(Writer& w, int width, int kind)
     w.close();
     w.field("mctext", 104, 4, 190, 24, 16);
     w.open("aufgabe", 104, 32, 190, 24);
-    w.open("icon", 0, 0, 24, 24, "color=\"#6A5A3A\"");
-    w.frames({"reise", "weg", "anker", "stadt", "route", "werft", "kampf", "schutz", "pirat"});
+    // The order: sailing, on the road, at anchor, in a town, on a trade route, at the shipyard,
+    // in battle, escorting, hunting as a pirate.
+    w.open("icon", 0, 0, 24, 24);
+    w.line(IconArt::frames({{"reise", "misc/sail"}, {"weg", "arrows/right"}, {"anker", "misc/anchor"},
+                            {"stadt", "towns/town"}, {"route", "hud/trade_route"}, {"werft", "buildings/shipyard"},
+                            {"kampf", "misc/cannon"}, {"schutz", "misc/shield"}, {"pirat", "misc/pirate"}}));
+    w.line(IconArt::image("misc/sail", 0, 0, 24, 24));
     w.close();
     w.field("mctext", 28, 0, 162, 24, 14);
     w.close();
     // The counters of the kind: convoys, ships, cart trains, free carts.
-    const std::vector<std::pair<const char*, const char*>> counters[] = {
-        {{"icon_ship", "schiffe"}, {"icon_crew", "besatzung"}, {"icon_cannon", "kanonen"}, {"icon_barrels", "waren"}},
-        {{"icon_cannon", "kanonen"}, {"icon_barrels", "waren"}},
-        {{"icon_cart", "karren"}, {"icon_soldier", "wachen"}, {"icon_barrels", "waren"}},
-        {{"icon_barrels", "waren"}},
+    // Each counter: its icon clip, its pictures for a convoy and for a cart train, its text.
+    struct Counter {
+        const char* icon;
+        const char* convoy;
+        const char* treck;
+        const char* text;
+    };
+    const Counter ship{"icon_ship", "ships/ship2", "ships/cart", "schiffe"};
+    const Counter crew{"icon_crew", "misc/sailors", "misc/sailors", "besatzung"};
+    const Counter cannon{"icon_cannon", "misc/cannon", "misc/guard", "kanonen"};
+    const Counter barrels{"icon_barrels", "hud/cargo", "hud/cargo", "waren"};
+    const Counter cart{"icon_cart", "ships/cart", "ships/cart", "karren"};
+    const Counter soldier{"icon_soldier", "misc/guard", "misc/guard", "wachen"};
+    const std::vector<Counter> counters[] = {
+        {ship, crew, cannon, barrels},
+        {cannon, barrels},
+        {cart, soldier, barrels},
+        {barrels},
     };
     int x = 300;
-    for (const auto& [icon, text] : counters[kind]) {
-        smallIcon(w, icon, x, 16);
-        w.field(text, x + 30, 18, 48, 24, 14);
+    for (const Counter& counter : counters[kind]) {
+        smallIcon(w, counter.icon, x, 16, counter.convoy, counter.treck);
+        w.field(counter.text, x + 30, 18, 48, 24, 14);
         x += 82;
     }
     w.close();
@@ -111,8 +150,8 @@ void rowBody(Writer& w, int width, int kind)
 
 void scrollParts(Writer& w, int x, int height)
 {
-    w.button("control_scrollup", x, 0, 24, 24, "#7A4E24");
-    w.button("control_scrolldown", x, height - 24, 24, 24, "#7A4E24");
+    w.iconButton("control_scrollup", x, 0, 24, 24, "#7A4E24", "arrows/up");
+    w.iconButton("control_scrolldown", x, height - 24, 24, 24, "#7A4E24", "arrows/down");
     w.open("control_scrollbar", x, 24, 24, 100, "color=\"#7A4E24\"");
     w.stateFrames();
     w.open("button_set", 0, 0, 24, 100);
@@ -125,14 +164,17 @@ void scrollParts(Writer& w, int x, int height)
     w.close();
 }
 
-void sortButton(Writer& w, const char* name, int x, int width)
+// A column header that sorts the list: its caption and the arrow of the order it sorts in.
+void sortButton(Writer& w, const char* name, int x, int width, const char* caption)
 {
     w.open(name, x, 0, width, 32, "color=\"#C8B088\"");
     w.stateFrames();
     w.open("button_set", 0, 0, width, 32);
     w.stateFrames();
-    w.open("arrow", width - 24, 8, 16, 16, "color=\"#3A2A1A\"");
-    w.frames({"none", "up", "down"});
+    w.caption("mctext", 8, 4, width - 36, 24, caption, 16, "#000000", "left");
+    w.open("arrow", width - 24, 6, 20, 20);
+    w.line(IconArt::frames({{"none", nullptr}, {"up", "arrows/sort_up"}, {"down", "arrows/sort_down"}}));
+    w.line(IconArt::image("arrows/sort_up", 0, 0, 20, 20));
     w.close();
     w.close();
     w.close();
@@ -142,9 +184,9 @@ void fleetList(Writer& w, const char* name, int kind)
 {
     w.open(name, 20, 170, 700, 40 + 8 * kRowStep);
     if (kind == 0 || kind == 2) {
-        sortButton(w, "button_textsort", 64, 220);
-        sortButton(w, "button_barrelsort", 300, 150);
-        sortButton(w, "button_goldsort", 460, 150);
+        sortButton(w, "button_textsort", 64, 220, "ID_GUI_FLEET_COLUMN_NAME");
+        sortButton(w, "button_barrelsort", 300, 150, "ID_GUI_FLEET_COLUMN_CAPACITY");
+        sortButton(w, "button_goldsort", 460, 150, "ID_GUI_FLEET_COLUMN_LOAD");
     }
     // The wheel area lies under the rows.
     w.button("control_wheel", 0, 40, 650, 8 * kRowStep, "#3A2A1A");
@@ -161,9 +203,9 @@ void fleetList(Writer& w, const char* name, int kind)
 void horizontalList(Writer& w, const char* name, int x, int y, int width)
 {
     w.open(name, x, y, width, 44);
-    w.button("control_scrollleft", 0, 0, 40, 40, "#7A4E24");
+    w.iconButton("control_scrollleft", 0, 0, 40, 40, "#7A4E24", "arrows/left");
     w.button("control_listitem", 50, 0, width - 100, 40, "#C8B088", true);
-    w.button("control_scrollright", width - 40, 0, 40, 40, "#7A4E24");
+    w.iconButton("control_scrollright", width - 40, 0, 40, 40, "#7A4E24", "arrows/right");
     w.close();
 }
 
@@ -212,7 +254,7 @@ void wareSlot(Writer& w, const std::string& name, int x, int y)
     w.open(name, x, y, 80, 76);
     w.open("icon", 16, 0, 48, 48);
     w.open("button_set", 0, 0, 48, 48);
-    rowIcon(w, "icon", 0, 0, 48);
+    rowIcon(w, "icon", 0, 0, 48, "goods/leer");
     w.box("prod", 36, 0, 12, 12, "color=\"#40A040\"");
     w.close();
     w.close();
@@ -241,7 +283,7 @@ void expeditionPage(Writer& w)
     w.field("text_prozent_import", 510, 310, 100, 24);
     w.open("handel", 0, 370, 720, 200, "color=\"#3A2A1A\"");
     w.field("text_handel", 10, 4, 640, 26, 18, "#DACFBB");
-    w.button("button_info", 670, 2, 32, 32, "#7A4E24");
+    w.iconButton("button_info", 670, 2, 32, 32, "#7A4E24", "misc/info");
     w.field("text_verkauf", 10, 40, 340, 24);
     w.field("text_kauf", 370, 40, 340, 24);
     for (int i = 0; i < 3; ++i) {
@@ -271,7 +313,7 @@ std::string convoiListMovie()
     w.open("dialog", 580, 140, 760, 912);
     w.open("bg", 0, 0, 760, 912, "color=\"#2B2118\"");
     w.field("headline", 80, 12, 600, 36, 24, "#DBBF7E");
-    w.button("button_exit", 704, 12, 40, 40, "#7A4E24");
+    w.iconButton("button_exit", 704, 12, 40, 40, "#7A4E24", "misc/close");
     w.open("buttons_oben", 20, 60, 720, 44);
     for (int i = 0; i < 3; ++i) {
         w.button("button_" + std::to_string(i), i * 240, 0, 230, 44, "#C8B088", true);
@@ -282,9 +324,27 @@ std::string convoiListMovie()
     w.box("over_6", 0, 0, 760, 912);
     w.close();
     w.open("btns_switch", 20, 116, 720, 44);
-    const char* switches[] = {"btn_switch_convoy", "btn_switch_ship", "btn_switch_treck", "btn_switch_cart"};
+    // The list switches: each its picture and the name of its list.
+    struct Switch {
+        const char* name;
+        const char* icon;
+        const char* caption;
+    };
+    const Switch switches[] = {{"btn_switch_convoy", "ships/ship4", "ID_GUI_FLEET_LIST_CONVOYS"},
+                               {"btn_switch_ship", "ships/ship2", "ID_GUI_FLEET_LIST_SHIPS"},
+                               {"btn_switch_treck", "ships/cart", "ID_GUI_FLEET_LIST_TRECKS"},
+                               {"btn_switch_cart", "ships/cart", "ID_GUI_FLEET_LIST_CARTS"}};
     for (int i = 0; i < 4; ++i) {
-        w.button(switches[i], i * 180, 0, 170, 44, "#C8B088");
+        w.open(switches[i].name, i * 180, 0, 170, 44, "color=\"#C8B088\"");
+        w.stateFrames();
+        w.open("button_set", 0, 0, 170, 44);
+        w.stateFrames();
+        w.open("icon", 6, 6, 32, 32);
+        w.line(IconArt::image(switches[i].icon, 0, 0, 32, 32));
+        w.close();
+        w.caption("mctext", 42, 10, 124, 24, switches[i].caption);
+        w.close();
+        w.close();
     }
     w.close();
     fleetList(w, "konvoiliste", 0);

@@ -18,8 +18,10 @@ void mapElement(Writer& w)
 {
     w.open("expedition", 30, 60, 545, 540);
     w.field("headline", 0, 0, 495, 32, 22, "#DACFBB");
-    w.button("button_info", 505, 0, 36, 36, "#7A4E24");
-    w.field("text_info", 0, 40, 545, 72, 14, "#000000");
+    w.iconButton("button_info", 505, 0, 36, 36, "#7A4E24", "misc/info");
+    // The dark texts stand on light panels.
+    w.box("panel_info", 0, 38, 545, 76, "color=\"#E8D8B0\"");
+    w.multilineField("text_info", 4, 40, 537, 72, 14, "#000000");
     w.open("group_map", 1, 119, kMapWidth, kMapHeight);
     w.open("map_overlay", 0, 0, kMapWidth, kMapHeight);
     w.image("picture", "img://3d/mediterranean", kMapWidth, kMapHeight);
@@ -36,12 +38,13 @@ void mapElement(Writer& w)
     for (int i = 0; i < 6; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "town_%02d", i);
-        w.button(name, 20 + 80 * i, 130, 20, 20, "#C89030");
+        w.iconButton(name, 20 + 80 * i, 130, 20, 20, "#C89030", "towns/port");
     }
     w.box("icon_marker", 0, 0, 16, 16, "color=\"#D04020\"");
     w.box("icon_highlight", 0, 0, 16, 16, "color=\"#F0D060\"");
     w.field("text_name", 0, 380, 545, 28, 20, "#DACFBB");
-    w.field("text_unknown_region", 0, 414, 545, 100, 14, "#000000");
+    w.box("panel_town", 0, 412, 545, 128, "color=\"#E8D8B0\"");
+    w.multilineField("text_unknown_region", 4, 414, 537, 100, 14, "#000000");
     w.open("group_towninfo", 0, 414, 545, 126);
     w.field("text_found", 0, 0, 150, 24, 14, "#000000");
     w.field("text_founder", 160, 0, 385, 24, 14, "#000000");
@@ -64,9 +67,9 @@ void mapElement(Writer& w)
 void townList(Writer& w)
 {
     w.open("towns", 30, 646, 545, 36);
-    w.button("control_scrollleft", 0, 0, 32, 36, "#7A4E24");
+    w.iconButton("control_scrollleft", 0, 0, 32, 36, "#7A4E24", "arrows/left");
     w.button("control_listitem", 36, 0, 473, 36, "#E8D8B0", true);
-    w.button("control_scrollright", 513, 0, 32, 36, "#7A4E24");
+    w.iconButton("control_scrollright", 513, 0, 32, 36, "#7A4E24", "arrows/right");
     w.open("control_list", 36, -444, 473, 440, "color=\"#E8D8B0\"");
     w.listRows(20, 473, 22);
     w.close();
@@ -85,6 +88,7 @@ std::string expeditionMovie()
     w.open("dialog", 657, 210, kDialogWidth, kDialogHeight);
     w.background(kDialogWidth, kDialogHeight);
     mapElement(w);
+    w.box("panel_return", 30, 606, 545, 36, "color=\"#E8D8B0\"");
     w.field("text_return_town", 30, 606, 545, 36, 16, "#F0E6D2");
     townList(w);
     w.button("button_ok", 120, 700, 160, 44, "#C8B088", true);

@@ -1,8 +1,11 @@
 #pragma once
 // The clip-tree writer of the expedition, ship-reorganisation and convoy-naming movies: clips,
-// frame labels, text fields, buttons with their state frames and pictures, indented by depth.
+// frame labels, text fields, buttons with their state frames, captions or icons, and pictures,
+// indented by depth.
 #include "ClipWriter.h"
+#include "IconArt.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -31,6 +34,15 @@ public:
              "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\"/>");
         return close();
     }
+    // A text field whose text wraps at its width.
+    Writer& multilineField(const std::string& name, int x, int y, int width, int height, int size,
+                           const std::string& colour)
+    {
+        open(name, x, y, width, height);
+        line("<text name=\"textfeld\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+             "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\" multiline=\"1\"/>");
+        return close();
+    }
     // A button: its state frames, its state clip with the caption.
     Writer& button(const std::string& name, int x, int y, int width, int height, const std::string& colour,
                    bool caption = false)
@@ -43,6 +55,26 @@ public:
             field("mctext", 0, (height - 20) / 2, width, 20, 16, "#000000");
         }
         close();
+        return close();
+    }
+    // A button showing an icon of the set, inset by a few units from its edges.
+    Writer& iconButton(const std::string& name, int x, int y, int width, int height, const std::string& colour,
+                       const std::string& icon)
+    {
+        const int inset = std::min(width, height) / 8;
+        open(name, x, y, width, height, "color=\"" + colour + "\"");
+        stateFrames();
+        open("button_set", 0, 0, width, height);
+        stateFrames();
+        line(IconArt::image(icon, inset, inset, width - 2 * inset, height - 2 * inset));
+        close();
+        return close();
+    }
+    // A clip showing one icon of the set over its whole box.
+    Writer& picture(const std::string& name, int x, int y, int width, int height, const std::string& icon)
+    {
+        open(name, x, y, width, height);
+        line(IconArt::image(icon, 0, 0, width, height));
         return close();
     }
     // The window's name, kept for the tools that tell the movies apart; never shown.
@@ -75,9 +107,9 @@ inline Writer& Writer::goodIcon(const std::string& name, int x, int y, int size)
     stateFrames();
     open("button_set", 0, 0, size, size);
     stateFrames();
-    open("icon", 0, 0, size, size, "color=\"#8A6A3A\"");
-    frames({"holz", "ziegel", "getreide", "hanf", "wolle", "metalle", "honig", "salz", "mwaren", "met", "tuch", "bier",
-            "fisch", "kleidung", "kaese", "pech", "felle", "fleisch", "wein", "gewuerze", "leer"});
+    open("icon", 0, 0, size, size);
+    line(IconArt::goodsFrames());
+    line(IconArt::image("goods/leer", 0, 0, size, size));
     close();
     close();
     box("prod", size - 12, 0, 12, 12, "color=\"#40A040\"");
@@ -90,8 +122,8 @@ inline Writer& Writer::listRows(int rows, int width, int rowHeight)
         button("list_item_" + std::to_string(i), 0, i * rowHeight, width - 28, rowHeight - 2, "#E8D8B0", true);
     }
     const int height = rows * rowHeight;
-    button("control_scrollup", width - 24, 0, 24, 24, "#7A4E24");
-    button("control_scrolldown", width - 24, height - 24, 24, 24, "#7A4E24");
+    iconButton("control_scrollup", width - 24, 0, 24, 24, "#7A4E24", "arrows/up");
+    iconButton("control_scrolldown", width - 24, height - 24, 24, 24, "#7A4E24", "arrows/down");
     open("control_scrollbar", width - 24, 24, 24, height - 48, "color=\"#7A4E24\"");
     stateFrames();
     open("button_set", 0, 0, 24, height - 48);

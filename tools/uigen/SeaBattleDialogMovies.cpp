@@ -1,5 +1,7 @@
 #include "SeaBattleDialogMovies.h"
 
+#include "IconArt.h"
+#include "SeaBattleDialogParts.h"
 #include "SeaBattleMovieWriter.h"
 
 #include <vector>
@@ -7,6 +9,9 @@
 namespace {
 
 using seabattle::Writer;
+
+// The decision dialogs' height: the text, the emblems and four rows of figures above the buttons.
+constexpr int kDecisionHeight = 460;
 
 struct Button {
     const char* name;
@@ -18,8 +23,10 @@ void figure(Writer& w, const std::string& name, int x, int y)
 {
     w.open(name, x, y, 200, 40);
     w.open("icon", 0, 0, 36, 36);
-    w.open("icon", 0, 0, 36, 36, "color=\"#8A6A3A\"");
-    w.frames({"battleship", "tradeship", "canons", "crew", "town", "population"});
+    w.open("icon", 0, 0, 36, 36);
+    w.line(IconArt::frames({{"battleship", "ships/ship4"}, {"tradeship", "ships/ship2"}, {"canons", "misc/cannon"},
+                            {"crew", "misc/sailors"}, {"town", "towns/town"}, {"population", "misc/people"}}));
+    w.line(IconArt::image("ships/ship4", 0, 0, 36, 36));
     w.close();
     w.close();
     w.field("amount", 44, 8, 140, 24);
@@ -35,24 +42,25 @@ std::string decision(const char* window, const char* root, const char* screen, i
     w.open(root, 0, 0, 1920, 1200, std::string("class=\"") + screen + "\"");
     w.frames({"Init"});
     w.open("dialog", (1920 - kWidth) / 2, (1200 - height) / 2, kWidth, height);
-    w.background(kWidth, height);
+    seabattle::lightBodyBackground(w, kWidth, height);
     w.field("title", 80, 14, 480, 36, 24, "#DACFBB");
-    w.field("mctext", 40, 60, 560, 70);
-    w.townEmblem("town_emblem", 40, 140, 64);
-    w.playerEmblem("player_emblem", kWidth - 104, 140, 64);
+    w.field("mctext", 40, 64, 560, 66);
+    seabattle::townEmblemPicture(w, "town_emblem", 40, 140, 64);
+    seabattle::playerEmblemPicture(w, "player_emblem", kWidth - 104, 140, 64);
     w.field("text_head_left", 110, 150, 200, 28);
     w.field("text_head_right", 330, 150, 200, 28);
     for (int i = 0; i < 4; ++i) {
         if (i < leftFigures) {
-            figure(w, "info_l_" + std::to_string(i + 1), 60, 210 + i * 44);
+            figure(w, "info_l_" + std::to_string(i + 1), 60, 208 + i * 40);
         }
-        figure(w, "info_r_" + std::to_string(i + 1), 360, 210 + i * 44);
+        figure(w, "info_r_" + std::to_string(i + 1), 360, 208 + i * 40);
     }
     if (info) {
         w.field("info_text", 40, 132, 560, 20, 14);
     }
     for (const Button& button : buttons) {
-        w.button(button.name, button.x, height - 84, 180, 44, "#C8B088", true);
+        // Wide enough for the longest caption, German's "Automatische Schlacht".
+        w.button(button.name, button.x, height - 84, 200, 44, "#C8B088", true);
     }
     w.close();
     w.close();
@@ -64,26 +72,26 @@ std::string decision(const char* window, const char* root, const char* screen, i
 
 std::string seaBattleAttackMovie()
 {
-    return decision("GuiSeabattleAttackDialog", "seabattle_attack_dialog", "GuiSeabattleAttackDialog", 440,
-                    {{"button_auto", 20}, {"button_manual", 230}, {"button_cancel", 440}}, 4, false);
+    return decision("GuiSeabattleAttackDialog", "seabattle_attack_dialog", "GuiSeabattleAttackDialog", kDecisionHeight,
+                    {{"button_auto", 14}, {"button_manual", 220}, {"button_cancel", 426}}, 4, false);
 }
 
 std::string seaBattleDefendMovie()
 {
-    return decision("GuiSeabattleDefendDialog", "seabattle_defend_dialog", "GuiSeabattleDefendDialog", 395,
-                    {{"button_auto", 110}, {"button_manual", 350}}, 4, false);
+    return decision("GuiSeabattleDefendDialog", "seabattle_defend_dialog", "GuiSeabattleDefendDialog", kDecisionHeight,
+                    {{"button_auto", 100}, {"button_manual", 340}}, 4, false);
 }
 
 std::string seaBattleEscapeMovie()
 {
-    return decision("GuiSeabattleEscapeDialog", "seabattle_escape_dialog", "GuiSeabattleEscapeDialog", 445,
-                    {{"button_escape", 230}}, 4, true);
+    return decision("GuiSeabattleEscapeDialog", "seabattle_escape_dialog", "GuiSeabattleEscapeDialog", kDecisionHeight,
+                    {{"button_escape", 220}}, 4, true);
 }
 
 std::string seaBattleSiegeMovie()
 {
-    return decision("GuiSeabattleSiegeDialog", "seabattle_siege_dialog", "GuiSeabattleSiegeDialog", 379,
-                    {{"button_ok", 110}, {"button_cancel", 350}}, 2, false);
+    return decision("GuiSeabattleSiegeDialog", "seabattle_siege_dialog", "GuiSeabattleSiegeDialog", kDecisionHeight,
+                    {{"button_ok", 100}, {"button_cancel", 340}}, 2, false);
 }
 
 std::string seaBattleResultMovie()
@@ -95,18 +103,26 @@ std::string seaBattleResultMovie()
     w.open("result_default", 0, 0, 1920, 1200, "class=\"GuiSeabattleResultDefaultDialog\"");
     w.frames({"Init"});
     w.open("dialog", (1920 - kWidth) / 2, (1200 - kHeight) / 2, kWidth, kHeight);
-    w.background(kWidth, kHeight);
+    seabattle::lightBodyBackground(w, kWidth, kHeight);
     w.field("title", 80, 14, 480, 36, 24, "#DACFBB");
-    w.townEmblem("town_emblem", 24, 14, 48);
-    w.playerEmblem("player_emblem", kWidth - 72, 14, 48);
+    seabattle::townEmblemPicture(w, "town_emblem", 24, 14, 48);
+    seabattle::playerEmblemPicture(w, "player_emblem", kWidth - 72, 14, 48);
     w.field("text_info_0", 40, 70, 560, 40);
     w.open("elements", 40, 135, 560, 120);
+    // The light title of the figures stands on a dark bar of its own.
+    w.box("title_bar", 0, 0, 560, 30, "color=\"#3A2A1A\"");
     w.field("title", 0, 0, 560, 30, 20, "#DACFBB");
     w.field("title_captured_ships", 0, 40, 380, 24);
     w.field("text_captured_ships", 390, 40, 80, 24);
     w.field("title_lost_ships", 0, 76, 380, 24);
     w.field("text_lost_ships", 390, 76, 80, 24);
-    w.button("btn_capture_info", 500, 38, 28, 28, "#7A4E24");
+    w.open("btn_capture_info", 500, 38, 28, 28, "color=\"#7A4E24\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 28, 28);
+    w.stateFrames();
+    w.line(IconArt::image("misc/info", 3, 3, 22, 22));
+    w.close();
+    w.close();
     w.close();
     w.field("text_info_1", 40, 266, 560, 40);
     w.open("goods", 80, 320, 480, 130);
@@ -114,12 +130,9 @@ std::string seaBattleResultMovie()
         w.open("info_" + std::to_string(i + 1), (i % 2) * 240, (i / 2) * 42, 230, 40);
         w.open("icon", 0, 0, 40, 40);
         w.open("button_set", 0, 0, 40, 40);
-        w.open("icon", 0, 0, 40, 40, "color=\"#8A6A3A\"");
-        std::string labels;
-        for (const char* label : seabattle::kGoodLabels) {
-            labels += std::string("<frame label=\"") + label + "\" stop=\"1\"/>";
-        }
-        w.line(labels);
+        w.open("icon", 0, 0, 40, 40);
+        w.line(IconArt::goodsFrames());
+        w.line(IconArt::image("goods/leer", 0, 0, 40, 40));
         w.close();
         w.box("prod", 30, 0, 10, 10, "color=\"#40A040\"");
         w.close();

@@ -2,16 +2,12 @@
 
 namespace seabattle {
 
-namespace {
-
-constexpr const char* kTownEmblems[] = {
+const char* const kTownEmblems[40] = {
     "edinborough", "scarborough", "boston",   "london",    "bruegge",  "haarlem",   "groningen", "koeln",
     "bremen",      "hamburg",     "luebeck",  "rostock",   "ripen",    "flensburg", "aalborg",   "naevsted",
     "bergen",      "stavanger",   "oslo",     "stockholm", "goeteborg", "malmoe",   "alhus",     "visby",
     "stettin",     "danzig",      "thorn",    "koenigsberg", "riga",   "reval",     "helsinki",  "novgorod",
     "nimwegen",    "minden",      "berlin",   "erfurt",    "posen",    "warschau",  "breslau",   "kaunas"};
-
-} // namespace
 
 const char* const kGoodLabels[21] = {"holz",  "ziegel", "getreide", "hanf",    "wolle", "metalle", "honig",
                                      "salz",  "mwaren", "met",      "tuch",    "bier",  "fisch",   "kleidung",

@@ -32,6 +32,8 @@ private:
 
 // The goods' icon frame labels, and "leer".
 extern const char* const kGoodLabels[21];
+// The town emblems' frame labels, town 0 first.
+extern const char* const kTownEmblems[40];
 
 // The start and end of a movie: the hidden window-name clip, then the screen's root clip.
 std::string movieStart(const std::string& window);

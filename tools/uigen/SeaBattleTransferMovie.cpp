@@ -1,21 +1,40 @@
 #include "SeaBattleTransferMovie.h"
 
+#include "IconArt.h"
+#include "SeaBattleDialogParts.h"
 #include "SeaBattleMovieWriter.h"
 
 namespace {
 
 using seabattle::Writer;
 
+// A clip showing one icon of the set over its whole box.
+void picture(Writer& w, const std::string& name, int x, int y, int width, int height, const char* icon)
+{
+    w.open(name, x, y, width, height);
+    w.line(IconArt::image(icon, 0, 0, width, height));
+    w.close();
+}
+
+// A small brown button showing an icon.
+void iconButton(Writer& w, const std::string& name, int x, int y, int width, int height, const char* icon)
+{
+    w.open(name, x, y, width, height, "color=\"#7A4E24\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, width, height);
+    w.stateFrames();
+    w.line(IconArt::image(icon, 3, 3, width - 6, height - 6));
+    w.close();
+    w.close();
+}
+
 void goodIcon(Writer& w, const std::string& name, int x, int y)
 {
     w.open(name, x, y, 48, 48);
     w.open("button_set", 0, 0, 48, 48);
-    w.open("icon", 0, 0, 48, 48, "color=\"#8A6A3A\"");
-    std::string labels;
-    for (const char* label : seabattle::kGoodLabels) {
-        labels += std::string("<frame label=\"") + label + "\" stop=\"1\"/>";
-    }
-    w.line(labels);
+    w.open("icon", 0, 0, 48, 48);
+    w.line(IconArt::goodsFrames());
+    w.line(IconArt::image("goods/leer", 0, 0, 48, 48));
     w.close();
     w.box("prod", 36, 0, 12, 12, "color=\"#40A040\"");
     w.close();
@@ -35,7 +54,7 @@ void rowBody(Writer& w, bool overlay)
     w.field("menge_links", 100, 16, 110, 24);
     w.field("durchschnitt_links", 210, 16, 90, 24);
     w.field("mctext", 300, 16, 90, 24);
-    w.box("icon_coin", 390, 14, 28, 28, "color=\"#C89030\"");
+    picture(w, "icon_coin", 390, 14, 28, 28, "misc/coin");
     w.field("menge_rechts", 460, 16, 110, 24);
     w.field("durchschnitt_rechts", 580, 16, 90, 24);
     if (!overlay) {
@@ -43,11 +62,11 @@ void rowBody(Writer& w, bool overlay)
     }
     w.field("menge", 300, 60, 100, 20, 14);
     w.field("preis", 400, 60, 100, 20, 14);
-    w.box("arrow_right", 440, 18, 20, 20, "color=\"#40A040\"");
-    w.box("arrow_left", 80, 18, 20, 20, "color=\"#A04040\"");
+    picture(w, "arrow_right", 440, 18, 20, 20, "arrows/right");
+    picture(w, "arrow_left", 80, 18, 20, 20, "arrows/left");
     w.open("slider", 20, 84, 660, 40, "color=\"#5A4A3A\"");
-    w.button("button_sub", 0, 8, 24, 24, "#7A4E24");
-    w.button("button_add", 636, 8, 24, 24, "#7A4E24");
+    iconButton(w, "button_sub", 0, 8, 24, 24, "misc/minus");
+    iconButton(w, "button_add", 636, 8, 24, 24, "misc/plus");
     w.button("control_wheel", 28, 8, 604, 24, "#8A7A6A");
     w.box("sliderbar_right", 330, 14, 0, 12, "color=\"#40A040\"");
     w.box("sliderbar_left", 330, 14, 0, 12, "color=\"#A04040\"");
@@ -66,7 +85,13 @@ void row(Writer& w, int index)
     w.open("list_item_" + std::to_string(index), 0, index * 60, 700, 56, "color=\"#E8D8B0\"");
     w.stateFrames();
     rowBody(w, false);
-    w.button("button_mask", 0, 0, 700, 56, "#E8D8B0");
+    // The hit mask over the row's contents has no face of its own: the row's face shows through.
+    w.open("button_mask", 0, 0, 700, 56);
+    w.stateFrames();
+    w.open("button_set", 0, 0, 700, 56);
+    w.stateFrames();
+    w.close();
+    w.close();
     w.close();
     w.close();
 }
@@ -77,8 +102,8 @@ void goodsList(Writer& w)
     for (int i = 0; i < 8; ++i) {
         row(w, i);
     }
-    w.button("control_scrollup", 706, 0, 24, 24, "#7A4E24");
-    w.button("control_scrolldown", 706, 456, 24, 24, "#7A4E24");
+    iconButton(w, "control_scrollup", 706, 0, 24, 24, "arrows/up");
+    iconButton(w, "control_scrolldown", 706, 456, 24, 24, "arrows/down");
     w.open("control_scrollbar", 706, 24, 24, 100, "color=\"#7A4E24\"");
     w.stateFrames();
     w.open("button_set", 0, 0, 24, 100);
@@ -109,8 +134,8 @@ std::string seaBattleTransferMovie()
     w.open("dialog", 579, 218, 782, 782);
     w.background(782, 782);
     w.field("headline", 100, 14, 582, 36, 24, "#DACFBB");
-    w.townEmblem("town_emblem", 24, 70, 64);
-    w.playerEmblem("player_emblem", 694, 70, 64);
+    seabattle::townEmblemPicture(w, "town_emblem", 24, 70, 64);
+    seabattle::playerEmblemPicture(w, "player_emblem", 694, 70, 64);
     w.field("name_left", 100, 76, 260, 28, 18, "#DACFBB");
     w.field("name_right", 420, 76, 260, 28, 18, "#DACFBB");
     w.field("laderaum_right", 420, 108, 260, 24, 16, "#DACFBB");
