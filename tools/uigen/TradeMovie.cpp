@@ -178,6 +178,16 @@ void goodsPanel(Writer& w)
 void townPanel(Writer& w)
 {
     w.open("towninfo", 0, 110, 1000, 800);
+    // Light panels under the figures, which the screen writes in black; the section titles stand
+    // on the window's dark background.
+    const char* panel = "color=\"#E8D8B0\" border=\"#A89878\"";
+    w.box("panel_title", 16, -2, 968, 34, panel);
+    w.box("panel_reputation", 16, 38, 468, 44, panel);
+    w.box("panel_status", 16, 126, 468, 48, panel);
+    w.box("panel_size", 16, 214, 468, 358, panel);
+    w.box("panel_production", 516, 126, 468, 68, panel);
+    w.box("panel_buildings", 516, 246, 468, 174, panel);
+    w.box("panel_events", 516, 436, 468, 56, panel);
     w.field("title_towninfo", 20, 0, 960, 30, 20);
     w.open("ansehen", 20, 40, 300, 40);
     w.open("icon_reputation", 0, 0, 40, 40);
@@ -204,13 +214,14 @@ void townPanel(Writer& w)
                            "text_poor",     "text_wealthy", "text_rich"};
     const char* pictures[] = {"town/citizens", "town/workshops", "town/houses", "town/utilization",
                               "town/poor",     "town/wealthy",   "town/rich"};
+    // The utilisation's background lies under its figure: yellow warns of full houses.
+    w.open("text_bg_utilization", 60, 352, 208, 36, "color=\"#E8D8B0\"");
+    w.line("<frame label=\"normal\" stop=\"1\"/><frame label=\"yellow\" stop=\"1\"><set color=\"#F0C040\"/></frame>");
+    w.close();
     for (int i = 0; i < 7; ++i) {
         w.icon(icons[i], 20, 220 + i * 44, 36, 36, pictures[i]);
         w.field(texts[i], 64, 226 + i * 44, 200, 24);
     }
-    w.open("text_bg_utilization", 270, 352, 200, 36, "color=\"#C8B088\"");
-    w.frames({"normal", "yellow"});
-    w.close();
     w.icon("icon_beggars", 20, 530, 36, 36, "town/beggars");
     w.field("text_beggars", 64, 536, 200, 24);
     w.open("icon_beggars_change", 270, 530, 36, 36);
