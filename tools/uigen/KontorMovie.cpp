@@ -1,6 +1,7 @@
 #include "KontorMovie.h"
 
 #include "ClipWriter.h"
+#include "MovieIcons.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -51,14 +52,55 @@ public:
         close();
         return close();
     }
-
-private:
-
+    // A button showing an icon of the set, inset by `inset` on each side.
+    Writer& iconButton(const std::string& name, int x, int y, int width, int height, const std::string& colour,
+                       const std::string& icon, int inset = 4)
+    {
+        open(name, x, y, width, height, "color=\"" + colour + "\"");
+        stateFrames();
+        open("button_set", 0, 0, width, height);
+        stateFrames();
+        line(MovieIcons::image(icon, inset, inset, width - 2 * inset, height - 2 * inset));
+        close();
+        return close();
+    }
+    // A button whose caption the movie has from the string tables (the screen writes none).
+    Writer& captionButton(const std::string& name, int x, int y, int width, int height, const std::string& colour,
+                          const std::string& textId)
+    {
+        open(name, x, y, width, height, "color=\"" + colour + "\"");
+        stateFrames();
+        open("button_set", 0, 0, width, height);
+        stateFrames();
+        line(MovieIcons::caption("label", textId, 4, 0, width - 8, height, 16, "#000000"));
+        close();
+        return close();
+    }
+    // A clip that shows an icon of the set and nothing else.
+    Writer& icon(const std::string& name, int x, int y, int width, int height, const std::string& icon,
+                 const std::string& extra = "")
+    {
+        open(name, x, y, width, height, extra);
+        line(MovieIcons::image(icon, 0, 0, width, height));
+        return close();
+    }
+    // A column's head: its icon (with a mark in its corner, if any) and, beside it, its name.
+    Writer& columnHead(const std::string& name, int x, const std::string& icon, const std::string& mark,
+                       const std::string& textId, int textWidth)
+    {
+        open(name, x, 0, 32, 32);
+        line(MovieIcons::image(icon, 0, 0, 32, 32));
+        if (!mark.empty()) {
+            line(MovieIcons::image(mark, 16, 16, 16, 16, "mark"));
+        }
+        close();
+        line(MovieIcons::caption(name + "_name", textId, x + 36, 4, textWidth, 24, 14, "#F0E6D2", "left"));
+        return *this;
+    }
 };
 
 constexpr const char* kPanel = "#E8D8B0";
 constexpr const char* kWood = "#7A4E24";
-constexpr const char* kIcon = "#8A6A3A";
 
 // The goods icon with its frames, the production mark and, for the administrator's rows, the
 // "add" mark.
@@ -68,13 +110,13 @@ void goodIcon(Writer& w, const std::string& name, int x, int y, bool addMark)
     w.stateFrames();
     w.open("button_set", 0, 0, 48, 48);
     w.stateFrames();
-    w.open("icon", 0, 0, 48, 48, std::string("color=\"") + kIcon + "\"");
-    w.frames({"holz", "ziegel", "getreide", "hanf", "wolle", "metalle", "honig", "salz", "mwaren", "met", "tuch",
-              "bier", "fisch", "kleidung", "kaese", "pech", "felle", "fleisch", "wein", "gewuerze", "leer"});
+    w.open("icon", 0, 0, 48, 48);
+    w.line(MovieIcons::goodsFrames());
+    w.line(MovieIcons::image("goods/holz", 0, 0, 48, 48));
     w.close();
     w.box("prod", 36, 0, 12, 12, "color=\"#40A040\"");
     if (addMark) {
-        w.box("icon_add", 12, 12, 24, 24, "color=\"#40A040\"");
+        w.icon("icon_add", 12, 12, 24, 24, "misc/plus");
     }
     w.close();
     w.close();
@@ -82,8 +124,8 @@ void goodIcon(Writer& w, const std::string& name, int x, int y, bool addMark)
 
 void scrollParts(Writer& w, int x, int height)
 {
-    w.button("control_scrollup", x, 0, 24, 24, kWood);
-    w.button("control_scrolldown", x, height - 24, 24, 24, kWood);
+    w.iconButton("control_scrollup", x, 0, 24, 24, kWood, "arrows/up", 3);
+    w.iconButton("control_scrolldown", x, height - 24, 24, 24, kWood, "arrows/down", 3);
     w.open("control_scrollbar", x, 24, 24, height - 48, std::string("color=\"") + kWood + "\"");
     w.stateFrames();
     w.open("button_set", 0, 0, 24, 100);
@@ -108,10 +150,17 @@ void valueControl(Writer& w, const std::string& name, int x, int y, int width)
 {
     w.open(name, x, y, width, 40);
     w.open("elemente", 0, 0, width, 40);
-    w.button("button_sub", 0, 8, 24, 24, kWood);
-    w.button("button_add", width - 24, 8, 24, 24, kWood);
+    w.iconButton("button_sub", 0, 8, 24, 24, kWood, "misc/minus", 3);
+    w.iconButton("button_add", width - 24, 8, 24, 24, kWood, "misc/plus", 3);
     w.close();
-    w.button("button_mask", 28, 4, width - 56, 32, "#F4E8C8");
+    // The typed number's box, with the hit area over it.
+    w.box("backdrop", 28, 4, width - 56, 32, "color=\"#F4E8C8\" border=\"#A89878\"");
+    w.open("button_mask", 28, 4, width - 56, 32);
+    w.stateFrames();
+    w.open("button_set", 0, 0, width - 56, 32);
+    w.stateFrames();
+    w.close();
+    w.close();
     w.field("mctext", 28, 10, width - 56, 20, 16);
     w.close();
 }
@@ -120,8 +169,8 @@ void background(Writer& w)
 {
     w.open("bg", 0, 0, 1012, 918, "color=\"#2B2118\"");
     w.field("headline", 200, 12, 600, 36, 24, "#DBBF7E");
-    w.button("button_exit", 956, 12, 40, 40, kWood);
-    w.button("button_info", 906, 12, 40, 40, kWood);
+    w.iconButton("button_exit", 956, 12, 40, 40, kWood, "misc/close", 5);
+    w.iconButton("button_info", 906, 12, 40, 40, kWood, "misc/info", 5);
     // The over clips frame the picture: the third marks the top of its area, the sixth its foot.
     w.box("over_3", 0, 110, 1012, 4);
     w.open("buttons_oben", 20, 60, 700, 44);
@@ -160,7 +209,7 @@ void privatePage(Writer& w)
     w.close();
     w.open("ehe", 0, 60, 542, 200);
     w.field("headline", 0, 0, 542, 28, 18, "#DACFBB");
-    w.button("button_info", 510, 0, 28, 28, kWood);
+    w.iconButton("button_info", 510, 0, 28, 28, kWood, "misc/info", 3);
     w.open("pic", 0, 40, 120, 150);
     w.open("husband", 0, 0, 120, 150, "color=\"#6A5A4A\"");
     w.numberedFrames(8);
@@ -184,8 +233,11 @@ void resultPage(Writer& w)
     w.open("result", 20, 120, 972, 730);
     w.open("einnahmen_ausgaben", 0, 0, 972, 440);
     w.field("headline", 0, 0, 972, 28, 18, "#DACFBB");
-    w.box("icon_30", 640, 32, 32, 32, std::string("color=\"") + kIcon + "\"");
-    w.box("icon_10", 820, 32, 32, 32, std::string("color=\"") + kIcon + "\"");
+    // The two periods' heads: the last 30 and the last 10 days.
+    w.icon("icon_30", 610, 32, 32, 32, "office/calendar");
+    w.line(MovieIcons::caption("icon_30_name", "ID_GUI_OFFICE_LAST_30_DAYS", 646, 36, 100, 24, 14, "#F0E6D2", "left"));
+    w.icon("icon_10", 790, 32, 32, 32, "office/calendar");
+    w.line(MovieIcons::caption("icon_10_name", "ID_GUI_OFFICE_LAST_10_DAYS", 826, 36, 100, 24, 14, "#F0E6D2", "left"));
     for (int c = 0; c < 9; ++c) {
         w.open("chart_" + std::to_string(c), 0, 72 + c * 40, 972, 36, std::string("color=\"") + kPanel + "\"");
         w.field("text_name", 10, 8, 560, 22);
@@ -238,9 +290,9 @@ void storePage(Writer& w)
     }
     // The guard count between its arrows: the left arrow adds a guard, so it stands on the right.
     w.open("listfield", 700, 30, 200, 40);
-    w.button("control_scrollright", 0, 4, 32, 32, kWood);
+    w.iconButton("control_scrollright", 0, 4, 32, 32, kWood, "misc/minus", 4);
     w.button("control_listitem", 40, 0, 120, 40, "#5A4A3A", true);
-    w.button("control_scrollleft", 168, 4, 32, 32, kWood);
+    w.iconButton("control_scrollleft", 168, 4, 32, 32, kWood, "misc/plus", 4);
     w.close();
     w.alignedField("text_value_02", 700, 80, 200, 24);
     w.field("text_value_03", 700, 124, 200, 24);
@@ -257,9 +309,9 @@ void goodsPage(Writer& w)
     w.field("text_info", 0, 32, 972, 34);
     w.close();
     w.open("goodlist", 0, 80, 972, 650);
-    w.box("icon_barrels", 120, 0, 32, 32, std::string("color=\"") + kIcon + "\"");
-    w.box("icon_consumption", 420, 0, 32, 32, "color=\"#A04040\"");
-    w.box("icon_production", 700, 0, 32, 32, "color=\"#40A040\"");
+    w.columnHead("icon_barrels", 120, "hud/cargo", "", "ID_GUI_COLUMN_STOCK", 140);
+    w.columnHead("icon_consumption", 420, "hud/cargo", "misc/minus", "ID_GUI_COLUMN_CONSUMPTION", 140);
+    w.columnHead("icon_production", 700, "hud/cargo", "misc/plus", "ID_GUI_COLUMN_PRODUCTION", 140);
     for (int i = 0; i < 11; ++i) {
         w.open("list_item_" + std::to_string(i), 0, 40 + i * 54, 930, 50, std::string("color=\"") + kPanel + "\"");
         w.stateFrames();
@@ -291,7 +343,7 @@ void administratorRow(Writer& w, int index)
     goodIcon(w, "ware", 4, 2, true);
     valueControl(w, "menge", 150, 6, 260);
     valueControl(w, "preis", 520, 6, 220);
-    w.button("button_lock", 860, 10, 32, 32, kWood);
+    w.iconButton("button_lock", 860, 10, 32, 32, kWood, "office/lock", 4);
     w.close();
     w.close();
 }
@@ -303,11 +355,11 @@ void administratorPage(Writer& w)
     w.box("panel", 0, 30, 972, 70, std::string("color=\"") + kPanel + "\"");
     w.field("headline", 0, 0, 972, 28, 18, "#DACFBB");
     w.field("text_info", 40, 34, 892, 60);
-    w.button("button_info", 940, 0, 28, 28, kWood);
+    w.iconButton("button_info", 940, 0, 28, 28, kWood, "misc/info", 3);
     w.close();
     w.open("goodlist", 0, 240, 972, 560);
-    w.box("icon_barrels", 250, 0, 32, 32, std::string("color=\"") + kIcon + "\"");
-    w.box("icon_cost", 600, 0, 32, 32, "color=\"#C89030\"");
+    w.columnHead("icon_barrels", 250, "hud/cargo", "", "ID_GUI_COLUMN_AMOUNT", 100);
+    w.icon("icon_cost", 600, 0, 32, 32, "misc/coin");
     w.field("text_minmax", 640, 4, 160, 24);
     for (int i = 0; i < 9; ++i) {
         administratorRow(w, i);
@@ -324,10 +376,9 @@ void administratorPage(Writer& w)
         w.stateFrames();
         w.open("button_set", 0, 0, 52, 52);
         w.stateFrames();
-        w.open("icon", 2, 2, 48, 48, std::string("color=\"") + kIcon + "\"");
-        w.frames({"holz", "ziegel", "getreide", "hanf", "wolle", "metalle", "honig", "salz", "mwaren", "met",
-                  "tuch", "bier", "fisch", "kleidung", "kaese", "pech", "felle", "fleisch", "wein", "gewuerze",
-                  "leer"});
+        w.open("icon", 2, 2, 48, 48);
+        w.line(MovieIcons::goodsFrames());
+        w.line(MovieIcons::image("goods/holz", 0, 0, 48, 48));
         w.close();
         w.box("prod", 38, 2, 12, 12, "color=\"#40A040\"");
         w.field("mctext", 0, 52, 52, 1, 8);
@@ -338,8 +389,8 @@ void administratorPage(Writer& w)
     w.close();
     w.close();
     w.button("button_mode", 120, 670, 300, 40, "#C8B088", true);
-    w.button("button_copy", 600, 670, 120, 40, "#C8B088");
-    w.button("button_paste", 740, 670, 120, 40, "#C8B088");
+    w.captionButton("button_copy", 600, 670, 120, 40, "#C8B088", "ID_GUI_OFFICE_ADMIN_COPY");
+    w.captionButton("button_paste", 740, 670, 120, 40, "#C8B088", "ID_GUI_OFFICE_ADMIN_PASTE");
     w.close();
 }
 
@@ -357,7 +408,15 @@ std::string kontorMovie()
     w.frames({"Init"});
     w.open("dialog", 454, 141, 1012, 918);
     background(w);
-    w.button("button_next_town", 740, 60, 180, 44, "#C8B088");
+    // The next office: its picture and its name.
+    w.open("button_next_town", 740, 60, 180, 44, "color=\"#C8B088\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 180, 44);
+    w.stateFrames();
+    w.line(MovieIcons::image("towns/office", 6, 6, 32, 32));
+    w.line(MovieIcons::caption("label", "ID_GUI_OFFICE_NEXT_TOWN", 42, 0, 132, 44, 14, "#000000"));
+    w.close();
+    w.close();
     w.button("button_shift", 0, 0, 1, 1, "#2B2118");
     picturePanels(w);
     privatePage(w);

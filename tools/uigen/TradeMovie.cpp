@@ -1,5 +1,6 @@
 #include "TradeMovie.h"
 
+#include "MovieIcons.h"
 #include "TradeMovieWriter.h"
 
 #include <cstdio>
@@ -11,21 +12,16 @@ namespace {
 using TradeMovieWriter::scrollParts;
 using TradeMovieWriter::Writer;
 
-constexpr const char* kGoodLabels[] = {"holz",  "ziegel", "getreide", "hanf",    "wolle", "metalle", "honig",
-                                       "salz",  "mwaren", "met",      "tuch",    "bier",  "fisch",   "kleidung",
-                                       "kaese", "pech",   "felle",    "fleisch", "wein",  "gewuerze", "leer"};
+using MovieIcons::stockGauge;
 
-// The goods icon with its frames and the production mark.
+// The goods icon with its frames (each showing its good's picture) and the production mark.
 void goodIcon(Writer& w, const std::string& name, int x, int y)
 {
     w.open(name, x, y, 48, 48);
     w.open("button_set", 0, 0, 48, 48);
-    w.open("icon", 0, 0, 48, 48, "color=\"#8A6A3A\"");
-    std::string labels;
-    for (const char* label : kGoodLabels) {
-        labels += std::string("<frame label=\"") + label + "\" stop=\"1\"/>";
-    }
-    w.line(labels);
+    w.open("icon", 0, 0, 48, 48);
+    w.line(MovieIcons::goodsFrames());
+    w.line(MovieIcons::image("goods/holz", 0, 0, 48, 48));
     w.close();
     w.box("prod", 36, 0, 12, 12, "color=\"#40A040\"");
     w.close();
@@ -39,13 +35,11 @@ void tradeRowBody(Writer& w)
     w.open("button_set", 0, 0, 940, 56);
     w.stateFrames();
     goodIcon(w, "waren", 4, 4);
-    w.open("mengenanzeige_links", 60, 8, 40, 40, "color=\"#6A8A4A\"");
-    w.frames({"null", "eins", "zwei", "drei", "vier"});
-    w.close();
+    stockGauge(w, "mengenanzeige_links", 60, 8);
     w.field("menge_links", 110, 16, 140, 24, 16, "#000000");
     w.field("durchschnitt_links", 260, 16, 120, 24, 16, "#000000");
     w.field("mctext", 400, 16, 120, 24, 16, "#000000");
-    w.box("icon_coin", 530, 14, 28, 28, "color=\"#C89030\"");
+    w.icon("icon_coin", 530, 14, 28, 28, "misc/coin");
     w.field("menge_rechts", 620, 16, 140, 24, 16, "#000000");
     w.field("durchschnitt_rechts", 780, 16, 120, 24, 16, "#000000");
 }
@@ -66,15 +60,15 @@ void overlay(Writer& w)
     w.open("trade_overlay", 0, 0, 940, 56, "color=\"#F4E8C8\"");
     w.stateFrames();
     tradeRowBody(w);
-    w.box("arrow_right", 580, 18, 20, 20, "color=\"#40A040\"");
-    w.box("arrow_left", 90, 18, 20, 20, "color=\"#A04040\"");
+    w.icon("arrow_right", 578, 16, 24, 24, "arrows/right");
+    w.icon("arrow_left", 86, 16, 24, 24, "arrows/left");
     w.field("text_gesamt", 400, 60, 120, 20, 14, "#000000");
     w.open("text_gold", 520, 60, 200, 20);
     w.field("mctext", 0, 0, 200, 20, 14, "#000000");
     w.close();
     w.open("slider", 110, 84, 720, 40, "color=\"#5A4A3A\"");
-    w.button("button_sub", 0, 8, 24, 24, "#7A4E24");
-    w.button("button_add", 696, 8, 24, 24, "#7A4E24");
+    w.iconButton("button_sub", 0, 8, 24, 24, "#7A4E24", "misc/minus", 3);
+    w.iconButton("button_add", 696, 8, 24, 24, "#7A4E24", "misc/plus", 3);
     w.button("control_wheel", 28, 8, 664, 24, "#8A7A6A");
     w.box("sliderbar_right", 360, 14, 0, 12, "color=\"#40A040\"");
     w.box("sliderbar_left", 360, 14, 0, 12, "color=\"#A04040\"");
@@ -93,24 +87,38 @@ void overlay(Writer& w)
 void tradePanel(Writer& w)
 {
     w.open("trade", 0, 110, 1000, 800);
-    w.button("button_switch", 470, 10, 60, 40, "#7A4E24");
+    w.iconButton("button_switch", 470, 10, 60, 40, "#7A4E24", "misc/switch", 4);
+    // The parties: the left one's picture is its icon clip's, the right one's its panel's, by the
+    // party the panel's frame names.
     for (const char* side : {"info_left", "info_right"}) {
         const bool left = side[5] == 'l';
         w.open(side, left ? 20 : 550, 0, 430, 60, "color=\"#3A2A1A\"");
-        w.frames({"stadt", "lager", "konvoi", "treck"});
+        if (left) {
+            w.frames({"stadt", "lager", "konvoi", "treck"});
+        } else {
+            w.line(MovieIcons::iconFrames({{"stadt", "towns/town"},
+                                           {"lager", "buildings/depot"},
+                                           {"konvoi", "hud/convoy"},
+                                           {"treck", "buildings/cart_square"}},
+                                          "party"));
+            w.line(MovieIcons::image("hud/convoy", 4, 8, 44, 44, "party"));
+        }
         w.field("name", 60, 4, 360, 24, 18);
         w.field("laderaum", 60, 32, 360, 24, 16);
         if (left) {
-            w.box("fass", 410, 36, 16, 20, "color=\"#8A6A3A\"");
+            w.icon("fass", 404, 34, 22, 22, "hud/cargo");
         }
         w.close();
     }
+    // The left party's icon: the market's stock, or the office's average prices.
     w.open("icon_left", 24, 8, 44, 44);
-    w.open("icon", 0, 0, 44, 44, "color=\"#8A6A3A\"");
-    w.frames({"stock", "average"});
+    w.open("icon", 0, 0, 44, 44);
+    w.line(MovieIcons::iconFrames({{"stock", "towns/town"}, {"average", "buildings/depot"}}));
+    w.line(MovieIcons::image("towns/town", 0, 0, 44, 44));
     w.close();
     w.close();
-    w.box("icon_right", 554, 8, 44, 44, "color=\"#8A6A3A\"");
+    // The right party's tooltip area over its picture.
+    w.box("icon_right", 554, 8, 44, 44);
     w.open("waren_liste", 20, 80, 980, 700);
     for (int i = 0; i < 10; ++i) {
         tradeRow(w, i);
@@ -126,18 +134,28 @@ void goodsPanel(Writer& w)
     w.open("waren", 0, 110, 1000, 800);
     w.field("text_info", 20, 0, 960, 30, 18);
     w.open("goodlist", 20, 40, 980, 720);
-    w.box("icon_barrels", 304, 0, 32, 32, "color=\"#8A6A3A\"");
-    w.box("icon_barrel_minus", 504, 0, 32, 32, "color=\"#A04040\"");
-    w.box("icon_barrel_plus", 704, 0, 32, 32, "color=\"#40A040\"");
+    // The columns' heads: stock, consumption and production, each an icon and its name.
+    w.icon("icon_barrels", 304, 0, 32, 32, "hud/cargo");
+    w.line(MovieIcons::caption("head_stock", "ID_GUI_COLUMN_STOCK", 340, 4, 120, 24, 14, "#F0E6D2", "left"));
+    w.open("icon_barrel_minus", 504, 0, 32, 32);
+    w.line(MovieIcons::image("hud/cargo", 0, 0, 32, 32));
+    w.line(MovieIcons::image("misc/minus", 16, 16, 16, 16, "mark"));
+    w.close();
+    w.line(MovieIcons::caption("head_consumption", "ID_GUI_COLUMN_CONSUMPTION", 540, 4, 130, 24, 14, "#F0E6D2",
+                               "left"));
+    w.open("icon_barrel_plus", 704, 0, 32, 32);
+    w.line(MovieIcons::image("hud/cargo", 0, 0, 32, 32));
+    w.line(MovieIcons::image("misc/plus", 16, 16, 16, 16, "mark"));
+    w.close();
+    w.line(MovieIcons::caption("head_production", "ID_GUI_COLUMN_PRODUCTION", 740, 4, 130, 24, 14, "#F0E6D2",
+                               "left"));
     for (int i = 0; i < 11; ++i) {
         w.open("list_item_" + std::to_string(i), 0, 40 + i * 60, 940, 56, "color=\"#E8D8B0\"");
         w.stateFrames();
         w.open("button_set", 0, 0, 940, 56);
         w.stateFrames();
         goodIcon(w, "ware", 4, 4);
-        w.open("stockmarker", 60, 8, 40, 40, "color=\"#6A8A4A\"");
-        w.frames({"null", "eins", "zwei", "drei", "vier"});
-        w.close();
+        stockGauge(w, "stockmarker", 60, 8);
         w.field("mctext", 240, 16, 160, 24, 16, "#000000");
         // Frame 4 of the consumption's frame marks a stock short of it, frame 3 of the
         // production's a workshop working below its capacity.
@@ -160,11 +178,21 @@ void goodsPanel(Writer& w)
 void townPanel(Writer& w)
 {
     w.open("towninfo", 0, 110, 1000, 800);
+    // Light panels under the figures, which the screen writes in black; the section titles stand
+    // on the window's dark background.
+    const char* panel = "color=\"#E8D8B0\" border=\"#A89878\"";
+    w.box("panel_title", 16, -2, 968, 34, panel);
+    w.box("panel_reputation", 16, 38, 468, 44, panel);
+    w.box("panel_status", 16, 126, 468, 48, panel);
+    w.box("panel_size", 16, 214, 468, 358, panel);
+    w.box("panel_production", 516, 126, 468, 68, panel);
+    w.box("panel_buildings", 516, 246, 468, 174, panel);
+    w.box("panel_events", 516, 436, 468, 56, panel);
     w.field("title_towninfo", 20, 0, 960, 30, 20);
     w.open("ansehen", 20, 40, 300, 40);
     w.open("icon_reputation", 0, 0, 40, 40);
-    w.box("icon_positiv", 0, 0, 40, 40, "color=\"#40A040\"");
-    w.box("icon_negativ", 0, 0, 40, 40, "color=\"#A04040\" visible=\"0\"");
+    w.icon("icon_positiv", 0, 0, 40, 40, "misc/reputation_up");
+    w.icon("icon_negativ", 0, 0, 40, 40, "misc/reputation_down", "visible=\"0\"");
     w.close();
     w.field("mctext", 50, 8, 240, 24);
     w.close();
@@ -172,30 +200,34 @@ void townPanel(Writer& w)
     w.open("elemente_status", 20, 130, 460, 40);
     w.field("text_wealth", 0, 8, 300, 24);
     w.open("tendency", 310, 4, 32, 32);
-    w.open("icon", 0, 0, 32, 32, "color=\"#8A6A3A\"");
-    w.frames({"norm", "up", "down"});
+    w.open("icon", 0, 0, 32, 32);
+    w.line(MovieIcons::iconFrames({{"norm", "arrows/right"}, {"up", "arrows/up"}, {"down", "arrows/down"}}));
+    w.line(MovieIcons::image("arrows/right", 0, 0, 32, 32));
     w.close();
     w.close();
-    w.button("btn_wealth_info", 360, 4, 32, 32, "#7A4E24");
+    w.iconButton("btn_wealth_info", 360, 4, 32, 32, "#7A4E24", "misc/info", 3);
     w.close();
     w.field("title_size", 20, 180, 460, 30, 18);
     const char* icons[] = {"icon_people", "icon_worker", "icon_housegroup", "icon_house_utilization",
                            "icon_poor",   "icon_wealthy", "icon_rich"};
     const char* texts[] = {"text_citizens", "text_factory", "text_housing", "text_house_utilization",
                            "text_poor",     "text_wealthy", "text_rich"};
+    const char* pictures[] = {"town/citizens", "town/workshops", "town/houses", "town/utilization",
+                              "town/poor",     "town/wealthy",   "town/rich"};
+    // The utilisation's background lies under its figure: yellow warns of full houses.
+    w.open("text_bg_utilization", 60, 352, 208, 36, "color=\"#E8D8B0\"");
+    w.line("<frame label=\"normal\" stop=\"1\"/><frame label=\"yellow\" stop=\"1\"><set color=\"#F0C040\"/></frame>");
+    w.close();
     for (int i = 0; i < 7; ++i) {
-        w.box(icons[i], 20, 220 + i * 44, 36, 36, "color=\"#8A6A3A\"");
+        w.icon(icons[i], 20, 220 + i * 44, 36, 36, pictures[i]);
         w.field(texts[i], 64, 226 + i * 44, 200, 24);
     }
-    w.open("text_bg_utilization", 270, 352, 200, 36, "color=\"#C8B088\"");
-    w.frames({"normal", "yellow"});
-    w.close();
-    w.box("icon_beggars", 20, 530, 36, 36, "color=\"#8A6A3A\"");
+    w.icon("icon_beggars", 20, 530, 36, 36, "town/beggars");
     w.field("text_beggars", 64, 536, 200, 24);
     w.open("icon_beggars_change", 270, 530, 36, 36);
-    w.box("icon_normal", 0, 0, 36, 36, "color=\"#8A6A3A\"");
-    w.box("icon_increase", 0, 0, 36, 36, "color=\"#40A040\" visible=\"0\"");
-    w.box("icon_decrease", 0, 0, 36, 36, "color=\"#A04040\" visible=\"0\"");
+    w.icon("icon_normal", 0, 0, 36, 36, "arrows/right");
+    w.icon("icon_increase", 0, 0, 36, 36, "arrows/up", "visible=\"0\"");
+    w.icon("icon_decrease", 0, 0, 36, 36, "arrows/down", "visible=\"0\"");
     w.close();
     w.field("text_beggars_change", 314, 536, 160, 24);
     w.field("title_production", 520, 90, 460, 30, 18);
@@ -208,8 +240,9 @@ void townPanel(Writer& w)
     w.open("elemente", 520, 250, 460, 140);
     const char* own[] = {"store", "factory", "housing"};
     const char* ownIcons[] = {"icon_somewhat", "icon_workshop", "icon_housegroup"};
+    const char* ownPictures[] = {"buildings/depot", "town/workshops", "buildings/housing"};
     for (int i = 0; i < 3; ++i) {
-        w.box(ownIcons[i], 0, i * 44, 36, 36, "color=\"#8A6A3A\"");
+        w.icon(ownIcons[i], 0, i * 44, 36, 36, ownPictures[i]);
         w.field(std::string("text_player_") + own[i], 44, 6 + i * 44, 200, 24);
     }
     w.close();
@@ -219,9 +252,19 @@ void townPanel(Writer& w)
         char name[16];
         std::snprintf(name, sizeof name, "event_%02d", i);
         w.open(name, i * 42, 0, 40, 40);
-        w.open("icon", 0, 0, 40, 40, "color=\"#8A6A3A\"");
-        w.frames({"sea", "siege", "pest", "frozen", "hunger", "rats", "frost", "draught", "storm", "fire",
-                  "harbourfee"});
+        w.open("icon", 0, 0, 40, 40);
+        w.line(MovieIcons::iconFrames({{"sea", "events/sea"},
+                                       {"siege", "events/siege"},
+                                       {"pest", "events/pest"},
+                                       {"frozen", "events/frozen"},
+                                       {"hunger", "events/hunger"},
+                                       {"rats", "events/rats"},
+                                       {"frost", "events/frost"},
+                                       {"draught", "events/draught"},
+                                       {"storm", "events/storm"},
+                                       {"fire", "events/fire"},
+                                       {"harbourfee", "events/harbourfee"}}));
+        w.line(MovieIcons::image("events/sea", 0, 0, 40, 40));
         w.close();
         w.close();
     }
@@ -244,8 +287,8 @@ std::string tradeMovie()
     w.open("dialog", 454, 141, 1012, 918);
     w.open("bg", 0, 0, 1012, 918, "color=\"#2B2118\"");
     w.field("headline", 200, 12, 600, 36, 24, "#DBBF7E");
-    w.button("button_exit", 956, 12, 40, 40, "#7A4E24");
-    w.button("button_info", 906, 12, 40, 40, "#7A4E24");
+    w.iconButton("button_exit", 956, 12, 40, 40, "#7A4E24", "misc/close", 5);
+    w.iconButton("button_info", 906, 12, 40, 40, "#7A4E24", "misc/info", 5);
     w.open("buttons_oben", 20, 60, 700, 44);
     for (int i = 0; i < 3; ++i) {
         w.button("button_" + std::to_string(i), i * 230, 0, 220, 44, "#C8B088", true);

@@ -94,11 +94,10 @@ void GuiTrade::fillTownInfo()
                                         citizens(details.classCitizens[1]),
                                         citizens(details.classCitizens[2]),
                                         number(u"%d%%", details.occupancy)};
-    // The fields in their order: citizens, production buildings, houses, the three classes,
-    // the house utilisation.
-    const std::size_t order[] = {0, 1, 2, 6, 3, 4, 5};
-    for (std::size_t i = 0; i < m_townTexts.size() && i < std::size(order); ++i) {
-        m_townTexts[i]->setTextFormatted(figures[order[i]].view(), kCentre, kBlack, false);
+    // The fields in the order init binds them: citizens, production buildings, houses, the three
+    // classes, the house utilisation.
+    for (std::size_t i = 0; i < m_townTexts.size() && i < std::size(figures); ++i) {
+        m_townTexts[i]->setTextFormatted(figures[i].view(), kCentre, kBlack, false);
     }
     m_utilisationBackground->gotoAndStop(details.crowded != 0 ? "yellow" : "normal");
 

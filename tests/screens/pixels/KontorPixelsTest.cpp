@@ -1,5 +1,7 @@
 // The trading office window drawn at the stage's size: the goods page writes the stock of good 0
-// into its first row and the store page its figures, over the office's panels.
+// into its first row and shows every row's good by a picture of its own, the store page writes
+// its figures, over the office's panels; the page buttons carry their captions, the current one
+// checked.
 #include "ScreenPixelFixture.h"
 
 #include "platform/movie/MovieView.h"
@@ -8,6 +10,11 @@
 #include "services/gui/GuiMovieBase.h"
 
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -20,8 +27,35 @@ constexpr D3DCOLOR kWindowColour = 0xFF2B2118u; // the window's background
 constexpr double kDialogX = 460.0;
 constexpr double kDialogY = 150.0;
 
+// What a box shows over its background: each pixel, or 0 where the background shows.
+std::vector<D3DCOLOR> drawing(const ScreenPicture& picture, double x, double y, double width, double height,
+                              D3DCOLOR background)
+{
+    std::vector<D3DCOLOR> pixels;
+    for (double row = y; row < y + height; row += 1.0) {
+        for (double column = x; column < x + width; column += 1.0) {
+            const D3DCOLOR pixel = picture.at(column, row);
+            pixels.push_back(pixel == background ? 0u : pixel);
+        }
+    }
+    return pixels;
+}
+
+std::size_t inkOf(const std::vector<D3DCOLOR>& pixels)
+{
+    std::size_t count = 0;
+    for (const D3DCOLOR pixel : pixels) {
+        count += pixel != 0u ? 1u : 0u;
+    }
+    return count;
+}
+
 class KontorPixels : public ScreenPixelTest::ScreenPixels {
 protected:
+    double number(const std::string& path) const
+    {
+        return m_movie->instance()->getVariable((std::string(GuiKontor::kPath) + "." + path).c_str()).toNumber();
+    }
     GuiKontor* open()
     {
         m_movie = player().createMovie("ui/GuiKontor.swf", nullptr, true, 4, 0);
@@ -47,6 +81,68 @@ TEST_F(KontorPixels, TheGoodsPageWritesTheStockOfTheFirstGoodIntoItsRow)
     EXPECT_GT(picture.inked(rowX + 60.0, rowY + 14.0, rowX + 260.0, rowY + 36.0, kRowColour), 10)
         << "the stock's digits";
     EXPECT_EQ(picture.at(kDialogX + 5.0, kDialogY + 300.0), kWindowColour) << "the window's frame";
+}
+
+TEST_F(KontorPixels, EachRowOfTheGoodsPageShowsItsGoodByAPictureOfItsOwn)
+{
+    GuiKontor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->enterPage(GuiKontor::kGoods);
+    const ScreenPicture picture = draw({m_movie->instance()}, "goods_icons");
+    ASSERT_FALSE(picture.empty());
+    // The rows at (0, 40) of the list at (0, 80) of the page at (20, 120), 54 apart; each row's
+    // ware cell at (4, 1), 48 x 48.
+    std::vector<std::vector<D3DCOLOR>> icons;
+    for (int row = 0; row < 11; ++row) {
+        const double rowX = kDialogX + 20.0;
+        const double rowY = kDialogY + 120.0 + 80.0 + 40.0 + 54.0 * row;
+        const D3DCOLOR background = picture.at(rowX + 300.0, rowY + 2.0);
+        icons.push_back(drawing(picture, rowX + 4.0, rowY + 1.0, 48.0, 48.0, background));
+    }
+    for (std::size_t row = 0; row < icons.size(); ++row) {
+        EXPECT_GT(inkOf(icons[row]), 300u) << "row " << row << " draws its good";
+        for (std::size_t other = 0; other < row; ++other) {
+            EXPECT_FALSE(icons[row] == icons[other]) << "rows " << other << " and " << row << " look alike";
+        }
+    }
+}
+
+TEST_F(KontorPixels, ThePageButtonsShowTheirCaptionsAndTheCurrentOneIsChecked)
+{
+    GuiKontor* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->enterPage(GuiKontor::kGoods);
+    const ScreenPicture picture = draw({m_movie->instance()}, "page_buttons");
+    ASSERT_FALSE(picture.empty());
+    const double dialogX = number("dialog._x");
+    const double dialogY = number("dialog._y");
+    // Two page buttons above the pages, three below, 220 x 44 each with the caption's field in
+    // the middle 20 rows; the goods page's is the second below.
+    struct Page {
+        const char* path;
+        bool current;
+    };
+    const Page pages[] = {{"bg.buttons_oben", false},  {"bg.buttons_oben", false}, {"bg.buttons_unten", false},
+                          {"bg.buttons_unten", true}, {"bg.buttons_unten", false}};
+    std::vector<D3DCOLOR> faces;
+    for (std::size_t i = 0; i < std::size(pages); ++i) {
+        const std::string row = std::string("dialog.") + pages[i].path;
+        const std::string button = row + ".button_" + std::to_string(i < 2 ? i : i - 2);
+        const double x = dialogX + number(row + "._x") + number(button + "._x");
+        const double y = dialogY + number(row + "._y") + number(button + "._y");
+        const D3DCOLOR face = picture.at(x + 6.0, y + 6.0);
+        EXPECT_GT(picture.inked(x + 4, y + 12, x + 216, y + 32, face), 40) << button << "'s caption";
+        EXPECT_EQ(picture.inked(x + 4, y + 4, x + 216, y + 10, face), 0) << button << ": nothing above its caption";
+        if (pages[i].current) {
+            faces.insert(faces.begin(), face);
+        } else {
+            faces.push_back(face);
+        }
+    }
+    for (std::size_t other = 2; other < faces.size(); ++other) {
+        EXPECT_EQ(faces[other], faces[1]) << "the pages not shown look alike";
+    }
+    EXPECT_NE(faces[0], faces[1]) << "the checked page's face";
 }
 
 TEST_F(KontorPixels, TheStorePageWritesItsFiguresBesideTheirCaptions)

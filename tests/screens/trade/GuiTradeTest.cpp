@@ -492,6 +492,29 @@ TEST_F(MarketScreen, TheTownInformationCentresThreeProducedGoodsAndShowsElevenOf
     EXPECT_EQ(text(wealth), wealthText) << "an unknown wealth leaves the text as it was";
 }
 
+TEST_F(MarketScreen, TheTownInformationWritesEachFigureIntoItsOwnField)
+{
+    market->setCountValue(1000);
+    GuiTrade* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->showTab(2);
+    ASSERT_EQ(screen->currentTab(), 2);
+    // The buildings read bare numbers, the utilisation a percentage, the people no percentage:
+    // each in the field beside its icon.
+    const std::string info = std::string(kDialog) + ".towninfo.";
+    const auto endsWith = [](const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    };
+    for (const char* field : {"text_citizens", "text_poor", "text_wealthy", "text_rich"}) {
+        EXPECT_FALSE(endsWith(text(info + field), "%")) << field << ": " << text(info + field);
+    }
+    for (const char* field : {"text_factory", "text_housing"}) {
+        EXPECT_FALSE(text(info + field).empty()) << field;
+        EXPECT_EQ(text(info + field).find_first_not_of("0123456789"), std::string::npos) << field;
+    }
+    EXPECT_TRUE(endsWith(text(info + "text_house_utilization"), "%")) << text(info + "text_house_utilization");
+}
+
 TEST_F(MarketScreen, TheGoodsListMarksAShortStockAndAnIdleWorkshop)
 {
     // 1000 citizens; goods 2 and 7 are the town's (its row), made by a merchant's workshops.
