@@ -61,9 +61,11 @@ private:
 std::string bundledBytes(const std::string& name);
 
 // Draws the views' stages, in order (the first at the bottom), on the device at the stage's
-// size, with the bundled Latin glyphs; the frame is written under the name.
+// size, with the bundled Latin glyphs; the frame is written under the name. With a smaller
+// viewport (a display of that size) nothing is drawn outside it.
 ScreenPicture drawViews(IDirect3DDevice9* device, std::initializer_list<movie::MovieView*> views,
-                        const std::string& frame);
+                        const std::string& frame, UINT viewportWidth = kStageWidth,
+                        UINT viewportHeight = kStageHeight);
 
 // A GL device at the stage's size for fixtures of any kind; every seam object it made is gone
 // again when it is.
@@ -76,7 +78,8 @@ public:
 
     bool ready() const { return m_device != nullptr; }
     IDirect3DDevice9* device() const { return m_device; }
-    ScreenPicture draw(std::initializer_list<movie::MovieView*> views, const std::string& frame) const;
+    ScreenPicture draw(std::initializer_list<movie::MovieView*> views, const std::string& frame,
+                       UINT viewportWidth = kStageWidth, UINT viewportHeight = kStageHeight) const;
 
 private:
     std::size_t m_liveAtStart = 0;
