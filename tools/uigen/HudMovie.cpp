@@ -110,52 +110,54 @@ void minimapButton(Writer& w, const std::string& name, int x, int y, const std::
     iconButton(w, name, x, y, 12, 12, colour, {"icon", "bg", "kontor", "hideout", "village"});
 }
 
+// The right board stands on the right edge; its controls lie between the right scroll and the
+// options button of the shortest board (1024 rows), so that they stay on screen on every display.
 void rightBoard(Writer& w)
 {
     w.open("board_r", 1920, 0, 300, 1200);
-    w.open("board", -300, 700, 300, 500, "color=\"#2B2118\"");
+    w.open("board", -300, 560, 300, 640, "color=\"#2B2118\"");
     w.close();
-    w.field("text_gold", -290, 710, 170, 26, 18, "#DFBF82");
-    w.field("text_rang", -290, 740, 170, 26, 18, "#DFBF82");
-    w.open("xp_bar", -290, 772, 242, 12, "color=\"#3A2A1A\"");
+    w.field("text_gold", -290, 570, 170, 26, 18, "#DFBF82");
+    w.field("text_rang", -290, 600, 170, 26, 18, "#DFBF82");
+    w.open("xp_bar", -290, 632, 242, 12, "color=\"#3A2A1A\"");
     w.box("mask", 0, 0, 242, 12, "color=\"#D0B070\"");
     w.close();
-    w.button("button", -110, 710, 50, 50, "#7A4E24");
-    w.open("icon_con", -54, 710, 40, 40);
+    w.button("button", -110, 570, 50, 50, "#7A4E24");
+    w.open("icon_con", -54, 570, 40, 40);
     w.open("icon", 0, 0, 40, 40, "color=\"#5A7A5A\"");
     w.frames({"local", "offline", "online", "reconnect"});
     w.close();
     w.close();
-    w.button("button_auf_see", -290, 800, 50, 50, "#7A4E24");
-    w.field("text_auf_see", -236, 812, 50, 26, 18);
-    w.button("button_vor_anker", -180, 800, 50, 50, "#7A4E24");
-    w.field("text_vor_anker", -126, 812, 50, 26, 18);
-    w.button("button_liste", -66, 800, 50, 50, "#7A4E24");
-    w.button("button_minimap_town", -290, 916, 40, 40, "#4A6A7A");
-    w.button("button_minimap_world", -244, 916, 40, 40, "#4A6A7A");
-    w.open("minimap", -268, 966, 246, 184, "color=\"#1A2A3A\"");
+    w.button("button_auf_see", -290, 656, 50, 50, "#7A4E24");
+    w.field("text_auf_see", -236, 668, 50, 26, 18);
+    w.button("button_vor_anker", -180, 656, 50, 50, "#7A4E24");
+    w.field("text_vor_anker", -126, 668, 50, 26, 18);
+    w.button("button_liste", -66, 656, 50, 50, "#7A4E24");
+    w.button("button_minimap_town", -290, 716, 40, 40, "#4A6A7A");
+    w.button("button_minimap_world", -244, 716, 40, 40, "#4A6A7A");
+    w.open("minimap", -268, 762, 246, 184, "color=\"#1A2A3A\"");
     w.stateFrames();
     w.box("seamap", 0, 0, 246, 184, "color=\"#2A4A6A\"");
     w.box("townmap", 0, 0, 246, 184, "color=\"#4A5A3A\"");
     w.close();
-    w.box("minimap_ships", -268, 966, 246, 184);
-    w.box("minimap_frame", -268, 966, 246, 184);
-    w.open("towns", -268, 966, 246, 184);
+    w.box("minimap_ships", -268, 762, 246, 184);
+    w.box("minimap_frame", -268, 762, 246, 184);
+    w.open("towns", -268, 762, 246, 184);
     for (int i = 0; i < kMarkers; ++i) {
         minimapButton(w, "button_stadt_" + std::to_string(i), (i % 14) * 17, (i / 14) * 17, "#D0B070");
     }
     w.close();
-    w.open("hideouts", -268, 966, 246, 184);
+    w.open("hideouts", -268, 762, 246, 184);
     for (int i = 0; i < kMarkers; ++i) {
         minimapButton(w, "button_" + std::to_string(i), (i % 14) * 17, 60 + (i / 14) * 17, "#A04040");
     }
     w.close();
-    w.open("villages", -268, 966, 246, 184);
+    w.open("villages", -268, 762, 246, 184);
     for (int i = 0; i < kMarkers; ++i) {
         minimapButton(w, "button_" + std::to_string(i), (i % 14) * 17, 120 + (i / 14) * 17, "#40A040");
     }
     w.close();
-    w.open("battles", -268, 966, 246, 184);
+    w.open("battles", -268, 762, 246, 184);
     for (int i = 0; i < kBattleIcons; ++i) {
         w.open("button_" + std::to_string(i), i * 20, 0, 12, 12, "color=\"#F04040\"");
         w.stateFrames();
@@ -247,7 +249,7 @@ void writeRightScrollPanel(Writer& w, const std::string& page)
 // The right scroll: its tabs and the pages the tabs show (their full panels come with the panel work).
 void rightScroll(Writer& w)
 {
-    w.open("scroll_r", 1920, 200, 300, 480, "color=\"#E8D8B0\"");
+    w.open("scroll_r", 1920, 70, 300, 480, "color=\"#E8D8B0\"");
     writeRightScrollPanel(w, "scroll_r");
     w.open("elemente", -300, 0, 300, 480);
     w.button("button_schiffe", 10, 10, 50, 40, "#7A4E24");
@@ -329,13 +331,15 @@ void rightScroll(Writer& w)
     w.close();
 }
 
+// The key legend: two rows of six keys beside the left board, kept above the board's bottom by
+// the HUD.
 void keyLegend(Writer& w)
 {
-    w.open("keyset", 440, 1150, 1000, 44);
+    w.open("keyset", 440, 1112, 474, 84);
     const char* keys[] = {"button_esc", "button_control", "button_tab", "button_k", "button_m", "button_b",
                           "button_t",   "button_f1",      "button_f2",  "button_f3", "button_f4", "button_f5"};
     for (int i = 0; i < 12; ++i) {
-        w.button(keys[i], i * 80, 0, 74, 40, "#5A4A3A");
+        w.button(keys[i], (i % 6) * 80, (i / 6) * 44, 74, 40, "#5A4A3A");
     }
     w.close();
 }
@@ -523,8 +527,8 @@ std::string hudMovie()
     reloads(w);
     hintsAndVideo(w);
     w.button("options_button", 1885, 1167, 30, 30, "#7A4E24");
-    w.button("trade_button", 1700, 640, 80, 40, "#7A4E24");
-    w.open("btn_mediterranean", 900, 1000, 60, 40, "color=\"#4A6A7A\"");
+    w.button("trade_button", 960, 970, 80, 40, "#7A4E24");
+    w.open("btn_mediterranean", 1000, 900, 60, 40, "color=\"#4A6A7A\"");
     w.stateFrames();
     w.close();
     w.close();

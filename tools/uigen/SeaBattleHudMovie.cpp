@@ -98,17 +98,19 @@ void scroll(Writer& w, int n)
     w.close();
 }
 
+// The right board: the minimap beside the column of the ship scrolls and the board's buttons
+// below the scrolls, all above the options button of the shortest board (1024 rows).
 void minimap(Writer& w)
 {
     w.open("board_r", 1920, 0, 300, 1200);
-    w.button("button_surrender", -290, 1140, 48, 48, "#7A4E24");
-    w.button("button_seamap", -290, 1140, 48, 48, "#4A6A7A");
-    w.button("button_lock", -236, 1140, 48, 48, "#7A4E24");
-    w.button("button_help", -182, 1140, 48, 48, "#7A4E24");
-    w.box("minimap_bg", -268, 940, 248, 186, "color=\"#1A2A3A\"");
-    w.button("minimap", -268, 940, 248, 186, "#1A2A3A");
-    w.box("minimap_frame", -268, 940, 248, 186);
-    w.open("ships", -268, 940, 248, 186);
+    w.button("button_surrender", -250, 880, 48, 48, "#7A4E24");
+    w.button("button_seamap", -250, 880, 48, 48, "#4A6A7A");
+    w.button("button_lock", -196, 880, 48, 48, "#7A4E24");
+    w.button("button_help", -142, 880, 48, 48, "#7A4E24");
+    w.box("minimap_bg", -530, 776, 248, 186, "color=\"#1A2A3A\"");
+    w.button("minimap", -530, 776, 248, 186, "#1A2A3A");
+    w.box("minimap_frame", -530, 776, 248, 186);
+    w.open("ships", -530, 776, 248, 186);
     for (int i = 0; i <= 6; ++i) {
         const std::string name = i < 6 ? "button_schiff_" + std::to_string(i) : "button_schiff_sel";
         w.open(name, 0, 0, 12, 12, i < 3 || i == 6 ? "color=\"#40C040\"" : "color=\"#C04040\"");

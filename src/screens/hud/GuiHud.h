@@ -77,6 +77,9 @@ public:
     static constexpr double kTownMapHeight = 768.0;
     static constexpr double kXpBarWidth = 242.0;
     static constexpr double kOffScreen = 200.0;
+    // How far above the board's bottom the left board and the key legend stand.
+    static constexpr double kLeftBoardRise = 100.0;
+    static constexpr double kKeyLegendRise = 88.0;
     static constexpr std::uint32_t kBoardColour = 0xDFBF82;
     // Mouse handler masks of the GUI framework.
     static constexpr std::int32_t kButtonMask = 13;

@@ -392,6 +392,8 @@ void GuiHud::updateLayout()
     setVariableNumber("scroll_t._x", m_boardWidth * 0.5);
     setVariableNumber("options_button._x", m_boardWidth - 35.0);
     setVariableNumber("options_button._y", m_boardHeight - 33.0);
+    setVariableNumber("board_l._y", m_boardHeight - kLeftBoardRise);
+    setVariableNumber("keyset._y", m_boardHeight - kKeyLegendRise);
     m_minimapX = getVariableNumber("board_r.minimap._x", 0.0) + m_boardWidth;
     m_minimapY = getVariableNumber("board_r.minimap._y", 0.0);
     for (std::size_t i = 0; i < m_reloads.size(); ++i) {

@@ -37,6 +37,17 @@ constexpr const char* kClickSound = "vl/gui/menu/buttonPress";
 constexpr std::uint32_t kTweenFlags = GuiScreen::kMatchPath | GuiScreen::kRestartFromStart;
 constexpr std::uint32_t kShadowPreset = 1;
 
+// The speed and chat buttons stand along the top right, each this far from the board's right edge.
+struct SpeedButtonPlace {
+    const char* x;
+    double fromRight;
+};
+constexpr SpeedButtonPlace kSpeedButtonPlaces[] = {{"button_chat_history._x", 292.0},
+                                                   {"button_chat._x", 236.0},
+                                                   {"button_pause._x", 180.0},
+                                                   {"button_fastforward._x", 124.0},
+                                                   {"button_superfastforward._x", 68.0}};
+
 // What a build-status signal's argument tells the player.
 constexpr const char* kBuildMessages[] = {"ID_GUI_BUILD_REQUIREMENT_GOLD_TITLE", "ID_GUI_BUILD_MSG_RESIDENT",
                                           "ID_GUI_BUILD_MSG_PRODUCTION_DOVAR", "ID_GUI_BUILD_MSG_PLACE_INVALID"};
@@ -438,6 +449,9 @@ void GuiMainOverlay::placePanels()
     const double width = gui != nullptr ? std::floor(gui->displayWidth / scale) : CGFxPlayer::kViewportWidth;
     const double height = gui != nullptr ? std::floor(gui->displayHeight / scale) : CGFxPlayer::kViewportHeight;
     setVariableNumber("user_message._x", width * 0.5);
+    for (const SpeedButtonPlace& place : kSpeedButtonPlaces) {
+        setVariableNumber(place.x, width - place.fromRight);
+    }
     setVariableNumber("network_chat._x", 20.0);
     setVariableNumber("network_chat._y", height - (m_chatHeight + 60.0));
     setVariableNumber("list_avatar._x", 32.0);

@@ -41,6 +41,8 @@ constexpr std::uint32_t kBlack = 0;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kSpeedColour = 0xDBBF7E;
 constexpr std::int32_t kMinimapMask = 1;
+// The game-speed board stands on the board's bottom edge.
+constexpr double kSpeedBoardRise = 70.0;
 constexpr std::uint32_t kTweenFlags = GuiScreen::kMatchPath | GuiScreen::kRestartFromStart;
 constexpr std::int32_t kNoKey = 0;
 // Tooltip texts among the field texts.
@@ -381,6 +383,7 @@ void GuiHudSeaBattle::layout()
     }
     setVariableNumber("button_options._x", m_viewportWidth - 35.0);
     setVariableNumber("button_options._y", m_viewportHeight - 33.0);
+    setVariableNumber("board_l._y", m_viewportHeight - kSpeedBoardRise);
     m_minimapX = getVariableNumber("board_r.minimap._x", 0.0) + m_viewportWidth;
     m_minimapY = getVariableNumber("board_r.minimap._y", 0.0);
 }

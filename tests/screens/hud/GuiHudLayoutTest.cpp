@@ -33,10 +33,7 @@ TEST(HudLayout, BoundControlsLieOnTheStageAndOnScreenAndABoardsButtonsApart)
                "keyset.button_b", "keyset.button_t", "keyset.button_f1", "keyset.button_f2", "keyset.button_f3",
                "keyset.button_f4", "keyset.button_f5", "btn_mediterranean"},
               {"dovar.group_video.text_untertitel"}},
-         },
-         // The boards keep the stage's 1200 rows: on a shorter display their bottoms are cut off
-         // and the options button, placed from the bottom, meets the minimap.
-         ScreenTest::commonDisplaysBut({ScreenTest::kStage})});
+         }});
 }
 
 } // namespace

@@ -406,9 +406,7 @@ TEST(OverlayMovie, ButtonsAndFieldsLieOnTheStageAndOnScreenApart)
            {"network_chat.text_input", "network_chat.chat_list", "network_chat.chat_history",
             "network_chat.chat_history.button_exit"}},
           // Placed above the display's bottom whenever it is shown.
-          {"scenario_info.", {}, {"mctext"}, {}, true}},
-         // The speed and chat buttons keep their places on the 1920 columns of the stage.
-         ScreenTest::commonDisplaysBut({ScreenTest::kStage, {1920, 1080}})});
+          {"scenario_info.", {}, {"mctext"}, {}, true}}});
 }
 
 TEST(OverlayControls, TheSpeedAndChatControlsAreBoundByTheControlsFile)

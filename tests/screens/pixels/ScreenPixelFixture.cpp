@@ -110,15 +110,15 @@ std::string bundledBytes(const std::string& name)
 }
 
 ScreenPicture drawViews(IDirect3DDevice9* device, std::initializer_list<movie::MovieView*> views,
-                        const std::string& frame)
+                        const std::string& frame, UINT viewportWidth, UINT viewportHeight)
 {
     if (device == nullptr) {
         ADD_FAILURE() << "no device to draw on";
         return {};
     }
     movie::Viewport viewport;
-    viewport.bufferWidth = static_cast<int>(kStageWidth);
-    viewport.bufferHeight = static_cast<int>(kStageHeight);
+    viewport.bufferWidth = static_cast<int>(viewportWidth);
+    viewport.bufferHeight = static_cast<int>(viewportHeight);
     {
         movie::Renderer renderer;
         if (!renderer.bind(device)) {
@@ -186,9 +186,10 @@ ScreenDevice::~ScreenDevice()
     EXPECT_EQ(d3dLiveObjectCount(), m_liveAtStart) << "a seam object was not released";
 }
 
-ScreenPicture ScreenDevice::draw(std::initializer_list<movie::MovieView*> views, const std::string& frame) const
+ScreenPicture ScreenDevice::draw(std::initializer_list<movie::MovieView*> views, const std::string& frame,
+                                 UINT viewportWidth, UINT viewportHeight) const
 {
-    return drawViews(m_device, views, frame);
+    return drawViews(m_device, views, frame, viewportWidth, viewportHeight);
 }
 
 ScreenPixels::ScreenPixels() : m_core(TestSupport::bundledGuiFiles()), m_player(Core::makeRef<NGFxGUI::CGFxPlayer>()) {}

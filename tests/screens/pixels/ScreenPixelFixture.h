@@ -64,9 +64,11 @@ std::string bundledBytes(const std::string& name);
 // Draws the views' stages, in order (the first at the bottom), on the device at the stage's
 // size, with the bundled Latin glyphs and the pictures their image nodes name (files of the
 // build's data folder, then of the sources'; "img://" pictures stay undrawn); the frame is
-// written under the name.
+// written under the name. With a smaller viewport (a display of that size) nothing is drawn
+// outside it.
 ScreenPicture drawViews(IDirect3DDevice9* device, std::initializer_list<movie::MovieView*> views,
-                        const std::string& frame);
+                        const std::string& frame, UINT viewportWidth = kStageWidth,
+                        UINT viewportHeight = kStageHeight);
 
 // A GL device at the stage's size for fixtures of any kind; every seam object it made is gone
 // again when it is.
@@ -79,7 +81,8 @@ public:
 
     bool ready() const { return m_device != nullptr; }
     IDirect3DDevice9* device() const { return m_device; }
-    ScreenPicture draw(std::initializer_list<movie::MovieView*> views, const std::string& frame) const;
+    ScreenPicture draw(std::initializer_list<movie::MovieView*> views, const std::string& frame,
+                       UINT viewportWidth = kStageWidth, UINT viewportHeight = kStageHeight) const;
 
 private:
     std::size_t m_liveAtStart = 0;

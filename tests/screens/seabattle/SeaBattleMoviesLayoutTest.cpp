@@ -42,9 +42,7 @@ TEST(SeaBattleMoviesLayout, BoundControlsLieOnTheStageAndOnScreenAndAPanelsButto
             "board_l.button_minus", "board_l.button_plus", "top_a.button_a", "top_a.button_b", "top_a.button_c",
             "top_b.button_add", "top_b.button_sub", "button_options"},
            {"board_l.zeit", "top_b.text_speed", "scroll_3.elemente.text_knoten", "ship_5.bottom.elemente.text_knoten",
-            "tactic_overlay.button_tactic_4", "ammo_overlay.button_ammo_2"}}},
-         // As the main HUD's, its boards keep the stage's 1200 rows.
-         ScreenTest::commonDisplaysBut({ScreenTest::kStage})},
+            "tactic_overlay.button_tactic_4", "ammo_overlay.button_ammo_2"}}}},
     };
     for (const ScreenTest::MovieLayout& layout : layouts) {
         ScreenTest::expectMovieLayout(layout);
