@@ -18,6 +18,8 @@ constexpr int kBuildingLabels = 15;
 constexpr int kHintRows = 5;
 // The face of the buttons the screen labels in dark text.
 constexpr const char* kLightFace = "#D8BE8A";
+// The light letters of the dark boards.
+constexpr const char* kBoardText = "#DFBF82";
 
 constexpr const char* kTownKeys[] = {
     "edinborough", "scarborough", "boston",   "london",      "bruegge", "haarlem",  "groningen", "koeln",
@@ -66,6 +68,9 @@ void leftBoard(Writer& w)
     w.close();
 }
 
+// The dark band the town's name stands on, in light letters on the light scroll.
+void titleBand(Writer& w) { w.box("title_band", 110, 10, 480, 36, "color=\"#3A2A1A\""); }
+
 void topScroll(Writer& w)
 {
     w.open("scroll_t", 960, 0, 700, 110, "color=\"#E8D8B0\"");
@@ -82,6 +87,7 @@ void topScroll(Writer& w)
     }
     w.close();
     w.close();
+    titleBand(w);
     w.field("title", 110, 10, 480, 36, 26, "#DFBF82");
     iconClip(w, "icon_people", "buildings/housing", 130, 60, 30, 30);
     w.field("bewohner", 165, 64, 180, 24, 16);
@@ -139,9 +145,9 @@ void rightBoard(Writer& w)
     w.close();
     w.close();
     iconButton(w, "button_auf_see", -290, 800, 50, 50, "#7A4E24", "misc/wheel");
-    w.field("text_auf_see", -236, 812, 50, 26, 18);
+    w.field("text_auf_see", -236, 812, 50, 26, 18, kBoardText);
     iconButton(w, "button_vor_anker", -180, 800, 50, 50, "#7A4E24", "misc/anchor");
-    w.field("text_vor_anker", -126, 812, 50, 26, 18);
+    w.field("text_vor_anker", -126, 812, 50, 26, 18, kBoardText);
     iconButton(w, "button_liste", -66, 800, 50, 50, "#7A4E24", "hud/convoy");
     iconButton(w, "button_minimap_town", -290, 916, 40, 40, "#4A6A7A", "hud/town");
     iconButton(w, "button_minimap_world", -244, 916, 40, 40, "#4A6A7A", "hud/minimap");
