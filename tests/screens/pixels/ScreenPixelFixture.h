@@ -61,7 +61,9 @@ private:
 std::string bundledBytes(const std::string& name);
 
 // Draws the views' stages, in order (the first at the bottom), on the device at the stage's
-// size, with the bundled Latin glyphs; the frame is written under the name.
+// size, with the bundled Latin glyphs and the pictures their image nodes name (files of the
+// build's data folder, then of the sources'; "img://" pictures stay undrawn); the frame is
+// written under the name.
 ScreenPicture drawViews(IDirect3DDevice9* device, std::initializer_list<movie::MovieView*> views,
                         const std::string& frame);
 
