@@ -18,8 +18,6 @@ constexpr int kBuildingLabels = 15;
 constexpr int kHintRows = 5;
 // The face of the buttons the screen labels in dark text.
 constexpr const char* kLightFace = "#D8BE8A";
-// The light letters of the dark boards.
-constexpr const char* kBoardText = "#DFBF82";
 
 constexpr const char* kTownKeys[] = {
     "edinborough", "scarborough", "boston",   "london",      "bruegge", "haarlem",  "groningen", "koeln",
@@ -124,6 +122,16 @@ void minimapButton(Writer& w, const std::string& name, int x, int y, const std::
     w.close();
 }
 
+// A count the screen writes in dark letters: on a light band of its own on the dark board.
+void countField(Writer& w, const std::string& name, int x, int y, int width, int height)
+{
+    w.open(name, x, y, width, height);
+    w.box("band", 0, 0, width, height, "color=\"#D8BE8A\"");
+    w.line("<text name=\"textfeld\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" size=\"18\" color=\"#000000\"/>");
+    w.close();
+}
+
 void rightBoard(Writer& w)
 {
     w.open("board_r", 1920, 0, 300, 1200);
@@ -145,9 +153,9 @@ void rightBoard(Writer& w)
     w.close();
     w.close();
     iconButton(w, "button_auf_see", -290, 800, 50, 50, "#7A4E24", "misc/wheel");
-    w.field("text_auf_see", -236, 812, 50, 26, 18, kBoardText);
+    countField(w, "text_auf_see", -236, 812, 50, 26);
     iconButton(w, "button_vor_anker", -180, 800, 50, 50, "#7A4E24", "misc/anchor");
-    w.field("text_vor_anker", -126, 812, 50, 26, 18, kBoardText);
+    countField(w, "text_vor_anker", -126, 812, 50, 26);
     iconButton(w, "button_liste", -66, 800, 50, 50, "#7A4E24", "hud/convoy");
     iconButton(w, "button_minimap_town", -290, 916, 40, 40, "#4A6A7A", "hud/town");
     iconButton(w, "button_minimap_world", -244, 916, 40, 40, "#4A6A7A", "hud/minimap");

@@ -76,9 +76,11 @@ std::set<std::string> frameSources(const std::string& file, const std::vector<st
     const NodeDefinition* node = read.movie ? &read.movie->root : nullptr;
     for (const std::string& name : path) {
         const NodeDefinition* next = nullptr;
-        for (const NodeDefinition& child : node != nullptr ? node->children : std::vector<NodeDefinition>{}) {
-            if (child.name == name) {
-                next = &child;
+        if (node != nullptr) {
+            for (const NodeDefinition& child : node->children) {
+                if (child.name == name) {
+                    next = &child;
+                }
             }
         }
         node = next;

@@ -98,6 +98,20 @@ TEST_F(HudPanelPixels, TwoGoodsOfTheCargoPageDrawDifferentIcons)
     const HudPixelChecks::Box first = cellIcon(0);
     EXPECT_GT(HudPixelChecks::inked(picture, first, picture.at(first.x - 6.0, first.y + 16.0)), 100);
     EXPECT_GT(HudPixelChecks::differing(picture, first, cellIcon(1)), 200) << "wood and beer look different";
+
+    // The tabs above the page, each with a picture of its own.
+    const char* const tabs[] = {"button_schiffe", "button_waren", "button_kapitaen", "button_route"};
+    for (const char* one : tabs) {
+        for (const char* other : tabs) {
+            if (one != other) {
+                const std::string prefix = "scroll_r.elemente.";
+                EXPECT_GT(HudPixelChecks::differing(picture, HudPixelChecks::boxOf(*hud, prefix + one),
+                                                    HudPixelChecks::boxOf(*hud, prefix + other)),
+                          100)
+                    << one << " and " << other << " look alike";
+            }
+        }
+    }
 }
 
 } // namespace

@@ -88,10 +88,13 @@ protected:
 TEST_F(HudIconPixels, TheBoardsButtonsShowTheirPicturesAndTheLegendItsKeys)
 {
     ASSERT_TRUE(screen.ready());
-    bindHud();
+    bindHud(true);
     ASSERT_TRUE(initResult);
     hud->updateAnimations();
     dispatch();
+    // The minimap's two map buttons, which the town view shows one at a time, both shown.
+    hud->setVariableBool("board_r.button_minimap_town._visible", true);
+    hud->setVariableBool("board_r.button_minimap_world._visible", true);
     const ScreenPixelTest::ScreenPicture picture = screen.draw({m_hudMovie->instance()}, "boards");
 
     // Buttons of one size side by side: each pair draws different pictures on the same face.
@@ -119,11 +122,19 @@ TEST_F(HudIconPixels, TheBoardsButtonsShowTheirPicturesAndTheLegendItsKeys)
         const Box box = boxOf(*hud, key);
         ASSERT_GT(box.width, 0.0);
         EXPECT_GT(HudPixelChecks::inked(picture, inside(box, 3.0), kLegend), 30) << key;
-        const Box around{box.x - 3.0, box.y + box.height + 1.0, box.width + 6.0, 3.0};
-        EXPECT_EQ(picture.inked(around.x, around.y, around.x + around.width, around.y + around.height,
-                                picture.at(around.x, around.y)),
-                  0)
-            << key << ": nothing of the name below the button";
+        int light = 0;
+        for (double y = box.y; y < box.y + box.height; ++y) {
+            for (double x = box.x; x < box.x + box.width; ++x) {
+                const D3DCOLOR pixel = picture.at(x, y);
+                light += ((pixel >> 16) & 0xFFu) > 0xC0u && ((pixel >> 8) & 0xFFu) > 0xB0u ? 1 : 0;
+            }
+        }
+        EXPECT_GT(light, 10) << key << ": light letters";
+        // The gaps beside the button, between it and its neighbours, show nothing of the name.
+        for (const double x : {box.x - 5.0, box.x + box.width + 1.0}) {
+            EXPECT_EQ(picture.inked(x, box.y + 2.0, x + 4.0, box.y + box.height - 2.0, picture.at(x, box.y + 2.0)), 0)
+                << key << ": the name leaves its button at x " << x;
+        }
     }
 }
 
