@@ -1,6 +1,7 @@
 #include "ScreenPixelFixture.h"
 
 #include "core/Vfs/FsRoot.h"
+#include "l10n/L10nLib.h"
 #include "platform/movie/FontLibrary.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
@@ -195,6 +196,11 @@ ScreenPixels::ScreenPixels() : m_core(TestSupport::bundledGuiFiles()), m_player(
 void ScreenPixels::SetUp()
 {
     PixelTest::PixelFixture::SetUp();
+    // The screens' captions are text ids of the English string table, as the build compiles it.
+    const std::string table = dataBytes("ui/locale/enus/global.res");
+    ASSERT_FALSE(table.empty()) << "the English string table is not built";
+    m_strings = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+    ASSERT_NE(m_strings, nullptr);
     ASSERT_NE(makeDevice(D3DDEVTYPE_HAL, kStageWidth, kStageHeight), nullptr);
     ASSERT_TRUE(m_core.started());
     ASSERT_TRUE(TestSupport::eventually(
@@ -210,6 +216,10 @@ void ScreenPixels::SetUp()
 void ScreenPixels::TearDown()
 {
     m_player->shutdown();
+    if (m_strings != nullptr) {
+        NL10nIntern::CL10nLib::instance().unload(m_strings);
+        m_strings = nullptr;
+    }
     PixelTest::PixelFixture::TearDown();
 }
 

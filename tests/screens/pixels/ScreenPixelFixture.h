@@ -12,6 +12,7 @@
 // views of its own player with it.
 #include "client/Ui/UiProxySet.h"
 #include "core/RefPtr.h"
+#include "l10n/L10nLib.h"
 #include "platform/render/D3d9.h"
 #include "platform/render/pixels/PixelFixture.h"
 #include "services/gui/CGFxPlayer.h"
@@ -88,7 +89,8 @@ private:
 
 // A started core over the bundled GUI data (the movies of data/ui, the glyph libraries and font
 // maps) with a GUI player set up over it (no device of its own: the fixture draws), the GUI's
-// classes and the built screens registered; the device at the stage's size.
+// classes and the built screens registered, the English string table loaded for the captions;
+// the device at the stage's size.
 class ScreenPixels : public PixelTest::PixelFixture {
 protected:
     ScreenPixels();
@@ -108,6 +110,7 @@ private:
     TestSupport::StartedCore m_core;
     Client::UiProxySet m_proxies;
     Core::RefPtr<NGFxGUI::CGFxPlayer> m_player;
+    NL10nIntern::TableHandle m_strings = nullptr;
 };
 
 } // namespace ScreenPixelTest
