@@ -70,6 +70,29 @@ void shipPanel(Writer& w, int k)
     w.close();
 }
 
+// The ship's stars below its picture: each frame shows as many stars as its label counts.
+void stars(Writer& w)
+{
+    constexpr int kStars = 9;
+    w.open("sterne", 0, 46, 80, 14, "color=\"#D0B070\"");
+    const char* const counts[] = {"null", "eins", "zwei", "drei", "vier", "fuenf", "sechs", "sieben", "acht", "neun"};
+    std::string frames;
+    for (int count = 0; count <= kStars; ++count) {
+        frames += std::string("<frame label=\"") + counts[count] + "\" stop=\"1\">";
+        for (int star = 1; star <= kStars; ++star) {
+            frames += "<set target=\"star_" + std::to_string(star) + "\" visible=\"" + (star <= count ? "1" : "0") +
+                      "\"/>";
+        }
+        frames += "</frame>";
+    }
+    w.line(frames);
+    for (int star = 1; star <= kStars; ++star) {
+        w.line("<image name=\"star_" + std::to_string(star) + "\" src=\"" + HudArt::iconFile("misc/star") +
+               "\" x=\"" + std::to_string(1 + (star - 1) * 9) + "\" y=\"3\" width=\"8\" height=\"8\" visible=\"0\"/>");
+    }
+    w.close();
+}
+
 void scroll(Writer& w, int n)
 {
     w.open("scroll_" + std::to_string(n), 1920, 269 + (n - 1) * 204, 260, 200);
@@ -93,9 +116,7 @@ void scroll(Writer& w, int n)
                                   {"karren", "buildings/cart_square"}}));
     HudArt::centredPicture(w, "ships/ship0", 80, 44, 2);
     w.close();
-    w.open("sterne", 0, 46, 80, 14, "color=\"#D0B070\"");
-    w.frames({"null", "eins", "zwei", "drei", "vier", "fuenf", "sechs", "sieben", "acht", "neun"});
-    w.close();
+    stars(w);
     w.close();
     w.close();
     w.open("normal", 90, 0, 150, 40);
