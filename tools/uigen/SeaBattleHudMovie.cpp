@@ -38,6 +38,17 @@ void orderButtons(Writer& w, int x, int y)
     }
 }
 
+// A figure of a ship's panel the screen writes in dark letters: on a light band of its own over
+// the dark sea.
+void bandedField(Writer& w, const std::string& name, int x, int y, int width, int height)
+{
+    w.open(name, x, y, width, height);
+    w.box("band", 0, 0, width, height, "color=\"#E8D8B0\" alpha=\"85\"");
+    w.line("<text name=\"textfeld\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" size=\"14\" color=\"#000000\"/>");
+    w.close();
+}
+
 // The cannon in the middle of a reload circle.
 void reloadIcon(Writer& w) { iconClip(w, "icon", "misc/cannon", 8, 8, 20, 20); }
 
@@ -63,8 +74,8 @@ void shipPanel(Writer& w, int k)
     w.open("bottom", 0, 140, 120, 60);
     statusBars(w, 0, 0);
     w.open("elemente", 0, 32, 120, 24);
-    w.field("text_kanonen", 0, 0, 50, 20, 14);
-    w.field("text_knoten", 60, 0, 60, 20, 14);
+    bandedField(w, "text_kanonen", 0, 0, 50, 20);
+    bandedField(w, "text_knoten", 60, 0, 60, 20);
     w.close();
     w.close();
     w.close();
