@@ -458,7 +458,9 @@ private:
                     throw Refusal{"<set> holds content"};
                 }
                 checkAttributes(*set, {"target", "visible", "alpha", "x", "y", "color", "border", "src", "text"});
-                const auto [target, index] = frameTarget(*set, clip);
+                const std::pair<const NodeDefinition*, std::uint16_t> found = frameTarget(*set, clip);
+                const NodeDefinition* target = found.first;
+                const std::uint16_t index = found.second;
                 bool any = false;
                 for (const TiXmlAttribute* a = set->FirstAttribute(); a != nullptr; a = a->Next()) {
                     if (std::strcmp(a->Name(), "target") == 0) {
@@ -492,11 +494,13 @@ private:
                           " properties"};
         }
         for (FrameDefinition& frame : clip.frames) {
-            for (const auto& [index, property, node] : touched) {
+            for (const auto& set : touched) {
+                const std::uint16_t index = std::get<0>(set);
+                const FrameProperty property = std::get<1>(set);
                 if (std::none_of(frame.changes.begin(), frame.changes.end(), [&](const FrameChange& c) {
                         return c.target == index && c.property == property;
                     })) {
-                    frame.changes.push_back(placedChange(*node, index, property));
+                    frame.changes.push_back(placedChange(*std::get<2>(set), index, property));
                 }
             }
         }
