@@ -1,6 +1,7 @@
 #include "MainOverlayMovie.h"
 
 #include "ClipWriter.h"
+#include "HudArt.h"
 
 #include <string>
 
@@ -30,10 +31,11 @@ public:
         return close();
     }
     // A small icon: its state frames (it takes the focus for its tooltip) and the picture.
-    Writer& icon(const std::string& name, int x, int y, int size, const std::string& colour)
+    Writer& icon(const std::string& name, int x, int y, int size, const std::string& picture)
     {
-        open(name, x, y, size, size, "color=\"" + colour + "\"");
+        open(name, x, y, size, size);
         stateFrames();
+        HudArt::picture(*this, picture, 0, 0, size, size);
         return close();
     }
 };
@@ -79,9 +81,9 @@ void chat(Writer& w)
     w.line("<text name=\"textfeld\" width=\"" + std::to_string(kChatWidth - 8) + "\" height=\"" +
            std::to_string(kHistoryHeight - 8) + "\" size=\"16\" color=\"#FFFFFF\" multiline=\"1\"/>");
     w.close();
-    w.button("button_exit", kChatWidth + 8, 0, 24, 24, kWood);
-    w.button("control_scrollup", kChatWidth + 8, 28, 24, 24, kWood);
-    w.button("control_scrolldown", kChatWidth + 8, kHistoryHeight - 24, 24, 24, kWood);
+    HudArt::iconButton(w, "button_exit", kChatWidth + 8, 0, 24, 24, kWood, "misc/close", 2);
+    HudArt::iconButton(w, "control_scrollup", kChatWidth + 8, 28, 24, 24, kWood, "arrows/up", 2);
+    HudArt::iconButton(w, "control_scrolldown", kChatWidth + 8, kHistoryHeight - 24, 24, 24, kWood, "arrows/down", 2);
     w.open("control_scrollbar", kChatWidth + 8, 52, 24, kHistoryHeight - 76, "color=\"#5A3A1A\"");
     w.stateFrames();
     w.open("button_set", 0, 0, 24, kHistoryHeight - 76);
@@ -92,12 +94,27 @@ void chat(Writer& w)
     w.close();
     w.close();
     w.close();
-    w.button("control_wheel", 0, 0, kChatWidth, kHistoryHeight, "#1E1A14");
+    // The wheel area over the history: transparent, so that the text shows.
+    w.open("control_wheel", 0, 0, kChatWidth, kHistoryHeight);
+    w.stateFrames();
+    w.box("button_set", 0, 0, kChatWidth, kHistoryHeight);
+    w.close();
     w.close();
     w.open("text_input", 0, kInputY, kChatWidth, kInputHeight, "color=\"#F4E8C8\" alpha=\"85\"");
     w.frames({"Init", "Normal", "Focus", "Active", "Disable"});
     w.line("<text name=\"textfeld\" width=\"" + std::to_string(kChatWidth) + "\" height=\"" +
            std::to_string(kInputHeight) + "\" size=\"18\" color=\"#000000\" type=\"input\"/>");
+    w.close();
+    w.close();
+}
+
+// The hit area over a row's picture: transparent, so that the picture shows.
+void avatarMask(Writer& w)
+{
+    w.open("button_mask", 0, 0, 48, kAvatarRowHeight);
+    w.stateFrames();
+    w.open("button_set", 0, 0, 48, kAvatarRowHeight);
+    w.stateFrames();
     w.close();
     w.close();
 }
@@ -122,12 +139,13 @@ void avatarRow(Writer& w, int index)
         towns += std::string("<frame label=\"") + town + "\" stop=\"1\"/>";
     }
     w.line(towns);
+    HudArt::centredPicture(w, "towns/town", 54, 22, 1);
     w.close();
-    w.icon("icon_battle", 52, 32, 12, "#B03020");
-    w.icon("icon_speech", 66, 32, 12, "#30A040");
-    w.icon("icon_ff", 80, 32, 12, "#3060C0");
-    w.icon("icon_pause", 94, 32, 12, "#C0C0C0");
-    w.button("button_mask", 0, 0, 48, kAvatarRowHeight, "#000000");
+    w.icon("icon_battle", 52, 32, 12, "hud/battle");
+    w.icon("icon_speech", 66, 32, 12, "misc/chat");
+    w.icon("icon_ff", 80, 32, 12, "speed/fast");
+    w.icon("icon_pause", 94, 32, 12, "speed/pause");
+    avatarMask(w);
     w.close();
     w.close();
 }
@@ -153,11 +171,11 @@ std::string mainOverlayMovie()
     w.open("overlay", 0, 0, 1920, 1200, "class=\"GuiMainOverlay\"");
     w.frames({"Init"});
     // The game-speed and chat buttons along the top right.
-    w.button("button_chat_history", 1628, 12, 48, 48, kWood);
-    w.button("button_chat", 1684, 12, 48, 48, kWood);
-    w.button("button_pause", 1740, 12, 48, 48, kWood);
-    w.button("button_fastforward", 1796, 12, 48, 48, kWood);
-    w.button("button_superfastforward", 1852, 12, 48, 48, kWood);
+    HudArt::iconButton(w, "button_chat_history", 1628, 12, 48, 48, kWood, "hud/messages");
+    HudArt::iconButton(w, "button_chat", 1684, 12, 48, 48, kWood, "misc/chat");
+    HudArt::iconButton(w, "button_pause", 1740, 12, 48, 48, kWood, "speed/pause");
+    HudArt::iconButton(w, "button_fastforward", 1796, 12, 48, 48, kWood, "speed/fast");
+    HudArt::iconButton(w, "button_superfastforward", 1852, 12, 48, 48, kWood, "speed/fastest");
     // The user message is centred on its clip's x.
     w.open("user_message", 960, 240, 1200, 80, "visible=\"0\"");
     w.field("message", -600, 0, 1200, 80, 28, "#FFFFFF", true);

@@ -1,10 +1,18 @@
 #include "SeaBattleHudMovie.h"
 
+#include "HudArt.h"
 #include "SeaBattleMovieWriter.h"
 
 namespace {
 
 using seabattle::Writer;
+using HudArt::iconButton;
+using HudArt::iconClip;
+
+// The tactics' icons, tactic 0 first, and the ammunitions', ammunition 0 first.
+constexpr const char* kTacticIcons[] = {"battle/tactic_attack", "misc/anchor", "battle/tactic_follow", "misc/shield",
+                                        "battle/tactic_flee"};
+constexpr const char* kAmmoIcons[] = {"battle/ammo_round", "battle/ammo_chain", "battle/ammo_grape"};
 
 // The three status bars (hull red, crew blue, sails white), each with its lost part.
 void statusBars(Writer& w, int x, int y)
@@ -23,12 +31,26 @@ void statusBars(Writer& w, int x, int y)
 void orderButtons(Writer& w, int x, int y)
 {
     for (int j = 0; j < 5; ++j) {
-        w.button("button_tactic_" + std::to_string(j), x, y, 32, 32, "#7A4E24");
+        iconButton(w, "button_tactic_" + std::to_string(j), x, y, 32, 32, "#7A4E24", kTacticIcons[j], 3);
     }
     for (int j = 0; j < 3; ++j) {
-        w.button("button_ammo_" + std::to_string(j), x + 40, y, 32, 32, "#6A5A3A");
+        iconButton(w, "button_ammo_" + std::to_string(j), x + 40, y, 32, 32, "#6A5A3A", kAmmoIcons[j], 3);
     }
 }
+
+// A figure of a ship's panel the screen writes in dark letters: on a light band of its own over
+// the dark sea.
+void bandedField(Writer& w, const std::string& name, int x, int y, int width, int height)
+{
+    w.open(name, x, y, width, height);
+    w.box("band", 0, 0, width, height, "color=\"#E8D8B0\" alpha=\"85\"");
+    w.line("<text name=\"textfeld\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" size=\"14\" color=\"#000000\"/>");
+    w.close();
+}
+
+// The cannon in the middle of a reload circle.
+void reloadIcon(Writer& w) { iconClip(w, "icon", "misc/cannon", 8, 8, 20, 20); }
 
 void shipPanel(Writer& w, int k)
 {
@@ -45,16 +67,40 @@ void shipPanel(Writer& w, int k)
     w.open("unten", 0, 18, 36, 18, "color=\"#D0B070\"");
     w.box("maske2", 0, 0, 36, 18);
     w.close();
+    reloadIcon(w);
     w.box("flash", 0, 0, 36, 36, "color=\"#FFFFFF\"");
     w.close();
     w.close();
     w.open("bottom", 0, 140, 120, 60);
     statusBars(w, 0, 0);
     w.open("elemente", 0, 32, 120, 24);
-    w.field("text_kanonen", 0, 0, 50, 20, 14);
-    w.field("text_knoten", 60, 0, 60, 20, 14);
+    bandedField(w, "text_kanonen", 0, 0, 50, 20);
+    bandedField(w, "text_knoten", 60, 0, 60, 20);
     w.close();
     w.close();
+    w.close();
+}
+
+// The ship's stars below its picture: each frame shows as many stars as its label counts.
+void stars(Writer& w)
+{
+    constexpr int kStars = 9;
+    w.open("sterne", 0, 46, 80, 14, "color=\"#D0B070\"");
+    const char* const counts[] = {"null", "eins", "zwei", "drei", "vier", "fuenf", "sechs", "sieben", "acht", "neun"};
+    std::string frames;
+    for (int count = 0; count <= kStars; ++count) {
+        frames += std::string("<frame label=\"") + counts[count] + "\" stop=\"1\">";
+        for (int star = 1; star <= kStars; ++star) {
+            frames += "<set target=\"star_" + std::to_string(star) + "\" visible=\"" + (star <= count ? "1" : "0") +
+                      "\"/>";
+        }
+        frames += "</frame>";
+    }
+    w.line(frames);
+    for (int star = 1; star <= kStars; ++star) {
+        w.line("<image name=\"star_" + std::to_string(star) + "\" src=\"" + HudArt::iconFile("misc/star") +
+               "\" x=\"" + std::to_string(1 + (star - 1) * 9) + "\" y=\"3\" width=\"8\" height=\"8\" visible=\"0\"/>");
+    }
     w.close();
 }
 
@@ -71,11 +117,17 @@ void scroll(Writer& w, int n)
     w.open("button_set", 0, 0, 80, 60);
     w.stateFrames();
     w.open("icon", 0, 0, 80, 44, "color=\"#6A4A2A\"");
-    w.frames({"schnigge", "kraier", "kogge", "holk", "hansekogge", "flusskogge", "kraveel", "karren"});
+    w.line(HudArt::pictureFrames({{"schnigge", "ships/ship0"},
+                                  {"kraier", "ships/ship1"},
+                                  {"kogge", "ships/ship2"},
+                                  {"holk", "ships/ship3"},
+                                  {"hansekogge", "ships/ship4"},
+                                  {"flusskogge", "ships/ship1"},
+                                  {"kraveel", "ships/ship3"},
+                                  {"karren", "buildings/cart_square"}}));
+    HudArt::centredPicture(w, "ships/ship0", 80, 44, 2);
     w.close();
-    w.open("sterne", 0, 46, 80, 14, "color=\"#D0B070\"");
-    w.frames({"null", "eins", "zwei", "drei", "vier", "fuenf", "sechs", "sieben", "acht", "neun"});
-    w.close();
+    stars(w);
     w.close();
     w.close();
     w.open("normal", 90, 0, 150, 40);
@@ -83,15 +135,16 @@ void scroll(Writer& w, int n)
     w.close();
     w.open("sel", 90, 0, 150, 60);
     const char* icons[] = {"icon_heart", "icon_crew", "icon_sails"};
+    const char* pictures[] = {"misc/hull", "misc/sailors", "misc/sail"};
     const char* texts[] = {"text_health", "text_manschaft", "text_segel"};
     for (int i = 0; i < 3; ++i) {
-        w.box(icons[i], 0, i * 20, 18, 18, "color=\"#8A6A3A\"");
+        iconClip(w, icons[i], pictures[i], 0, i * 20, 18, 18);
         w.field(texts[i], 22, i * 20, 60, 18, 12);
     }
     w.close();
-    w.box("icon_cannon", 0, 70, 18, 18, "color=\"#8A6A3A\"");
+    iconClip(w, "icon_cannon", "misc/cannon", 0, 70, 18, 18);
     w.field("text_kanonen", 22, 70, 50, 18, 12);
-    w.box("icon_knot", 0, 92, 18, 18, "color=\"#8A6A3A\"");
+    iconClip(w, "icon_knot", "misc/knot", 0, 92, 18, 18);
     w.field("text_knoten", 22, 92, 90, 18, 12);
     statusBars(w, 130, 70);
     w.close();
@@ -103,10 +156,10 @@ void scroll(Writer& w, int n)
 void minimap(Writer& w)
 {
     w.open("board_r", 1920, 0, 300, 1200);
-    w.button("button_surrender", -250, 880, 48, 48, "#7A4E24");
-    w.button("button_seamap", -250, 880, 48, 48, "#4A6A7A");
-    w.button("button_lock", -196, 880, 48, 48, "#7A4E24");
-    w.button("button_help", -142, 880, 48, 48, "#7A4E24");
+    iconButton(w, "button_surrender", -250, 880, 48, 48, "#7A4E24", "misc/surrender");
+    iconButton(w, "button_seamap", -250, 880, 48, 48, "#4A6A7A", "hud/minimap");
+    iconButton(w, "button_lock", -196, 880, 48, 48, "#7A4E24", "misc/lock");
+    iconButton(w, "button_help", -142, 880, 48, 48, "#7A4E24", "misc/help");
     w.box("minimap_bg", -530, 776, 248, 186, "color=\"#1A2A3A\"");
     w.button("minimap", -530, 776, 248, 186, "#1A2A3A");
     w.box("minimap_frame", -530, 776, 248, 186);
@@ -120,6 +173,7 @@ void minimap(Writer& w)
         w.box("icon", 0, 0, 12, 12);
         w.open("bg", 0, 0, 12, 12);
         w.frames({"normal", "sel"});
+        HudArt::picture(w, "ships/ship0", 0, 0, 12, 12);
         w.close();
         w.close();
         w.close();
@@ -137,19 +191,19 @@ std::string seaBattleHudMovie()
     w.open("hud_sea", 0, 0, 1920, 1200, "class=\"GuiHudSeaBattle\"");
     w.frames({"Init"});
     w.open("board_l", 0, 1130, 300, 70, "color=\"#2B2118\"");
-    w.button("button_minus", 10, 14, 40, 40, "#7A4E24");
+    iconButton(w, "button_minus", 10, 14, 40, 40, "#7A4E24", "speed/slower");
     w.field("zeit", 56, 22, 180, 24, 16, "#DBBF7E");
-    w.button("button_plus", 242, 14, 40, 40, "#7A4E24");
+    iconButton(w, "button_plus", 242, 14, 40, 40, "#7A4E24", "speed/fast");
     w.close();
     w.open("top_a", 960, 10, 150, 48);
-    w.button("button_a", -75, 0, 44, 44, "#6A5A3A");
-    w.button("button_b", -22, 0, 44, 44, "#6A5A3A");
-    w.button("button_c", 31, 0, 44, 44, "#6A5A3A");
+    iconButton(w, "button_a", -75, 0, 44, 44, "#6A5A3A", kAmmoIcons[0]);
+    iconButton(w, "button_b", -22, 0, 44, 44, "#6A5A3A", kAmmoIcons[1]);
+    iconButton(w, "button_c", 31, 0, 44, 44, "#6A5A3A", kAmmoIcons[2]);
     w.close();
     w.open("top_b", 960, 64, 150, 40);
-    w.button("button_sub", -75, 0, 36, 36, "#7A4E24");
+    iconButton(w, "button_sub", -75, 0, 36, 36, "#7A4E24", "arrows/down");
     w.field("text_speed", -35, 8, 70, 22, 16, "#FFFFFF");
-    w.button("button_add", 39, 0, 36, 36, "#7A4E24");
+    iconButton(w, "button_add", 39, 0, 36, 36, "#7A4E24", "arrows/up");
     w.close();
     for (int k = 0; k < 6; ++k) {
         shipPanel(w, k);
@@ -158,15 +212,15 @@ std::string seaBattleHudMovie()
         scroll(w, n);
     }
     minimap(w);
-    w.button("button_options", 1885, 1167, 30, 30, "#7A4E24");
+    iconButton(w, "button_options", 1885, 1167, 30, 30, "#7A4E24", "hud/options", 2);
     w.open("ammo_overlay", 0, 0, 140, 48, "color=\"#3A2A1A\"");
     for (int j = 0; j < 3; ++j) {
-        w.button("button_ammo_" + std::to_string(j), 4 + j * 46, 4, 40, 40, "#6A5A3A");
+        iconButton(w, "button_ammo_" + std::to_string(j), 4 + j * 46, 4, 40, 40, "#6A5A3A", kAmmoIcons[j]);
     }
     w.close();
     w.open("tactic_overlay", 0, 0, 230, 48, "color=\"#3A2A1A\"");
     for (int j = 0; j < 5; ++j) {
-        w.button("button_tactic_" + std::to_string(j), 4 + j * 45, 4, 40, 40, "#7A4E24");
+        iconButton(w, "button_tactic_" + std::to_string(j), 4 + j * 45, 4, 40, 40, "#7A4E24", kTacticIcons[j]);
     }
     w.close();
     w.close();

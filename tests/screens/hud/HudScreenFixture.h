@@ -4,7 +4,9 @@
 #include "support/MovieChecks.h"
 #include "screens/seabattle/SeaBattleScreenFixture.h"
 #include "l10n/LoadedTable.h"
+#include "platform/movie/Loader.h"
 #include "screens/hud/GuiHud.h"
+#include "services/gui/CGFxLokaTool.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +20,9 @@ class HudScreen : public SeaBattleScreens {
 protected:
     ~HudScreen() override { releaseHud(); }
 
-    // Binds the HUD; what its init answered stays in initResult.
-    void bindHud()
+    // Binds the HUD; what its init answered stays in initResult. With translated, the movie's
+    // texts go through the string tables first, as the player's loader makes its views.
+    void bindHud(bool translated = false)
     {
         const std::string text = bundledMovie("GuiHud.swf");
         m_hudMovie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player);
@@ -28,7 +31,14 @@ protected:
         if (!result.movie) {
             return;
         }
-        m_hudMovie->attachView(std::make_unique<movie::MovieView>(result.movie));
+        if (translated) {
+            NGFxGUI::CGFxLokaTool tables;
+            movie::Loader loader;
+            loader.SetTranslator(&tables);
+            m_hudMovie->attachView(loader.CreateInstance(result.movie));
+        } else {
+            m_hudMovie->attachView(std::make_unique<movie::MovieView>(result.movie));
+        }
         m_movie = m_hudMovie.get();
         hud = makeScreen<NGFxGUI::GuiHud>("_level0.hud", {client.proxies, &client});
         m_hudMovie->addElement(hud.get(), hud->key());

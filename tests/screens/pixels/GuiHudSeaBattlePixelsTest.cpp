@@ -1,5 +1,7 @@
 // The sea-battle HUD drawn at the stage's size over the battle's dark background: the panel of
-// the player's first ship shows its hull as the red status bar, as long as the hull is whole.
+// the player's first ship shows its hull as the red status bar, as long as the hull is whole; the
+// order buttons show a picture of their own each.
+#include "HudPixelChecks.h"
 #include "ScreenPixelFixture.h"
 #include "screens/seabattle/SeaBattleScreenFixture.h"
 #include "client/GuiSignal.h"
@@ -9,6 +11,9 @@
 #include "support/MovieChecks.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +61,48 @@ TEST_F(SeaBattleHudPixels, TheHullBarOfShipZerosPanelIsRedAsFarAsTheHullReaches)
     const ScreenPixelTest::ScreenPicture half = screen.draw({movie->instance()}, "hull-half");
     EXPECT_EQ(half.at(964, 784), kRed);
     EXPECT_NE(half.at(1030, 784), kRed) << "half a hull, half a bar";
+    hud.reset();
+    movie.reset();
+}
+
+TEST_F(SeaBattleHudPixels, EachOrderButtonShowsAPictureOfItsOwn)
+{
+    ASSERT_TRUE(screen.ready());
+    Database::Convoy& own = convoyOf(*trader, 1, 0, 1000);
+    Database::Convoy& other = convoyOf(*pirate, 1, 0, 1000);
+    observation().observeSeaBattle(&battleOf(own, other));
+    const std::string text = ScreenPixelTest::bundledBytes("GuiHudSeaBattle.swf");
+    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player);
+    movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
+    ASSERT_TRUE(read.movie) << read.error;
+    movie->attachView(std::make_unique<movie::MovieView>(read.movie));
+    m_movie = movie.get();
+    auto hud = ScreenTest::makeScreen<NGFxGUI::GuiHudSeaBattle>("_level0.hud_sea", {client.proxies, &client});
+    movie->addElement(hud.get(), hud->key());
+    ASSERT_TRUE(hud->bindElements());
+    // Both overlays shown, one above the other.
+    for (const auto& [overlay, y] : {std::pair{"tactic_overlay", 300.0}, std::pair{"ammo_overlay", 400.0}}) {
+        hud->setVariableBool((std::string(overlay) + "._visible").c_str(), true);
+        hud->setVariableNumber((std::string(overlay) + "._x").c_str(), 100.0);
+        hud->setVariableNumber((std::string(overlay) + "._y").c_str(), y);
+    }
+    const ScreenPixelTest::ScreenPicture picture = screen.draw({movie->instance()}, "orders");
+
+    const auto allDiffer = [&](const std::vector<std::string>& buttons) {
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            const HudPixelChecks::Box a = HudPixelChecks::boxOf(*hud, buttons[i]);
+            ASSERT_GT(a.width, 0.0) << buttons[i];
+            for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+                EXPECT_GT(HudPixelChecks::differing(picture, a, HudPixelChecks::boxOf(*hud, buttons[j])), 60)
+                    << buttons[i] << " and " << buttons[j] << " look alike";
+            }
+        }
+    };
+    allDiffer({"tactic_overlay.button_tactic_0", "tactic_overlay.button_tactic_1", "tactic_overlay.button_tactic_2",
+               "tactic_overlay.button_tactic_3", "tactic_overlay.button_tactic_4"});
+    allDiffer({"ammo_overlay.button_ammo_0", "ammo_overlay.button_ammo_1", "ammo_overlay.button_ammo_2"});
+    allDiffer({"board_l.button_minus", "board_l.button_plus"});
+    allDiffer({"board_r.button_lock", "board_r.button_help"});
     hud.reset();
     movie.reset();
 }

@@ -1,6 +1,8 @@
 // The main overlay drawn at the stage's size: a user message puts its text into the message
 // field in the upper middle of the screen, centred, and nothing is drawn there before it; drawn
 // over the bound HUD, as the running program layers them, the text stands over the HUD's frame.
+// The game-speed and chat buttons each show a picture of their own.
+#include "HudPixelChecks.h"
 #include "ScreenPixelFixture.h"
 #include "screens/hud/HudScreenFixture.h"
 
@@ -68,6 +70,29 @@ TEST_F(MainOverlayPixels, AUserMessageDrawsItsTextInsideTheMessageField)
     EXPECT_GT(shown.inked(860.0, kTop, 1060.0, kBottom, background), 50) << "centred on the stage";
     EXPECT_EQ(shown.inked(kLeft, kTop, kLeft + 150.0, kBottom, background), 0) << "not at the field's left edge";
     EXPECT_EQ(shown.inked(kLeft, kBottom + 20.0, kRight, kBottom + 200.0, background), 0) << "nothing below the field";
+}
+
+TEST_F(MainOverlayPixels, TheSpeedAndChatButtonsShowPicturesOfTheirOwn)
+{
+    NGFxGUI::GuiMovieBase* movie = player().createMovie("ui/GuiMainOverlay.swf", nullptr, true, 5, 0);
+    ASSERT_NE(movie, nullptr);
+    auto* overlay = NGFxGUI::guiCast<GuiMainOverlay>(movie->findElement(NGFxGUI::crc32("_level0.overlay")));
+    ASSERT_NE(overlay, nullptr);
+    const ScreenPicture picture = draw({movie->instance()}, "speed_buttons");
+    constexpr D3DCOLOR kWood = 0xFF7A4E24u;
+    const char* const buttons[] = {"button_pause", "button_fastforward", "button_superfastforward", "button_chat",
+                                   "button_chat_history"};
+    for (const char* one : buttons) {
+        const HudPixelChecks::Box a = HudPixelChecks::boxOf(*overlay, one);
+        ASSERT_EQ(a.width, 48.0) << one;
+        EXPECT_GT(HudPixelChecks::inked(picture, {a.x + 4.0, a.y + 4.0, 40.0, 40.0}, kWood), 100) << one;
+        for (const char* other : buttons) {
+            if (one != other) {
+                EXPECT_GT(HudPixelChecks::differing(picture, a, HudPixelChecks::boxOf(*overlay, other)), 100)
+                    << one << " and " << other << " look alike";
+            }
+        }
+    }
 }
 
 // The HUD bound over its movie on the client (layer 3) and the overlay over its own (layer 5).
