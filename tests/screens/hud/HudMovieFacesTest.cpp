@@ -1,6 +1,6 @@
-// The HUD's movies tell a player what each button does: every visible button shows a caption or a
-// picture of the icon set, and every icon clip of the town markers shows a picture of its own for
-// each of its frames.
+// The HUD's icon clips show a picture of their own for each of their frames: the town markers'
+// wares and events, the goods cells and the ship types. (That every button of every movie shows a
+// caption or an icon is the screens' common check.)
 #include "support/MovieChecks.h"
 
 #include "platform/movie/MovieDefinition.h"
@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,54 +16,6 @@ namespace {
 
 using movie::NodeDefinition;
 using movie::NodeKind;
-
-bool showsSomething(const NodeDefinition& node)
-{
-    for (const NodeDefinition& child : node.children) {
-        if (child.kind == NodeKind::Text || (child.kind == NodeKind::Image && child.source.rfind("ui/icons/", 0) == 0) ||
-            (child.kind == NodeKind::Clip && showsSomething(child))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The paths of the buttons that show neither a text nor an icon: a clip named "button..." with a
-// face (a colour), larger than a key's one-unit clip; the state clips "button_set" are parts of
-// their buttons.
-std::vector<std::string> blankButtons(const std::string& file)
-{
-    const std::string text = ScreenTest::bundledMovie(file);
-    const movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
-    EXPECT_TRUE(read.movie) << read.error;
-    std::vector<std::string> blank;
-    if (!read.movie) {
-        return blank;
-    }
-    const std::function<void(const NodeDefinition&, const std::string&)> walk = [&](const NodeDefinition& node,
-                                                                                     const std::string& path) {
-        for (const NodeDefinition& child : node.children) {
-            const std::string at = path + "." + child.name;
-            const bool button = child.name.rfind("button", 0) == 0 && child.name != "button_set";
-            if (child.kind == NodeKind::Clip && button && child.colour && child.width > 1.0 && child.height > 1.0 &&
-                !showsSomething(child)) {
-                blank.push_back(at);
-            }
-            walk(child, at);
-        }
-    };
-    walk(read.movie->root, "_level0");
-    return blank;
-}
-
-TEST(HudMovieFaces, EveryButtonOfTheHudsMoviesShowsACaptionOrAPicture)
-{
-    for (const char* file : {"GuiHud.swf", "GuiHudSeaBattle.swf", "GuiMainOverlay.swf", "GuiCameraControl.swf"}) {
-        const std::vector<std::string> blank = blankButtons(file);
-        EXPECT_TRUE(blank.empty()) << file << ": " << blank.size() << " blank buttons, the first "
-                                   << (blank.empty() ? std::string() : blank.front());
-    }
-}
 
 // The icon sources the frames of the clip at the path set on its "pic".
 std::set<std::string> frameSources(const std::string& file, const std::vector<std::string>& path)
