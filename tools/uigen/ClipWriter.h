@@ -2,6 +2,7 @@
 // The core of the authored movies' writers: a clip tree written as XML, indented by depth. Each
 // movie's writer derives from it (ClipWriter<Writer>) and adds the parts of its own screens.
 #include "ButtonFaces.h"
+#include "MovieIcons.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -45,6 +46,18 @@ public:
         }
         line(text);
         return self();
+    }
+    // A button with its faces whose state clip shows an icon of the set, inset on each side.
+    Self& iconButton(const std::string& name, int x, int y, int width, int height, const std::string& colour,
+                     const std::string& icon, int inset = 4)
+    {
+        open(name, x, y, width, height, "color=\"" + colour + "\"");
+        stateFrames();
+        open("button_set", 0, 0, width, height);
+        stateFrames();
+        line(MovieIcons::image(icon, inset, inset, width - 2 * inset, height - 2 * inset));
+        close();
+        return close();
     }
     // A button's state frames: with the open clip's colour, its faces.
     Self& stateFrames()

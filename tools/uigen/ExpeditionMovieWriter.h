@@ -57,18 +57,11 @@ public:
         close();
         return close();
     }
-    // A button showing an icon of the set, inset by a few units from its edges.
+    // A button showing an icon of the set, inset by an eighth of its smaller side.
     Writer& iconButton(const std::string& name, int x, int y, int width, int height, const std::string& colour,
                        const std::string& icon)
     {
-        const int inset = std::min(width, height) / 8;
-        open(name, x, y, width, height, "color=\"" + colour + "\"");
-        stateFrames();
-        open("button_set", 0, 0, width, height);
-        stateFrames();
-        line(IconArt::image(icon, inset, inset, width - 2 * inset, height - 2 * inset));
-        close();
-        return close();
+        return ClipWriter::iconButton(name, x, y, width, height, colour, icon, std::min(width, height) / 8);
     }
     // A clip showing one icon of the set over its whole box.
     Writer& picture(const std::string& name, int x, int y, int width, int height, const std::string& icon)

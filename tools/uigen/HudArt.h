@@ -3,6 +3,8 @@
 // overlay): icon images of the GUI's icon set inside buttons and icon clips, icon clips whose
 // frames each show their own picture, and captions read from the string tables. The helpers take
 // any of the movies' clip writers.
+#include "MovieIcons.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <string>
@@ -10,8 +12,10 @@
 
 namespace HudArt {
 
+using MovieIcons::groupFrames;
+
 // The file of an icon of the set: "ui/icons/<group>/<id>.png".
-inline std::string iconFile(const std::string& icon) { return "ui/icons/" + icon + ".png"; }
+inline std::string iconFile(const std::string& icon) { return MovieIcons::iconSource(icon); }
 
 // The light text of captions on the dark faces.
 inline constexpr const char* kLightText = "#F4E6C4";
@@ -20,9 +24,7 @@ inline constexpr const char* kLightText = "#F4E6C4";
 template <class W>
 void picture(W& w, const std::string& icon, int x, int y, int width, int height)
 {
-    w.line("<image name=\"pic\" src=\"" + iconFile(icon) + "\" x=\"" + std::to_string(x) + "\" y=\"" +
-           std::to_string(y) + "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-           "\"/>");
+    w.line(MovieIcons::image(icon, x, y, width, height));
 }
 
 // The icon centred in a box of the given size, as large as fits with the margin on each side.
@@ -48,19 +50,7 @@ inline std::string pictureFrames(std::initializer_list<std::pair<const char*, co
 {
     std::string text;
     for (const auto& [label, icon] : frames) {
-        text += std::string("<frame label=\"") + label + "\" stop=\"1\"><set target=\"pic\" src=\"" +
-                iconFile(icon) + "\"/></frame>";
-    }
-    return text;
-}
-
-// One stop frame per label: each shows the icon "<group>/<label>".
-inline std::string groupFrames(const std::string& group, const char* const* labels, int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += std::string("<frame label=\"") + labels[i] + "\" stop=\"1\"><set target=\"pic\" src=\"" +
-                iconFile(group + "/" + labels[i]) + "\"/></frame>";
+        text += MovieIcons::iconFrame(label, icon);
     }
     return text;
 }
@@ -70,9 +60,7 @@ template <class W>
 void caption(W& w, const std::string& name, const std::string& textId, int x, int y, int width, int height, int size,
              const std::string& colour)
 {
-    w.line("<text name=\"" + name + "\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
-           std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" size=\"" + std::to_string(size) +
-           "\" align=\"center\" verticalAlign=\"center\" color=\"" + colour + "\" text=\"&lt;$" + textId + "&gt;\"/>");
+    w.line(MovieIcons::caption(name, textId, x, y, width, height, size, colour));
 }
 
 // A button with its faces whose state clip shows the icon, a margin in from its edges.

@@ -52,18 +52,6 @@ public:
         close();
         return close();
     }
-    // A button showing an icon of the set, inset by `inset` on each side.
-    Writer& iconButton(const std::string& name, int x, int y, int width, int height, const std::string& colour,
-                       const std::string& icon, int inset = 4)
-    {
-        open(name, x, y, width, height, "color=\"" + colour + "\"");
-        stateFrames();
-        open("button_set", 0, 0, width, height);
-        stateFrames();
-        line(MovieIcons::image(icon, inset, inset, width - 2 * inset, height - 2 * inset));
-        close();
-        return close();
-    }
     // A button whose caption the movie has from the string tables (the screen writes none).
     Writer& captionButton(const std::string& name, int x, int y, int width, int height, const std::string& colour,
                           const std::string& textId)

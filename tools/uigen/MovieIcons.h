@@ -3,6 +3,7 @@
 // "ui/icons/<group>/<id>.png" ("goods/holz"), and a clip that shows one of several icons has a
 // stop frame per icon, each setting its image's source.
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -25,14 +26,31 @@ inline std::string image(const std::string& icon, int x, int y, int width, int h
            "\"/>";
 }
 
+// A stop frame that shows the icon in the image below the clip ("pic"); no icon: no picture.
+inline std::string iconFrame(const std::string& label, const std::string& icon, const std::string& target = "pic")
+{
+    return "<frame label=\"" + label + "\" stop=\"1\"><set target=\"" + target + "\" " +
+           (icon.empty() ? std::string("visible=\"0\"") : "src=\"" + iconSource(icon) + "\"") + "/></frame>";
+}
+
 // Stop frames, each labelled and showing its icon in the image below the clip ("pic").
 inline std::string iconFrames(std::initializer_list<std::pair<const char*, std::string>> frames,
                               const std::string& target = "pic")
 {
     std::string text;
     for (const auto& [label, icon] : frames) {
-        text += std::string("<frame label=\"") + label + "\" stop=\"1\"><set target=\"" + target + "\" src=\"" +
-                iconSource(icon) + "\"/></frame>";
+        text += iconFrame(label, icon, target);
+    }
+    return text;
+}
+
+// One stop frame per label, each showing the icon "<group>/<label>".
+inline std::string groupFrames(const std::string& group, const char* const* labels, int count,
+                               const std::string& target = "pic")
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += iconFrame(labels[i], group + "/" + labels[i], target);
     }
     return text;
 }
@@ -40,12 +58,7 @@ inline std::string iconFrames(std::initializer_list<std::pair<const char*, std::
 // The goods' frames: each good's label showing the good's icon.
 inline std::string goodsFrames(const std::string& target = "pic")
 {
-    std::string text;
-    for (const char* label : kGoodLabels) {
-        text += std::string("<frame label=\"") + label + "\" stop=\"1\"><set target=\"" + target + "\" src=\"" +
-                iconSource(std::string("goods/") + label) + "\"/></frame>";
-    }
-    return text;
+    return groupFrames("goods", std::data(kGoodLabels), static_cast<int>(kGoodLabels.size()), target);
 }
 
 // A text field showing a text of the string tables ("ID_GUI_..."), for the captions the screens
