@@ -354,7 +354,7 @@ std::vector<std::pair<std::string, std::string>> iniSection(const fs::path& file
 }
 
 // The subtitle section of a video file's name: "tutorial03" [Tutorial03], "rival2_greet"
-// [Rival02], "advisor" [AdvisorTip]; none for the others.
+// [Rival02], "advisor" [AdvisorTip], "credits" [Credits]; none for the others.
 std::string subtitleSection(const std::string& name)
 {
     if (name.rfind("tutorial", 0) == 0) {
@@ -362,6 +362,9 @@ std::string subtitleSection(const std::string& name)
     }
     if (name.rfind("rival", 0) == 0 && name.size() > 5) {
         return std::string("Rival0") + name[5];
+    }
+    if (name == "credits") {
+        return "Credits";
     }
     return name == "advisor" ? "AdvisorTip" : "";
 }
@@ -384,14 +387,16 @@ std::string videoDescriptor(const std::string& name, const fs::path& subtitles)
 {
     const std::string section = subtitleSection(name);
     const int spoken = section.empty() ? 0 : subtitlesEnd(subtitles, section);
-    const int duration = spoken > 0 ? spoken + 1 : name == "credits" ? 60 : 10;
+    // The credits run their minute whatever their written lines take, and nobody speaks them.
+    const bool credits = name == "credits";
+    const int duration = credits ? std::max(60, spoken + 1) : spoken > 0 ? spoken + 1 : 10;
     std::string text = "<!-- The video \"" + name + "\", written by scripts/uigen";
     text += spoken > 0 ? ": its subtitles ([" + section + "] of ini/subtitles.ini) end at " + std::to_string(spoken) +
                              " seconds. -->\n"
                        : ". -->\n";
     text += "<video duration=\"" + std::to_string(duration) + "\" width=\"1280\" height=\"720\" subtitles=\"" +
             (spoken > 0 ? "1" : "0") + "\">\n";
-    if (spoken > 0) {
+    if (spoken > 0 && !credits) {
         text += "  <audio name=\"Speech\"/>\n";
     }
     text += "  <audio name=\"Music\"/>\n</video>\n";

@@ -1,5 +1,5 @@
-// "/ini/subtitles.ini": when the lines of the tutorial videos, the intro, the advisor's tips and
-// the rivals' clips are shown: start and end in seconds and the line's text id.
+// "/ini/subtitles.ini": when the lines of the tutorial videos, the intro, the advisor's tips,
+// the rivals' clips and the credits are shown: start and end in seconds and the line's text id.
 #include "Files.h"
 #include "IniText.h"
 
@@ -44,6 +44,8 @@ std::string subtitlesIni()
     for (int rival = 0; rival < kRivals; ++rival) {
         lines(ini, format("Rival%02d", rival), format("ID_SUB_RIVAL%02d", rival), 2, 3.5);
     }
+    // The credits' written lines: where the GUI's icons come from and under which licence.
+    lines(ini, "Credits", "ID_SUB_CREDITS", 3, 5);
     return ini.text();
 }
 

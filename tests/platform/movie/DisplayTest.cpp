@@ -179,6 +179,22 @@ TEST_F(DisplayTest, AnImageIsItsSourcesTextureStretchedOverItsBoxAndCutByAMask)
     EXPECT_EQ(asked.size(), 2u);
 }
 
+TEST_F(DisplayTest, ABorderIsFourStripsOfTwoUnitsInsideTheClipsBoxOverItsColour)
+{
+    movie::MovieView framed{readText("<movie><clip name=\"b\" x=\"10\" y=\"20\" width=\"100\" height=\"40\" "
+                                     "color=\"#000080\" border=\"#FF0000\" xscale=\"50\"/></movie>")};
+    framed.setBackgroundAlpha(0.0f);
+    ASSERT_TRUE(renderer.beginFrame());
+    framed.display(renderer);
+    renderer.endFrame();
+    EXPECT_EQ(quads(), (std::vector<std::string>{quad(10, 20, 50, 0, 0, 40, 0x000080, 1),
+                                                 quad(10, 20, 50, 0, 0, 2, 0xFF0000, 1),
+                                                 quad(10, 58, 50, 0, 0, 2, 0xFF0000, 1),
+                                                 quad(10, 22, 1, 0, 0, 36, 0xFF0000, 1),
+                                                 quad(59, 22, 1, 0, 0, 36, 0xFF0000, 1)}))
+        << "the clip's scale thins its sides";
+}
+
 TEST_F(DisplayTest, NothingIsDrawnWhileTheViewIsHiddenOrTheDeviceIsLost)
 {
     view.setVisible(false);

@@ -1,10 +1,12 @@
 #include "ScreenPixelFixture.h"
 
 #include "core/Vfs/FsRoot.h"
+#include "l10n/L10nLib.h"
 #include "platform/movie/FontLibrary.h"
 #include "platform/movie/MovieReader.h"
 #include "platform/movie/MovieView.h"
 #include "platform/movie/Renderer.h"
+#include "platform/render/D3dx.h"
 #include "platform/render/gl/GlDevice.h"
 #include "platform/render/pixels/PngFrames.h"
 #include "screens/common/ScreenRegistry.h"
@@ -12,6 +14,8 @@
 #include "support/Eventually.h"
 #include "support/GuiFiles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -35,6 +39,41 @@ const movie::FontLibrary& latinFonts()
     }();
     static_cast<void>(read);
     return fonts;
+}
+
+// The bytes of a file of the data folder: the build's (the pictures it draws) before the sources'.
+std::string dataBytes(const std::string& name)
+{
+    for (const char* root : {MERCHANT_BINARY_DIR "/data/", MERCHANT_SOURCE_DIR "/data/"}) {
+        std::ifstream file(root + name, std::ios::binary);
+        if (file) {
+            return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        }
+    }
+    return {};
+}
+
+// The texture of an image node's picture, as the player makes it from a file of the tree (whose
+// names are lower case); the game's own "img://" pictures are not drawn here.
+IDirect3DTexture9* dataImageTexture(IDirect3DDevice9* device, const std::string& source)
+{
+    std::string name = source;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    if (name.rfind("img://", 0) == 0) {
+        return nullptr;
+    }
+    name.erase(0, name.find_first_not_of('/'));
+    const std::string bytes = dataBytes(name);
+    IDirect3DTexture9* texture = nullptr;
+    if (bytes.empty() ||
+        FAILED(D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), D3DX_DEFAULT,
+                                                   D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                   D3DX_DEFAULT, 0, nullptr, nullptr, &texture))) {
+        ADD_FAILURE() << "the picture \"" << source << "\" of a movie cannot be read";
+        return nullptr;
+    }
+    return texture;
 }
 
 } // namespace
@@ -87,6 +126,7 @@ ScreenPicture drawViews(IDirect3DDevice9* device, std::initializer_list<movie::M
             return {};
         }
         renderer.setFonts(&latinFonts());
+        renderer.setImageSource(dataImageTexture);
         EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, kCleared, 1.0f, 0), S_OK);
         EXPECT_TRUE(renderer.beginFrame());
         for (movie::MovieView* view : views) {
@@ -156,6 +196,11 @@ ScreenPixels::ScreenPixels() : m_core(TestSupport::bundledGuiFiles()), m_player(
 void ScreenPixels::SetUp()
 {
     PixelTest::PixelFixture::SetUp();
+    // The screens' captions are text ids of the English string table, as the build compiles it.
+    const std::string table = dataBytes("ui/locale/enus/global.res");
+    ASSERT_FALSE(table.empty()) << "the English string table is not built";
+    m_strings = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+    ASSERT_NE(m_strings, nullptr);
     ASSERT_NE(makeDevice(D3DDEVTYPE_HAL, kStageWidth, kStageHeight), nullptr);
     ASSERT_TRUE(m_core.started());
     ASSERT_TRUE(TestSupport::eventually(
@@ -171,6 +216,10 @@ void ScreenPixels::SetUp()
 void ScreenPixels::TearDown()
 {
     m_player->shutdown();
+    if (m_strings != nullptr) {
+        NL10nIntern::CL10nLib::instance().unload(m_strings);
+        m_strings = nullptr;
+    }
     PixelTest::PixelFixture::TearDown();
 }
 

@@ -12,6 +12,7 @@
 // views of its own player with it.
 #include "client/Ui/UiProxySet.h"
 #include "core/RefPtr.h"
+#include "l10n/L10nLib.h"
 #include "platform/render/D3d9.h"
 #include "platform/render/pixels/PixelFixture.h"
 #include "services/gui/CGFxPlayer.h"
@@ -61,7 +62,9 @@ private:
 std::string bundledBytes(const std::string& name);
 
 // Draws the views' stages, in order (the first at the bottom), on the device at the stage's
-// size, with the bundled Latin glyphs; the frame is written under the name.
+// size, with the bundled Latin glyphs and the pictures their image nodes name (files of the
+// build's data folder, then of the sources'; "img://" pictures stay undrawn); the frame is
+// written under the name.
 ScreenPicture drawViews(IDirect3DDevice9* device, std::initializer_list<movie::MovieView*> views,
                         const std::string& frame);
 
@@ -86,7 +89,8 @@ private:
 
 // A started core over the bundled GUI data (the movies of data/ui, the glyph libraries and font
 // maps) with a GUI player set up over it (no device of its own: the fixture draws), the GUI's
-// classes and the built screens registered; the device at the stage's size.
+// classes and the built screens registered, the English string table loaded for the captions;
+// the device at the stage's size.
 class ScreenPixels : public PixelTest::PixelFixture {
 protected:
     ScreenPixels();
@@ -106,6 +110,7 @@ private:
     TestSupport::StartedCore m_core;
     Client::UiProxySet m_proxies;
     Core::RefPtr<NGFxGUI::CGFxPlayer> m_player;
+    NL10nIntern::TableHandle m_strings = nullptr;
 };
 
 } // namespace ScreenPixelTest

@@ -2,6 +2,7 @@
 // messages, the mouse-control button's moves and buttons, the wheel.
 #include "GuiFixture.h"
 
+#include "services/gui/Crc32.h"
 #include "services/gui/Elements/GuiButton.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,36 @@ TEST_F(GuiButtonTest, AReleasePostsReleasedThenPressedOrPressedDisabled)
     // A key's press shows the click without posting.
     button->press(false);
     EXPECT_TRUE(takeMessages().empty());
+}
+
+TEST(GuiButtonFaceTest, AReleasedButtonShowsItsStateAgainWhenItsReleaseFrameAsksForTheRefresh)
+{
+    // As the movies' buttons are written: stop frames, the release frame asking for the refresh.
+    std::string frames;
+    for (const char* label : GuiButton::kLabels) {
+        frames += std::string("<frame label=\"") + label + "\" stop=\"1\"" +
+                  (std::string(label) == "Release" ? " report=\"5\"" : "") + "/>";
+    }
+    const std::string xml = "<movie><clip name=\"screen\"><clip name=\"ok\" width=\"100\" height=\"40\">" + frames +
+                            "<clip name=\"button_set\">" + frames + "</clip></clip></clip></movie>";
+    movie::MovieReadResult read = movie::readMovie(xml.data(), xml.size());
+    ASSERT_TRUE(read.movie) << read.error;
+    auto player = Core::makeRef<NGFxGUI::CGFxPlayer>();
+    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 4, nullptr, player.get());
+    movie->attachView(std::make_unique<movie::MovieView>(read.movie));
+    auto* button = static_cast<GuiButton*>(
+        movie->addElement(Core::makeRef<GuiButton>("_level0.screen.ok", 7, 0, "").get(), NGFxGUI::crc32("_level0.screen.ok")));
+    movie::MovieView& view = *movie->instance();
+    view.advance(0.01f);
+    button->focus();
+    EXPECT_TRUE(button->onRelease());
+    EXPECT_EQ(view.labelOf("_level0.screen.ok"), "Release");
+    view.advance(0.02f);
+    EXPECT_EQ(view.labelOf("_level0.screen.ok"), "Focus") << "the refresh shows the focused face again";
+    EXPECT_EQ(view.labelOf("_level0.screen.ok.button_set"), "Focus");
+    view.advance(0.02f);
+    EXPECT_EQ(view.labelOf("_level0.screen.ok"), "Focus");
+    movie->close();
 }
 
 TEST_F(GuiButtonTest, TheMouseControlButtonReportsMovesOnceAndOnlyTheLeftAndRightButtons)
