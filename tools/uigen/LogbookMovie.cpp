@@ -76,7 +76,7 @@ const char* shipIcon(const std::string& label)
     static const std::pair<const char*, const char*> kShips[] = {
         {"schnigge", "ships/ship0"}, {"kraier", "ships/ship1"},    {"flusskogge", "ships/ship1"},
         {"kogge", "ships/ship2"},    {"kraveel", "ships/ship3"},   {"holk", "ships/ship3"},
-        {"hansekogge", "ships/ship4"}, {"karren", "hud/convoy"}};
+        {"hansekogge", "ships/ship4"}, {"karren", "buildings/cart_square"}};
     for (const auto& [ship, icon] : kShips) {
         if (label == ship) {
             return icon;
@@ -89,15 +89,15 @@ const char* shipIcon(const std::string& label)
 const char* eventIcon(const std::string& label)
 {
     static const std::pair<const char*, const char*> kEvents[] = {
-        {"sea", "misc/anchor"},         {"siege", "misc/cannon"},      {"pest", "events/plague"},
-        {"frozen", "events/ice"},       {"hunger", "events/hunger"},   {"rats", "events/rats"},
-        {"frost", "events/frost"},      {"draught", "events/drought"}, {"storm", "events/storm"},
-        {"fire", "events/fire"},        {"harbourfee", "misc/coin"},   {"ship", "ships/ship2"},
-        {"goods", "misc/chest"},        {"worker", "misc/sailors"},    {"depot", "buildings/warehouse"},
-        {"prod", "events/production"},  {"idle", "misc/hourglass"},    {"shelter", "events/shelter"},
-        {"poor", "misc/reputation_down"}, {"material", "goods/ziegel"}, {"health", "misc/hull"},
-        {"route", "hud/trade_route"},   {"stop", "misc/cancel"},       {"church", "buildings/church"},
-        {"treck", "events/treck"},      {"cart", "hud/convoy"}};
+        {"sea", "misc/anchor"},          {"siege", "misc/cannon"},        {"pest", "events/plague"},
+        {"frozen", "events/ice"},        {"hunger", "events/hunger"},     {"rats", "events/rats"},
+        {"frost", "events/frost"},       {"draught", "events/drought"},   {"storm", "events/storm"},
+        {"fire", "events/fire"},         {"harbourfee", "misc/coin"},     {"ship", "ships/ship2"},
+        {"goods", "misc/chest"},         {"worker", "events/worker"},     {"depot", "buildings/depot"},
+        {"prod", "events/production"},   {"idle", "misc/hourglass"},      {"shelter", "buildings/housing"},
+        {"poor", "events/poor"},         {"material", "goods/ziegel"},    {"health", "misc/hull"},
+        {"route", "hud/trade_route"},    {"stop", "misc/cancel"},         {"church", "buildings/church"},
+        {"treck", "buildings/trek_square"}, {"cart", "buildings/cart_square"}};
     for (const auto& [event, icon] : kEvents) {
         if (label == event) {
             return icon;
