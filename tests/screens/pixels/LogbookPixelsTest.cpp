@@ -1,7 +1,7 @@
 // The logbook window drawn at the stage's size: a statistic of two values draws its line inside
 // the graph's 467 x 337 drawing area and nowhere beside it; the page tabs show their captions
 // inside their faces, the open page's tab checked; the close and info buttons and the advisor's
-// event marks draw pictures of their own.
+// event marks draw pictures of their own; the balance's columns are headed by their periods.
 #include "ClipBoxes.h"
 #include "ScreenPixelFixture.h"
 
@@ -139,6 +139,28 @@ TEST_F(LogbookPixels, TheCloseAndInfoButtonsAndTheAdvisorsEventMarksDrawPictures
         }
         marks.push_back(pixels);
     }
+}
+
+TEST_F(LogbookPixels, TheBalancesColumnsHaveTheirPeriodsPicturesAndNames)
+{
+    GuiLogbook* screen = open();
+    ASSERT_NE(screen, nullptr);
+    screen->setVariableBool("dialog.bilanz._visible", true);
+    screen->setVariableBool("dialog.empty._visible", false);
+    screen->setVariableBool("dialog.berater._visible", false);
+    const ScreenPicture picture = draw({m_movie->instance()}, "balance");
+    ASSERT_FALSE(picture.empty());
+    const ClipBox panel = box("bg");
+    const D3DCOLOR ground = picture.at(panel.x + 3.0, panel.y + 3.0);
+    for (const char* part : {"icon_30", "head_30", "icon_10", "head_10", "chart_0.text_name", "chart_9.text_name"}) {
+        const ClipBox head = box(std::string("bilanz.einnahmen_ausgaben.") + part);
+        EXPECT_GT(picture.inked(head.x, head.y, head.x + head.width, head.y + head.height, ground), 40) << part;
+    }
+    const ClipBox days30 = box("bilanz.einnahmen_ausgaben.head_30");
+    const ClipBox days10 = box("bilanz.einnahmen_ausgaben.head_10");
+    EXPECT_GT(differing(pixelsIn(picture, days30), pixelsIn(picture, {days10.x, days10.y, days30.width, days30.height})),
+              20)
+        << "the two periods' names";
 }
 
 } // namespace
