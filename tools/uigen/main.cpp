@@ -1,9 +1,10 @@
 // uigen [--out DIR] [--data SOURCES]: writes the GUI's data below DIR (default "data"), laid out
 // as the file tree sees it: a minimal movie for every window of the client's window table and
-// for the movies the client opens by name (a stage, a background clip and a title text; the
-// main overlay with its two tooltips, the video windows with their video clip), the Latin glyph
-// library "ui/glyph_lib_latin.swf", for every locale folder of SOURCES/ui/locale (default
-// "data") its glyph library and font map, and a video descriptor for every video that
+// for the movies the client opens by name (a stage, a background clip, its title as a text of
+// the string tables and a hidden text naming the movie; the main overlay with its two
+// tooltips, the video windows with their video clip), the Latin glyph library
+// "ui/glyph_lib_latin.swf", for every locale folder of SOURCES/ui/locale (default "data") its
+// glyph library and font map, and a video descriptor for every video that
 // SOURCES/ini/client.ini names in [Videos], long enough for its lines in
 // SOURCES/ini/subtitles.ini (the boot and intro videos are written by hand). Files whose
 // contents are unchanged are not rewritten.

@@ -5,7 +5,6 @@
 #include "ClipBoxes.h"
 #include "ScreenPixelFixture.h"
 
-#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieView.h"
 #include "screens/logbook/GuiLogbook.h"
 #include "services/gui/Crc32.h"
@@ -49,7 +48,6 @@ protected:
         return position.toNumber();
     }
     ClipBox box(const std::string& path) const { return clipBox(*m_movie->instance(), kDialog + path); }
-    l10ntest::BundledTexts m_english;
     NGFxGUI::GuiMovieBase* m_movie = nullptr;
 };
 

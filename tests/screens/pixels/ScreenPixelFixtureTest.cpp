@@ -2,7 +2,6 @@
 // lies where its movie places it, with its translated title's glyphs drawn.
 #include "ScreenPixelFixture.h"
 
-#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieView.h"
 #include "services/gui/GuiMovieBase.h"
 #include "support/GuiMovies.h"
@@ -15,10 +14,7 @@ using ScreenPixelTest::ScreenPicture;
 
 constexpr D3DCOLOR kWindowColour = 0xFF2B2118u; // the generated windows' background
 
-class ScreenPixelFixture : public ScreenPixelTest::ScreenPixels {
-protected:
-    l10ntest::BundledTexts english;
-};
+class ScreenPixelFixture : public ScreenPixelTest::ScreenPixels {};
 
 TEST_F(ScreenPixelFixture, AWindowLiesWhereItsMovieSetsItAndItsTitleIsDrawn)
 {

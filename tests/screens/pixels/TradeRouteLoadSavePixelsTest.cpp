@@ -4,7 +4,6 @@
 #include "ClipBoxes.h"
 #include "ScreenPixelFixture.h"
 
-#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieView.h"
 #include "screens/trade/GuiTradeRouteLoadSave.h"
 #include "services/gui/Crc32.h"
@@ -24,10 +23,7 @@ using ScreenPixelTest::ScreenPicture;
 
 constexpr const char* kDialog = "_level0.loadsave.dialog.";
 
-class TradeRouteLoadSavePixels : public ScreenPixelTest::ScreenPixels {
-protected:
-    l10ntest::BundledTexts m_english;
-};
+class TradeRouteLoadSavePixels : public ScreenPixelTest::ScreenPixels {};
 
 TEST_F(TradeRouteLoadSavePixels, TheColumnsHaveHeadsAndTheButtonsAndTheRowsShowTheirTexts)
 {

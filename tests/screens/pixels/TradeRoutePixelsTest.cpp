@@ -6,7 +6,6 @@
 #include "ClipBoxes.h"
 #include "ScreenPixelFixture.h"
 
-#include "l10n/LoadedTable.h"
 #include "platform/movie/MovieView.h"
 #include "screens/trade/GuiTradeRoute.h"
 #include "services/gui/Crc32.h"
@@ -48,7 +47,6 @@ protected:
         view().invoke(kDialog + path + ".gotoAndStop", {movie::Value::fromUtf8(label)});
     }
 
-    l10ntest::BundledTexts m_english;
     NGFxGUI::GuiMovieBase* m_movie = nullptr;
 };
 
