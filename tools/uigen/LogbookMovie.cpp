@@ -1,6 +1,7 @@
 #include "LogbookMovie.h"
 
 #include "ClipWriter.h"
+#include "PictureClips.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -23,6 +24,16 @@ public:
              "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\"/>");
         return close();
     }
+    // A button without colour: it takes the mouse and lets what lies below show through.
+    Writer& hitArea(const std::string& name, int x, int y, int width, int height)
+    {
+        open(name, x, y, width, height);
+        stateFrames();
+        open("button_set", 0, 0, width, height);
+        stateFrames();
+        close();
+        return close();
+    }
     // A button: its state frames, its state clip with the caption.
     Writer& button(const std::string& name, int x, int y, int width, int height, const std::string& colour,
                    bool caption = false)
@@ -42,6 +53,10 @@ private:
 };
 
 
+using PictureClips::LabelledIcons;
+
+constexpr const char* kWood = "#7A4E24";
+
 constexpr const char* kTownLabels[] = {
     "edinborough", "scarborough", "boston",   "london",  "bruegge",   "haarlem",     "groningen", "koeln",
     "bremen",      "hamburg",     "luebeck",  "rostock", "ripen",     "flensburg",   "aalborg",   "naevsted",
@@ -55,23 +70,61 @@ constexpr const char* kEventLabels[] = {"sea",   "siege",  "pest",    "frozen", 
                                         "depot", "prod",   "idle",    "shelter",  "poor",   "material", "health",
                                         "route", "stop",   "church",  "treck",    "cart"};
 
-void labelled(Writer& w, const std::string& name, int x, int y, int size, const char* const* labels, std::size_t count)
+// The ships' pictures, small to large; the cart train's its own.
+const char* shipIcon(const std::string& label)
 {
-    w.open(name, x, y, size, size);
-    w.open("icon", 0, 0, size, size, "color=\"#8A6A3A\"");
-    std::string frames;
-    for (std::size_t i = 0; i < count; ++i) {
-        frames += std::string("<frame label=\"") + labels[i] + "\" stop=\"1\"/>";
+    static const std::pair<const char*, const char*> kShips[] = {
+        {"schnigge", "ships/ship0"}, {"kraier", "ships/ship1"},    {"flusskogge", "ships/ship1"},
+        {"kogge", "ships/ship2"},    {"kraveel", "ships/ship3"},   {"holk", "ships/ship3"},
+        {"hansekogge", "ships/ship4"}, {"karren", "buildings/cart_square"}};
+    for (const auto& [ship, icon] : kShips) {
+        if (label == ship) {
+            return icon;
+        }
     }
-    w.line(frames);
-    w.close();
+    return "ships/ship2";
+}
+
+// What each advisor event shows.
+const char* eventIcon(const std::string& label)
+{
+    static const std::pair<const char*, const char*> kEvents[] = {
+        {"sea", "misc/anchor"},          {"siege", "misc/cannon"},        {"pest", "events/plague"},
+        {"frozen", "events/ice"},        {"hunger", "events/hunger"},     {"rats", "events/rats"},
+        {"frost", "events/frost"},       {"draught", "events/drought"},   {"storm", "events/storm"},
+        {"fire", "events/fire"},         {"harbourfee", "misc/coin"},     {"ship", "ships/ship2"},
+        {"goods", "misc/chest"},         {"worker", "events/worker"},     {"depot", "buildings/depot"},
+        {"prod", "events/production"},   {"idle", "misc/hourglass"},      {"shelter", "buildings/housing"},
+        {"poor", "events/poor"},         {"material", "goods/ziegel"},    {"health", "misc/hull"},
+        {"route", "hud/trade_route"},    {"stop", "misc/cancel"},         {"church", "buildings/church"},
+        {"treck", "buildings/trek_square"}, {"cart", "buildings/cart_square"}};
+    for (const auto& [event, icon] : kEvents) {
+        if (label == event) {
+            return icon;
+        }
+    }
+    return "misc/info";
+}
+
+// A clip whose inner "icon" clip shows one picture a frame label.
+void labelled(Writer& w, const std::string& name, int x, int y, int size, const char* const* labels, std::size_t count,
+              const char* (*iconOf)(const std::string&))
+{
+    LabelledIcons frames;
+    for (std::size_t i = 0; i < count; ++i) {
+        frames.emplace_back(labels[i], iconOf(labels[i]));
+    }
+    w.open(name, x, y, size, size);
+    PictureClips::labelledIcon(w, "icon", 0, 0, size, size, frames);
     w.close();
 }
 
+const char* townIcon(const std::string&) { return "towns/town"; }
+
 void scrollParts(Writer& w, int x, int height)
 {
-    w.button("control_scrollup", x, 0, 24, 24, "#7A4E24");
-    w.button("control_scrolldown", x, height - 24, 24, 24, "#7A4E24");
+    PictureClips::iconButton(w, "control_scrollup", x, 0, 24, 24, kWood, "arrows/up");
+    PictureClips::iconButton(w, "control_scrolldown", x, height - 24, 24, 24, kWood, "arrows/down");
     w.open("control_scrollbar", x, 24, 24, height - 48, "color=\"#7A4E24\"");
     w.stateFrames();
     w.open("button_set", 0, 0, 24, height - 48);
@@ -82,7 +135,8 @@ void scrollParts(Writer& w, int x, int height)
     w.close();
     w.close();
     w.close();
-    w.button("control_wheel", 0, 0, x, height, "#E8D8B0");
+    // The wheel area lies over the rows, which show through it.
+    w.hitArea("control_wheel", 0, 0, x, height);
 }
 
 // A plain list row: its state frames and the caption.
@@ -101,9 +155,10 @@ void textRow(Writer& w, int index, int width, int height)
 void horizontalList(Writer& w, const std::string& name, int x, int y, int width)
 {
     w.open(name, x, y, width, 36);
-    w.button("control_scrollleft", 0, 4, 28, 28, "#7A4E24");
-    w.button("control_listitem", 32, 0, width - 64, 36, "#C8B088", true);
-    w.button("control_scrollright", width - 28, 4, 28, 28, "#7A4E24");
+    PictureClips::iconButton(w, "control_scrollleft", 0, 4, 28, 28, kWood, "arrows/left");
+    // The screen writes the entries in a light colour: the entry lies on a dark face.
+    w.button("control_listitem", 32, 0, width - 64, 36, "#4A3826", true);
+    PictureClips::iconButton(w, "control_scrollright", width - 28, 4, 28, 28, kWood, "arrows/right");
     w.close();
 }
 
@@ -113,13 +168,15 @@ void advisorRow(Writer& w, int index)
     w.stateFrames();
     w.open("button_set", 0, 0, 524, 72);
     w.stateFrames();
-    labelled(w, "icon_konvoi", 8, 8, 56, kShipLabels, std::size(kShipLabels));
-    labelled(w, "icon_town", 8, 8, 56, kTownLabels, std::size(kTownLabels));
+    labelled(w, "icon_konvoi", 8, 8, 56, kShipLabels, std::size(kShipLabels), &shipIcon);
+    labelled(w, "icon_town", 8, 8, 56, kTownLabels, std::size(kTownLabels), &townIcon);
     w.field("mctext", 72, 6, 440, 28, 16, "#000000");
     for (int i = 1; i <= 5; ++i) {
-        labelled(w, "icon_event_" + std::to_string(i), 72 + (i - 1) * 40, 36, 32, kEventLabels, std::size(kEventLabels));
+        labelled(w, "icon_event_" + std::to_string(i), 72 + (i - 1) * 40, 36, 32, kEventLabels, std::size(kEventLabels),
+                 &eventIcon);
     }
-    w.button("button_mask", 0, 0, 524, 72, "#E8D8B0");
+    // The mouse catcher over the row lets its icons and text show through.
+    w.hitArea("button_mask", 0, 0, 524, 72);
     w.close();
     w.close();
 }
@@ -130,7 +187,7 @@ void achievementRow(Writer& w, int index)
     w.stateFrames();
     w.open("button_set", 0, 0, 558, 72);
     w.stateFrames();
-    w.box("icon", 8, 8, 56, 56, "color=\"#8A6A3A\"");
+    PictureClips::icon(w, "icon", 8, 8, 56, 56, "misc/scroll");
     w.field("text_date", 72, 6, 120, 24, 14, "#000000");
     w.field("text_info", 200, 6, 250, 24, 14, "#000000");
     w.field("text_points", 460, 6, 90, 24, 14, "#000000");
@@ -160,13 +217,12 @@ void missionPanel(Writer& w)
         w.open("button_set", 0, 0, 330, 60);
         w.stateFrames();
         w.field("mctext", 64, 16, 250, 28, 16, "#000000");
-        w.open("icon_avatar", 4, 4, 52, 52, "color=\"#8A6A3A\"");
-        w.frames({"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"});
-        w.close();
+        PictureClips::labelledIcon(w, "icon_avatar", 4, 4, 52, 52,
+                                   {{"a1", "avatars/a1"}, {"a2", "avatars/a2"}, {"a3", "avatars/a3"},
+                                    {"a4", "avatars/a4"}, {"a5", "avatars/a5"}, {"a6", "avatars/a6"},
+                                    {"a7", "avatars/a7"}, {"a8", "avatars/a8"}});
         w.open("icon_status", 300, 20, 20, 20);
-        w.open("icon", 0, 0, 20, 20, "color=\"#40A040\"");
-        w.frames({"none", "ok", "fail"});
-        w.close();
+        PictureClips::labelledIcon(w, "icon", 0, 0, 20, 20, {{"none", ""}, {"ok", "misc/ok"}, {"fail", "misc/cancel"}});
         w.close();
         w.close();
         w.close();
@@ -190,9 +246,12 @@ void resultPanel(Writer& w)
     w.open("bilanz", 20, 120, 1000, 720);
     w.open("einnahmen_ausgaben", 0, 0, 1000, 470);
     w.field("headline", 100, 0, 700, 32, 20, "#DACFBB");
-    w.button("button_info", 940, 0, 36, 36, "#7A4E24");
-    w.box("icon_30", 640, 40, 36, 36, "color=\"#8A6A3A\"");
-    w.box("icon_10", 820, 40, 36, 36, "color=\"#8A6A3A\"");
+    PictureClips::iconButton(w, "button_info", 940, 0, 36, 36, kWood, "misc/info");
+    // The columns' heads: the period's picture and its name.
+    PictureClips::icon(w, "icon_30", 580, 40, 36, 36, "misc/hourglass");
+    PictureClips::tableField(w, "head_30", 620, 46, 120, 28, "ID_GUI_LOGBOOK_RESULT_DAYS_30", 16, "#DACFBB");
+    PictureClips::icon(w, "icon_10", 760, 40, 36, 36, "misc/hourglass");
+    PictureClips::tableField(w, "head_10", 800, 46, 120, 28, "ID_GUI_LOGBOOK_RESULT_DAYS_10", 16, "#DACFBB");
     for (int i = 0; i < 10; ++i) {
         w.open("chart_" + std::to_string(i), 0, 84 + i * 38, 1000, 36);
         w.field("text_name", 0, 4, 560, 28, 16);
@@ -218,9 +277,9 @@ void statisticPanel(Writer& w)
     w.open("statistik", 20, 120, 1000, 720);
     horizontalList(w, "info", 300, 0, 400);
     w.open("statistik", 0, 50, 1000, 660);
-    w.button("button_switch_horiz", 880, 560, 100, 40, "#7A4E24");
-    // The graph area's mouse catcher lies under the graph it reports on.
-    w.button("button_statistik", 200, 93, 467, 337, "#2B2118");
+    PictureClips::iconButton(w, "button_switch_horiz", 880, 560, 100, 40, kWood, "misc/switch");
+    // The graph area's mouse catcher lies under the graph it reports on and lets it show.
+    w.hitArea("button_statistik", 200, 93, 467, 337);
     w.open("statistik", 200, 60, 467, 404);
     w.box("norm_line", 0, 200, 467, 2, "color=\"#FFFFFF\"");
     w.close();
@@ -253,8 +312,8 @@ std::string logbookMovie()
     w.open("dialog", 440, 120, 1040, 960);
     w.open("bg", 0, 0, 1040, 960, "color=\"#2B2118\"");
     w.field("headline", 200, 12, 640, 36, 24, "#DBBF7E");
-    w.button("button_exit", 984, 12, 40, 40, "#7A4E24");
-    w.button("button_info", 934, 12, 40, 40, "#7A4E24");
+    PictureClips::iconButton(w, "button_exit", 984, 12, 40, 40, kWood, "misc/close");
+    PictureClips::iconButton(w, "button_info", 934, 12, 40, 40, kWood, "misc/info");
     w.open("buttons_oben", 20, 60, 690, 44);
     for (int i = 0; i < 3; ++i) {
         w.button("button_" + std::to_string(i), i * 230, 0, 220, 44, "#C8B088", true);
@@ -289,8 +348,8 @@ std::string logbookMovie()
     w.open("mctext", 0, 0, 590, 700);
     w.line("<text width=\"590\" height=\"700\" size=\"16\" color=\"#F0E6D2\" multiline=\"1\"/>");
     w.close();
-    w.button("control_scrollup", 594, 0, 24, 24, "#7A4E24");
-    w.button("control_scrolldown", 594, 676, 24, 24, "#7A4E24");
+    PictureClips::iconButton(w, "control_scrollup", 594, 0, 24, 24, kWood, "arrows/up");
+    PictureClips::iconButton(w, "control_scrolldown", 594, 676, 24, 24, kWood, "arrows/down");
     w.close();
     w.close();
     w.close();

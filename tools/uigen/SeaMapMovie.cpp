@@ -1,5 +1,6 @@
 #include "SeaMapMovie.h"
 
+#include "PictureClips.h"
 #include "TradeMovieWriter.h"
 
 #include <string>
@@ -24,7 +25,7 @@ std::string seaMapMovie()
     w.open("seamap", 20, 80, 320, 360, "class=\"GuiSeaMap\"");
     w.frames({"Init"});
     w.box("bg", 0, 0, 320, 360, "color=\"#2B2118\" alpha=\"85\"");
-    w.button("button_1", 10, 10, 300, 36, "#7A4E24", true);
+    PictureClips::textButton(w, "button_1", 10, 10, 300, 36, "#C8B088", "#000000", 10);
     w.open("townlist", 10, 60, 300, kRows * kRowHeight);
     for (int i = 0; i < kRows; ++i) {
         w.open("list_item_" + std::to_string(i), 0, i * kRowHeight, 300, kRowHeight - 4, "color=\"#E8D8B0\"");

@@ -1,5 +1,6 @@
 #include "TownViewMovie.h"
 
+#include "PictureClips.h"
 #include "TradeMovieWriter.h"
 
 #include <string>
@@ -21,7 +22,7 @@ std::string townViewMovie()
     w.open("townview", 20, 80, 260, 152, "class=\"GuiTownView\"");
     w.frames({"Init"});
     for (int i = 0; i < 3; ++i) {
-        w.button("button_" + std::to_string(i + 1), 0, i * 52, 260, 44, "#7A4E24", true);
+        PictureClips::textButton(w, "button_" + std::to_string(i + 1), 0, i * 52, 260, 44, "#C8B088", "#000000", 10);
     }
     w.close();
     out += "</movie>\n";

@@ -1,22 +1,46 @@
 #include "TradeRouteLoadSaveMovie.h"
 
+#include "PictureClips.h"
 #include "TradeMovieWriter.h"
 
 #include <string>
 
 namespace {
 
-using TradeMovieWriter::scrollParts;
 using TradeMovieWriter::Writer;
 
+constexpr const char* kWood = "#7A4E24";
 constexpr int kRows = 12;
+
+// The list's scroll buttons with their arrows, scroll bar and wheel area, the buttons at x.
+void arrowScrollParts(Writer& w, int x, int height)
+{
+    PictureClips::iconButton(w, "control_scrollup", x, 0, 24, 24, kWood, "arrows/up");
+    PictureClips::iconButton(w, "control_scrolldown", x, height - 24, 24, 24, kWood, "arrows/down");
+    w.open("control_scrollbar", x, 24, 24, 100, "color=\"" + std::string(kWood) + "\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 24, 100);
+    w.stateFrames();
+    w.box("hitmask", 0, 0, 24, 40);
+    w.open("bar", 0, 0, 24, 100);
+    w.frames({"Normal"});
+    w.close();
+    w.close();
+    w.close();
+    // The wheel area lies over the rows, which show through it.
+    w.hitArea("control_wheel", 0, 0, x, height);
+}
 
 void background(Writer& w)
 {
     w.open("bg", 0, 0, 800, 846, "color=\"#2B2118\"");
     w.field("headline", 150, 12, 440, 36, 24, "#DBBF7E");
-    w.button("button_info", 600, 12, 40, 40, "#7A4E24");
-    w.button("button_exit", 650, 12, 130, 40, "#7A4E24", true);
+    PictureClips::iconButton(w, "button_info", 600, 12, 40, 40, kWood, "misc/info");
+    w.button("button_exit", 650, 12, 130, 40, "#C8B088", true);
+    // The heads of the list's columns.
+    PictureClips::tableField(w, "head_name", 30, 50, 400, 20, "ID_GUI_TRADEROUTE_COLUMN_NAME", 14, "#DACFBB");
+    PictureClips::tableField(w, "head_towns", 450, 50, 120, 20, "ID_GUI_TRADEROUTE_COLUMN_STOPS", 14, "#DACFBB");
+    PictureClips::tableField(w, "head_time", 590, 50, 140, 20, "ID_GUI_TRADEROUTE_COLUMN_OPTIONS", 14, "#DACFBB");
     w.box("mask", 0, 60, 800, 700);
     w.box("bottom", 0, 806, 800, 40, "color=\"#3A2A1A\"");
     w.close();
@@ -36,7 +60,7 @@ void routeList(Writer& w)
         w.close();
         w.close();
     }
-    scrollParts(w, 730, 630);
+    arrowScrollParts(w, 730, 630);
     w.close();
 }
 
@@ -60,7 +84,7 @@ std::string tradeRouteLoadSaveMovie()
     w.box("mask", 0, 0, 400, 260);
     w.box("abdeckung", 0, 240, 400, 20, "color=\"#3A2A1A\"");
     w.close();
-    w.open("text_info", 100, 300, 600, 60);
+    w.open("text_info", 100, 300, 600, 60, "color=\"#E8D8B0\"");
     w.line("<text name=\"textfeld\" width=\"600\" height=\"60\" size=\"18\" color=\"#F0E6D2\" multiline=\"1\"/>");
     w.close();
     w.open("text_name", 20, 726, 520, 40, "color=\"#F4E8C8\"");

@@ -1,12 +1,14 @@
 #include "TradeRouteMovie.h"
 
+#include "PictureClips.h"
 #include "TradeMovieWriter.h"
 
 #include <string>
 
 namespace {
 
-using TradeMovieWriter::scrollParts;
+using PictureClips::iconButton;
+using PictureClips::LabelledIcons;
 using TradeMovieWriter::Writer;
 
 constexpr const char* kWood = "#7A4E24";
@@ -18,11 +20,39 @@ constexpr int kGoodsCells = 20;
 constexpr int kGoodsColumns = 5;
 constexpr int kSettingRows = 9;
 
-// A good's icon: its frame clip and the mark of a good made in the town.
+constexpr const char* kGoodLabels[] = {"holz",  "ziegel", "getreide", "hanf",  "wolle",   "metalle",  "honig",
+                                       "salz",  "mwaren", "met",      "tuch",  "bier",    "fisch",    "kleidung",
+                                       "kaese", "pech",   "felle",    "fleisch", "wein",  "gewuerze", "leer"};
+
+// A good's icon: its clip with a frame a good showing the good's picture, and the mark of a good
+// made in the town.
 void goodIcon(Writer& w, int x, int y)
 {
-    w.box("icon", x, y, 40, 40, "color=\"#B08850\"");
+    LabelledIcons frames;
+    for (const char* good : kGoodLabels) {
+        frames.emplace_back(good, std::string("goods/") + good);
+    }
+    PictureClips::labelledIcon(w, "icon", x, y, 40, 40, frames);
     w.box("prod", x + 30, y, 10, 10, "color=\"#3A7A2A\"");
+}
+
+// A list's scroll buttons with their arrows, scroll bar and wheel area, the buttons at x.
+void arrowScrollParts(Writer& w, int x, int height)
+{
+    iconButton(w, "control_scrollup", x, 0, 24, 24, kWood, "arrows/up");
+    iconButton(w, "control_scrolldown", x, height - 24, 24, 24, kWood, "arrows/down");
+    w.open("control_scrollbar", x, 24, 24, 100, "color=\"" + std::string(kWood) + "\"");
+    w.stateFrames();
+    w.open("button_set", 0, 0, 24, 100);
+    w.stateFrames();
+    w.box("hitmask", 0, 0, 24, 40);
+    w.open("bar", 0, 0, 24, 100);
+    w.frames({"Normal"});
+    w.close();
+    w.close();
+    w.close();
+    // The wheel area lies over the rows, which show through it.
+    w.hitArea("control_wheel", 0, 0, x, height);
 }
 
 // A button whose state clip shows a good.
@@ -41,8 +71,8 @@ void background(Writer& w)
 {
     w.open("bg", 0, 0, 1000, 860, "color=\"#2B2118\"");
     w.field("headline", 250, 8, 500, 36, 24, "#DBBF7E");
-    w.button("button_info", 890, 8, 40, 40, kWood);
-    w.button("button_exit", 940, 8, 40, 40, kWood);
+    iconButton(w, "button_info", 890, 8, 40, 40, kWood, "misc/info");
+    iconButton(w, "button_exit", 940, 8, 40, 40, kWood, "misc/close");
     w.button("button_0", 20, 52, 200, 40, "#C8B088", true);
     w.button("button_1", 230, 52, 200, 40, "#C8B088", true);
     w.close();
@@ -52,7 +82,7 @@ void map(Writer& w)
 {
     w.open("map", 40, 100, 919, 740, "color=\"#36506A\"");
     w.field("title", 10, 10, 600, 30, 18, "#DACFBB");
-    w.button("button_info", 870, 8, 40, 40, kWood);
+    iconButton(w, "button_info", 870, 8, 40, 40, kWood, "misc/info");
     w.button("button_delete", 700, 690, 210, 40, "#C8B088", true);
     w.open("towns", 0, 0, 919, 740);
     for (int i = 0; i < kTowns; ++i) {
@@ -60,6 +90,7 @@ void map(Writer& w)
         w.stateFrames();
         w.open("button_set", 0, 0, 20, 20);
         w.stateFrames();
+        w.line(PictureClips::picture("towns/town", 2, 2, 16, 16));
         w.box("kontor", 12, 0, 8, 8, "color=\"#C03020\"");
         w.box("icon_cross", 0, 0, 20, 20, "color=\"#202020\" visible=\"0\"");
         w.close();
@@ -72,6 +103,8 @@ void map(Writer& w)
     }
     w.close();
     w.open("goods", 10, 690, 400, 44);
+    // The screen writes the goods' note in black: it lies on parchment.
+    w.box("ground", 0, 8, 400, 28, "color=\"" + std::string(kParchment) + "\"");
     w.field("mctext", 0, 10, 400, 24, 14);
     w.open("icons", 0, 0, 300, 44);
     for (int i = 0; i < 5; ++i) {
@@ -106,11 +139,18 @@ void cellList(Writer& w, const std::string& name, int x, int y, int cells, int c
     w.close();
 }
 
+// A stop's marks: its ships are repaired there; it is passed without trading.
+void stopMarks(Writer& w)
+{
+    PictureClips::icon(w, "icon_repair", 160, 6, 22, 22, "misc/hull");
+    PictureClips::labelledIcon(w, "icon_cancel", 190, 6, 22, 22, {{"normal", ""}, {"cancel", "misc/cancel"}});
+}
+
 void towns(Writer& w)
 {
     w.open("towns", 20, 0, 230, 740);
     w.field("text_info", 0, 0, 180, 30, 16, "#DACFBB");
-    w.button("button_info", 190, 0, 36, 36, kWood);
+    iconButton(w, "button_info", 190, 0, 36, 36, kWood, "misc/info");
     w.open("list_towns", 0, 40, 230, 18 * 36);
     w.box("marker", 0, 0, 220, 3, "color=\"#FFFFFF\"");
     for (int i = 0; i < kStopRows; ++i) {
@@ -119,8 +159,7 @@ void towns(Writer& w)
         w.open("button_set", 0, 0, 220, 34);
         w.stateFrames();
         w.field("mctext", 4, 6, 150, 22, 14, "#000000");
-        w.box("icon_repair", 160, 6, 22, 22, "color=\"#707070\"");
-        w.box("icon_cancel", 190, 6, 22, 22, "color=\"#A04040\"");
+        stopMarks(w);
         w.close();
         w.close();
     }
@@ -132,24 +171,29 @@ void goods(Writer& w)
 {
     w.open("goods", 270, 0, 300, 740);
     w.field("text_info", 0, 0, 250, 30, 16, "#DACFBB");
-    w.button("button_info", 260, 0, 36, 36, kWood);
-    w.button("switch1", 0, 36, 36, 36, kWood);
-    w.box("icon_hammer", 40, 36, 30, 36, "color=\"#707070\"");
-    w.button("switch2", 80, 36, 36, 36, kWood);
-    w.box("icon_cancel", 120, 36, 30, 36, "color=\"#A04040\"");
-    w.button("button_copy", 200, 36, 96, 36, kWood);
+    iconButton(w, "button_info", 260, 0, 36, 36, kWood, "misc/info");
+    // The stop's switches, each with the mark it sets on the stop beside it.
+    iconButton(w, "switch1", 0, 36, 36, 36, "#C8B088", "misc/ok");
+    PictureClips::icon(w, "icon_hammer", 40, 39, 30, 30, "misc/hull");
+    iconButton(w, "switch2", 80, 36, 36, 36, "#C8B088", "misc/ok");
+    PictureClips::icon(w, "icon_cancel", 120, 39, 30, 30, "misc/cancel");
+    PictureClips::captionButton(w, "button_copy", 160, 36, 136, 36, "#C8B088", "ID_GUI_TRADE_ROUTE_COPY", "#000000", 14);
+    // The lists' labels, which the screen writes in black, lie on parchment.
+    w.box("ground_notrade", 0, 80, 260, 24, "color=\"" + std::string(kParchment) + "\"");
     w.field("text_notrade", 0, 80, 260, 24, 14);
     cellList(w, "list_notrade", 0, 106, kGoodsCells, kGoodsColumns, 52, 45, true);
     w.open("elemente_auto", 0, 290, 300, 34);
+    w.box("ground", 0, 2, 204, 28, "color=\"" + std::string(kParchment) + "\"");
     w.field("mctext", 0, 4, 200, 24, 14);
-    w.button("button_up", 210, 0, 34, 30, kWood);
-    w.button("button_down", 250, 0, 34, 30, kWood);
+    iconButton(w, "button_up", 210, 0, 34, 30, kWood, "arrows/up");
+    iconButton(w, "button_down", 250, 0, 34, 30, kWood, "arrows/down");
     w.close();
     cellList(w, "list_auto", 0, 324, kGoodsCells, kGoodsColumns, 52, 45, true);
     w.open("elemente_vorgaben", 0, 510, 300, 34);
+    w.box("ground", 0, 2, 204, 28, "color=\"" + std::string(kParchment) + "\"");
     w.field("mctext", 0, 4, 200, 24, 14);
-    w.button("button_up", 210, 0, 34, 30, kWood);
-    w.button("button_down", 250, 0, 34, 30, kWood);
+    iconButton(w, "button_up", 210, 0, 34, 30, kWood, "arrows/up");
+    iconButton(w, "button_down", 250, 0, 34, 30, kWood, "arrows/down");
     w.close();
     cellList(w, "list_vorgaben", 0, 544, kGoodsCells, kGoodsColumns, 52, 45, true);
     w.close();
@@ -162,8 +206,8 @@ void stockButton(Writer& w, const std::string& name, int x, int y)
     w.stateFrames();
     w.open("button_set", 0, 0, 36, 36);
     w.stateFrames();
-    w.box("icon_stadt", 4, 4, 28, 28, "color=\"#C8B088\"");
-    w.box("icon_kontor", 4, 4, 28, 28, "color=\"#C03020\"");
+    PictureClips::icon(w, "icon_stadt", 4, 4, 28, 28, "towns/town");
+    PictureClips::icon(w, "icon_kontor", 4, 4, 28, 28, "towns/office");
     w.close();
     w.close();
 }
@@ -172,11 +216,13 @@ void valueControl(Writer& w, const std::string& name, int x, int y, int width)
 {
     w.open(name, x, y, width, 36);
     w.open("elemente", 0, 0, width, 36);
-    w.button("button_sub", 0, 6, 24, 24, kWood);
-    w.button("button_add", width - 24, 6, 24, 24, kWood);
+    iconButton(w, "button_sub", 0, 6, 24, 24, kWood, "misc/minus");
+    iconButton(w, "button_add", width - 24, 6, 24, 24, kWood, "misc/plus");
     w.close();
-    w.button("button_mask", 28, 2, width - 56, 32, "#F4E8C8");
-    w.field("mctext", 28, 8, width - 56, 20, 14);
+    // The value on its light field; the mouse catcher over it lets it show.
+    w.box("field", 28, 2, width - 56, 32, "color=\"#F4E8C8\"");
+    w.hitArea("button_mask", 28, 2, width - 56, 32);
+    w.field("mctext", 28, 8, width - 56, 20, 14, "#000000");
     w.close();
 }
 
@@ -184,15 +230,13 @@ void settings(Writer& w)
 {
     w.open("settings", 590, 0, 370, 740);
     w.field("text_info", 0, 0, 280, 30, 16, "#DACFBB");
-    w.button("button_info", 330, 0, 36, 36, kWood);
+    iconButton(w, "button_info", 330, 0, 36, 36, kWood, "misc/info");
     w.open("direction", 290, 0, 36, 36);
-    w.open("icon", 0, 0, 36, 36, "color=\"#C8B088\"");
-    w.frames({"left", "right"});
+    PictureClips::labelledIcon(w, "icon", 0, 0, 36, 36, {{"left", "arrows/left"}, {"right", "arrows/right"}});
     w.close();
-    w.close();
-    w.box("icon_barrels", 100, 40, 30, 30, "color=\"#8A6A3A\"");
+    PictureClips::icon(w, "icon_barrels", 100, 40, 30, 30, "misc/chest");
     w.field("text_min", 190, 40, 150, 30, 14);
-    w.box("icon_gold", 160, 40, 30, 30, "color=\"#C8A030\"");
+    PictureClips::icon(w, "icon_gold", 160, 40, 30, 30, "misc/coin");
     w.open("vorgaben_liste", 0, 76, 370, kSettingRows * 60);
     for (int i = 0; i < kSettingRows; ++i) {
         w.open("list_item_" + std::to_string(i), 0, i * 60, 340, 56, "color=\"" + std::string(kParchment) + "\"");
@@ -207,15 +251,18 @@ void settings(Writer& w)
         w.close();
         w.close();
     }
-    scrollParts(w, 344, kSettingRows * 60);
+    arrowScrollParts(w, 344, kSettingRows * 60);
     w.close();
     const int buttonsY = 76 + kSettingRows * 60 + 8;
-    w.button("button_menge_plus", 0, buttonsY, 56, 36, kWood);
-    w.button("button_menge_minus", 60, buttonsY, 56, 36, kWood);
-    w.button("button_menge_max", 120, buttonsY, 56, 36, kWood);
-    w.button("button_preis_plus", 190, buttonsY, 56, 36, kWood);
-    w.button("button_preis_minus", 250, buttonsY, 56, 36, kWood);
-    w.button("button_preis_norm", 310, buttonsY, 56, 36, kWood);
+    // Every row's amount and price at once.
+    iconButton(w, "button_menge_plus", 0, buttonsY, 56, 36, kWood, "misc/plus");
+    iconButton(w, "button_menge_minus", 60, buttonsY, 56, 36, kWood, "misc/minus");
+    PictureClips::captionButton(w, "button_menge_max", 120, buttonsY, 56, 36, kWood, "ID_GUI_TRADE_ROUTE_AMOUNT_MAX",
+                                "#F0E6D2", 14);
+    iconButton(w, "button_preis_plus", 190, buttonsY, 56, 36, kWood, "misc/plus");
+    iconButton(w, "button_preis_minus", 250, buttonsY, 56, 36, kWood, "misc/minus");
+    PictureClips::captionButton(w, "button_preis_norm", 310, buttonsY, 56, 36, kWood, "ID_GUI_TRADE_ROUTE_PRICE_NORM",
+                                "#F0E6D2", 14);
     stockButton(w, "button_stock", 0, buttonsY + 44);
     w.button("button_mode", 60, buttonsY + 44, 300, 36, "#C8B088", true);
     w.close();
@@ -234,8 +281,7 @@ void lists(Writer& w)
     w.open("button_set", 0, 0, 220, 34);
     w.stateFrames();
     w.field("mctext", 4, 6, 150, 22, 14, "#000000");
-    w.box("icon_repair", 160, 6, 22, 22, "color=\"#707070\"");
-    w.box("icon_cancel", 190, 6, 22, 22, "color=\"#A04040\"");
+    stopMarks(w);
     w.close();
     w.close();
     w.close();

@@ -1,9 +1,10 @@
 // uigen [--out DIR] [--data SOURCES]: writes the GUI's data below DIR (default "data"), laid out
 // as the file tree sees it: a minimal movie for every window of the client's window table and
-// for the movies the client opens by name (a stage, a background clip and a title text; the
-// main overlay with its two tooltips, the video windows with their video clip), the Latin glyph
-// library "ui/glyph_lib_latin.swf", for every locale folder of SOURCES/ui/locale (default
-// "data") its glyph library and font map, and a video descriptor for every video that
+// for the movies the client opens by name (a stage, a background clip, its title as a text of
+// the string tables and a hidden text naming the movie; the main overlay with its two
+// tooltips, the video windows with their video clip), the Latin glyph library
+// "ui/glyph_lib_latin.swf", for every locale folder of SOURCES/ui/locale (default "data") its
+// glyph library and font map, and a video descriptor for every video that
 // SOURCES/ini/client.ini names in [Videos], long enough for its lines in
 // SOURCES/ini/subtitles.ini (the boot and intro videos are written by hand). Files whose
 // contents are unchanged are not rewritten.
@@ -57,6 +58,77 @@ const Movie kNamedMovies[] = {
     {"GuiGenericDialog", Layout::Dialog},
     {"GuiConnectToServer", Layout::Connect},
 };
+
+// The title each generated window shows, by its movie: an id of the string tables.
+struct WindowTitle {
+    const char* movie;
+    const char* id;
+};
+
+constexpr WindowTitle kWindowTitles[] = {
+    {"GuiMainMenu", "ID_GUI_WINDOW_MAIN_MENU"},
+    {"GuiNetworkPlayers", "ID_GUI_WINDOW_NETWORK_PLAYERS"},
+    {"GuiBobTheBuilder", "ID_GUI_WINDOW_BUILD"},
+    {"GuiHudBuild", "ID_GUI_WINDOW_BUILD_MODE"},
+    {"GuiGuildHall", "ID_GUI_WINDOW_GUILD_HALL"},
+    {"GuiWerft", "ID_GUI_WINDOW_SHIPYARD"},
+    {"GuiTownhall", "ID_GUI_WINDOW_TOWN_HALL"},
+    {"GuiBuilding", "ID_GUI_WINDOW_BUILDING"},
+    {"GuiFactoryAi", "ID_GUI_WINDOW_TOWN_WORKSHOP"},
+    {"GuiHousingAi", "ID_GUI_WINDOW_TOWN_HOUSE"},
+    {"GuiFactory", "ID_GUI_WINDOW_WORKSHOP"},
+    {"GuiHousing", "ID_GUI_WINDOW_HOUSE"},
+    {"GuiTownGate", "ID_GUI_WINDOW_TOWN_GATE"},
+    {"GuiTower", "ID_GUI_WINDOW_TOWER"},
+    {"GuiTaverne", "ID_GUI_WINDOW_TAVERN"},
+    {"GuiChurch", "ID_GUI_WINDOW_CHURCH"},
+    {"GuiChronic", "ID_GUI_WINDOW_CHRONICLE"},
+    {"GuiStadtKasse", "ID_GUI_WINDOW_TREASURY"},
+    {"GuiSteuersatz", "ID_GUI_WINDOW_TAX_RATE"},
+    {"GuiPreisgarantie", "ID_GUI_WINDOW_PRICE_GUARANTEE"},
+    {"GuiStadtListe", "ID_GUI_WINDOW_TOWN_LIST"},
+    {"GuiUniversitaet", "ID_GUI_WINDOW_UNIVERSITY"},
+    {"GuiNewResearch", "ID_GUI_WINDOW_NEW_RESEARCH"},
+    {"GuiSchool", "ID_GUI_WINDOW_SCHOOL"},
+    {"GuiChapel", "ID_GUI_WINDOW_CHAPEL"},
+    {"GuiCoinage", "ID_GUI_WINDOW_MINT"},
+    {"GuiAsylum", "ID_GUI_WINDOW_ALMSHOUSE"},
+    {"GuiStadtratProjektAbstimmung", "ID_GUI_WINDOW_COUNCIL_VOTE"},
+    {"GuiTowerUpgrade", "ID_GUI_WINDOW_TOWER_UPGRADE"},
+    {"GuiBuildingConstruction", "ID_GUI_WINDOW_CONSTRUCTION_SITE"},
+    {"GuiDepot", "ID_GUI_WINDOW_WAREHOUSE"},
+    {"GuiWagendepot", "ID_GUI_WINDOW_CART_DEPOT"},
+    {"GuiOptions", "ID_GUI_WINDOW_OPTIONS"},
+    {"GuiGameLoadSave", "ID_GUI_WINDOW_LOAD_SAVE"},
+    {"GuiNeuesSpiel", "ID_GUI_WINDOW_NEW_GAME"},
+    {"GuiNetwork", "ID_GUI_WINDOW_NETWORK_GAME"},
+    {"GuiIngameMenu", "ID_GUI_WINDOW_GAME_MENU"},
+    {"GuiLoading", "ID_GUI_WINDOW_LOADING"},
+    {"GuiLoadingStart", "ID_GUI_WINDOW_LOADING"},
+    {"GuiTastaturbelegung", "ID_GUI_WINDOW_KEY_BINDINGS"},
+    {"GuiChangeUserName", "ID_GUI_WINDOW_USER_NAME"},
+    {"GuiChangeAvatar", "ID_GUI_WINDOW_AVATAR"},
+    {"GuiVideoOverlay", "ID_GUI_WINDOW_VIDEO"},
+    {"GuiVideoTutorial", "ID_GUI_WINDOW_TUTORIAL"},
+    {"GuiCredits", "ID_GUI_WINDOW_CREDITS"},
+    {"GuiCampaign", "ID_GUI_WINDOW_CAMPAIGN"},
+    {"GuiScenarioEnd", "ID_GUI_WINDOW_SCENARIO_END"},
+    {"GuiPerformanceTest", "ID_GUI_WINDOW_PERFORMANCE_TEST"},
+    {"GuiTest", "ID_GUI_WINDOW_TEST"},
+    {"GuiDebugMenu", "ID_GUI_WINDOW_DEBUG_MENU"},
+    {"GuiTownEditor", "ID_GUI_WINDOW_TOWN_EDITOR"},
+};
+
+// The window's title id; empty for a movie without one.
+std::string titleId(const std::string& movie)
+{
+    for (const WindowTitle& title : kWindowTitles) {
+        if (movie == title.movie) {
+            return title.id;
+        }
+    }
+    return {};
+}
 
 constexpr const char* kBackground = "#2B2118";
 constexpr const char* kTitleColour = "#F0E6D2";
@@ -171,8 +243,10 @@ std::string movieText(const Movie& movie)
     std::string clip = "window";
     std::string box;
     std::string title;
-    const std::string text = " color=\"" + std::string(kTitleColour) + "\" font=\"" + kTitleFont + "\" text=\"" +
-                             movie.name + "\"/>\n";
+    // The shown title is translated; the hidden "title" keeps the movie's name for the tools that
+    // tell the movies apart.
+    const std::string text = " color=\"" + std::string(kTitleColour) + "\" font=\"" + kTitleFont +
+                             "\" text=\"&lt;$" + titleId(movie.name) + "&gt;\"/>\n";
     const std::string fill = std::string(" color=\"") + kBackground + "\"";
     switch (movie.layout) {
     case Layout::Panel:
@@ -201,7 +275,8 @@ std::string movieText(const Movie& movie)
     }
     const std::string extra = movie.name == "GuiGuildHall" ? guildHallChart() : std::string();
     return "<movie width=\"1920\" height=\"1200\">\n  <clip name=\"" + clip + "\" " + box +
-           ">\n    <text name=\"title\" " + title + text + videoClip(movie.name) + "  </clip>\n" +
+           ">\n    <text name=\"title\" width=\"1\" height=\"1\" visible=\"0\" text=\"" + movie.name +
+           "\"/>\n    <text name=\"caption\" " + title + text + videoClip(movie.name) + "  </clip>\n" +
            overlayClips(movie.name) + creditsClips(movie.name) + extra + "</movie>\n";
 }
 
@@ -380,6 +455,10 @@ int main(int argc, char** argv)
     for (const Movie& movie : movies()) {
         std::string text = authoredMovie(movie.name);
         if (text.empty()) {
+            if (titleId(movie.name).empty() && movie.layout != Layout::Dialog && movie.layout != Layout::Connect) {
+                std::fprintf(stderr, "uigen: the window %s has no title\n", movie.name.c_str());
+                return 1;
+            }
             text = movieText(movie);
         }
         written = ToolCommon::writeFileIfChanged(out / "ui" / (movie.name + ".swf"), text) && written;

@@ -1,36 +1,70 @@
 #pragma once
-// Where a clip of a drawn view lies on the stage, and how two boxes of a picture compare: for the
-// pixel tests that look at a button's caption or tell two icons apart.
+// Where a clip of a drawn movie lies on the stage, and what the picture shows there: the
+// pictures of two icon boxes compared, the ink of a caption inside its button's face.
 #include "ScreenPixelFixture.h"
 
 #include "platform/movie/MovieView.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace ScreenPixelTest {
 
-struct StageBox {
+struct ClipBox {
     double x = 0.0;
     double y = 0.0;
     double width = 0.0;
     double height = 0.0;
 };
+using StageBox = ClipBox;
 
-// The clip's box on the stage: its own place and those of its ancestors below "_level0" added up,
-// its own size.
-inline StageBox stageBox(movie::MovieView& view, const std::string& path)
+// The clip's box on the stage: its origin through its parents, and its size.
+inline ClipBox clipBox(movie::MovieView& view, const std::string& path)
 {
-    StageBox box;
-    for (std::size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1)) {
-        const std::string next = path.substr(0, path.find('.', dot + 1));
-        box.x += view.getVariable(next + "._x").toNumber();
-        box.y += view.getVariable(next + "._y").toNumber();
-    }
-    box.width = view.getVariable(path + "._width").toNumber();
-    box.height = view.getVariable(path + "._height").toNumber();
-    return box;
+    const movie::Value clip = movie::Value::fromUtf8(path);
+    movie::Value x;
+    movie::Value y;
+    view.invoke("getGlobalXPos", std::span<const movie::Value>(&clip, 1), &x);
+    view.invoke("getGlobalYPos", std::span<const movie::Value>(&clip, 1), &y);
+    return {x.toNumber(), y.toNumber(), view.getVariable(path + "._width").toNumber(),
+            view.getVariable(path + "._height").toNumber()};
 }
+
+// The box's pixels, row by row.
+inline std::vector<D3DCOLOR> pixelsIn(const ScreenPicture& picture, const ClipBox& box)
+{
+    std::vector<D3DCOLOR> pixels;
+    for (double y = box.y; y < box.y + box.height; y += 1.0) {
+        for (double x = box.x; x < box.x + box.width; x += 1.0) {
+            pixels.push_back(picture.at(x, y));
+        }
+    }
+    return pixels;
+}
+
+// How many pixels of two boxes of one size differ (the size of the smaller if they do not match).
+inline int differing(const std::vector<D3DCOLOR>& a, const std::vector<D3DCOLOR>& b)
+{
+    int count = 0;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        count += a[i] != b[i] ? 1 : 0;
+    }
+    return count;
+}
+
+// How many pixels of the box differ from its top left one: a picture's on a plain ground.
+inline int inkOnGround(const std::vector<D3DCOLOR>& pixels)
+{
+    int count = 0;
+    for (const D3DCOLOR pixel : pixels) {
+        count += pixel != pixels.front() ? 1 : 0;
+    }
+    return count;
+}
+
+inline StageBox stageBox(movie::MovieView& view, const std::string& path) { return clipBox(view, path); }
 
 // How many pixels of the box differ from those at the same place in the other box.
 inline int differing(const ScreenPicture& picture, const StageBox& a, const StageBox& b)
@@ -56,5 +90,8 @@ inline int inkedOnFace(const ScreenPicture& picture, const StageBox& button, con
     const double y1 = std::min(inner.y + inner.height, button.y + button.height - kInset);
     return x1 > x0 && y1 > y0 ? picture.inked(x0, y0, x1, y1, face) : 0;
 }
+
+// How many pixels inside the button's border differ from its face: a caption's or an icon's.
+inline int inkOnFace(const ScreenPicture& picture, const ClipBox& button) { return inkedOnFace(picture, button, button); }
 
 } // namespace ScreenPixelTest

@@ -1,5 +1,5 @@
 // The pixel fixture itself: a window's movie opened by the player and drawn at the stage's size
-// lies where its movie places it, with its title's glyphs drawn.
+// lies where its movie places it, with its translated title's glyphs drawn.
 #include "ScreenPixelFixture.h"
 
 #include "platform/movie/MovieView.h"
@@ -21,6 +21,7 @@ TEST_F(ScreenPixelFixture, AWindowLiesWhereItsMovieSetsItAndItsTitleIsDrawn)
     NGFxGUI::GuiMovieBase* movie = player().createMovie("ui/GuiChapel.swf", nullptr, false, 2, 0);
     ASSERT_NE(movie, nullptr);
     ASSERT_NE(movie->instance(), nullptr);
+    EXPECT_EQ(movie->instance()->getVariable("_level0.window.caption.text").toUtf8(), "Chapel");
     const ScreenPicture picture = draw({movie->instance()}, "chapel");
     ASSERT_EQ(picture.width(), ScreenPixelTest::kStageWidth);
     ASSERT_EQ(picture.height(), ScreenPixelTest::kStageHeight);
@@ -43,8 +44,8 @@ TEST(ScreenDeviceDrawing, TheViewsOfAnyPlayerAreDrawnBottomUp)
     NGFxGUI::GuiMovieBase* church = gui.player->createMovie("ui/GuiChurch.swf", nullptr, false, 2, 1);
     ASSERT_TRUE(chapel != nullptr && church != nullptr);
     // The second window covers the first one where both lie: its title is drawn, the first one's is not.
-    chapel->instance()->setVariable("_level0.window.title.text", movie::Value(u"AAAAAAAAAAAAAAAA"));
-    church->instance()->setVariable("_level0.window.title.text", movie::Value(u""));
+    chapel->instance()->setVariable("_level0.window.caption.text", movie::Value(u"AAAAAAAAAAAAAAAA"));
+    church->instance()->setVariable("_level0.window.caption.text", movie::Value(u""));
     const ScreenPicture picture = screen.draw({chapel->instance(), church->instance()}, "two-windows");
     EXPECT_EQ(picture.at(960, 800), kWindowColour);
     EXPECT_EQ(picture.inked(580, 316, 1340, 348, kWindowColour), 0) << "the lower window's title is covered";

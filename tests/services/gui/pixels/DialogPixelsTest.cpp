@@ -1,6 +1,7 @@
 // The quit question opened as a generic dialog over the main menu and drawn by the movie runtime
-// on the GL device (Mesa's software rasteriser): the OK button's face shows at its centre and
-// the title's and the message's boxes hold text pixels.
+// on the GL device (Mesa's software rasteriser): the OK button's face shows at its centre, the
+// title's and the message's boxes hold text pixels and the OK and Cancel buttons show their
+// captions on their faces.
 #include "core/Vfs/FsRoot.h"
 #include "platform/movie/FontLibrary.h"
 #include "platform/movie/MovieReader.h"
@@ -165,6 +166,23 @@ TEST_F(DialogPixels, TheQuitQuestionOverTheMainMenuShowsItsButtonFaceAndItsTexts
     };
     EXPECT_GT(inked("title"), 40) << "text pixels in the title's box";
     EXPECT_GT(inked("mctext"), 40) << "text pixels in the message's box";
+    // Pixels inside the button's border that are not its face: its caption.
+    const auto captioned = [&](const char* button) {
+        const std::string name(button);
+        const double x0 = dialogX + stage((name + "._x").c_str()) + 4.0;
+        const double y0 = dialogY + stage((name + "._y").c_str()) + 4.0;
+        const double x1 = x0 + stage((name + "._width").c_str()) - 8.0;
+        const double y1 = y0 + stage((name + "._height").c_str()) - 8.0;
+        int count = 0;
+        for (double y = y0; y < y1; y += 2.0) {
+            for (double x = x0; x < x1; x += 2.0) {
+                count += at(x, y) != kButtonColour ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(captioned("button_ok"), 6) << "OK";
+    EXPECT_GT(captioned("button_cancel"), 15) << "Cancel";
     player->dialogHost = nullptr;
     player->shutdown();
 }
