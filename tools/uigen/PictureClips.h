@@ -3,6 +3,8 @@
 // movies, written through any ClipWriter: an icon is a clip holding the image "pic" of the icon
 // set (ui/icons/<group>/<id>.png); an icon clip with frames shows one picture a frame; a caption
 // is a text of the string tables ("<$ID_...>").
+#include "MovieIcons.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -11,15 +13,12 @@
 
 namespace PictureClips {
 
-// "misc/close" -> "ui/icons/misc/close.png".
-inline std::string iconSource(const std::string& icon) { return "ui/icons/" + icon + ".png"; }
+using MovieIcons::iconSource;
 
 // The image "pic" of the icon in the box.
 inline std::string picture(const std::string& icon, int x, int y, int width, int height)
 {
-    return "<image name=\"pic\" src=\"" + iconSource(icon) + "\" x=\"" + std::to_string(x) + "\" y=\"" +
-           std::to_string(y) + "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-           "\"/>";
+    return MovieIcons::image(icon, x, y, width, height);
 }
 
 // A text of the string tables: "&lt;$ID&gt;" as the file holds it.
@@ -32,10 +31,7 @@ inline std::string pictureFrames(const LabelledIcons& frames)
 {
     std::string text;
     for (const auto& [label, icon] : frames) {
-        text += "<frame label=\"" + label + "\" stop=\"1\">";
-        text += icon.empty() ? std::string("<set target=\"pic\" visible=\"0\"/>")
-                             : "<set target=\"pic\" visible=\"1\" src=\"" + iconSource(icon) + "\"/>";
-        text += "</frame>";
+        text += MovieIcons::iconFrame(label, icon);
     }
     return text;
 }
@@ -73,14 +69,7 @@ template <class Writer>
 void iconButton(Writer& w, const std::string& name, int x, int y, int width, int height, const std::string& colour,
                 const std::string& icon)
 {
-    const int inset = std::max(3, std::min(width, height) / 8);
-    w.open(name, x, y, width, height, "color=\"" + colour + "\"");
-    w.stateFrames();
-    w.open("button_set", 0, 0, width, height);
-    w.stateFrames();
-    w.line(picture(icon, inset, inset, width - 2 * inset, height - 2 * inset));
-    w.close();
-    w.close();
+    w.iconButton(name, x, y, width, height, colour, icon, std::max(3, std::min(width, height) / 8));
 }
 
 // A text field showing a text of the string tables.
