@@ -56,11 +56,11 @@ public:
     }
 };
 
-// A list's scroll buttons, scroll bar and wheel area, the buttons at x.
+// A list's scroll buttons with their arrows, scroll bar and wheel area, the buttons at x.
 inline void scrollParts(Writer& w, int x, int height)
 {
-    w.button("control_scrollup", x, 0, 24, 24, "#7A4E24");
-    w.button("control_scrolldown", x, height - 24, 24, 24, "#7A4E24");
+    w.iconButton("control_scrollup", x, 0, 24, 24, "#7A4E24", "arrows/up", 3);
+    w.iconButton("control_scrolldown", x, height - 24, 24, 24, "#7A4E24", "arrows/down", 3);
     w.open("control_scrollbar", x, 24, 24, 100, "color=\"#7A4E24\"");
     w.stateFrames();
     w.open("button_set", 0, 0, 24, 100);

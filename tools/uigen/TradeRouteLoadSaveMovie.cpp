@@ -12,24 +12,6 @@ using TradeMovieWriter::Writer;
 constexpr const char* kWood = "#7A4E24";
 constexpr int kRows = 12;
 
-// The list's scroll buttons with their arrows, scroll bar and wheel area, the buttons at x.
-void arrowScrollParts(Writer& w, int x, int height)
-{
-    PictureClips::iconButton(w, "control_scrollup", x, 0, 24, 24, kWood, "arrows/up");
-    PictureClips::iconButton(w, "control_scrolldown", x, height - 24, 24, 24, kWood, "arrows/down");
-    w.open("control_scrollbar", x, 24, 24, 100, "color=\"" + std::string(kWood) + "\"");
-    w.stateFrames();
-    w.open("button_set", 0, 0, 24, 100);
-    w.stateFrames();
-    w.box("hitmask", 0, 0, 24, 40);
-    w.open("bar", 0, 0, 24, 100);
-    w.frames({"Normal"});
-    w.close();
-    w.close();
-    w.close();
-    // The wheel area lies over the rows, which show through it.
-    w.hitArea("control_wheel", 0, 0, x, height);
-}
 
 void background(Writer& w)
 {
@@ -60,7 +42,7 @@ void routeList(Writer& w)
         w.close();
         w.close();
     }
-    arrowScrollParts(w, 730, 630);
+    TradeMovieWriter::scrollParts(w, 730, 630);
     w.close();
 }
 

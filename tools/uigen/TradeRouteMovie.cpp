@@ -36,24 +36,6 @@ void goodIcon(Writer& w, int x, int y)
     w.box("prod", x + 30, y, 10, 10, "color=\"#3A7A2A\"");
 }
 
-// A list's scroll buttons with their arrows, scroll bar and wheel area, the buttons at x.
-void arrowScrollParts(Writer& w, int x, int height)
-{
-    iconButton(w, "control_scrollup", x, 0, 24, 24, kWood, "arrows/up");
-    iconButton(w, "control_scrolldown", x, height - 24, 24, 24, kWood, "arrows/down");
-    w.open("control_scrollbar", x, 24, 24, 100, "color=\"" + std::string(kWood) + "\"");
-    w.stateFrames();
-    w.open("button_set", 0, 0, 24, 100);
-    w.stateFrames();
-    w.box("hitmask", 0, 0, 24, 40);
-    w.open("bar", 0, 0, 24, 100);
-    w.frames({"Normal"});
-    w.close();
-    w.close();
-    w.close();
-    // The wheel area lies over the rows, which show through it.
-    w.hitArea("control_wheel", 0, 0, x, height);
-}
 
 // A button whose state clip shows a good.
 void goodButton(Writer& w, const std::string& name, int x, int y)
@@ -251,7 +233,7 @@ void settings(Writer& w)
         w.close();
         w.close();
     }
-    arrowScrollParts(w, 344, kSettingRows * 60);
+    TradeMovieWriter::scrollParts(w, 344, kSettingRows * 60);
     w.close();
     const int buttonsY = 76 + kSettingRows * 60 + 8;
     // Every row's amount and price at once.
