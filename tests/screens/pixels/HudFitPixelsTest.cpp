@@ -39,6 +39,8 @@ constexpr const char* kOverlayButtons[] = {"button_pause", "button_fastforward",
 constexpr const char* kOverlayButtonsWhenShown[] = {"button_chat", "button_chat_history"};
 
 class HudFitPixels : public ScreenTest::HudScreen {
+    ScreenPixelTest::EnglishStrings m_strings;
+
 protected:
     ~HudFitPixels() override { closeMovies(); }
 
@@ -62,7 +64,11 @@ protected:
             return {};
         }
         auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, layer, &client.proxies, player);
-        movie->attachView(std::make_unique<movie::MovieView>(read.movie));
+        // The texts go through the English string table, as the player's loader makes its views.
+        NGFxGUI::CGFxLokaTool tables;
+        movie::Loader loader;
+        loader.SetTranslator(&tables);
+        movie->attachView(loader.CreateInstance(read.movie));
         movie->addElement(ScreenTest::makeScreen<Screen>(path, {client.proxies, &client}).get(),
                           NGFxGUI::crc32(path));
         if (!movie->onLoaded()) {

@@ -155,6 +155,21 @@ ScreenPicture drawViews(IDirect3DDevice9* device, std::initializer_list<movie::M
     return ScreenPicture(std::move(picture), static_cast<std::size_t>(width) * 4, width, height);
 }
 
+EnglishStrings::EnglishStrings()
+{
+    const std::string table = dataBytes("ui/locale/enus/global.res");
+    if (!table.empty()) {
+        m_table = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
+    }
+}
+
+EnglishStrings::~EnglishStrings()
+{
+    if (m_table != nullptr) {
+        NL10nIntern::CL10nLib::instance().unload(m_table);
+    }
+}
+
 ScreenDevice::ScreenDevice()
 {
     if (PixelTest::testWindow() == nullptr) {
@@ -197,11 +212,8 @@ ScreenPixels::ScreenPixels() : m_core(TestSupport::bundledGuiFiles()), m_player(
 void ScreenPixels::SetUp()
 {
     PixelTest::PixelFixture::SetUp();
-    // The screens' captions are text ids of the English string table, as the build compiles it.
-    const std::string table = dataBytes("ui/locale/enus/global.res");
-    ASSERT_FALSE(table.empty()) << "the English string table is not built";
-    m_strings = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
-    ASSERT_NE(m_strings, nullptr);
+    m_strings.emplace();
+    ASSERT_TRUE(m_strings->loaded()) << "the English string table is not built";
     ASSERT_NE(makeDevice(D3DDEVTYPE_HAL, kStageWidth, kStageHeight), nullptr);
     ASSERT_TRUE(m_core.started());
     ASSERT_TRUE(TestSupport::eventually(
@@ -217,10 +229,7 @@ void ScreenPixels::SetUp()
 void ScreenPixels::TearDown()
 {
     m_player->shutdown();
-    if (m_strings != nullptr) {
-        NL10nIntern::CL10nLib::instance().unload(m_strings);
-        m_strings = nullptr;
-    }
+    m_strings.reset();
     PixelTest::PixelFixture::TearDown();
 }
 

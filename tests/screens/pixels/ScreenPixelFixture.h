@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,20 @@ ScreenPicture drawViews(IDirect3DDevice9* device, std::initializer_list<movie::M
                         const std::string& frame, UINT viewportWidth = kStageWidth,
                         UINT viewportHeight = kStageHeight);
 
+// The English string table as the build compiles it, loaded while this lives: the screens'
+// captions are its text ids.
+class EnglishStrings {
+public:
+    EnglishStrings();
+    ~EnglishStrings();
+    EnglishStrings(const EnglishStrings&) = delete;
+    EnglishStrings& operator=(const EnglishStrings&) = delete;
+    bool loaded() const { return m_table != nullptr; }
+
+private:
+    NL10nIntern::TableHandle m_table = nullptr;
+};
+
 // A GL device at the stage's size for fixtures of any kind; every seam object it made is gone
 // again when it is.
 class ScreenDevice {
@@ -113,7 +128,7 @@ private:
     TestSupport::StartedCore m_core;
     Client::UiProxySet m_proxies;
     Core::RefPtr<NGFxGUI::CGFxPlayer> m_player;
-    NL10nIntern::TableHandle m_strings = nullptr;
+    std::optional<EnglishStrings> m_strings;
 };
 
 } // namespace ScreenPixelTest

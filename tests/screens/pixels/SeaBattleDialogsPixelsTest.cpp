@@ -12,9 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,18 +29,12 @@ protected:
     void SetUp() override
     {
         ScreenTest::SeaBattleScreens::SetUp();
-        std::ifstream file(MERCHANT_BINARY_DIR "/data/ui/locale/enus/global.res", std::ios::binary);
-        const std::string table{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        ASSERT_FALSE(table.empty()) << "the English string table is not built";
-        m_strings = NL10nIntern::CL10nLib::instance().loadMemory(table.data(), table.size());
-        ASSERT_NE(m_strings, nullptr);
+        m_strings.emplace();
+        ASSERT_TRUE(m_strings->loaded()) << "the English string table is not built";
     }
     void TearDown() override
     {
-        if (m_strings != nullptr) {
-            NL10nIntern::CL10nLib::instance().unload(m_strings);
-            m_strings = nullptr;
-        }
+        m_strings.reset();
         ScreenTest::SeaBattleScreens::TearDown();
     }
     // The player's convoy attacks (or is attacked by) the pirate's.
@@ -71,7 +64,7 @@ protected:
     }
 
     ScreenPixelTest::ScreenDevice screen;
-    NL10nIntern::TableHandle m_strings = nullptr;
+    std::optional<ScreenPixelTest::EnglishStrings> m_strings;
 };
 
 TEST_F(SeaBattleDialogPixels, EachWindowShowsTheCaptionsOfItsButtonsOnTheirFaces)
