@@ -94,4 +94,26 @@ inline int inkedOnFace(const ScreenPicture& picture, const StageBox& button, con
 // How many pixels inside the button's border differ from its face: a caption's or an icon's.
 inline int inkOnFace(const ScreenPicture& picture, const ClipBox& button) { return inkedOnFace(picture, button, button); }
 
+// What a box shows over its background: each pixel, or 0 where the background shows. Two boxes
+// with the same picture over different backgrounds (a row under the mouse) read the same.
+inline std::vector<D3DCOLOR> drawing(const ScreenPicture& picture, double x, double y, double width, double height,
+                                     D3DCOLOR background)
+{
+    std::vector<D3DCOLOR> pixels;
+    for (double row = y; row < y + height; row += 1.0) {
+        for (double column = x; column < x + width; column += 1.0) {
+            const D3DCOLOR pixel = picture.at(column, row);
+            pixels.push_back(pixel == background ? 0u : pixel);
+        }
+    }
+    return pixels;
+}
+
+// How many pixels of a drawing are not the background's.
+inline std::size_t inkOf(const std::vector<D3DCOLOR>& pixels)
+{
+    return static_cast<std::size_t>(
+        std::count_if(pixels.begin(), pixels.end(), [](D3DCOLOR pixel) { return pixel != 0u; }));
+}
+
 } // namespace ScreenPixelTest

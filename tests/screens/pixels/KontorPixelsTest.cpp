@@ -2,6 +2,7 @@
 // into its first row and shows every row's good by a picture of its own, the store page writes
 // its figures, over the office's panels; the page buttons carry their captions, the current one
 // checked.
+#include "ClipBoxes.h"
 #include "ScreenPixelFixture.h"
 
 #include "platform/movie/MovieView.h"
@@ -20,6 +21,8 @@ namespace {
 
 using NGFxGUI::GuiKontor;
 using ScreenPixelTest::ScreenPicture;
+using ScreenPixelTest::drawing;
+using ScreenPixelTest::inkOf;
 
 constexpr D3DCOLOR kRowColour = 0xFFE8D8B0u;    // a list row's panel
 constexpr D3DCOLOR kWindowColour = 0xFF2B2118u; // the window's background
@@ -27,28 +30,6 @@ constexpr D3DCOLOR kWindowColour = 0xFF2B2118u; // the window's background
 constexpr double kDialogX = 460.0;
 constexpr double kDialogY = 150.0;
 
-// What a box shows over its background: each pixel, or 0 where the background shows.
-std::vector<D3DCOLOR> drawing(const ScreenPicture& picture, double x, double y, double width, double height,
-                              D3DCOLOR background)
-{
-    std::vector<D3DCOLOR> pixels;
-    for (double row = y; row < y + height; row += 1.0) {
-        for (double column = x; column < x + width; column += 1.0) {
-            const D3DCOLOR pixel = picture.at(column, row);
-            pixels.push_back(pixel == background ? 0u : pixel);
-        }
-    }
-    return pixels;
-}
-
-std::size_t inkOf(const std::vector<D3DCOLOR>& pixels)
-{
-    std::size_t count = 0;
-    for (const D3DCOLOR pixel : pixels) {
-        count += pixel != 0u ? 1u : 0u;
-    }
-    return count;
-}
 
 class KontorPixels : public ScreenPixelTest::ScreenPixels {
 protected:

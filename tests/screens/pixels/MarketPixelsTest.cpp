@@ -2,6 +2,7 @@
 // inside the ware cells (the rows' hit masks lie over them without hiding them), every good a
 // picture of its own, and the amounts' glyphs inside the amount fields; the tabs carry their
 // captions, the current one checked; the town information shows its icons.
+#include "ClipBoxes.h"
 #include "ScreenPixelFixture.h"
 
 #include "client/Ui/UiProxySet.h"
@@ -19,35 +20,14 @@
 namespace {
 
 using ScreenPixelTest::ScreenPicture;
+using ScreenPixelTest::drawing;
+using ScreenPixelTest::inkOf;
 
 constexpr D3DCOLOR kRowColour = 0xFFE8D8B0u;
 constexpr D3DCOLOR kPanelColour = 0xFF2B2118u;
 constexpr std::int32_t kGoods = 20;
 constexpr std::int32_t kVisibleRows = 10;
 
-// What a box shows over its background: each pixel, or 0 where the background shows. Two boxes
-// with the same picture over different backgrounds (a row under the mouse) read the same.
-std::vector<D3DCOLOR> drawing(const ScreenPicture& picture, double x, double y, double width, double height,
-                              D3DCOLOR background)
-{
-    std::vector<D3DCOLOR> pixels;
-    for (double row = y; row < y + height; row += 1.0) {
-        for (double column = x; column < x + width; column += 1.0) {
-            const D3DCOLOR pixel = picture.at(column, row);
-            pixels.push_back(pixel == background ? 0u : pixel);
-        }
-    }
-    return pixels;
-}
-
-std::size_t inkOf(const std::vector<D3DCOLOR>& pixels)
-{
-    std::size_t count = 0;
-    for (const D3DCOLOR pixel : pixels) {
-        count += pixel != 0u ? 1u : 0u;
-    }
-    return count;
-}
 
 class MarketPixels : public ScreenPixelTest::ScreenPixels {
 protected:
