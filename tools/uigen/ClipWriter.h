@@ -47,6 +47,14 @@ public:
         line(text);
         return self();
     }
+    // A clip that shows an icon of the set and nothing else.
+    Self& icon(const std::string& name, int x, int y, int width, int height, const std::string& icon,
+               const std::string& extra = "")
+    {
+        open(name, x, y, width, height, extra);
+        line(MovieIcons::image(icon, 0, 0, width, height));
+        return close();
+    }
     // A button with its faces whose state clip shows an icon of the set, inset on each side.
     Self& iconButton(const std::string& name, int x, int y, int width, int height, const std::string& colour,
                      const std::string& icon, int inset = 4)

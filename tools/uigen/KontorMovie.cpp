@@ -64,14 +64,6 @@ public:
         close();
         return close();
     }
-    // A clip that shows an icon of the set and nothing else.
-    Writer& icon(const std::string& name, int x, int y, int width, int height, const std::string& icon,
-                 const std::string& extra = "")
-    {
-        open(name, x, y, width, height, extra);
-        line(MovieIcons::image(icon, 0, 0, width, height));
-        return close();
-    }
     // A column's head: its icon (with a mark in its corner, if any) and, beside it, its name.
     Writer& columnHead(const std::string& name, int x, const std::string& icon, const std::string& mark,
                        const std::string& textId, int textWidth)

@@ -46,14 +46,6 @@ public:
         close();
         return close();
     }
-    // A clip that shows an icon of the set and nothing else.
-    Writer& icon(const std::string& name, int x, int y, int width, int height, const std::string& icon,
-                 const std::string& extra = "")
-    {
-        open(name, x, y, width, height, extra);
-        line(MovieIcons::image(icon, 0, 0, width, height));
-        return close();
-    }
 };
 
 // A list's scroll buttons with their arrows, scroll bar and wheel area, the buttons at x.
