@@ -21,7 +21,23 @@ constexpr D3DCOLOR kRed = 0xFFC02020u; // the hull bar's colour in the HUD's mov
 
 class SeaBattleHudPixels : public ScreenTest::SeaBattleScreens {
 protected:
+    // The sea-battle HUD's movie with its screen bound over it.
+    void loadHud()
+    {
+        const std::string text = ScreenPixelTest::bundledBytes("GuiHudSeaBattle.swf");
+        movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player);
+        movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
+        ASSERT_TRUE(read.movie) << read.error;
+        movie->attachView(std::make_unique<movie::MovieView>(read.movie));
+        m_movie = movie.get();
+        hud = ScreenTest::makeScreen<NGFxGUI::GuiHudSeaBattle>("_level0.hud_sea", {client.proxies, &client});
+        movie->addElement(hud.get(), hud->key());
+        ASSERT_TRUE(hud->bindElements());
+    }
+
     ScreenPixelTest::ScreenDevice screen;
+    Core::RefPtr<NGFxGUI::GuiMovieBase> movie;
+    Core::RefPtr<NGFxGUI::GuiHudSeaBattle> hud;
 };
 
 TEST_F(SeaBattleHudPixels, TheHullBarOfShipZerosPanelIsRedAsFarAsTheHullReaches)
@@ -31,15 +47,7 @@ TEST_F(SeaBattleHudPixels, TheHullBarOfShipZerosPanelIsRedAsFarAsTheHullReaches)
     Database::Convoy& other = convoyOf(*pirate, 1, 0, 1000);
     Database::SeaBattle& battle = battleOf(own, other);
     observation().observeSeaBattle(&battle);
-    const std::string text = ScreenPixelTest::bundledBytes("GuiHudSeaBattle.swf");
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player);
-    movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
-    ASSERT_TRUE(read.movie) << read.error;
-    movie->attachView(std::make_unique<movie::MovieView>(read.movie));
-    m_movie = movie.get();
-    auto hud = ScreenTest::makeScreen<NGFxGUI::GuiHudSeaBattle>("_level0.hud_sea", {client.proxies, &client});
-    movie->addElement(hud.get(), hud->key());
-    ASSERT_TRUE(hud->bindElements());
+    ASSERT_NO_FATAL_FAILURE(loadHud());
     ASSERT_EQ(hud->shipAt(0), static_cast<std::int32_t>(client.translation.idOf(*battle.ships()[0])));
     const auto showHull = [&] {
         guiSignals.send(Client::GuiSignalId::BattleShip, 5, hud->shipAt(0), 0);
@@ -71,15 +79,7 @@ TEST_F(SeaBattleHudPixels, EachOrderButtonShowsAPictureOfItsOwn)
     Database::Convoy& own = convoyOf(*trader, 1, 0, 1000);
     Database::Convoy& other = convoyOf(*pirate, 1, 0, 1000);
     observation().observeSeaBattle(&battleOf(own, other));
-    const std::string text = ScreenPixelTest::bundledBytes("GuiHudSeaBattle.swf");
-    auto movie = Core::makeRef<NGFxGUI::GuiMovieBase>(0, 3, &client.proxies, player);
-    movie::MovieReadResult read = movie::readMovie(text.data(), text.size());
-    ASSERT_TRUE(read.movie) << read.error;
-    movie->attachView(std::make_unique<movie::MovieView>(read.movie));
-    m_movie = movie.get();
-    auto hud = ScreenTest::makeScreen<NGFxGUI::GuiHudSeaBattle>("_level0.hud_sea", {client.proxies, &client});
-    movie->addElement(hud.get(), hud->key());
-    ASSERT_TRUE(hud->bindElements());
+    ASSERT_NO_FATAL_FAILURE(loadHud());
     // Both overlays shown, one above the other.
     for (const auto& [overlay, y] : {std::pair{"tactic_overlay", 300.0}, std::pair{"ammo_overlay", 400.0}}) {
         hud->setVariableBool((std::string(overlay) + "._visible").c_str(), true);
