@@ -153,16 +153,18 @@ TEST_F(RenderTargetTest, ATextureTargetFollowsItsTextureThroughADeviceLoss)
     const auto target = makeTarget();
     ASSERT_TRUE(target->create("bloom", device.get(), 32, 32, 0, true, 0));
     ASSERT_TRUE(loadEnded(*target->texture()));
-    IDirect3DSurface9* before = target->surface();
-    ASSERT_NE(before, nullptr);
+    ASSERT_NE(target->surface(), nullptr);
+    // The lost surface is freed, and a new one may take its address: it is told apart by its
+    // device handle.
+    const std::string before = nameOf(target->surface());
 
     device->onDeviceLost();
     EXPECT_EQ(target->surface(), nullptr) << "the level would keep the lost texture alive";
     device->onDeviceReset();
     ASSERT_TRUE(loadEnded(*target->texture()));
-    tickUntil([&] { return target->surface() != before; });
+    tickUntil([&] { return target->surface() != nullptr && nameOf(target->surface()) != before; });
     ASSERT_NE(target->surface(), nullptr);
-    EXPECT_NE(target->surface(), before) << "level 0 of the reloaded texture";
+    EXPECT_NE(nameOf(target->surface()), before) << "level 0 of the reloaded texture";
     EXPECT_EQ(target->width(), 32u);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -86,8 +87,9 @@ TEST_F(RakVoiceTest, VoiceFramesFromStrangersOrOfBadSizeAreDroppedAndGoodOnesAre
     }
     std::vector<std::uint8_t> encoded;
     ASSERT_TRUE(encoder.encode(loud, encoded));
-    std::vector<std::uint8_t> frame{net::ID_RAKVOICE_DATA};
-    frame.insert(frame.end(), encoded.begin(), encoded.end());
+    std::vector<std::uint8_t> frame(1 + encoded.size());
+    frame[0] = net::ID_RAKVOICE_DATA;
+    std::copy(encoded.begin(), encoded.end(), frame.begin() + 1);
 
     std::vector<std::int16_t> out(1024, 1);
     // Without a channel the frame is dropped.
