@@ -29,12 +29,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <ios>
-#include <utility>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -168,6 +169,18 @@ protected:
         return view.mapToWorld({x, 0.0f, z, 1.0f}, world) && view.projectToScreen(world, screen) &&
                pixelOfScreen(screen, px, py);
     }
+    // The colour there; white off the screen.
+    static std::uint32_t colourOfMapPoint(Client::TownView& view, const std::vector<std::uint8_t>& picture, float x,
+                                          float z)
+    {
+        std::uint32_t px = 0;
+        std::uint32_t py = 0;
+        if (!pixelOfMapPoint(view, x, z, px, py)) {
+            ADD_FAILURE() << "off the screen: " << x << ", " << z;
+            return 0xFFFFFFFFu;
+        }
+        return colourAt(picture, px, py);
+    }
     // Where on the screen (in pixels, beyond its edges too) the view shows the town-map point.
     static std::pair<float, float> screenOfMapPoint(Client::TownView& view, float x, float z)
     {
@@ -185,18 +198,6 @@ protected:
         view.screenToGround(static_cast<float>(x), static_cast<float>(y), world);
         view.worldToMap(world, map);
         return {map.x, map.z};
-    }
-    // The colour there; white off the screen.
-    static std::uint32_t colourOfMapPoint(Client::TownView& view, const std::vector<std::uint8_t>& picture, float x,
-                                          float z)
-    {
-        std::uint32_t px = 0;
-        std::uint32_t py = 0;
-        if (!pixelOfMapPoint(view, x, z, px, py)) {
-            ADD_FAILURE() << "off the screen: " << x << ", " << z;
-            return 0xFFFFFFFFu;
-        }
-        return colourAt(picture, px, py);
     }
     static bool isBuildingColour(std::uint32_t colour)
     {
@@ -317,8 +318,12 @@ TEST_F(TownFromAbove, TheTownWallStandsWhereTheMapPutsIt)
     ASSERT_FALSE(stone.empty()) << "the wall shows";
     // The wall is 2 wide and 6 high: seen slanting near the screen's edges its top reaches a few
     // units past its foot.
-    for (const Database::Vector2& p : stone) {
-        EXPECT_LT(fromWall(p), 6.0f) << "stone away from the wall at " << p.x << ", " << p.y;
+    std::vector<Database::Vector2> away;
+    std::copy_if(stone.begin(), stone.end(), std::back_inserter(away),
+                 [&](Database::Vector2 p) { return fromWall(p) >= 6.0f; });
+    if (!away.empty()) {
+        ADD_FAILURE() << away.size() << " pixels of stone away from the wall, the first at " << away.front().x
+                      << ", " << away.front().y;
     }
     for (std::size_t i = 1; i + 1 < points.size(); ++i) {
         std::uint32_t px = 0;
