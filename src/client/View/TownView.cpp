@@ -1247,13 +1247,15 @@ float TownView::cameraZoom() { return m_camera ? m_camera->zoom() : 0.0f; }
 
 bool TownView::worldToMap(const Render::Vector4& world, Render::Vector4& map)
 {
-    map = transformed(world, m_worldToLocal);
+    map = transformed({world.x, world.y, world.z, 1.0f}, m_worldToLocal);
+    map.w = world.w;
     return true;
 }
 
 bool TownView::mapToWorld(const Render::Vector4& map, Render::Vector4& world)
 {
-    world = transformed(map, m_localToWorld);
+    world = transformed({map.x, map.y, map.z, 1.0f}, m_localToWorld);
+    world.w = map.w;
     return true;
 }
 

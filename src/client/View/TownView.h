@@ -183,6 +183,8 @@ public:
     void focusCamera(const Render::Vector4& mapPoint) override;
     // The game camera's zoom fraction (0 nearest, 1 farthest).
     float cameraZoom() override;
+    // Both move a point by the town's offset whatever its w (the objects' logic hands its map
+    // points over with w 0), and keep that w.
     bool worldToMap(const Render::Vector4& world, Render::Vector4& map) override;
     bool mapToWorld(const Render::Vector4& map, Render::Vector4& world) override;
     // Always succeeds.

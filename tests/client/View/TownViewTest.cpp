@@ -147,6 +147,17 @@ TEST_F(TownViewTest, ATownLiesAtTheOffsetOfItsStaticRecordOrWhereTheDefaultPutsI
         ASSERT_TRUE(view->worldToMap(world, back));
         EXPECT_NEAR(back.x, 10.0f, 1e-4f);
         EXPECT_NEAR(back.z, -20.0f, 1e-4f);
+        // A map point handed over with another w (0 from the objects' logic, a line's half-width)
+        // moves alike and keeps its w both ways.
+        Render::Vector4 moved;
+        ASSERT_TRUE(view->mapToWorld({10.0f, 2.0f, -20.0f, 0.0f}, moved));
+        EXPECT_FLOAT_EQ(moved.x, world.x);
+        EXPECT_FLOAT_EQ(moved.z, world.z);
+        EXPECT_EQ(moved.w, 0.0f);
+        ASSERT_TRUE(view->worldToMap({world.x, world.y, world.z, 3.0f}, back));
+        EXPECT_NEAR(back.x, 10.0f, 1e-4f);
+        EXPECT_NEAR(back.z, -20.0f, 1e-4f);
+        EXPECT_EQ(back.w, 3.0f);
         EXPECT_FLOAT_EQ(view->townYaw(), c.yaw);
         EXPECT_EQ(view->terrain(), nullptr) << "no terrain asset";
 

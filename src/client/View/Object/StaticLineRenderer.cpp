@@ -208,8 +208,12 @@ StaticLineRenderer::StaticLineRenderer(Render::Device* device, ClientData*, std:
         }
         if (!defaultUnit && device != nullptr) {
             defaultUnit = device->create<Render::Unit>();
+            const Core::RefPtr<Render::Material> material = device->create<Render::Material>(kLineMaterialId);
+            if (material) {
+                material->requestLoad();
+            }
             if (defaultUnit) {
-                defaultUnit->setMaterial(device->create<Render::Material>(kLineMaterialId).get());
+                defaultUnit->setMaterial(material.get());
             }
         }
         row.materialUnit = defaultUnit;
