@@ -135,6 +135,9 @@ int main(int argc, char** argv)
         for (const auto& [path, text] : Assetgen::seaMapAssetSources()) {
             files[out / path] = text;
         }
+        for (const auto& [path, text] : Assetgen::seaMapMaterialSources()) {
+            files[out / path] = text;
+        }
         for (const auto& [path, text] : Assetgen::trekAssetSources()) {
             files[out / path] = text;
         }
@@ -142,6 +145,9 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::shipAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::shipMaterialSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::siegeAssetSources()) {

@@ -32,6 +32,8 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
+        // The views' light as the program configures it.
+        ASSERT_TRUE(loadClientConfig()) << "the bundled client configuration";
         // The battle camera looks down and north (to +z) at the middle between the ships.
         Shared::CameraView& camera = rules->cameraViews.views[Shared::CameraViewData::SeaBattleView];
         camera = Client::GameCam::defaultRecord();
