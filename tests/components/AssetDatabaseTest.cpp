@@ -841,8 +841,8 @@ TEST_F(AssetDatabaseTest, TheGeneratedCitizenPlaysOnASharedPlayerAndStandsInItsR
     container->clear();
 }
 
-// The sea map's models: every ship type's sea-map model (a hull, a mast and a sail in the owner's
-// palette colour), the storm's cloud, and the world map's towns, each marked in a section of its
+// The sea map's models: every ship type's sea-map model (a hull, a deck and a mast in the ships'
+// wood and a sail in the owner's palette colour), the storm's cloud, and the world map's towns, each marked in a section of its
 // own.
 TEST_F(AssetDatabaseTest, TheSeaMapsShipsStormAndTownsHaveTheirModels)
 {
@@ -879,8 +879,9 @@ TEST_F(AssetDatabaseTest, TheSeaMapsShipsStormAndTownsHaveTheirModels)
     for (const std::string& ship : ships) {
         SCOPED_TRACE(ship);
         EXPECT_EQ(sectionsOf(ship), (std::vector<std::pair<std::string, std::string>>{
-                                        {"hull", "/materials/flat.mat"},
-                                        {"mast", "/materials/flat.mat"},
+                                        {"hull", "/materials/ship_hull.mat"},
+                                        {"deck", "/materials/ship_deck.mat"},
+                                        {"mast", "/materials/ship_mast.mat"},
                                         {"sail", "/materials/palette.mat"}}));
     }
     std::string storm;

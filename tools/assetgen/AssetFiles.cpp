@@ -28,8 +28,11 @@ const std::vector<MaterialSource>& materials()
          "/shader/additive.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
         {"overlay", "Markers, icons and fog: blended, tested against depth but never written, both sides drawn.",
          "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
+        // An object whose colour holds the palette value 1 untinted gives its units no colour of
+        // their own: the material's stands in for it.
         {"palette", "An opaque surface in the colour of its object's palette value (its owner's colour), tinted.",
-         "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "palette"},
+         "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "palette",
+         {{"g_selectionColor", "1 1 1 1"}}},
         {kLineMaterial,
          "The lines on the ground (roads, routes, target lines, areas) where no unit of the view's own is given: "
          "blended, tested against depth but never written, both sides drawn.",
