@@ -905,7 +905,8 @@ TEST_F(AssetDatabaseTest, TheSeaMapsShipsStormAndTownsHaveTheirModels)
 
 
 // The weather table's meshes: every kind that names one has a model of its own, each of its
-// sections drawn in the blended overlay material; the clear kinds name none.
+// sections drawn in its layer's blended material (the storm's clouds dark ones of their own); the
+// clear kinds name none.
 TEST_F(AssetDatabaseTest, TheWeatherKindsHaveTheirMeshes)
 {
     RecordedReports reports;
@@ -938,7 +939,9 @@ TEST_F(AssetDatabaseTest, TheWeatherKindsHaveTheirMeshes)
         ASSERT_EQ(data->nodes.size(), 1u);
         EXPECT_EQ(data->nodes[0].geometries.size(), group.materials.size());
         for (const auto& material : group.materials) {
-            EXPECT_STREQ(material.shader, "/materials/overlay.mat") << material.section;
+            const std::string section = material.section;
+            const std::string layer = section == "cloud" && mesh == "weather_storm" ? "storm_cloud" : section;
+            EXPECT_EQ(std::string(material.shader), "/materials/weather_" + layer + ".mat") << section;
         }
     }
     EXPECT_EQ(named, 7u);

@@ -144,6 +144,9 @@ int main(int argc, char** argv)
         for (const auto& [path, text] : Assetgen::weatherAssetSources()) {
             files[out / path] = text;
         }
+        for (const auto& [path, text] : Assetgen::weatherMaterialSources()) {
+            files[out / path] = text;
+        }
         for (const auto& [path, text] : Assetgen::shipAssetSources()) {
             files[out / path] = text;
         }
