@@ -841,8 +841,8 @@ TEST_F(AssetDatabaseTest, TheGeneratedCitizenPlaysOnASharedPlayerAndStandsInItsR
     container->clear();
 }
 
-// The sea map's models: every ship type's sea-map model (a hull, a mast and a sail in the owner's
-// palette colour), the storm's cloud, and the world map's towns, each marked in a section of its
+// The sea map's models: every ship type's sea-map model (a hull, a deck and a mast in the ships'
+// wood and a sail in the owner's palette colour), the storm's cloud, and the world map's towns, each marked in a section of its
 // own.
 TEST_F(AssetDatabaseTest, TheSeaMapsShipsStormAndTownsHaveTheirModels)
 {
@@ -879,8 +879,9 @@ TEST_F(AssetDatabaseTest, TheSeaMapsShipsStormAndTownsHaveTheirModels)
     for (const std::string& ship : ships) {
         SCOPED_TRACE(ship);
         EXPECT_EQ(sectionsOf(ship), (std::vector<std::pair<std::string, std::string>>{
-                                        {"hull", "/materials/flat.mat"},
-                                        {"mast", "/materials/flat.mat"},
+                                        {"hull", "/materials/ship_hull.mat"},
+                                        {"deck", "/materials/ship_deck.mat"},
+                                        {"mast", "/materials/ship_mast.mat"},
                                         {"sail", "/materials/palette.mat"}}));
     }
     std::string storm;
@@ -904,7 +905,8 @@ TEST_F(AssetDatabaseTest, TheSeaMapsShipsStormAndTownsHaveTheirModels)
 
 
 // The weather table's meshes: every kind that names one has a model of its own, each of its
-// sections drawn in the blended overlay material; the clear kinds name none.
+// sections drawn in its layer's blended material (the storm's clouds dark ones of their own); the
+// clear kinds name none.
 TEST_F(AssetDatabaseTest, TheWeatherKindsHaveTheirMeshes)
 {
     RecordedReports reports;
@@ -937,7 +939,9 @@ TEST_F(AssetDatabaseTest, TheWeatherKindsHaveTheirMeshes)
         ASSERT_EQ(data->nodes.size(), 1u);
         EXPECT_EQ(data->nodes[0].geometries.size(), group.materials.size());
         for (const auto& material : group.materials) {
-            EXPECT_STREQ(material.shader, "/materials/overlay.mat") << material.section;
+            const std::string section = material.section;
+            const std::string layer = section == "cloud" && mesh == "weather_storm" ? "storm_cloud" : section;
+            EXPECT_EQ(std::string(material.shader), "/materials/weather_" + layer + ".mat") << section;
         }
     }
     EXPECT_EQ(named, 7u);

@@ -2,13 +2,13 @@
 // seen and picked from the sea map's camera; a ship stands with its waterline at its origin.
 #include "SeaMapAssets.h"
 
+#include "ShipAssets.h"
 #include "XmlText.h"
 
 namespace Assetgen {
 
 namespace {
 
-constexpr const char* kFlatMaterial = "/materials/flat.mat";
 // Drawn in the colour of the object's palette value (the owner's colour).
 constexpr const char* kPaletteMaterial = "/materials/palette.mat";
 
@@ -27,6 +27,7 @@ constexpr SeaMapShip kShips[] = {
 };
 
 constexpr const char* kStormAsset = "storm_cloud";
+constexpr const char* kStormMaterial = "storm_cloud";
 
 MeshSource shipMesh(const SeaMapShip& ship)
 {
@@ -36,6 +37,9 @@ MeshSource shipMesh(const SeaMapShip& ship)
     constexpr float kDeck = 2.0f;
     const float hullCentre[3] = {0.0f, 0.5f, 0.0f};
     const float hullHalf[3] = {0.5f * beam, 1.5f, 0.5f * length};
+    // The deck's planks on the hull, a little inside its sides.
+    const float deckCentre[3] = {0.0f, kDeck + 0.05f, 0.0f};
+    const float deckHalf[3] = {0.45f * beam, 0.05f, 0.47f * length};
     const float mastCentre[3] = {0.0f, kDeck + 0.5f * mastHeight, 0.0f};
     const float mastHalf[3] = {0.4f, 0.5f * mastHeight, 0.4f};
     // The sail hangs across the ship just before the mast, from a little above the deck.
@@ -44,8 +48,8 @@ MeshSource shipMesh(const SeaMapShip& ship)
     const float sailHalf[3] = {0.45f * length * 0.6f, 0.5f * sailHeight, 0.1f};
     MeshNode node;
     node.name = "ship";
-    node.geometries = {box("hull", hullCentre, hullHalf), box("mast", mastCentre, mastHalf),
-                       box("sail", sailCentre, sailHalf)};
+    node.geometries = {box("hull", hullCentre, hullHalf), box("deck", deckCentre, deckHalf),
+                       box("mast", mastCentre, mastHalf), box("sail", sailCentre, sailHalf)};
     MeshSource mesh;
     mesh.name = ship.asset;
     mesh.nodes.push_back(std::move(node));
@@ -89,7 +93,7 @@ MeshSource stormMesh()
 }
 
 std::string meshAsset(const std::string& name, const std::string& description,
-                      const std::vector<std::pair<const char*, const char*>>& sections, bool pickable)
+                      const std::vector<std::pair<const char*, std::string>>& sections, bool pickable)
 {
     XmlText x;
     x.comment(description);
@@ -127,13 +131,30 @@ std::vector<std::pair<std::string, std::string>> seaMapAssetSources()
     for (const SeaMapShip& ship : kShips) {
         files.emplace_back(std::string("assets/") + ship.asset + ".xml",
                            meshAsset(ship.asset, ship.description,
-                                     {{"hull", kFlatMaterial}, {"mast", kFlatMaterial}, {"sail", kPaletteMaterial}},
+                                     {{"hull", shipMaterialPath(kShipHullMaterial)},
+                                      {"deck", shipMaterialPath(kShipDeckMaterial)},
+                                      {"mast", shipMaterialPath(kShipMastMaterial)},
+                                      {"sail", kPaletteMaterial}},
                                      true));
     }
     files.emplace_back(std::string("assets/") + kStormAsset + ".xml",
                        meshAsset(kStormAsset, "A storm on the sea map: a dark cloud heaped high over the sea.",
-                                 {{"cloud", kFlatMaterial}}, false));
+                                 {{"cloud", shipMaterialPath(kStormMaterial)}}, false));
     return files;
+}
+
+std::vector<std::pair<std::string, std::string>> seaMapMaterialSources()
+{
+    const MaterialSource storm{kStormMaterial,
+                               "A storm's cloud on the sea map: a dark slate grey, blended so that the ships under it "
+                               "still show, tested against depth but never written.",
+                               "/shader/alphablend.blendstate",
+                               "/shader/depthtest.depthstencilstate",
+                               "/shader/solid.rasterstate",
+                               "colour",
+                               {{"g_colour", "0.28 0.3 0.34 0.8"}},
+                               ""};
+    return {{std::string("materials/") + kStormMaterial + ".matsource", materialSourceText(storm)}};
 }
 
 } // namespace Assetgen

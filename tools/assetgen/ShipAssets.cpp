@@ -10,7 +10,8 @@ namespace Assetgen {
 
 namespace {
 
-constexpr const char* kFlatMaterial = "/materials/flat.mat";
+// The sails are drawn in the owner's palette colour.
+constexpr const char* kSailMaterial = "/materials/palette.mat";
 // The cannons and both sides hang on these; the number counts the side's guns.
 constexpr int kGunsPerSide = 4;
 
@@ -80,6 +81,13 @@ MeshSource shipMesh(const ShipModel& ship)
         const float castleCentre[3] = {0.0f, deck + 0.05f * length, -0.38f * length};
         const float castleHalf[3] = {0.45f * beam, 0.05f * length, 0.1f * length};
         hull.geometries.push_back(box("hull", castleCentre, castleHalf));
+        // The planks of the main deck and of the castle's, a little inside the hull's sides.
+        const float deckCentre[3] = {0.0f, deck + 0.005f * length, 0.0f};
+        const float deckHalf[3] = {0.44f * beam, 0.005f * length, 0.47f * length};
+        hull.geometries.push_back(box("deck", deckCentre, deckHalf));
+        const float castleDeckCentre[3] = {0.0f, deck + 0.105f * length, -0.38f * length};
+        const float castleDeckHalf[3] = {0.4f * beam, 0.005f * length, 0.09f * length};
+        hull.geometries.push_back(box("deck", castleDeckCentre, castleDeckHalf));
     }
     mesh.nodes.push_back(std::move(hull));
 
@@ -151,8 +159,12 @@ std::string shipAsset(const ShipModel& ship)
     x.leaf("Mesh", {{"name", std::string("/meshes/") + ship.asset + ".mesh"}, {"type", "mesh"}});
     x.leaf("Mesh", {{"name", std::string("/meshes/") + ship.asset + ".pick"}, {"type", "pick"}});
     // Cast into the shadow pass (bucket 0) and drawn with the opaque scene (bucket 4).
-    for (const char* section : {"hull", "mast", "sail"}) {
-        x.leaf("Material", {{"section", section}, {"shader", kFlatMaterial}, {"buckets", "0 4"}});
+    const std::pair<const char*, std::string> sections[] = {{"hull", shipMaterialPath(kShipHullMaterial)},
+                                                            {"deck", shipMaterialPath(kShipDeckMaterial)},
+                                                            {"mast", shipMaterialPath(kShipMastMaterial)},
+                                                            {"sail", kSailMaterial}};
+    for (const auto& [section, material] : sections) {
+        x.leaf("Material", {{"section", section}, {"shader", material}, {"buckets", "0 4"}});
     }
     x.close();
     x.close();
@@ -160,6 +172,8 @@ std::string shipAsset(const ShipModel& ship)
 }
 
 } // namespace
+
+std::string shipMaterialPath(const char* name) { return std::string("/materials/") + name + ".mat"; }
 
 std::vector<MeshSource> shipMeshes()
 {
@@ -175,6 +189,33 @@ std::vector<std::pair<std::string, std::string>> shipAssetSources()
     std::vector<std::pair<std::string, std::string>> files;
     for (const ShipModel& ship : shipModels()) {
         files.emplace_back(std::string("assets/") + ship.asset + ".xml", shipAsset(ship));
+    }
+    return files;
+}
+
+std::vector<std::pair<std::string, std::string>> shipMaterialSources()
+{
+    struct Wood {
+        const char* name;
+        const char* description;
+        const char* colour;
+    };
+    constexpr Wood kWoods[] = {
+        {kShipHullMaterial, "The ships' hulls: tarred planks, dark brown.", "0.3 0.19 0.11 1"},
+        {kShipDeckMaterial, "The ships' decks: scrubbed planks, a light brown.", "0.66 0.52 0.33 1"},
+        {kShipMastMaterial, "The ships' masts and spars: a mid brown.", "0.46 0.33 0.2 1"},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const Wood& wood : kWoods) {
+        const MaterialSource material{wood.name,
+                                      std::string(wood.description) + " Opaque, one colour.",
+                                      "/shader/opaque.blendstate",
+                                      "/shader/depthwrite.depthstencilstate",
+                                      "/shader/solid.rasterstate",
+                                      "colour",
+                                      {{"g_colour", wood.colour}},
+                                      ""};
+        files.emplace_back(std::string("materials/") + wood.name + ".matsource", materialSourceText(material));
     }
     return files;
 }

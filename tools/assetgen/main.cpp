@@ -135,13 +135,22 @@ int main(int argc, char** argv)
         for (const auto& [path, text] : Assetgen::seaMapAssetSources()) {
             files[out / path] = text;
         }
+        for (const auto& [path, text] : Assetgen::seaMapMaterialSources()) {
+            files[out / path] = text;
+        }
         for (const auto& [path, text] : Assetgen::trekAssetSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::weatherAssetSources()) {
             files[out / path] = text;
         }
+        for (const auto& [path, text] : Assetgen::weatherMaterialSources()) {
+            files[out / path] = text;
+        }
         for (const auto& [path, text] : Assetgen::shipAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::shipMaterialSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::siegeAssetSources()) {

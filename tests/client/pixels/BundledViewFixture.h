@@ -3,6 +3,7 @@
 // buffer of 320 × 240: the source and build data folders mounted as memory files, the device made
 // with the frame's size and the bundled assets loaded. Frames are read back from the back buffer
 // and can be written as PNG files.
+#include "client/ConvertIniData.h"
 #include "client/View/Object/ObjectFixture.h"
 
 #include "core/Vfs/FsConversionProvider.h"
@@ -104,6 +105,30 @@ protected:
             return counters[Render::CommandBuffer_Dx9::Dips] > 0 &&
                    counters[Render::CommandBuffer_Dx9::UnitNotReady] == 0;
         });
+    }
+
+    // The client configuration compiled from the bundled sources and loaded as the program loads
+    // it at start: the views' parameter sets and their context parameters (the sun's direction and
+    // colour, the ambient light) reach the device.
+    bool loadClientConfig()
+    {
+        Core::FsConversionProvider::addConverter(Core::makeRef<Client::ConvertIniData>().get(),
+                                                 tree->conversionProvider());
+        Core::FsConversionProvider::rescan(tree->conversionProvider());
+        return tickUntil([&] { return parts->config.init(&client); });
+    }
+
+    // The pixels of the rectangle [x0, x1) × [y0, y1) near the colour (see near).
+    static std::uint32_t countNear(const std::vector<std::uint8_t>& picture, std::uint32_t x0, std::uint32_t y0,
+                                   std::uint32_t x1, std::uint32_t y1, std::uint32_t colour)
+    {
+        std::uint32_t count = 0;
+        for (std::uint32_t y = y0; y < std::min(y1, kHeight); ++y) {
+            for (std::uint32_t x = x0; x < std::min(x1, kWidth); ++x) {
+                count += near(colourAt(picture, x, y), colour) ? 1 : 0;
+            }
+        }
+        return count;
     }
 
     // 0xRRGGBB at the pixel; white outside the picture.

@@ -12,6 +12,7 @@
 #include "components/Object.h"
 #include "database/Battles/SeaBattle.h"
 #include "database/Battles/SeaBattleShip.h"
+#include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/Traders/PlayerData.h"
 #include "database/Traders/Trader.h"
@@ -32,6 +33,8 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
+        // The views' light as the program configures it.
+        ASSERT_TRUE(loadClientConfig()) << "the bundled client configuration";
         // The battle camera looks down and north (to +z) at the middle between the ships.
         Shared::CameraView& camera = rules->cameraViews.views[Shared::CameraViewData::SeaBattleView];
         camera = Client::GameCam::defaultRecord();
@@ -58,6 +61,9 @@ protected:
 
         // A player who has seen the battle's tip already: no dialog.
         player = Core::makeRef<Database::Trader>();
+        player->kind = Database::Trader::kHumanPlayer;
+        pirate = Core::makeRef<Database::Trader>();
+        pirate->kind = Database::Trader::kFirstPirateKind;
         playerData = Core::makeRef<Database::PlayerData>();
         playerData->setValueC(Client::SeaBattleView::kInfoTipBit);
         player->playerData = playerData;
@@ -81,15 +87,22 @@ protected:
         }
         battle.reset();
         ships.clear();
+        convoys.clear();
+        pirate.reset();
         player.reset();
         playerData.reset();
         BundledViewFixture::TearDown();
     }
 
-    Database::SeaBattleShip* addShip(float x, float heading)
+    // A ship of the owner's convoy in the battle.
+    Database::SeaBattleShip* addShip(float x, float heading, Database::Trader* owner)
     {
+        auto convoy = Core::makeRef<Database::Convoy>();
+        convoy->initialize(owner, nullptr, 0);
+        convoys.push_back(convoy);
         auto ship = Core::makeRef<Database::Ship>();
         ship->setType(0);
+        ship->setConvoy(convoy.get());
         ship->setMaximumHitPoints(100);
         ship->setHitPoints(100);
         ships.push_back(ship);
@@ -117,19 +130,29 @@ protected:
 
     // The battle's water as its material gives it (0 … 1 times 255, truncated).
     static constexpr std::uint32_t kWaterColour = 0x1e4c7f;
+    // The ships' wood, and their sails in the palette material's colours of their owners' classes:
+    // a player's red, a pirate's black.
+    static constexpr std::uint32_t kHullColour = 0x4c301c;
+    static constexpr std::uint32_t kDeckColour = 0xa88454;
+    static constexpr std::uint32_t kMastColour = 0x755433;
+    static constexpr std::uint32_t kPlayersSailColour = 0xbf1919;
+    static constexpr std::uint32_t kPiratesSailColour = 0x333338;
 
     Shared::TimeInfo time;
     Core::RefPtr<Database::Trader> player;
     Core::RefPtr<Database::PlayerData> playerData;
     Core::RefPtr<Database::SeaBattle> battle;
     std::vector<Core::RefPtr<Database::Ship>> ships;
+    std::vector<Core::RefPtr<Database::Convoy>> convoys;
+    Core::RefPtr<Database::Trader> pirate;
     Core::RefPtr<Client::SeaBattleView> view;
 };
 
 TEST_F(SeaBattlePixels, TwoShipsFortyUnitsApartShowOnTheWaterWhereTheViewProjectsThem)
 {
-    Database::SeaBattleShip* west = addShip(-20.0f, 0.0f);
-    Database::SeaBattleShip* east = addShip(20.0f, 3.14159265f);
+    // The player's ship to the west, a pirate's to the east.
+    Database::SeaBattleShip* west = addShip(-20.0f, 0.0f, player.get());
+    Database::SeaBattleShip* east = addShip(20.0f, 3.14159265f, pirate.get());
     parts->stateMgr.observation().observeSeaBattle(battle.get());
     view = Core::makeRef<Client::SeaBattleView>();
     view->init(&client);
@@ -164,14 +187,16 @@ TEST_F(SeaBattlePixels, TwoShipsFortyUnitsApartShowOnTheWaterWhereTheViewProject
     EXPECT_TRUE(near(colourAt(picture, waterX, waterY), kWaterColour))
         << std::hex << colourAt(picture, waterX, waterY) << " at " << std::dec << waterX << ", " << waterY;
 
-    // Each hull where its position projects to: on the screen, and not the water.
+    // Each ship where its position projects to: on the screen, in its wood or its sail.
     for (const Components::Object* ship : {westObject, eastObject}) {
         const anim::Vector4& position = ship->transform().translation();
         std::uint32_t x = 0;
         std::uint32_t y = 0;
         ASSERT_TRUE(pixelOf(position, x, y)) << position.x;
-        const std::uint32_t hull = colourAt(picture, x, y);
-        EXPECT_FALSE(near(hull, kWaterColour)) << std::hex << hull << " at " << std::dec << x << ", " << y;
+        const std::uint32_t colour = colourAt(picture, x, y);
+        EXPECT_TRUE(near(colour, kHullColour) || near(colour, kDeckColour) || near(colour, kMastColour) ||
+                    near(colour, kPlayersSailColour) || near(colour, kPiratesSailColour))
+            << std::hex << colour << " at " << std::dec << x << ", " << y;
     }
     // The two ships stand apart on the screen, the water between them.
     std::uint32_t westX = 0;
@@ -180,6 +205,29 @@ TEST_F(SeaBattlePixels, TwoShipsFortyUnitsApartShowOnTheWaterWhereTheViewProject
     ASSERT_TRUE(pixelOf(westObject->transform().translation(), westX, y));
     ASSERT_TRUE(pixelOf(eastObject->transform().translation(), eastX, y));
     EXPECT_LT(westX + 20, eastX);
+
+    // Each half of the picture holds one ship: its hull, its deck and its mast in the ships' wood,
+    // its sail in its owner's colour and none in the other's; no fallback checker anywhere.
+    const std::uint32_t middle = (westX + eastX) / 2;
+    struct Half {
+        const char* name;
+        std::uint32_t from;
+        std::uint32_t to;
+        std::uint32_t sail;
+        std::uint32_t otherSail;
+    };
+    const Half halves[] = {{"the player's, west", 0, middle, kPlayersSailColour, kPiratesSailColour},
+                           {"the pirate's, east", middle, kWidth, kPiratesSailColour, kPlayersSailColour}};
+    for (const Half& half : halves) {
+        SCOPED_TRACE(half.name);
+        const auto count = [&](std::uint32_t colour) { return countNear(picture, half.from, 0, half.to, kHeight, colour); };
+        EXPECT_GE(count(kHullColour), 100u);
+        EXPECT_GE(count(kDeckColour), 100u);
+        EXPECT_GE(count(kMastColour), 10u);
+        EXPECT_GE(count(half.sail), 300u);
+        EXPECT_EQ(count(half.otherSail), 0u);
+        EXPECT_EQ(count(0xff00ff) + count(0x000000), 0u);
+    }
 }
 
 } // namespace

@@ -106,18 +106,24 @@ Components::PuppeteerInterface* puppeteerOf(const Components::Object* object)
     return componentOf<Components::PuppeteerInterface>(object, Components::PuppeteerInterface::kInterfaceName);
 }
 
-// The palette value of a convoy on the sea map, from its owner's kind: a blockading town trader
-// 3, another town trader or a computer merchant 0, pirates 1, players 2.
-std::uint32_t ownerClass(const Database::Convoy& convoy, const Database::Trader& owner)
+// The palette value of a ship or convoy, from its owner's kind: a blockading town trader 3,
+// another town trader or a computer merchant 0, pirates 1, players 2. The palette material (a
+// sea-map convoy's and a ship's sails) draws it in the owner's colour.
+std::uint32_t ownerClass(const Database::Trader& owner, bool blockading)
 {
     switch (owner.kind) {
     case Database::Trader::kTownTrader:
-        return convoy.mode() == kBlockadingState ? 3 : 0;
+        return blockading ? 3 : 0;
     case Database::Trader::kComputerMerchant:
         return 0;
     default:
         return owner.kind <= Database::Trader::kLastPirateKind ? 1 : 2;
     }
+}
+
+std::uint32_t ownerClass(const Database::Convoy& convoy, const Database::Trader& owner)
+{
+    return ownerClass(owner, convoy.mode() == kBlockadingState);
 }
 
 // The guns of an owned ship's object: the model's locators, then the first of its "cannon0"
@@ -238,6 +244,9 @@ Components::Object* Objects::createBattleShip(Database::SeaBattleShip* record)
     const Database::Convoy* convoy = ship != nullptr ? ship->convoy() : nullptr;
     if (convoy != nullptr) {
         armShip(*this, object, asset.get(), convoy->owner(), ship->cannonCount(), kShipFlagPalette);
+        if (object != nullptr && convoy->owner() != nullptr) {
+            setObjectPaletteValue(object, static_cast<float>(ownerClass(*convoy, *convoy->owner())));
+        }
     }
     return object;
 }
@@ -278,6 +287,9 @@ Components::Object* Objects::createTownConvoy(Database::Convoy* convoy, const To
     Components::Object* object =
         createFromAsset(serialOf(convoy), asset.get(), logic.get(), kBattleShipFlags, nullptr);
     armShip(*this, object, asset.get(), convoy->owner(), lead->cannonCount(), kTownConvoyFlagPalette);
+    if (object != nullptr && convoy->owner() != nullptr) {
+        setObjectPaletteValue(object, static_cast<float>(ownerClass(*convoy, *convoy->owner())));
+    }
     return object;
 }
 
@@ -291,6 +303,9 @@ Components::Object* Objects::createTownShip(Database::Ship* ship, const anim::Ve
     Components::Object* object = createFromAsset(serialOf(ship), asset.get(), logic.get(), kTownShipFlags, nullptr);
     // A ship lying in town sails in no convoy: its own owner arms it.
     armShip(*this, object, asset.get(), ship->owner(), ship->cannonCount(), kShipFlagPalette);
+    if (object != nullptr && ship->owner() != nullptr) {
+        setObjectPaletteValue(object, static_cast<float>(ownerClass(*ship->owner(), false)));
+    }
     return object;
 }
 

@@ -395,6 +395,48 @@ TEST_F(ShipObjectsTest, AConvoyTakesItsOwnersClassAsPaletteValue)
     EXPECT_EQ(paletteOf(objects->createConvoy(convoy(nullptr, {ship(kCog)}))), 1.0f);
 }
 
+// The sea battle's ships and the ships in town take their owner's class as the sea map's convoys
+// do, so that their sails show whose they are; a ship lying in town blockades nothing.
+TEST_F(ShipObjectsTest, AShipInBattleOrInTownTakesItsOwnersClassAsPaletteValue)
+{
+    struct Row {
+        const char* name;
+        std::function<Object*()> make;
+        float palette;
+    };
+    const auto blockading = [&](std::uint32_t kind) {
+        Database::Convoy* record = convoy(trader(kind), {ship(kCog)});
+        record->setMode(6);
+        return record;
+    };
+    const auto inBattle = [&](Database::Convoy* sailingIn) {
+        Database::Ship* sailing = ship(kCog);
+        sailing->setConvoy(sailingIn);
+        auto made = Core::makeRef<Database::SeaBattleShip>();
+        made->initialize(nullptr, sailing);
+        battleShips.push_back(made);
+        return made.get();
+    };
+    const std::vector<Row> rows = {
+        {"player's ship in battle", [&] { return objects->createBattleShip(battleShip(kCog, trader(5), 0)); }, 2.0f},
+        {"pirate's ship in battle", [&] { return objects->createBattleShip(battleShip(kCog, trader(2), 0)); }, 1.0f},
+        {"merchant's ship in battle", [&] { return objects->createBattleShip(battleShip(kCog, trader(1), 0)); }, 0.0f},
+        {"blockader in battle", [&] { return objects->createBattleShip(inBattle(blockading(0))); }, 3.0f},
+        {"ownerless ship in battle", [&] { return objects->createBattleShip(battleShip(kCog, nullptr, 0)); }, 1.0f},
+        {"player's convoy in town", [&] { return objects->createTownConvoy(convoy(trader(7), {ship(kCog)}), {}); },
+         2.0f},
+        {"blockader in town", [&] { return objects->createTownConvoy(blockading(0), {}); }, 3.0f},
+        {"pirate's ship in town", [&] { return objects->createTownShip(ship(kCog, trader(4)), {}, 0.0f); }, 1.0f},
+        {"town trader's ship in town", [&] { return objects->createTownShip(ship(kCog, trader(0)), {}, 0.0f); },
+         0.0f},
+        {"ownerless ship in town", [&] { return objects->createTownShip(ship(kCog), {}, 0.0f); }, 1.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(paletteOf(row.make()), row.palette);
+    }
+}
+
 TEST_F(ShipObjectsTest, ATrekOfAnOwnerWhoIsNoPlayerTakesPaletteZero)
 {
     EXPECT_EQ(paletteOf(objects->createTrek(trek(trader(1)))), 0.0f);
