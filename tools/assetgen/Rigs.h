@@ -7,10 +7,14 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace Assetgen {
+
+// The one section of a figure's skinned mesh.
+inline constexpr const char* kFigureSection = "figure";
 
 // The skinned render meshes of the figures.
 std::vector<MeshSource> rigMeshes();
@@ -22,5 +26,12 @@ std::vector<std::pair<std::string, std::string>> rigAssetSources();
 // working building whose every animation turns its wheel; error tells why none could be read.
 std::vector<std::pair<std::string, std::string>> workerAssetSources(const std::filesystem::path& sources,
                                                                     std::string& error);
+// The material path of a figure's look: the look of an asset by the asset's name ("char_priest",
+// "pigeon", …).
+std::string figureMaterialPath(std::string_view look);
+// The looks' material sources by their paths below the data folder, and the pictures they name,
+// written with the binaries.
+std::vector<std::pair<std::string, std::string>> rigMaterialSources();
+std::vector<std::pair<std::string, std::vector<char>>> rigTextures();
 
 } // namespace Assetgen
