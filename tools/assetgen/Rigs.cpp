@@ -4,7 +4,6 @@
 #include "IniSections.h"
 #include "XmlText.h"
 
-#include "common/DdsImage.h"
 #include "core/RefPtr.h"
 #include "platform/animation/Binding.h"
 #include "platform/animation/Clip.h"
@@ -17,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
@@ -28,13 +28,10 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-// A figure's look is a picture of four bands side by side, each two texels wide and one colour;
-// every box of the figure takes its colour from the middle of one band, between two texels of
-// the same colour, so that filtering keeps the band's colour exact.
+// A figure's mesh draws its boxes in up to four sections, its bands, each in one colour that the
+// figure's asset gives it: the skinned vertices carry positions and normals only, so the colour
+// goes with the section, not with texture coordinates.
 constexpr int kBands = 4;
-constexpr std::uint32_t kBandTexels = 2;
-constexpr std::uint32_t kLookWidth = kBands * kBandTexels;
-constexpr std::uint32_t kLookHeight = 4;
 // The bands of a person.
 constexpr int kSkin = 0;
 constexpr int kHair = 1; // the top of the head
@@ -67,6 +64,7 @@ struct Rig {
     const char* name;
     std::vector<Bone> bones;
     bool figure; // drawn: a skinned render mesh and an asset
+    std::array<const char*, kBands> sections = {}; // each band's section, null where none
 };
 
 // A bone swinging about an axis: amplitude in degrees, a phase in turns.
@@ -96,7 +94,8 @@ const Rig kCitizen{"citizen",
                     {"leg_r", 0, {0.1f, -0.05f, 0}, {0, -0.4f, 0}, {0.06f, 0.4f, 0.06f}, kLegwear},
                     {"arm_l", 1, {-0.22f, 0.45f, 0}, {0, -0.3f, 0}, {0.05f, 0.3f, 0.05f}, kClothing},
                     {"arm_r", 1, {0.22f, 0.45f, 0}, {0, -0.3f, 0}, {0.05f, 0.3f, 0.05f}, kClothing}},
-                   true};
+                   true,
+                   {"skin", "hair", "clothing", "legwear"}};
 
 const Rig kAnimal{"animal",
                   {{"body", -1, {0, 0.5f, 0}, {0, 0, 0}, {0.4f, 0.15f, 0.15f}, kCoat},
@@ -104,7 +103,8 @@ const Rig kAnimal{"animal",
                    {"leg_f", 0, {0.3f, -0.1f, 0}, {0, -0.2f, 0}, {0.04f, 0.2f, 0.04f}, kLimbs},
                    {"leg_b", 0, {-0.3f, -0.1f, 0}, {0, -0.2f, 0}, {0.04f, 0.2f, 0.04f}, kLimbs},
                    {"tail", 0, {-0.4f, 0.05f, 0}, {-0.1f, 0, 0}, {0.1f, 0.02f, 0.02f}, kTail}},
-                  true};
+                  true,
+                  {"coat", "head", "legs", "tail"}};
 
 const Rig kGate{"gate",
                 {{"frame", -1, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, 0},
@@ -116,7 +116,8 @@ const Rig kGate{"gate",
 const Rig kBuilding{"building",
                     {{"base", -1, {0, 0, 0}, {0, 1, 0}, {0.6f, 1, 0.6f}, kHousing, kRoof},
                      {"wheel", 0, {0, 1.2f, 0.7f}, {0, 0, 0}, {0.9f, 0.9f, 0.08f}, kWheel}},
-                    true};
+                    true,
+                    {"housing", "wheel", "roof", nullptr}};
 // The smoke of the working building's chimney, on top of its housing.
 constexpr float kChimneyTop[3] = {0.3f, 2.2f, 0.0f};
 
@@ -128,7 +129,8 @@ const Rig kBird{"bird",
                  {"wing_l", 0, {-0.08f, 0.03f, 0}, {-0.2f, 0, 0}, {0.2f, 0.01f, 0.08f}, kLimbs},
                  {"wing_r", 0, {0.08f, 0.03f, 0}, {0.2f, 0, 0}, {0.2f, 0.01f, 0.08f}, kLimbs},
                  {"tail", 0, {0, 0.02f, -0.16f}, {0, 0, -0.06f}, {0.05f, 0.01f, 0.06f}, kTail}},
-                true};
+                true,
+                {"coat", "head", "wings", "tail"}};
 
 const Rig* const kRigs[] = {&kCitizen, &kAnimal, &kGate, &kBuilding, &kBird};
 
@@ -248,6 +250,9 @@ std::string animationPath(const char* name) { return std::string("/animations/")
 
 using Motions = std::vector<std::pair<const char*, std::vector<const char*>>>;
 
+// The Material elements of a figure's sections in its look's colours.
+void lookMaterials(XmlText& x, const Rig& rig, std::string_view look);
+
 // An asset drawing the rig's mesh, whose motion graph starts at the named motion and blends
 // between it and each other motion.
 std::string figureAsset(const std::string& name, const Rig& rig, const std::string& description,
@@ -258,7 +263,7 @@ std::string figureAsset(const std::string& name, const Rig& rig, const std::stri
     x.open("Asset", {{"name", name}});
     x.open("MeshGroup", {{"name", name}});
     x.leaf("Mesh", {{"name", std::string("/meshes/") + rig.name + ".mesh"}, {"type", "mesh"}});
-    x.leaf("Material", {{"section", kFigureSection}, {"shader", figureMaterialPath(look)}, {"buckets", "0"}});
+    lookMaterials(x, rig, look);
     x.close();
     x.open("AnimationGroup", {{"start", start}});
     x.leaf("Skeleton", {{"name", std::string("/animations/") + rig.name + ".skel"}});
@@ -370,14 +375,33 @@ const Look& lookOf(std::string_view name)
     throw std::invalid_argument("figure " + std::string(name) + " has no look");
 }
 
-// The texture coordinates of a band's middle.
-std::array<float, 2> bandPoint(int band)
+// The one-colour material every figure's sections draw with; each section gives it its colour.
+constexpr const char* kFigureMaterial = "figure";
+
+// The colour as the one-colour effect takes it: "r g b 1", each of 0 … 1.
+std::string colourValue(std::uint32_t rgb)
 {
-    return {static_cast<float>(2 * band + 1) / static_cast<float>(2 * kBands), 0.5f};
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f %.3f %.3f 1", static_cast<double>((rgb >> 16) & 0xFFu) / 255.0,
+                  static_cast<double>((rgb >> 8) & 0xFFu) / 255.0, static_cast<double>(rgb & 0xFFu) / 255.0);
+    return text;
 }
 
-std::string lookMaterialName(std::string_view look) { return "figure_" + std::string(look); }
-std::string lookTexturePath(std::string_view look) { return "textures/figure_" + std::string(look) + ".dds"; }
+void lookMaterials(XmlText& x, const Rig& rig, std::string_view look)
+{
+    const Look& dressed = lookOf(look);
+    for (int band = 0; band < kBands; ++band) {
+        const char* section = rig.sections[static_cast<std::size_t>(band)];
+        if (section == nullptr) {
+            continue;
+        }
+        x.open("Material", {{"section", section},
+                            {"shader", std::string("/materials/") + kFigureMaterial + ".mat"},
+                            {"buckets", "0"}});
+        x.leaf("Vector", {{"name", "g_colour"}, {"value", colourValue(dressed.colours[static_cast<std::size_t>(band)])}});
+        x.close();
+    }
+}
 
 } // namespace
 
@@ -393,8 +417,12 @@ std::vector<MeshSource> rigMeshes()
         MeshNode figure;
         figure.name = "figure";
         figure.skinned = true;
-        MeshGeometry body;
-        body.section = kFigureSection;
+        // Each band's geometry: the faces of the boxes in its colour.
+        std::array<MeshGeometry, kBands> bands;
+        for (int band = 0; band < kBands; ++band) {
+            const char* section = rig->sections[static_cast<std::size_t>(band)];
+            bands[static_cast<std::size_t>(band)].section = section != nullptr ? section : "";
+        }
         for (std::size_t b = 0; b < rig->bones.size(); ++b) {
             const Bone& bone = rig->bones[b];
             MeshNode node;
@@ -406,23 +434,32 @@ std::vector<MeshSource> rigMeshes()
 
             const std::array<float, 3> at = modelPosition(*rig, static_cast<int>(b));
             const float centre[3] = {at[0] + bone.centre[0], at[1] + bone.centre[1], at[2] + bone.centre[2]};
-            MeshGeometry limb = box(kFigureSection, centre, bone.half);
-            for (MeshVertex& vertex : limb.vertices) {
-                const bool top = vertex.normal[1] > 0.5f && bone.topBand >= 0;
-                const std::array<float, 2> uv = bandPoint(top ? bone.topBand : bone.band);
-                vertex.uv[0] = uv[0];
-                vertex.uv[1] = uv[1];
-            }
-            const auto first = static_cast<std::uint16_t>(body.vertices.size());
-            body.vertices.insert(body.vertices.end(), limb.vertices.begin(), limb.vertices.end());
-            body.bones.insert(body.bones.end(), limb.vertices.size(), static_cast<std::uint8_t>(b));
-            for (const std::uint16_t index : limb.indices) {
-                body.indices.push_back(static_cast<std::uint16_t>(first + index));
+            const MeshGeometry limb = box("", centre, bone.half);
+            // The box's faces one after the other: four corners and two triangles each.
+            for (std::size_t face = 0; face * 4 < limb.vertices.size(); ++face) {
+                const bool top = limb.vertices[face * 4].normal[1] > 0.5f && bone.topBand >= 0;
+                const int band = top ? bone.topBand : bone.band;
+                if (band < 0 || band >= kBands || rig->sections[static_cast<std::size_t>(band)] == nullptr) {
+                    throw std::invalid_argument(std::string("rig ") + rig->name + ": bone " + bone.name +
+                                                " draws in a band without a section");
+                }
+                MeshGeometry& into = bands[static_cast<std::size_t>(band)];
+                const auto first = static_cast<std::uint16_t>(into.vertices.size());
+                into.vertices.insert(into.vertices.end(), limb.vertices.begin() + static_cast<std::ptrdiff_t>(face * 4),
+                                     limb.vertices.begin() + static_cast<std::ptrdiff_t>(face * 4 + 4));
+                into.bones.insert(into.bones.end(), 4, static_cast<std::uint8_t>(b));
+                for (std::size_t i = face * 6; i < face * 6 + 6; ++i) {
+                    into.indices.push_back(static_cast<std::uint16_t>(first + limb.indices[i] - face * 4));
+                }
             }
             mesh.skinBones.emplace_back(bone.name);
             mesh.inverseBindMatrices.push_back(translation(-at[0], -at[1], -at[2]));
         }
-        figure.geometries.push_back(std::move(body));
+        for (MeshGeometry& band : bands) {
+            if (!band.vertices.empty()) {
+                figure.geometries.push_back(std::move(band));
+            }
+        }
         mesh.nodes.insert(mesh.nodes.begin(), std::move(figure));
         if (rig == &kBuilding) {
             for (const char* name : {"fx_ps_smoke01", "fx_pe_smoke01"}) {
@@ -538,43 +575,26 @@ std::vector<std::pair<std::string, std::string>> workerAssetSources(const std::f
     return files;
 }
 
-std::string figureMaterialPath(std::string_view look)
+void figureMaterials(XmlText& x, std::string_view rig, std::string_view look)
 {
-    return "/materials/" + lookMaterialName(lookOf(look).name) + ".mat";
+    for (const Rig* each : kRigs) {
+        if (rig == each->name && each->figure) {
+            lookMaterials(x, *each, look);
+            return;
+        }
+    }
+    throw std::invalid_argument("no figure rig " + std::string(rig));
 }
 
 std::vector<std::pair<std::string, std::string>> rigMaterialSources()
 {
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const Look& look : kLooks) {
-        const MaterialSource material{lookMaterialName(look.name),
-                                      std::string("The look of ") + look.name +
-                                          ": opaque, each part of the figure in its colour of the look's picture.",
-                                      "/shader/opaque.blendstate",
-                                      "/shader/depthwrite.depthstencilstate",
-                                      "/shader/solid.rasterstate",
-                                      "default",
-                                      {},
-                                      "/" + lookTexturePath(look.name)};
-        files.emplace_back("materials/" + material.name + ".matsource", materialSourceText(material));
-    }
-    return files;
-}
-
-std::vector<std::pair<std::string, std::vector<char>>> rigTextures()
-{
-    std::vector<std::pair<std::string, std::vector<char>>> files;
-    for (const Look& look : kLooks) {
-        std::vector<char> bytes;
-        ToolsCommon::appendDdsA8R8G8B8Header(bytes, kLookWidth, kLookHeight);
-        for (std::uint32_t row = 0; row < kLookHeight; ++row) {
-            for (std::uint32_t column = 0; column < kLookWidth; ++column) {
-                ToolsCommon::appendLittle32(bytes, 0xFF000000u | look.colours[column / kBandTexels]);
-            }
-        }
-        files.emplace_back(lookTexturePath(look.name), std::move(bytes));
-    }
-    return files;
+    // A section whose asset gives it no colour draws in a plain grey.
+    const MaterialSource material =
+        culledColourMaterial(kFigureMaterial,
+                             "The figures' sections: opaque, each in the colour its asset gives it (g_colour), plain "
+                             "grey where none is given.",
+                             "0.6 0.6 0.6 1");
+    return {{"materials/" + material.name + ".matsource", materialSourceText(material)}};
 }
 
 } // namespace Assetgen

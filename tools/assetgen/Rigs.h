@@ -2,8 +2,11 @@
 // The rigged figures of the towns: the citizen and the animal with skinned render meshes and
 // asset definitions whose motion graphs play their clips, and the gate and the working building,
 // whose clips the town's objects play. Their skeletons and clips ("animations/<name>.skel",
-// "animations/<clip>.anim") are written through the animation kit's own file form.
+// "animations/<clip>.anim") are written through the animation kit's own file form. A figure's
+// boxes are drawn in a few sections (a person's skin, hair, clothing and legwear; an animal's
+// coat, head, legs and tail), each of which the asset colours by the figure's kind.
 #include "MeshFiles.h"
+#include "XmlText.h"
 
 #include <filesystem>
 #include <string>
@@ -12,9 +15,6 @@
 #include <vector>
 
 namespace Assetgen {
-
-// The one section of a figure's skinned mesh.
-inline constexpr const char* kFigureSection = "figure";
 
 // The skinned render meshes of the figures.
 std::vector<MeshSource> rigMeshes();
@@ -26,12 +26,11 @@ std::vector<std::pair<std::string, std::string>> rigAssetSources();
 // working building whose every animation turns its wheel; error tells why none could be read.
 std::vector<std::pair<std::string, std::string>> workerAssetSources(const std::filesystem::path& sources,
                                                                     std::string& error);
-// The material path of a figure's look: the look of an asset by the asset's name ("char_priest",
+// The Material elements of the sections of the figure rig's mesh ("citizen", "animal", "bird",
+// "building") in the colours of a look: the look of an asset by the asset's name ("char_priest",
 // "pigeon", …).
-std::string figureMaterialPath(std::string_view look);
-// The looks' material sources by their paths below the data folder, and the pictures they name,
-// written with the binaries.
+void figureMaterials(XmlText& x, std::string_view rig, std::string_view look);
+// The material source the figures' sections draw with, by its path below the data folder.
 std::vector<std::pair<std::string, std::string>> rigMaterialSources();
-std::vector<std::pair<std::string, std::vector<char>>> rigTextures();
 
 } // namespace Assetgen

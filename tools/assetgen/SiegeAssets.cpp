@@ -110,7 +110,7 @@ std::string soldierAsset()
     x.open("Asset", {{"name", kSoldier}});
     x.open("MeshGroup", {{"name", kSoldier}});
     x.leaf("Mesh", {{"name", "/meshes/citizen.mesh"}, {"type", "mesh"}});
-    x.leaf("Material", {{"section", kFigureSection}, {"shader", figureMaterialPath(kSoldier)}, {"buckets", "0"}});
+    figureMaterials(x, "citizen", kSoldier);
     x.close();
     x.open("AnimationGroup", {{"start", "walk"}});
     x.leaf("Skeleton", {{"name", "/animations/citizen.skel"}});

@@ -6,8 +6,8 @@
 // assetgen --binaries DIR [--data SOURCES]: writes the binary files the sources name below DIR
 // instead: the render meshes with their vertex and index buffers and picking triangles, the
 // world map made from the data folder SOURCES, the rigs' skeletons and clips, the towns'
-// terrain maps drawn from their town maps, the expedition map's round carve picture, the flat
-// material's weave and the pictures of the figures' looks.
+// terrain maps drawn from their town maps, the expedition map's round carve picture and the
+// pictures of the flat, particle and overlay materials.
 // Files whose contents are unchanged are not rewritten.
 #include "AnimationList.h"
 #include "AssetFiles.h"
@@ -98,9 +98,6 @@ int main(int argc, char** argv)
                 files[out / path] = std::string(bytes.begin(), bytes.end());
             }
             for (const auto& [path, bytes] : Assetgen::materialTextures()) {
-                files[out / path] = std::string(bytes.begin(), bytes.end());
-            }
-            for (const auto& [path, bytes] : Assetgen::rigTextures()) {
                 files[out / path] = std::string(bytes.begin(), bytes.end());
             }
             for (const Assetgen::TownTerrain& terrain : terrains) {
