@@ -2,9 +2,10 @@
 // database lacks as a unit cube in one flat material, the flat additive material of the
 // particle effects, and one asset per effect that the game's objects show, by which the effect
 // system finds the effect's material. Their materials use the default shader pair and the landed
-// state blocks. The flat material, which an asset without a look of its own draws with, is a
-// light grey weave; the props' one-colour materials are declared here too, shared by the
-// generators of the carts, the shots and the objects.
+// state blocks. The flat material, which an asset without a look of its own draws with, shows a
+// light grey weave, the particles a soft white spot and the overlays a half-transparent white,
+// pictures written with the binaries; the props' one-colour materials are declared here too,
+// shared by the generators of the carts, the shots and the objects.
 #include "AssetFiles.h"
 
 #include "WorldMap.h"

@@ -48,8 +48,8 @@ constexpr int kWheel = 1;
 constexpr int kRoof = 2;
 
 // A bone: its parent (an earlier bone, or -1), where it sits on its parent, and the box that
-// stands for its limb, about a centre in the bone's space, in the colour of a band of its look's
-// picture; the box's top face may take another band's.
+// stands for its limb, about a centre in the bone's space, drawn in the section of one of the
+// rig's bands; the box's top face may lie in another band's.
 struct Bone {
     const char* name;
     int parent;
@@ -398,7 +398,8 @@ void lookMaterials(XmlText& x, const Rig& rig, std::string_view look)
         x.open("Material", {{"section", section},
                             {"shader", std::string("/materials/") + kFigureMaterial + ".mat"},
                             {"buckets", "0"}});
-        x.leaf("Vector", {{"name", "g_colour"}, {"value", colourValue(dressed.colours[static_cast<std::size_t>(band)])}});
+        const std::uint32_t colour = dressed.colours[static_cast<std::size_t>(band)];
+        x.leaf("Vector", {{"name", "g_colour"}, {"value", colourValue(colour)}});
         x.close();
     }
 }
