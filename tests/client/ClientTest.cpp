@@ -294,11 +294,17 @@ TEST(ClientStartTest, TheGeneratedRigsLoadThroughBothMotionManagers)
     };
     TestSupport::FolderFiles files = {ClientHarness::bundled("ini/animationlist.xml")};
     const char* const rigs[] = {"citizen", "animal"};
+    // Each figure draws in four sections (a person's skin, hair, clothing and legwear; an
+    // animal's coat, head, legs and tail), each a geometry of its own.
+    constexpr std::uint32_t kSections = 4;
     for (const std::string name : rigs) {
         files.push_back(ClientHarness::bundled("assets/" + name + ".xml"));
         files.push_back(built("meshes/" + name + ".mesh"));
-        files.push_back(built("vertexbuffers/" + name + "_figure_0.vbuf"));
-        files.push_back(built("indexbuffers/" + name + "_figure_0.ibuf"));
+        for (std::uint32_t section = 0; section < kSections; ++section) {
+            const std::string stem = name + "_figure_" + std::to_string(section);
+            files.push_back(built("vertexbuffers/" + stem + ".vbuf"));
+            files.push_back(built("indexbuffers/" + stem + ".ibuf"));
+        }
         files.push_back(built("animations/" + name + ".skel"));
     }
     for (const char* clip : {"citizen_idle", "citizen_walk", "citizen_run", "animal_idle", "animal_walk"}) {
@@ -326,7 +332,8 @@ TEST(ClientStartTest, TheGeneratedRigsLoadThroughBothMotionManagers)
             Components::Object* object = container->create(id++);
             const auto renderable = Components::createRenderMeshComponent(asset->meshGroups[0], harness.device.get());
             ASSERT_TRUE(renderable) << rig;
-            ASSERT_EQ(renderable->skinCount(), 1u);
+            ASSERT_EQ(renderable->unitCount(), kSections) << rig;
+            ASSERT_EQ(renderable->skinCount(), kSections) << "one skin a section";
             object->addInterface(renderable.get());
             const auto shared = Core::makeRef<Components::SharedSkeletonComponent>(*asset, motion);
             object->addInterface(shared.get());

@@ -780,8 +780,13 @@ TEST_F(AssetDatabaseTest, TheGeneratedCitizenPlaysOnASharedPlayerAndStandsInItsR
     mount(source / "assets" / "citizen.xml", "/assets");
     mount(source / "ini" / "animationlist.xml", "/ini");
     mount(built / "meshes" / "citizen.mesh", "/meshes");
-    mount(built / "vertexbuffers" / "citizen_figure_0.vbuf", "/vertexbuffers");
-    mount(built / "indexbuffers" / "citizen_figure_0.ibuf", "/indexbuffers");
+    // The figure's sections: skin, hair, clothing and legwear.
+    constexpr std::uint32_t kSections = 4;
+    for (std::uint32_t section = 0; section < kSections; ++section) {
+        const std::string stem = "citizen_figure_" + std::to_string(section);
+        mount(built / "vertexbuffers" / (stem + ".vbuf"), "/vertexbuffers");
+        mount(built / "indexbuffers" / (stem + ".ibuf"), "/indexbuffers");
+    }
     for (const char* file : {"citizen.skel", "citizen_idle.anim", "citizen_walk.anim", "citizen_run.anim"}) {
         mount(built / "animations" / file, "/animations");
     }
@@ -802,42 +807,51 @@ TEST_F(AssetDatabaseTest, TheGeneratedCitizenPlaysOnASharedPlayerAndStandsInItsR
     const auto shared = Core::makeRef<Components::SharedSkeletonComponent>(*citizen, motion.get());
     object->addInterface(shared.get());
     ASSERT_TRUE(shared->bindRenderable());
-    Components::MmAnimation* player = motion->playerOf(renderable->unit(0));
-    ASSERT_NE(player, nullptr);
-    ASSERT_TRUE(tickUntil([&] {
-        motion->update(0.0f, true);
-        return player->slicesBuilt() && player->slices()[0].mesh->isReady();
-    }));
-    EXPECT_EQ(player->slices().size(), 8u) << "two seconds of idling in quarters of a second";
-    ASSERT_EQ(player->sliceOf(*renderable->unit(0)), 0);
+    ASSERT_EQ(renderable->unitCount(), kSections) << "one unit a section";
 
     // At its start the idle clip holds the reference pose (and its control fades in from 0):
-    // each box sits where the mesh has it.
-    motion->update(0.0f, true);
-    Render::VertexBuffer& from = *renderable->unit(0)->mesh()->stream(0);
-    ASSERT_EQ(from.stride(), 64u);
-    const std::uint32_t count = from.size() / from.stride();
-    ASSERT_EQ(count, 7u * 24u) << "seven boxes";
-    std::vector<float> expected;
-    const auto* vertices = static_cast<const std::uint8_t*>(from.lock(0, 0, Render::VertexBuffer::kLockReadOnly));
-    ASSERT_NE(vertices, nullptr);
-    for (std::uint32_t v = 0; v < count; ++v) {
-        float position[3];
-        std::memcpy(position, vertices + std::size_t{v} * 64, sizeof(position));
-        expected.insert(expected.end(), position, position + 3);
-    }
-    from.unlock();
-    Render::VertexBuffer& to = *player->slices()[0].mesh->stream(0);
-    const auto* skinned = static_cast<const std::uint8_t*>(to.lock(0, 0, Render::VertexBuffer::kLockReadOnly));
-    ASSERT_NE(skinned, nullptr);
-    for (std::uint32_t v = 0; v < count; ++v) {
-        for (std::uint32_t axis = 0; axis < 3; ++axis) {
-            std::uint16_t half;
-            std::memcpy(&half, skinned + std::size_t{v} * 16 + axis * 2, 2);
-            ASSERT_NEAR(fromHalf(half), expected[v * 3 + axis], 2e-3f) << "vertex " << v << " axis " << axis;
+    // each box sits where the mesh has it, the faces of the seven spread over the sections.
+    std::uint32_t vertexCount = 0;
+    for (std::uint32_t unit = 0; unit < kSections; ++unit) {
+        SCOPED_TRACE(unit);
+        Components::MmAnimation* player = motion->playerOf(renderable->unit(unit));
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(tickUntil([&] {
+            motion->update(0.0f, true);
+            return player->slicesBuilt() && player->slices()[0].mesh->isReady();
+        }));
+        EXPECT_EQ(player->slices().size(), 8u) << "two seconds of idling in quarters of a second";
+        ASSERT_EQ(player->sliceOf(*renderable->unit(unit)), 0);
+
+        motion->update(0.0f, true);
+        Render::VertexBuffer& from = *renderable->unit(unit)->mesh()->stream(0);
+        ASSERT_EQ(from.stride(), 64u);
+        const std::uint32_t count = from.size() / from.stride();
+        ASSERT_EQ(count % 4u, 0u) << "whole faces";
+        vertexCount += count;
+        std::vector<float> expected;
+        const auto* vertices =
+            static_cast<const std::uint8_t*>(from.lock(0, 0, Render::VertexBuffer::kLockReadOnly));
+        ASSERT_NE(vertices, nullptr);
+        for (std::uint32_t v = 0; v < count; ++v) {
+            float position[3];
+            std::memcpy(position, vertices + std::size_t{v} * 64, sizeof(position));
+            expected.insert(expected.end(), position, position + 3);
         }
+        from.unlock();
+        Render::VertexBuffer& to = *player->slices()[0].mesh->stream(0);
+        const auto* skinned = static_cast<const std::uint8_t*>(to.lock(0, 0, Render::VertexBuffer::kLockReadOnly));
+        ASSERT_NE(skinned, nullptr);
+        for (std::uint32_t v = 0; v < count; ++v) {
+            for (std::uint32_t axis = 0; axis < 3; ++axis) {
+                std::uint16_t half;
+                std::memcpy(&half, skinned + std::size_t{v} * 16 + axis * 2, 2);
+                ASSERT_NEAR(fromHalf(half), expected[v * 3 + axis], 2e-3f) << "vertex " << v << " axis " << axis;
+            }
+        }
+        to.unlock();
     }
-    to.unlock();
+    EXPECT_EQ(vertexCount, 7u * 24u) << "seven boxes";
     container->clear();
 }
 

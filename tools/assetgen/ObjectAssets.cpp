@@ -1,9 +1,11 @@
 // Flat shapes lie on the ground plane, a little above it, and face up; the sheets of the icons
 // stand upright facing −z. Their corners run clockwise seen from their front (the device's front
 // faces). Markers, icons and fog draw in the overlay material (blended, tested against depth but
-// never written, both sides drawn); the cannon, the flag and the crater in the flat one.
+// never written, both sides drawn); the cannon, the flag and the crater in one-colour materials
+// of their wood, iron and earth, the flag's cloth in its owner's colour.
 #include "ObjectAssets.h"
 
+#include "AssetFiles.h"
 #include "XmlText.h"
 
 #include <cmath>
@@ -14,7 +16,7 @@ namespace Assetgen {
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr const char* kFlatMaterial = "/materials/flat.mat";
+constexpr const char* kPaletteMaterial = "/materials/palette.mat";
 constexpr const char* kOverlayMaterial = "/materials/overlay.mat";
 // How high the flat shapes lie above the ground they are put on.
 constexpr float kAboveGround = 0.05f;
@@ -304,11 +306,11 @@ std::vector<std::pair<std::string, std::string>> objectAssetSources()
         file("groundfog", meshAsset("groundfog", "A patch of fog lying on the ground, in the colour it is given.",
                                     {{"fog", kOverlayMaterial}})),
         file("cannon0", meshAsset("cannon0", "A ship's cannon: an iron barrel on a wooden carriage.",
-                                  {{"iron", kFlatMaterial}, {"wood", kFlatMaterial}})),
+                                  {{"iron", kIronMaterial}, {"wood", kWoodMaterial}})),
         file("flag", meshAsset("flag", "A flag on a pole, in its owner's colour.",
-                               {{"pole", kFlatMaterial}, {"cloth", kFlatMaterial}})),
+                               {{"pole", kWoodMaterial}, {"cloth", kPaletteMaterial}})),
         file("bigcrater", meshAsset("bigcrater", "The crater of a heavy shot, with dust rising from it.",
-                                    {{"crater", kFlatMaterial}})),
+                                    {{"crater", kEarthMaterial}})),
         file("burn3x3", meshAsset("burn3x3", "A burning building: flames and thick smoke over its floor.", {})),
         file("charhit", meshAsset("charhit", "A hit on a figure: a spray of red.", {})),
     };

@@ -1,12 +1,13 @@
 #include "SiegeAssets.h"
 
+#include "AssetFiles.h"
+#include "Rigs.h"
 #include "XmlText.h"
 
 namespace Assetgen {
 
 namespace {
 
-constexpr const char* kFlatMaterial = "/materials/flat.mat";
 constexpr const char* kSoldier = "char_soldier";
 constexpr const char* kRam = "siege_ram";
 
@@ -15,12 +16,13 @@ struct ShotModel {
     const char* asset;
     const char* description;
     float half[3];
+    const char* material;
 };
 constexpr ShotModel kShots[] = {
-    {"proj_cannonball", "A tower's cannon ball.", {0.3f, 0.3f, 0.3f}},
-    {"proj_chainshot", "A tower's bolt of a repeating crossbow.", {0.08f, 0.08f, 0.6f}},
-    {"proj_firepot", "A tower's fire pot.", {0.35f, 0.35f, 0.35f}},
-    {"proj_arrow", "A tower's arrow.", {0.05f, 0.05f, 0.8f}},
+    {"proj_cannonball", "A tower's cannon ball.", {0.3f, 0.3f, 0.3f}, kIronMaterial},
+    {"proj_chainshot", "A tower's bolt of a repeating crossbow.", {0.08f, 0.08f, 0.6f}, kWoodMaterial},
+    {"proj_firepot", "A tower's fire pot.", {0.35f, 0.35f, 0.35f}, kFireMaterial},
+    {"proj_arrow", "A tower's arrow.", {0.05f, 0.05f, 0.8f}, kWoodMaterial},
 };
 
 MeshSource ramMesh()
@@ -70,8 +72,10 @@ MeshSource shotMesh(const ShotModel& shot)
     return mesh;
 }
 
-std::string meshAsset(const std::string& name, const std::string& description,
-                      const std::vector<const char*>& sections, bool pickable)
+using Sections = std::vector<std::pair<const char*, const char*>>;
+
+std::string meshAsset(const std::string& name, const std::string& description, const Sections& sections,
+                      bool pickable)
 {
     XmlText x;
     x.comment(description);
@@ -81,8 +85,8 @@ std::string meshAsset(const std::string& name, const std::string& description,
     if (pickable) {
         x.leaf("Mesh", {{"name", "/meshes/" + name + ".pick"}, {"type", "pick"}});
     }
-    for (const char* section : sections) {
-        x.leaf("Material", {{"section", section}, {"shader", kFlatMaterial}, {"buckets", "0"}});
+    for (const auto& [section, material] : sections) {
+        x.leaf("Material", {{"section", section}, {"shader", material}, {"buckets", "0"}});
     }
     x.close();
     x.close();
@@ -106,7 +110,7 @@ std::string soldierAsset()
     x.open("Asset", {{"name", kSoldier}});
     x.open("MeshGroup", {{"name", kSoldier}});
     x.leaf("Mesh", {{"name", "/meshes/citizen.mesh"}, {"type", "mesh"}});
-    x.leaf("Material", {{"section", "figure"}, {"shader", kFlatMaterial}, {"buckets", "0"}});
+    figureMaterials(x, "citizen", kSoldier);
     x.close();
     x.open("AnimationGroup", {{"start", "walk"}});
     x.leaf("Skeleton", {{"name", "/animations/citizen.skel"}});
@@ -145,10 +149,10 @@ std::vector<std::pair<std::string, std::string>> siegeAssetSources()
     files.emplace_back(std::string("assets/") + kSoldier + ".xml", soldierAsset());
     files.emplace_back(std::string("assets/") + kRam + ".xml",
                        meshAsset(kRam, "A siege's battering ram: a roofed beam with an iron head on wheels.",
-                                 {"wood", "iron"}, true));
+                                 {{"wood", kWoodMaterial}, {"iron", kIronMaterial}}, true));
     for (const ShotModel& shot : kShots) {
         files.emplace_back(std::string("assets/") + shot.asset + ".xml",
-                           meshAsset(shot.asset, shot.description, {"shot"}, false));
+                           meshAsset(shot.asset, shot.description, {{"shot", shot.material}}, false));
     }
     return files;
 }

@@ -2,13 +2,13 @@
 // turn with it about its base.
 #include "TrekAssets.h"
 
+#include "AssetFiles.h"
 #include "XmlText.h"
 
 namespace Assetgen {
 
 namespace {
 
-constexpr const char* kFlatMaterial = "/materials/flat.mat";
 constexpr const char* kPaletteMaterial = "/materials/palette.mat";
 
 constexpr const char* kOxen = "cart_trek_oxen";
@@ -158,19 +158,22 @@ std::vector<std::pair<std::string, std::string>> trekAssetSources()
     return {
         {std::string("assets/") + kOxen + ".xml",
          meshAsset(kOxen, "A cart train's team in town: two oxen under a yoke; the cart hangs at its root.",
-                   {{"ox", kFlatMaterial}, {"yoke", kFlatMaterial}}, "0")},
+                   {{"ox", kHideMaterial}, {"yoke", kWoodMaterial}}, "0")},
         {std::string("assets/") + kCart + ".xml",
          meshAsset(kCart, "A cart train's cart in town: a box cart on two wheels under a cover in the owner's colour.",
-                   {{"cart", kFlatMaterial}, {"wheel", kFlatMaterial}, {"cover", kPaletteMaterial}}, "0")},
+                   {{"cart", kWoodMaterial}, {"wheel", kDarkWoodMaterial}, {"cover", kPaletteMaterial}}, "0")},
         // Drawn in the sea-map view's main pass, as the ships are.
         {std::string("assets/") + kMapTrain + ".xml",
          meshAsset(kMapTrain, "A cart train on the sea map: oxen and cart, larger than life.",
-                   {{"ox", kFlatMaterial}, {"yoke", kFlatMaterial}, {"cart", kFlatMaterial}, {"wheel", kFlatMaterial},
+                   {{"ox", kHideMaterial},
+                    {"yoke", kWoodMaterial},
+                    {"cart", kWoodMaterial},
+                    {"wheel", kDarkWoodMaterial},
                     {"cover", kPaletteMaterial}},
                    "4")},
         {std::string("assets/") + kDepotCart + ".xml",
          meshAsset(kDepotCart, "The cart depot's turning cart: a box cart on two wheels under a plain cover.",
-                   {{"cart", kFlatMaterial}, {"wheel", kFlatMaterial}, {"cover", kFlatMaterial}}, "0 4")},
+                   {{"cart", kWoodMaterial}, {"wheel", kDarkWoodMaterial}, {"cover", kCanvasMaterial}}, "0 4")},
     };
 }
 

@@ -6,7 +6,8 @@
 // assetgen --binaries DIR [--data SOURCES]: writes the binary files the sources name below DIR
 // instead: the render meshes with their vertex and index buffers and picking triangles, the
 // world map made from the data folder SOURCES, the rigs' skeletons and clips, the towns'
-// terrain maps drawn from their town maps and the expedition map's round carve picture.
+// terrain maps drawn from their town maps, the expedition map's round carve picture and the
+// pictures of the flat, particle and overlay materials.
 // Files whose contents are unchanged are not rewritten.
 #include "AnimationList.h"
 #include "AssetFiles.h"
@@ -96,6 +97,9 @@ int main(int argc, char** argv)
             for (const auto& [path, bytes] : Assetgen::expeditionMapTextures()) {
                 files[out / path] = std::string(bytes.begin(), bytes.end());
             }
+            for (const auto& [path, bytes] : Assetgen::materialTextures()) {
+                files[out / path] = std::string(bytes.begin(), bytes.end());
+            }
             for (const Assetgen::TownTerrain& terrain : terrains) {
                 for (const auto& [path, bytes] : Assetgen::townTerrainMaps(sources, terrain, error)) {
                     files[out / path] = std::string(bytes.begin(), bytes.end());
@@ -114,6 +118,9 @@ int main(int argc, char** argv)
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::rigAssetSources()) {
+            files[out / path] = text;
+        }
+        for (const auto& [path, text] : Assetgen::rigMaterialSources()) {
             files[out / path] = text;
         }
         for (const auto& [path, text] : Assetgen::workerAssetSources(sources, error)) {

@@ -1,7 +1,7 @@
 // The cart depot's preview on the GL device: the depot opened in a town draws its turning cart,
 // the bundled "waggonstatic" asset, into the preview's own colour target. The target is copied into
 // the back buffer to be read: the cart's pixels stand in the middle of the picture over the pass's
-// black clear colour, which the picture's corners keep.
+// black clear colour, which the picture's corners keep, each in the colour of its part's material.
 #include "client/pixels/BundledViewFixture.h"
 
 #include "client/State/StateMgr.h"
@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,11 @@
 #include <vector>
 
 namespace {
+
+// The colours of the cart's materials (0 … 1 times 255): its plain cover, its planks, its wheels.
+constexpr std::uint32_t kCanvasColour = 0xDBD1B2;
+constexpr std::uint32_t kWoodColour = 0x855C33;
+constexpr std::uint32_t kWheelColour = 0x4C331F;
 
 class CartDepotPixels : public PixelTest::BundledViewFixture {
 protected:
@@ -99,15 +105,38 @@ TEST_F(CartDepotPixels, TheOpenedDepotDrawsItsCartIntoThePreviewsTarget)
     const std::vector<std::uint8_t> picture = previewPicture(*target, "cart_depot_preview");
     ASSERT_EQ(picture.size(), static_cast<std::size_t>(kWidth) * kHeight * 4);
 
-    // The cart in the middle third (small: the camera keeps the preview record's distances); the
-    // corners keep the clear colour.
+    // The cart in the middle third (small: the camera keeps the preview record's distances), each
+    // of its pixels in the colour of its cover, its planks or its wheels, and the cover, seen from
+    // above, the most of them; the corners keep the clear colour.
     std::uint32_t inked = 0;
+    struct Part {
+        const char* name;
+        std::uint32_t colour;
+        std::uint32_t pixels = 0;
+    };
+    Part parts[] = {{"cover", kCanvasColour}, {"planks", kWoodColour}, {"wheels", kWheelColour}};
     for (std::uint32_t y = kHeight / 3; y < 2 * kHeight / 3; ++y) {
         for (std::uint32_t x = kWidth / 3; x < 2 * kWidth / 3; ++x) {
-            inked += colourAt(picture, x, y) != 0 ? 1u : 0u;
+            const std::uint32_t colour = colourAt(picture, x, y);
+            if (colour == 0) {
+                continue;
+            }
+            ++inked;
+            Part* part = std::find_if(std::begin(parts), std::end(parts),
+                                      [&](const Part& each) { return near(colour, each.colour); });
+            if (part == std::end(parts)) {
+                ADD_FAILURE() << std::hex << colour << " at " << std::dec << x << ", " << y
+                              << " is the colour of no part of the cart";
+                continue;
+            }
+            ++part->pixels;
         }
     }
     EXPECT_GT(inked, 40u) << "cart pixels in the middle";
+    for (const Part& part : parts) {
+        EXPECT_GT(part.pixels, 5u) << part.name << " show in their colour";
+    }
+    EXPECT_GT(parts[0].pixels, parts[1].pixels) << "the cover shows the most";
     for (const auto& [x, y] : {std::pair{1u, 1u}, std::pair{kWidth - 2, 1u}, std::pair{1u, kHeight - 2},
                                std::pair{kWidth - 2, kHeight - 2}}) {
         EXPECT_EQ(colourAt(picture, x, y), 0u) << std::hex << colourAt(picture, x, y) << " at " << std::dec << x
