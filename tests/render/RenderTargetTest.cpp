@@ -1,6 +1,7 @@
 #include "ResourceFixture.h"
 
 #include "core/Hash.h"
+#include "platform/render/D3dRef.h"
 #include "render/RenderTarget_Dx9.h"
 #include "render/Texture_Dx9.h"
 #include "render/TextureFormat.h"
@@ -154,17 +155,19 @@ TEST_F(RenderTargetTest, ATextureTargetFollowsItsTextureThroughADeviceLoss)
     ASSERT_TRUE(target->create("bloom", device.get(), 32, 32, 0, true, 0));
     ASSERT_TRUE(loadEnded(*target->texture()));
     ASSERT_NE(target->surface(), nullptr);
-    // The lost surface is freed, and a new one may take its address: it is told apart by its
-    // device handle.
-    const std::string before = nameOf(target->surface());
+    // Held here, the lost surface lives on, so that no surface made after the loss can take its
+    // address or its handle.
+    D3dRef<IDirect3DSurface9> held;
+    held.reset(target->surface());
+    const IDirect3DSurface9* before = held.get();
 
     device->onDeviceLost();
     EXPECT_EQ(target->surface(), nullptr) << "the level would keep the lost texture alive";
     device->onDeviceReset();
     ASSERT_TRUE(loadEnded(*target->texture()));
-    tickUntil([&] { return target->surface() != nullptr && nameOf(target->surface()) != before; });
+    tickUntil([&] { return target->surface() != nullptr && target->surface() != before; });
     ASSERT_NE(target->surface(), nullptr);
-    EXPECT_NE(nameOf(target->surface()), before) << "level 0 of the reloaded texture";
+    EXPECT_NE(target->surface(), before) << "level 0 of the reloaded texture";
     EXPECT_EQ(target->width(), 32u);
 }
 
