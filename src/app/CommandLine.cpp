@@ -63,7 +63,7 @@ CommandLine CommandLine::parse(const std::vector<std::string_view>& arguments)
             } else {
                 line.outFile = value;
             }
-#ifdef MERCHANT_DEVELOPER_COMMANDS
+#ifdef MERCHANT_SNAPSHOT_OPTION
         } else if (argument == kSnapshot) {
             if (i + 1 >= arguments.size()) {
                 line.error = std::string(argument) + " needs a value";

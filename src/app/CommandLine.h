@@ -47,8 +47,8 @@ struct CommandLine {
     bool commit = false;                // "/Commit": run in the executable's folder
     std::vector<std::string> defines;   // "-D NAME" or "-D NAME=VALUE", for the shader compiler
     std::optional<std::string> outFile; // "-o FILE"
-    // "-snapshot FILE", in builds with the developer commands: once the client has reached the
-    // main menu, the window's picture is written to FILE as PNG and the program ends.
+    // "-snapshot FILE", in builds with the developer commands or the tests: once the client has
+    // reached the main menu, the window's picture is written to FILE as PNG and the program ends.
     std::optional<std::string> snapshot;
     std::string error; // an option whose value cannot be used
 

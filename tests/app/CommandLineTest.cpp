@@ -123,4 +123,19 @@ TEST(CommandLine, ShaderDefinesAndTheOutFileForTheShaderCompiler)
     EXPECT_TRUE(parse({"-days", "5"}).headless);
 }
 
+// The window test starts the program with "-snapshot" in every build that has the tests, the
+// optimised ones too: were the option not read there, the program would run on and never end.
+TEST(CommandLine, TheSnapshotFileOfTheWindowTestIsReadInEveryBuildWithTests)
+{
+    const App::CommandLine line = parse({"-snapshot", "frame.png"});
+    EXPECT_TRUE(line.error.empty()) << line.error;
+    EXPECT_EQ(line.snapshot, "frame.png");
+    EXPECT_FALSE(line.headless);
+    EXPECT_FALSE(parse({}).snapshot.has_value());
+
+    const App::CommandLine missing = parse({"-snapshot"});
+    EXPECT_FALSE(missing.error.empty());
+    EXPECT_FALSE(missing.snapshot.has_value());
+}
+
 } // namespace
