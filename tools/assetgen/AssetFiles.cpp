@@ -69,10 +69,8 @@ const std::vector<MaterialSource>& materials()
          {{"g_selectionColor", "1 1 1 1"}}, ""},
         {kLineMaterial,
          "The lines on the ground (roads, routes, target lines, areas) where no unit of the view's own is given: "
-         "blended, tested against depth but never written, both sides drawn, in their vertices' colour tinted by "
-         "the line's (white where the line gives none).",
-         "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate", "lines",
-         {{"g_selectionColor", "1 1 1 1"}}, ""},
+         "blended, tested against depth but never written, both sides drawn.",
+         "/shader/alphablend.blendstate", "/shader/depthtest.depthstencilstate", "/shader/nocull.rasterstate"},
         {"sea", "The world map's open sea, reaching past the map's edges: opaque, a deep blue lit by the view's sun.",
          "/shader/opaque.blendstate", "/shader/depthwrite.depthstencilstate", "/shader/solid.rasterstate", "lit",
          colour("0.1 0.25 0.55 1"), ""},

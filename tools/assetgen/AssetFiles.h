@@ -36,7 +36,7 @@ struct MaterialSource {
     std::string raster;
     std::string effect = "default";
     std::vector<std::pair<std::string, std::string>> vectors = {};
-    std::string diffuseMap = "";
+    std::string diffuseMap = "/invalid2d.dds";
     std::vector<std::string> withoutDepth = {};
 };
 
