@@ -38,6 +38,12 @@ function(merchant_test target folder)
   target_compile_definitions(${target} PRIVATE
       MERCHANT_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       MERCHANT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # GCC 12's optimiser takes the standard library's own copy in "text" + std::string&& for an
+  # overlapping one (-Wrestrict, a false report); the tests build their strings that way
+  # throughout.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+  endif()
   set(labels "")
   if(ARG_THREADS)
     set(labels threads)

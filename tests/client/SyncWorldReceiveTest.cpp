@@ -34,7 +34,7 @@ using Shared::ActionStreamError;
 void putU32(Bytes& bytes, std::size_t at, std::uint32_t value)
 {
     for (std::size_t i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        bytes.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
     }
 }
 std::uint32_t getU32(const Bytes& bytes, std::size_t at)

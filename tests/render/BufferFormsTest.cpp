@@ -14,9 +14,9 @@ using Render::VertexBufferForm;
 template <class T>
 void put(std::vector<char>& bytes, T value)
 {
-    char raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    bytes.insert(bytes.end(), raw, raw + sizeof(T));
+    const std::size_t at = bytes.size();
+    bytes.resize(at + sizeof(T));
+    std::memcpy(bytes.data() + at, &value, sizeof(T));
 }
 
 VertexBufferForm sampleVertexForm()

@@ -44,7 +44,7 @@ TEST(IconSet, EveryListedIconIsDrawnAndNoTwoOfAGroupAreAlike)
     ASSERT_FALSE(list.entries.empty());
 
     const fs::path folder = fs::path(MERCHANT_BINARY_DIR) / "data" / "ui" / "icons";
-    std::map<std::string, std::map<std::vector<std::uint8_t>, std::string>> seen; // group -> pixels -> id
+    std::map<std::string, std::map<std::string, std::string>> seen; // group -> pixels -> id
     for (const auto& entry : list.entries) {
         const std::string name = entry.group + "/" + entry.id;
         png_uint_32 width = 0;
@@ -62,7 +62,7 @@ TEST(IconSet, EveryListedIconIsDrawnAndNoTwoOfAGroupAreAlike)
         }
         EXPECT_EQ(pixels[3], 0) << name << ": the corner is transparent";
         EXPECT_GT(opaque, 64 * 64 / 20) << name << " is nearly empty";
-        const auto [where, added] = seen[entry.group].emplace(pixels, entry.id);
+        const auto [where, added] = seen[entry.group].emplace(std::string(pixels.begin(), pixels.end()), entry.id);
         EXPECT_TRUE(added) << name << " has the same pixels as " << entry.group << "/" << where->second;
     }
 }
