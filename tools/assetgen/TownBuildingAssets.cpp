@@ -1,10 +1,15 @@
-// Buildings stand on their origin, the middle of their footprint, x across their width and z
-// along their depth, one world unit to a unit of the town map. Every surface draws in a
-// one-colour material; their faces are drawn from both sides, so no winding matters.
+// A building's origin is the first corner of its plot, where the client places its object: x
+// runs along the plot's length (towards its second corner), z across its width (towards its last),
+// one world unit to a unit of the town map. The building stands in the middle of its plot, its
+// width along x and its depth along z. Every surface draws in a one-colour material; their faces
+// are drawn from both sides, so no winding matters.
 #include "TownBuildingAssets.h"
 
 #include "IniSections.h"
 #include "XmlText.h"
+
+#include "database/Geometry/CollisionBox.h"
+#include "shared/Data/Files/BuildingData.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,7 +77,19 @@ struct Model {
     float depth = 8.0f;
     int list = 0;
     float height = kWallHeight; // walls only
+    // The plot it stands on: its length along x and its width along z from the origin.
+    float plotLength = 8.0f;
+    float plotWidth = 8.0f;
 };
+
+// The length and width of the plot a building of the type stands on.
+void plotOf(std::uint32_t type, Model& model)
+{
+    Database::CollisionBox plot;
+    plot.setFromPose({0.0f, 0.0f, 0.0f}, type);
+    model.plotLength = plot.corner(1).point.x;
+    model.plotWidth = plot.corner(3).point.y;
+}
 
 Shape shapeOf(const std::string& key)
 {
@@ -180,6 +197,7 @@ std::vector<Model> models(const std::filesystem::path& dataFolder, std::string& 
                 model.width = std::max(1.0f, std::strtof(parts[2].c_str(), nullptr));
                 model.depth = std::max(1.0f, std::strtof(parts[3].c_str(), nullptr));
             }
+            plotOf(Shared::BuildingData::buildingTypeByName(typeKey(key).c_str()), model);
             add(model);
         }
     }
@@ -190,6 +208,9 @@ std::vector<Model> models(const std::filesystem::path& dataFolder, std::string& 
             model.shape = Shape::Site;
             model.width = siteSide(key, true);
             model.depth = siteSide(key, false);
+            // A site covers the plot of the building it makes way for.
+            model.plotLength = model.width;
+            model.plotWidth = model.depth;
             add(model);
         }
     }
@@ -325,6 +346,26 @@ MeshNode bodyOf(const std::string& name, std::vector<MeshGeometry> geometries)
         }
     }
     return node;
+}
+
+// Moves a building made about its middle to the middle of its plot: the body's surfaces and the
+// nodes that hang from it.
+void standInThePlot(MeshSource& mesh, const Model& model)
+{
+    const float x = 0.5f * model.plotLength;
+    const float z = 0.5f * model.plotWidth;
+    for (MeshGeometry& geometry : mesh.nodes.front().geometries) {
+        for (MeshVertex& v : geometry.vertices) {
+            v.position[0] += x;
+            v.position[2] += z;
+        }
+    }
+    for (MeshNode& node : mesh.nodes) {
+        if (node.parent == 0) {
+            node.local[12] += x;
+            node.local[14] += z;
+        }
+    }
 }
 
 MeshSource buildingMesh(const Model& model)
@@ -463,6 +504,7 @@ MeshSource buildingMesh(const Model& model)
     // The locators hang from the body, the mesh's root.
     mesh.nodes.insert(mesh.nodes.end(), extras.begin(), extras.end());
     mesh.nodes.push_back(locator("icon_top", 0.0f, top + 1.0f, 0.0f));
+    standInThePlot(mesh, model);
     return mesh;
 }
 
