@@ -28,6 +28,10 @@ constexpr const char* kRoofColours[kLists] = {"0.62 0.24 0.16 1", "0.58 0.27 0.1
                                               "0.78 0.42 0.22 1", "0.47 0.27 0.2 1",  "0.3 0.33 0.38 1",
                                               "0.34 0.31 0.3 1",  "0.26 0.3 0.35 1"};
 constexpr const char* kPlannedWallAsset = "wall_planned";
+// The stone of the wall's pieces, which their bones stretch from one end to the other.
+constexpr const char* kWallMaterial = "bld_wall";
+constexpr const char* kStoneColour = "0.56 0.55 0.52 1";
+constexpr const char* kWallEffect = "skinnedcolour";
 constexpr float kWallHeight = 6.0f;
 constexpr float kQuayWallHeight = 2.0f;
 // The node of a gate's door, which rises by up to six units as the gate opens.
@@ -43,7 +47,7 @@ struct Surface {
 constexpr Surface kSurfaces[] = {
     {"walls", "bld_plaster", "0.85 0.8 0.68 1", "plastered walls"},
     {"timber", "bld_timber", "0.42 0.29 0.18 1", "timber: posts, beams, decks"},
-    {"stone", "bld_stone", "0.56 0.55 0.52 1", "dressed stone: towers, gates, walls"},
+    {"stone", "bld_stone", kStoneColour, "dressed stone: towers, gates, steeples, paving"},
     {"cloth", "bld_cloth", "0.75 0.22 0.2 1", "the awnings of the market stalls"},
     {"leaves", "deco_leaves", "0.2 0.42 0.15 1", "leaves and reeds"},
     {"bark", "deco_bark", "0.35 0.25 0.15 1", "tree trunks"},
@@ -629,6 +633,8 @@ std::string assetText(const Model& model, const MeshSource& mesh)
         std::string material = kPlannedWallAsset;
         if (section == "roof") {
             material = roofMaterial(model.list);
+        } else if (model.shape == Shape::Wall && model.name != kPlannedWallAsset) {
+            material = kWallMaterial;
         } else if (model.name != kPlannedWallAsset) {
             for (const Surface& surface : kSurfaces) {
                 if (section == surface.section) {
@@ -645,14 +651,15 @@ std::string assetText(const Model& model, const MeshSource& mesh)
     return x.text();
 }
 
-MaterialSource colourMaterial(const std::string& name, const std::string& description, const char* colour)
+MaterialSource colourMaterial(const std::string& name, const std::string& description, const char* colour,
+                              const char* effect = "colour")
 {
     return {name,
             description,
             "/shader/opaque.blendstate",
             "/shader/depthwrite.depthstencilstate",
             "/shader/nocull.rasterstate",
-            "colour",
+            effect,
             {{"g_colour", colour}},
             ""};
 }
@@ -695,10 +702,15 @@ std::vector<std::pair<std::string, std::string>> townBuildingMaterialSources()
                                                            "'s own buildings: opaque, one colour, both sides drawn.",
                                            kRoofColours[list]));
     }
+    materials.push_back(colourMaterial(kWallMaterial,
+                                       "The stone of the town's wall, each piece stretched by its bones from one "
+                                       "end to the other: opaque, one colour, both sides drawn.",
+                                       kStoneColour, kWallEffect));
     MaterialSource planned = colourMaterial(kPlannedWallAsset,
-                                            "The wall still to be built: a pale outline, blended, tested against "
-                                            "depth but never written, both sides drawn.",
-                                            "0.9 0.9 0.8 0.35");
+                                            "The wall still to be built, its pieces stretched as the built ones: a "
+                                            "pale outline, blended, tested against depth but never written, both "
+                                            "sides drawn.",
+                                            "0.9 0.9 0.8 0.35", kWallEffect);
     planned.blend = "/shader/alphablend.blendstate";
     planned.depthStencil = "/shader/depthtest.depthstencilstate";
     materials.push_back(planned);

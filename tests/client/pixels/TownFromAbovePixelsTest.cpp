@@ -315,8 +315,8 @@ TEST_F(TownFromAbove, TheRoadsAreDrawnWhereTheMapLaysThem)
 }
 
 // Close above the wall's second section (the gate spline of slot 1, from the town map's wall1
-// points): its stone stands along the spline, near each of its points in view, and nowhere
-// away from it.
+// points): its stone stands along the spline, near each of its points in view and all the way
+// between neighbouring ones, and nowhere away from it.
 TEST_F(TownFromAbove, TheTownWallStandsWhereTheMapPutsIt)
 {
     const Database::RoadSpline* spline = town->map.gateSpline(1);
@@ -368,6 +368,25 @@ TEST_F(TownFromAbove, TheTownWallStandsWhereTheMapPutsIt)
         });
         EXPECT_TRUE(shown) << "the wall at its point " << i << ": " << points[i].x << ", " << points[i].y;
     }
+    // Between two neighbouring points in view the stone runs on without a gap: looking down at
+    // the ground on the spline's line, the wall's top or side is seen.
+    std::size_t pieces = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        std::uint32_t px = 0;
+        std::uint32_t py = 0;
+        if (!pixelOfMapPoint(*view, points[i].x, points[i].y, px, py) ||
+            !pixelOfMapPoint(*view, points[i + 1].x, points[i + 1].y, px, py)) {
+            continue;
+        }
+        ++pieces;
+        for (int step = 1; step < 10; ++step) {
+            const Database::Vector2 p = spline->evaluate(i, 0.1f * static_cast<float>(step));
+            const std::uint32_t colour = colourOfMapPoint(*view, picture, p.x, p.y);
+            EXPECT_TRUE(near(colour, kStoneColour)) << "the wall between its points " << i << " and " << i + 1
+                                                    << " at " << p.x << ", " << p.y << ": " << std::hex << colour;
+        }
+    }
+    EXPECT_GE(pieces, 1u) << "two neighbouring points of the wall in view";
 }
 
 } // namespace
