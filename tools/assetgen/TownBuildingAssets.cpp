@@ -1,10 +1,15 @@
-// Buildings stand on their origin, the middle of their footprint, x across their width and z
-// along their depth, one world unit to a unit of the town map. Every surface draws in a
-// one-colour material; their faces are drawn from both sides, so no winding matters.
+// A building's origin is the first corner of its plot, where the client places its object: x
+// runs along the plot's length (towards its second corner), z across its width (towards its last),
+// one world unit to a unit of the town map. The building stands in the middle of its plot, its
+// width along x and its depth along z. Every surface draws in a one-colour material; their faces
+// are drawn from both sides, so no winding matters.
 #include "TownBuildingAssets.h"
 
 #include "IniSections.h"
 #include "XmlText.h"
+
+#include "database/Geometry/CollisionBox.h"
+#include "shared/Data/Files/BuildingData.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +28,10 @@ constexpr const char* kRoofColours[kLists] = {"0.62 0.24 0.16 1", "0.58 0.27 0.1
                                               "0.78 0.42 0.22 1", "0.47 0.27 0.2 1",  "0.3 0.33 0.38 1",
                                               "0.34 0.31 0.3 1",  "0.26 0.3 0.35 1"};
 constexpr const char* kPlannedWallAsset = "wall_planned";
+// The stone of the wall's pieces, which their bones stretch from one end to the other.
+constexpr const char* kWallMaterial = "bld_wall";
+constexpr const char* kStoneColour = "0.56 0.55 0.52 1";
+constexpr const char* kWallEffect = "skinnedcolour";
 constexpr float kWallHeight = 6.0f;
 constexpr float kQuayWallHeight = 2.0f;
 // The node of a gate's door, which rises by up to six units as the gate opens.
@@ -38,7 +47,7 @@ struct Surface {
 constexpr Surface kSurfaces[] = {
     {"walls", "bld_plaster", "0.85 0.8 0.68 1", "plastered walls"},
     {"timber", "bld_timber", "0.42 0.29 0.18 1", "timber: posts, beams, decks"},
-    {"stone", "bld_stone", "0.56 0.55 0.52 1", "dressed stone: towers, gates, walls"},
+    {"stone", "bld_stone", kStoneColour, "dressed stone: towers, gates, steeples, paving"},
     {"cloth", "bld_cloth", "0.75 0.22 0.2 1", "the awnings of the market stalls"},
     {"leaves", "deco_leaves", "0.2 0.42 0.15 1", "leaves and reeds"},
     {"bark", "deco_bark", "0.35 0.25 0.15 1", "tree trunks"},
@@ -72,7 +81,19 @@ struct Model {
     float depth = 8.0f;
     int list = 0;
     float height = kWallHeight; // walls only
+    // The plot it stands on: its length along x and its width along z from the origin.
+    float plotLength = 8.0f;
+    float plotWidth = 8.0f;
 };
+
+// The length and width of the plot a building of the type stands on.
+void plotOf(std::uint32_t type, Model& model)
+{
+    Database::CollisionBox plot;
+    plot.setFromPose({0.0f, 0.0f, 0.0f}, type);
+    model.plotLength = plot.corner(1).point.x;
+    model.plotWidth = plot.corner(3).point.y;
+}
 
 Shape shapeOf(const std::string& key)
 {
@@ -180,6 +201,7 @@ std::vector<Model> models(const std::filesystem::path& dataFolder, std::string& 
                 model.width = std::max(1.0f, std::strtof(parts[2].c_str(), nullptr));
                 model.depth = std::max(1.0f, std::strtof(parts[3].c_str(), nullptr));
             }
+            plotOf(Shared::BuildingData::buildingTypeByName(typeKey(key).c_str()), model);
             add(model);
         }
     }
@@ -190,6 +212,9 @@ std::vector<Model> models(const std::filesystem::path& dataFolder, std::string& 
             model.shape = Shape::Site;
             model.width = siteSide(key, true);
             model.depth = siteSide(key, false);
+            // A site covers the plot of the building it makes way for.
+            model.plotLength = model.width;
+            model.plotWidth = model.depth;
             add(model);
         }
     }
@@ -325,6 +350,26 @@ MeshNode bodyOf(const std::string& name, std::vector<MeshGeometry> geometries)
         }
     }
     return node;
+}
+
+// Moves a building made about its middle to the middle of its plot: the body's surfaces and the
+// nodes that hang from it.
+void standInThePlot(MeshSource& mesh, const Model& model)
+{
+    const float x = 0.5f * model.plotLength;
+    const float z = 0.5f * model.plotWidth;
+    for (MeshGeometry& geometry : mesh.nodes.front().geometries) {
+        for (MeshVertex& v : geometry.vertices) {
+            v.position[0] += x;
+            v.position[2] += z;
+        }
+    }
+    for (MeshNode& node : mesh.nodes) {
+        if (node.parent == 0) {
+            node.local[12] += x;
+            node.local[14] += z;
+        }
+    }
 }
 
 MeshSource buildingMesh(const Model& model)
@@ -463,6 +508,7 @@ MeshSource buildingMesh(const Model& model)
     // The locators hang from the body, the mesh's root.
     mesh.nodes.insert(mesh.nodes.end(), extras.begin(), extras.end());
     mesh.nodes.push_back(locator("icon_top", 0.0f, top + 1.0f, 0.0f));
+    standInThePlot(mesh, model);
     return mesh;
 }
 
@@ -587,6 +633,8 @@ std::string assetText(const Model& model, const MeshSource& mesh)
         std::string material = kPlannedWallAsset;
         if (section == "roof") {
             material = roofMaterial(model.list);
+        } else if (model.shape == Shape::Wall && model.name != kPlannedWallAsset) {
+            material = kWallMaterial;
         } else if (model.name != kPlannedWallAsset) {
             for (const Surface& surface : kSurfaces) {
                 if (section == surface.section) {
@@ -603,14 +651,15 @@ std::string assetText(const Model& model, const MeshSource& mesh)
     return x.text();
 }
 
-MaterialSource colourMaterial(const std::string& name, const std::string& description, const char* colour)
+MaterialSource colourMaterial(const std::string& name, const std::string& description, const char* colour,
+                              const char* effect = "colour")
 {
     return {name,
             description,
             "/shader/opaque.blendstate",
             "/shader/depthwrite.depthstencilstate",
             "/shader/nocull.rasterstate",
-            "colour",
+            effect,
             {{"g_colour", colour}},
             ""};
 }
@@ -653,10 +702,15 @@ std::vector<std::pair<std::string, std::string>> townBuildingMaterialSources()
                                                            "'s own buildings: opaque, one colour, both sides drawn.",
                                            kRoofColours[list]));
     }
+    materials.push_back(colourMaterial(kWallMaterial,
+                                       "The stone of the town's wall, each piece stretched by its bones from one "
+                                       "end to the other: opaque, one colour, both sides drawn.",
+                                       kStoneColour, kWallEffect));
     MaterialSource planned = colourMaterial(kPlannedWallAsset,
-                                            "The wall still to be built: a pale outline, blended, tested against "
-                                            "depth but never written, both sides drawn.",
-                                            "0.9 0.9 0.8 0.35");
+                                            "The wall still to be built, its pieces stretched as the built ones: a "
+                                            "pale outline, blended, tested against depth but never written, both "
+                                            "sides drawn.",
+                                            "0.9 0.9 0.8 0.35", kWallEffect);
     planned.blend = "/shader/alphablend.blendstate";
     planned.depthStencil = "/shader/depthtest.depthstencilstate";
     materials.push_back(planned);

@@ -32,6 +32,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ios>
 #include <iterator>
 #include <string>
@@ -204,6 +205,20 @@ protected:
         return std::any_of(kBuildingColours.begin(), kBuildingColours.end(),
                            [&](std::uint32_t wanted) { return near(colour, wanted); });
     }
+    // The width and depth of the asset a public building of the type shows in this town.
+    std::pair<float, float> footprintOf(std::uint8_t type) const
+    {
+        const char* asset = rules->buildings.variantAsset(type, town->region, 0);
+        for (const auto& list : rules->buildings.variants) {
+            for (const Shared::BuildingVariant& variant : list) {
+                if (std::strcmp(variant.asset, asset) == 0) {
+                    return {variant.size[0], variant.size[1]};
+                }
+            }
+        }
+        ADD_FAILURE() << "no variant shows " << asset;
+        return {0.0f, 0.0f};
+    }
     const Database::Building& buildingOf(std::uint8_t type) const
     {
         const auto found = std::find_if(town->buildings.begin(), town->buildings.end(),
@@ -219,8 +234,9 @@ private:
 };
 
 // From 900 units above the middle of the town's square the square shows with a strip past its
-// sides: the town hall, the church and the tavern stand on their plots, at the plots' first
-// corners where their objects stand, and no pixel of a building's colours lies outside the square.
+// sides: each public building stands in the middle of its plot, turned with it, its asset's
+// footprint covered up to its corners, and no pixel of a building's colours lies outside the
+// square.
 TEST_F(TownFromAbove, TheBuildingsStandOnTheirPlotsAndNoneOutsideTheTownsSquare)
 {
     Client::TownView* view = enterTheTown(kTownSize / 2.0f, -kTownSize / 2.0f, 900.0f);
@@ -228,16 +244,32 @@ TEST_F(TownFromAbove, TheBuildingsStandOnTheirPlotsAndNoneOutsideTheTownsSquare)
     const std::vector<std::uint8_t> picture = drawWhenReady(*view, "town_from_above");
     ASSERT_EQ(picture.size(), static_cast<std::size_t>(kWidth) * kHeight * 4);
 
-    for (const std::uint8_t type : {BuildingType::kTownHall, BuildingType::kTownChurch, BuildingType::kTownTavern}) {
+    for (const std::uint8_t type : kPublicBuildings) {
         const Database::CollisionBox& plot = buildingOf(type).plot;
-        // A quarter of the way from the first corner to the plot's middle.
-        const Database::Vector2 corner = plot.corner(0).point;
         const Database::Vector2 middle = plot.getCentre();
-        const float x = corner.x + 0.25f * (middle.x - corner.x);
-        const float z = corner.y + 0.25f * (middle.y - corner.y);
-        const std::uint32_t colour = colourOfMapPoint(*view, picture, x, z);
-        EXPECT_TRUE(isBuildingColour(colour))
-            << "building type " << int{type} << " at " << x << ", " << z << ": " << std::hex << colour;
+        // The plot's length runs from its first corner to its second, its width to its last;
+        // the asset's width lies along the length and its depth along the width.
+        const Database::Vector2 origin = plot.corner(0).point;
+        const Database::Vector2 length = plot.corner(1).point - origin;
+        const Database::Vector2 width = plot.corner(3).point - origin;
+        const auto [assetWidth, assetDepth] = footprintOf(type);
+        // A few units in from the footprint's corners, more than a pixel of this view.
+        const float along = 0.5f - 3.0f / assetWidth;
+        const float across = 0.5f - 3.0f / assetDepth;
+        const float lengthScale = assetWidth / std::hypot(length.x, length.y);
+        const float widthScale = assetDepth / std::hypot(width.x, width.y);
+        std::vector<Database::Vector2> points = {middle};
+        for (const float a : {-along, along}) {
+            for (const float b : {-across, across}) {
+                points.push_back(middle + (a * lengthScale) * length + (b * widthScale) * width);
+            }
+        }
+        for (const Database::Vector2 point : points) {
+            const std::uint32_t colour = colourOfMapPoint(*view, picture, point.x, point.y);
+            EXPECT_TRUE(isBuildingColour(colour)) << "building type " << int{type} << " (heading " << plot.heading()
+                                                  << ") at " << point.x << ", " << point.y << ": " << std::hex
+                                                  << colour;
+        }
     }
 
     // The square's sides on the screen: from straight above it is a rectangle, taller than the
@@ -283,8 +315,8 @@ TEST_F(TownFromAbove, TheRoadsAreDrawnWhereTheMapLaysThem)
 }
 
 // Close above the wall's second section (the gate spline of slot 1, from the town map's wall1
-// points): its stone stands along the spline, near each of its points in view, and nowhere
-// away from it.
+// points): its stone stands along the spline, near each of its points in view and all the way
+// between neighbouring ones, and nowhere away from it.
 TEST_F(TownFromAbove, TheTownWallStandsWhereTheMapPutsIt)
 {
     const Database::RoadSpline* spline = town->map.gateSpline(1);
@@ -336,6 +368,25 @@ TEST_F(TownFromAbove, TheTownWallStandsWhereTheMapPutsIt)
         });
         EXPECT_TRUE(shown) << "the wall at its point " << i << ": " << points[i].x << ", " << points[i].y;
     }
+    // Between two neighbouring points in view the stone runs on without a gap: looking down at
+    // the ground on the spline's line, the wall's top or side is seen.
+    std::size_t pieces = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        std::uint32_t px = 0;
+        std::uint32_t py = 0;
+        if (!pixelOfMapPoint(*view, points[i].x, points[i].y, px, py) ||
+            !pixelOfMapPoint(*view, points[i + 1].x, points[i + 1].y, px, py)) {
+            continue;
+        }
+        ++pieces;
+        for (int step = 1; step < 10; ++step) {
+            const Database::Vector2 p = spline->evaluate(i, 0.1f * static_cast<float>(step));
+            const std::uint32_t colour = colourOfMapPoint(*view, picture, p.x, p.y);
+            EXPECT_TRUE(near(colour, kStoneColour)) << "the wall between its points " << i << " and " << i + 1
+                                                    << " at " << p.x << ", " << p.y << ": " << std::hex << colour;
+        }
+    }
+    EXPECT_GE(pieces, 1u) << "two neighbouring points of the wall in view";
 }
 
 } // namespace

@@ -193,8 +193,8 @@ TEST_F(TownPixels, TheSkyShowsAboveTheHorizonAndTheGroundAtAKnownPointOfTheTown)
 }
 
 // A tavern of the town, from the bundled building table and its generated asset, stands beside
-// the point: where the view projects the building's place its walls show, while the ground stays
-// at the point.
+// the point: where the view projects the middle of its plot its walls show, while the ground
+// stays at the point.
 TEST_F(TownPixels, ABuildingOfTheTownIsDrawnWhereItStands)
 {
     std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/ini/buildings.ini", std::ios::binary);
@@ -215,22 +215,20 @@ TEST_F(TownPixels, ABuildingOfTheTownIsDrawnWhereItStands)
     Client::Objects* objects = view->objects();
     Components::Object* object = objects->find(objects->serialOf(tavern.get()));
     ASSERT_NE(object, nullptr) << "the tavern's object";
-    // The building stands on the middle of its plot, turned by its heading, as its component
+    // The building stands at its plot's first corner, turned by its heading, as its component
     // places it; the registry files it where it now stands.
-    const auto corners = tavern->plot.cornerPoints();
-    float x = 0.0f;
-    float z = 0.0f;
-    for (const Database::Vector2& corner : corners) {
-        x += 0.25f * corner.x;
-        z += 0.25f * corner.y;
-    }
-    Render::Vector4 place;
-    view->mapToWorld({x, 0.0f, z, 1.0f}, place);
+    const Database::Vector2 corner = tavern->plot.corner(0).point;
+    Render::Vector4 origin;
+    view->mapToWorld({corner.x, 0.0f, corner.y, 1.0f}, origin);
     const float c = std::cos(tavern->plot.heading());
     const float s = std::sin(tavern->plot.heading());
     object->setTransform(anim::Transform({c, 0.0f, -s, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, {s, 0.0f, c, 0.0f},
-                                         {place.x, place.y, place.z, 1.0f}));
+                                         {origin.x, origin.y, origin.z, 1.0f}));
     objects->objectAdded(object);
+    // Its walls rise in the middle of the plot.
+    const Database::Vector2 middle = tavern->plot.getCentre();
+    Render::Vector4 place;
+    view->mapToWorld({middle.x, 0.0f, middle.y, 1.0f}, place);
 
     const std::vector<std::uint8_t> picture = drawWhenReady("town_building");
     ASSERT_EQ(picture.size(), static_cast<std::size_t>(kWidth) * kHeight * 4);
