@@ -2,23 +2,19 @@
 // global constant tables of "/vs.sct" and "/ps.sct", and drawn from a command buffer written by
 // hand. A textured square lands where its matrices put it, in Direct3D's row order, and the cull
 // mode of its raster record decides which winding is drawn.
-#include "platform/render/D3dxShader.h"
 #include "platform/render/pixels/PixelFixture.h"
+#include "render/pixels/EffectShaders.h"
 #include "render/BlendData_Dx9.h"
 #include "render/CommandBuffer_Dx9.h"
 #include "render/DepthStencilData_Dx9.h"
 #include "render/RasterData_Dx9.h"
 #include "render/SamplerData_Dx9.h"
 #include "render/ShaderConstantTable.h"
-#include "render/ShaderConstantTableLoader.h"
-#include "render/ShaderRelocation.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,30 +25,6 @@ using Render::ShaderConstantTable;
 
 constexpr D3DCOLOR kBackground = 0xFF102030u;
 constexpr D3DCOLOR kTexels[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0xFF0000FFu, 0xFFFFFFFFu}};
-
-std::string dataFile(const char* path)
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/" + path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::uint8_t> compile(const std::string& source, const char* entry, const char* profile)
-{
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    const HRESULT result = D3DXCompileShader(source.c_str(), static_cast<UINT>(source.size()), nullptr, nullptr, entry,
-                                             profile, D3DXSHADER_OPTIMIZATION_LEVEL3, &code, &errors, nullptr);
-    EXPECT_EQ(result, S_OK) << (errors != nullptr ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    safeRelease(errors);
-    std::vector<std::uint8_t> bytes;
-    if (code != nullptr) {
-        const auto* begin = static_cast<const std::uint8_t*>(code->GetBufferPointer());
-        bytes.assign(begin, begin + code->GetBufferSize());
-    }
-    safeRelease(code);
-    return bytes;
-}
 
 // A matrix for row vectors (p' = p × M) as the shaders' registers take it: translation in the
 // fourth column.
@@ -84,17 +56,10 @@ protected:
         if (device == nullptr) {
             return;
         }
-        Render::ShaderConstantTableLoader::parse(dataFile("vs.sct"), vertexGlobals,
-                                                 ShaderConstantTable::kVertexRegisterCount);
-        Render::ShaderConstantTableLoader::parse(dataFile("ps.sct"), pixelGlobals,
-                                                 ShaderConstantTable::kPixelRegisterCount);
-        const std::string effect = dataFile("default.fx");
-        std::vector<std::uint8_t> vertexCode = compile(effect, "std_VS", "vs_2_0");
-        std::vector<std::uint8_t> pixelCode = compile(effect, "std_PS", "ps_2_0");
-        ASSERT_TRUE(Render::relocateShader(vertexCode, vertexLocals, vertexGlobals));
-        ASSERT_TRUE(Render::relocateShader(pixelCode, pixelLocals, pixelGlobals));
-        ASSERT_EQ(device->CreateVertexShader(reinterpret_cast<const DWORD*>(vertexCode.data()), &vertexShader), S_OK);
-        ASSERT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>(pixelCode.data()), &pixelShader), S_OK);
+        shaders.load(device, "default.fx");
+        if (HasFatalFailure()) {
+            return;
+        }
 
         ASSERT_EQ(device->CreateVertexBuffer(sizeof kSquare, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), S_OK);
         ASSERT_EQ(device->CreateIndexBuffer(sizeof kIndices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
@@ -132,26 +97,12 @@ protected:
                 device->SetTexture(stage, nullptr);
             }
         }
-        safeRelease(vertexShader);
-        safeRelease(pixelShader);
+        shaders.release();
         safeRelease(vertices);
         safeRelease(indices);
         safeRelease(declaration);
         safeRelease(texture);
         PixelFixture::TearDown();
-    }
-
-    // The device register of a constant: a global one's, or one of the shader's own after the
-    // global block.
-    static std::uint32_t registerOf(const ShaderConstantTable& globals, const ShaderConstantTable& locals,
-                                    const char* name)
-    {
-        if (const std::int32_t global = globals.find(name); global >= 0) {
-            return globals.entries()[static_cast<std::size_t>(global)].startRegister;
-        }
-        const std::int32_t local = locals.find(name);
-        EXPECT_GE(local, 0) << name;
-        return local < 0 ? 0 : locals.baseRegister() + locals.entries()[static_cast<std::size_t>(local)].startRegister;
     }
 
     // Clears, then draws the clockwise square in the top left quarter and the counter-clockwise
@@ -173,10 +124,11 @@ protected:
         const auto viewProjection = placement(1.0f, 1.0f, -1.0f, 0.0f);
         const auto left = placement(1.0f, 1.0f, 0.0f, 0.0f);
         const auto right = placement(1.0f, 1.0f, 1.0f, 0.0f);
-        const std::uint32_t world = registerOf(vertexGlobals, vertexLocals, "g_World");
-        const std::uint32_t camera = registerOf(vertexGlobals, vertexLocals, "g_ViewProjection");
+        const std::uint32_t world = shaders.vertexRegister("g_World");
+        const std::uint32_t camera = shaders.vertexRegister("g_ViewProjection");
         const std::uint32_t stage =
-            pixelLocals.samplerBase() + static_cast<std::uint32_t>(pixelLocals.findSampler("g_diffuseMap"));
+            shaders.pixelLocals.samplerBase() +
+            static_cast<std::uint32_t>(shaders.pixelLocals.findSampler("g_diffuseMap"));
 
         const auto buffer = Core::makeRef<Render::CommandBuffer_Dx9>();
         buffer->clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);
@@ -186,8 +138,8 @@ protected:
         buffer->setVertexDeclaration(declaration);
         buffer->setStreamSource(0, vertices, sizeof(Vertex), 0);
         buffer->setIndices(indices, 0);
-        buffer->setVertexShader(vertexShader, 0);
-        buffer->setPixelShader(pixelShader, 0);
+        buffer->setVertexShader(shaders.vertexShader, 0);
+        buffer->setPixelShader(shaders.pixelShader, 0);
         buffer->setTexture(stage, texture, 0);
         buffer->setSamplerState(stage, samplerState.get(), 0);
         buffer->setVertexShaderConstants(camera, viewProjection.data(), 4);
@@ -217,12 +169,7 @@ protected:
         return picture;
     }
 
-    ShaderConstantTable vertexGlobals;
-    ShaderConstantTable pixelGlobals;
-    ShaderConstantTable vertexLocals;
-    ShaderConstantTable pixelLocals;
-    IDirect3DVertexShader9* vertexShader = nullptr;
-    IDirect3DPixelShader9* pixelShader = nullptr;
+    EffectShaders shaders;
     IDirect3DVertexBuffer9* vertices = nullptr;
     IDirect3DIndexBuffer9* indices = nullptr;
     IDirect3DVertexDeclaration9* declaration = nullptr;
@@ -233,11 +180,11 @@ TEST_F(DefaultEffect, TheEffectsOwnAndGlobalConstantsAndItsSamplerTakeTheSharedL
 {
     // The camera is a global constant; the world matrix follows the global block at the next
     // multiple of four; the shadow map of "/ps.sct" takes stage 0, so the diffuse map takes 1.
-    EXPECT_GE(vertexGlobals.find("g_ViewProjection"), 0);
-    EXPECT_LT(vertexGlobals.find("g_World"), 0);
-    EXPECT_EQ(registerOf(vertexGlobals, vertexLocals, "g_World"), (vertexGlobals.registerEnd() + 3) / 4 * 4);
-    EXPECT_EQ(pixelLocals.samplerBase(), 1u);
-    EXPECT_EQ(pixelLocals.findSampler("g_diffuseMap"), 0);
+    EXPECT_GE(shaders.vertexGlobals.find("g_ViewProjection"), 0);
+    EXPECT_LT(shaders.vertexGlobals.find("g_World"), 0);
+    EXPECT_EQ(shaders.vertexRegister("g_World"), (shaders.vertexGlobals.registerEnd() + 3) / 4 * 4);
+    EXPECT_EQ(shaders.pixelLocals.samplerBase(), 1u);
+    EXPECT_EQ(shaders.pixelLocals.findSampler("g_diffuseMap"), 0);
 }
 
 TEST_F(DefaultEffect, TheTexturedSquareLandsInRowOrderAndTheCullModeChoosesTheWinding)

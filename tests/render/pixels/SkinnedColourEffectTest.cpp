@@ -2,22 +2,18 @@
 // relocated against the global constant tables, its bone palette "g_Skeleton" uploaded as
 // consecutive vertex constants, and a square whose lower edge follows bone 0 and whose upper
 // edge follows bone 1 drawn where the two bones put its corners.
-#include "platform/render/D3dxShader.h"
 #include "platform/render/pixels/PixelFixture.h"
+#include "render/pixels/EffectShaders.h"
 #include "render/BlendData_Dx9.h"
 #include "render/CommandBuffer_Dx9.h"
 #include "render/DepthStencilData_Dx9.h"
 #include "render/RasterData_Dx9.h"
 #include "render/ShaderConstantTable.h"
-#include "render/ShaderConstantTableLoader.h"
-#include "render/ShaderRelocation.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,30 +25,6 @@ using Render::ShaderConstantTable;
 constexpr D3DCOLOR kBackground = 0xFF102030u;
 constexpr D3DCOLOR kFill = 0xFFFF8000u;
 constexpr float kColour[4] = {1.0f, 128.0f / 255.0f, 0.0f, 1.0f};
-
-std::string dataFile(const char* path)
-{
-    std::ifstream in(std::string(MERCHANT_SOURCE_DIR) + "/data/" + path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::uint8_t> compile(const std::string& source, const char* entry, const char* profile)
-{
-    ID3DXBuffer* code = nullptr;
-    ID3DXBuffer* errors = nullptr;
-    const HRESULT result = D3DXCompileShader(source.c_str(), static_cast<UINT>(source.size()), nullptr, nullptr, entry,
-                                             profile, D3DXSHADER_OPTIMIZATION_LEVEL3, &code, &errors, nullptr);
-    EXPECT_EQ(result, S_OK) << (errors != nullptr ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    safeRelease(errors);
-    std::vector<std::uint8_t> bytes;
-    if (code != nullptr) {
-        const auto* begin = static_cast<const std::uint8_t*>(code->GetBufferPointer());
-        bytes.assign(begin, begin + code->GetBufferSize());
-    }
-    safeRelease(code);
-    return bytes;
-}
 
 // A vertex as the skinned meshes hold it, cut down to what the effect reads.
 struct Vertex {
@@ -86,17 +58,10 @@ protected:
         if (device == nullptr) {
             return;
         }
-        Render::ShaderConstantTableLoader::parse(dataFile("vs.sct"), vertexGlobals,
-                                                 ShaderConstantTable::kVertexRegisterCount);
-        Render::ShaderConstantTableLoader::parse(dataFile("ps.sct"), pixelGlobals,
-                                                 ShaderConstantTable::kPixelRegisterCount);
-        const std::string effect = dataFile("skinnedcolour.fx");
-        std::vector<std::uint8_t> vertexCode = compile(effect, "std_VS", "vs_2_0");
-        std::vector<std::uint8_t> pixelCode = compile(effect, "std_PS", "ps_2_0");
-        ASSERT_TRUE(Render::relocateShader(vertexCode, vertexLocals, vertexGlobals));
-        ASSERT_TRUE(Render::relocateShader(pixelCode, pixelLocals, pixelGlobals));
-        ASSERT_EQ(device->CreateVertexShader(reinterpret_cast<const DWORD*>(vertexCode.data()), &vertexShader), S_OK);
-        ASSERT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>(pixelCode.data()), &pixelShader), S_OK);
+        shaders.load(device, "skinnedcolour.fx");
+        if (HasFatalFailure()) {
+            return;
+        }
 
         ASSERT_EQ(device->CreateVertexBuffer(sizeof kSquare, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), S_OK);
         ASSERT_EQ(device->CreateIndexBuffer(sizeof kIndices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
@@ -124,23 +89,11 @@ protected:
             device->SetStreamSource(0, nullptr, 0, 0);
             device->SetIndices(nullptr);
         }
-        safeRelease(vertexShader);
-        safeRelease(pixelShader);
+        shaders.release();
         safeRelease(vertices);
         safeRelease(indices);
         safeRelease(declaration);
         PixelFixture::TearDown();
-    }
-
-    static std::uint32_t registerOf(const ShaderConstantTable& globals, const ShaderConstantTable& locals,
-                                    const char* name)
-    {
-        if (const std::int32_t global = globals.find(name); global >= 0) {
-            return globals.entries()[static_cast<std::size_t>(global)].startRegister;
-        }
-        const std::int32_t local = locals.find(name);
-        EXPECT_GE(local, 0) << name;
-        return local < 0 ? 0 : locals.baseRegister() + locals.entries()[static_cast<std::size_t>(local)].startRegister;
     }
 
     // Clears and draws the square with the two bones; the back buffer's picture. The camera maps
@@ -167,12 +120,12 @@ protected:
         buffer->setVertexDeclaration(declaration);
         buffer->setStreamSource(0, vertices, sizeof(Vertex), 0);
         buffer->setIndices(indices, 0);
-        buffer->setVertexShader(vertexShader, 0);
-        buffer->setPixelShader(pixelShader, 0);
-        buffer->setVertexShaderConstants(registerOf(vertexGlobals, vertexLocals, "g_ViewProjection"),
+        buffer->setVertexShader(shaders.vertexShader, 0);
+        buffer->setPixelShader(shaders.pixelShader, 0);
+        buffer->setVertexShaderConstants(shaders.vertexRegister("g_ViewProjection"),
                                          viewProjection.data(), 4);
-        buffer->setVertexShaderConstants(registerOf(vertexGlobals, vertexLocals, "g_Skeleton"), palette.data(), 6);
-        buffer->setPixelShaderConstants(registerOf(pixelGlobals, pixelLocals, "g_colour"), kColour, 1);
+        buffer->setVertexShaderConstants(shaders.vertexRegister("g_Skeleton"), palette.data(), 6);
+        buffer->setPixelShaderConstants(shaders.pixelRegister("g_colour"), kColour, 1);
         Render::DrawRecord draw;
         draw.primitiveType = static_cast<std::uint16_t>(D3DPT_TRIANGLELIST);
         draw.vertexCountMinusOne = 3;
@@ -195,12 +148,7 @@ protected:
         return picture;
     }
 
-    ShaderConstantTable vertexGlobals;
-    ShaderConstantTable pixelGlobals;
-    ShaderConstantTable vertexLocals;
-    ShaderConstantTable pixelLocals;
-    IDirect3DVertexShader9* vertexShader = nullptr;
-    IDirect3DPixelShader9* pixelShader = nullptr;
+    EffectShaders shaders;
     IDirect3DVertexBuffer9* vertices = nullptr;
     IDirect3DIndexBuffer9* indices = nullptr;
     IDirect3DVertexDeclaration9* declaration = nullptr;
@@ -208,10 +156,10 @@ protected:
 
 TEST_F(SkinnedColourEffect, ThePaletteIsAnArrayOfTheShadersOwnConstants)
 {
-    const std::int32_t palette = vertexLocals.find("g_Skeleton");
+    const std::int32_t palette = shaders.vertexLocals.find("g_Skeleton");
     ASSERT_GE(palette, 0);
-    EXPECT_EQ(vertexLocals.entries()[static_cast<std::size_t>(palette)].registerCount, 48u) << "16 bones";
-    EXPECT_GE(vertexGlobals.find("g_ViewProjection"), 0);
+    EXPECT_EQ(shaders.vertexLocals.entries()[static_cast<std::size_t>(palette)].registerCount, 48u) << "16 bones";
+    EXPECT_GE(shaders.vertexGlobals.find("g_ViewProjection"), 0);
 }
 
 // Each case names points of the world (x 0..4, y 0..2) that the square covers or leaves clear.
