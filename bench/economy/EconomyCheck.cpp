@@ -180,6 +180,7 @@ struct Run {
     std::size_t fewestShips = 0;
     std::uint32_t fewestShipsDay = 0;
     std::set<const Database::Building*> startBusinesses;
+    std::vector<Core::RefPtr<Database::Building>> startHeld; // so that no closed one's address comes back
     std::vector<Core::RefPtr<Database::Building>> founded; // held, so no address comes back
     std::uint64_t seaBattles = 0; // begun since the start
     std::vector<Core::RefPtr<Database::TrekBattle>> trekBattles;
@@ -315,6 +316,7 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
         for (const auto& building : town ? town->buildings : decltype(town->buildings){}) {
             if (building && building->type < 19) {
                 run.startBusinesses.insert(building.get());
+                run.startHeld.push_back(building);
             }
         }
     }
