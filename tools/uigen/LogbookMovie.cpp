@@ -1,7 +1,7 @@
 #include "LogbookMovie.h"
 
-#include "ClipWriter.h"
 #include "PictureClips.h"
+#include "TradeMovieWriter.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -10,50 +10,8 @@
 
 namespace {
 
-// A clip tree written as XML, indented by depth.
-class Writer : public ClipWriter<Writer> {
-public:
-    explicit Writer(std::string& out) : ClipWriter(out, 1) {}
-
-    // A text field: a clip holding the text element the screens write.
-    Writer& field(const std::string& name, int x, int y, int width, int height, int size = 16,
-                  const std::string& colour = "#F0E6D2")
-    {
-        open(name, x, y, width, height);
-        line("<text name=\"textfeld\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
-             "\" size=\"" + std::to_string(size) + "\" color=\"" + colour + "\"/>");
-        return close();
-    }
-    // A button without colour: it takes the mouse and lets what lies below show through.
-    Writer& hitArea(const std::string& name, int x, int y, int width, int height)
-    {
-        open(name, x, y, width, height);
-        stateFrames();
-        open("button_set", 0, 0, width, height);
-        stateFrames();
-        close();
-        return close();
-    }
-    // A button: its state frames, its state clip with the caption.
-    Writer& button(const std::string& name, int x, int y, int width, int height, const std::string& colour,
-                   bool caption = false)
-    {
-        open(name, x, y, width, height, "color=\"" + colour + "\"");
-        stateFrames();
-        open("button_set", 0, 0, width, height);
-        stateFrames();
-        if (caption) {
-            field("mctext", 0, (height - 20) / 2, width, 20, 16, "#000000");
-        }
-        close();
-        return close();
-    }
-
-private:
-};
-
-
 using PictureClips::LabelledIcons;
+using TradeMovieWriter::Writer;
 
 constexpr const char* kWood = "#7A4E24";
 
@@ -121,7 +79,7 @@ void labelled(Writer& w, const std::string& name, int x, int y, int size, const 
 
 const char* townIcon(const std::string&) { return "towns/town"; }
 
-void scrollParts(Writer& w, int x, int height)
+void logbookScrollParts(Writer& w, int x, int height)
 {
     PictureClips::iconButton(w, "control_scrollup", x, 0, 24, 24, kWood, "arrows/up");
     PictureClips::iconButton(w, "control_scrolldown", x, height - 24, 24, 24, kWood, "arrows/down");
@@ -227,7 +185,7 @@ void missionPanel(Writer& w)
         w.close();
         w.close();
     }
-    scrollParts(w, 334, 340);
+    logbookScrollParts(w, 334, 340);
     w.close();
     w.open("treasure_map", 380, 0, 600, 420, "visible=\"0\"");
     w.box("map", 20, 20, 560, 380, "color=\"#C8B088\"");
@@ -332,7 +290,7 @@ std::string logbookMovie()
     for (int i = 0; i < 7; ++i) {
         advisorRow(w, i);
     }
-    scrollParts(w, 530, 540);
+    logbookScrollParts(w, 530, 540);
     w.close();
     w.close();
     missionPanel(w);
@@ -341,7 +299,7 @@ std::string logbookMovie()
     for (int i = 0; i < 5; ++i) {
         textRow(w, i, 331, 64);
     }
-    scrollParts(w, 334, 360);
+    logbookScrollParts(w, 334, 360);
     w.close();
     w.open("info_details", 380, 0, 620, 700);
     w.open("scrolltext", 0, 0, 620, 700);
@@ -367,7 +325,7 @@ std::string logbookMovie()
     for (int i = 0; i < 7; ++i) {
         achievementRow(w, i);
     }
-    scrollParts(w, 562, 540);
+    logbookScrollParts(w, 562, 540);
     w.close();
     w.close();
     w.open("empty", 20, 120, 1000, 720);
