@@ -11,7 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -93,6 +95,29 @@ int pongCount(const Node& node)
     }
     return count;
 }
+
+// The host resolver while it lives: answers the names it was given, refuses the rest and keeps
+// every name it was asked, so that no name reaches the network's name service.
+class FakeResolver {
+public:
+    explicit FakeResolver(std::map<std::string, std::uint32_t> known = {}) : m_known(std::move(known))
+    {
+        m_previous = net::replaceHostResolver([this](const char* host) -> std::optional<std::uint32_t> {
+            asked.emplace_back(host);
+            const auto found = m_known.find(host);
+            return found != m_known.end() ? std::optional(found->second) : std::nullopt;
+        });
+    }
+    ~FakeResolver() { net::replaceHostResolver(std::move(m_previous)); }
+    FakeResolver(const FakeResolver&) = delete;
+    FakeResolver& operator=(const FakeResolver&) = delete;
+
+    std::vector<std::string> asked;
+
+private:
+    std::map<std::string, std::uint32_t> m_known;
+    net::HostResolver m_previous;
+};
 
 bool until(const std::function<bool()>& condition, std::initializer_list<Node*> nodes)
 {
@@ -217,6 +242,7 @@ TEST(RakPeerTest, ClosingNotifiesTheOtherSideAndASilentCloseIsLostThere)
 
 TEST(RakPeerTest, AttemptWithoutAnswerFailsAndBroadcastAddressesAreRefused)
 {
+    FakeResolver resolver;
     std::optional<os::UdpSocket> silent = TestSupport::holdPort(0);
     ASSERT_TRUE(silent);
     Node client;
@@ -230,6 +256,20 @@ TEST(RakPeerTest, AttemptWithoutAnswerFailsAndBroadcastAddressesAreRefused)
     EXPECT_EQ(client.peer->Connect("127.0.0.1", 0, nullptr, 0, nullptr, 0, 12, 500, 0), net::INVALID_PARAMETER);
     EXPECT_EQ(client.peer->Connect("no-such-host.invalid", 2300, nullptr, 0, nullptr, 0, 12, 500, 0),
               net::CANNOT_RESOLVE_DOMAIN_NAME);
+    EXPECT_EQ(resolver.asked, std::vector<std::string>{"no-such-host.invalid"}) << "dotted addresses are not looked up";
+}
+
+TEST(RakPeerTest, AHostNameConnectsToTheAddressItResolvesTo)
+{
+    FakeResolver resolver({{"harbour.test", 0x7F000001u}});
+    Node server(4, 4);
+    Node client;
+    EXPECT_EQ(client.peer->Connect("harbour.test", server.port(), nullptr, 0, nullptr, 0, 12, 500, 0),
+              net::CONNECTION_ATTEMPT_STARTED);
+    ASSERT_TRUE(until([&] { return client.first(net::ID_CONNECTION_REQUEST_ACCEPTED) &&
+                                   server.first(net::ID_NEW_INCOMING_CONNECTION); },
+                      {&server, &client}));
+    EXPECT_EQ(resolver.asked, std::vector<std::string>{"harbour.test"});
 }
 
 TEST(RakPeerTest, PayloadsAndOutOfBandBytesArrive)
