@@ -10,11 +10,12 @@ namespace sndkit {
 
 namespace {
 
-// What a sample may be: mono or stereo, 8 to 96 kHz, at most ten minutes at 48 kHz stereo.
+// What a sample may be: mono or stereo, 8 to 96 kHz, at most SampleLimits::kMaxDecodedBytes
+// decoded (a header that claims more is refused before anything is decoded).
 constexpr int kMaxChannels = 2;
 constexpr int kMinRate = 8000;
 constexpr int kMaxRate = 96000;
-constexpr sf_count_t kMaxSamples = 48000LL * 2 * 600;
+constexpr sf_count_t kMaxSamples = static_cast<sf_count_t>(SampleLimits::kMaxDecodedBytes / sizeof(std::int16_t));
 
 struct CallbackFile {
     void* handle = nullptr;

@@ -1500,6 +1500,7 @@ void EventSystem::clearProjects()
     m_groups.clear();
     m_events.clear();
     m_samples.clear();
+    m_sampleBytes = 0;
     for (EventProject* project : m_projects) {
         delete project;
     }
@@ -1677,12 +1678,14 @@ void EventSystem::loadSamples(const std::vector<const EventDefinition*>& events)
             continue;
         }
         Sample sample;
-        // A sample that does not decode leaves its event silent; its timing stays.
-        if (m_system->decode(event->sample.c_str(), sample) == Ok) {
-            m_samples.emplace(event->sample, std::move(sample));
-        } else {
-            m_samples.emplace(event->sample, Sample{});
+        // A sample that does not decode, or does not fit the budget, leaves its event silent;
+        // its timing stays.
+        if (m_system->decode(event->sample.c_str(), sample) != Ok ||
+            sample.frames.size() * sizeof(std::int16_t) > m_sampleBudget - m_sampleBytes) {
+            sample = Sample{};
         }
+        m_sampleBytes += sample.frames.size() * sizeof(std::int16_t);
+        m_samples.emplace(event->sample, std::move(sample));
     }
 }
 
@@ -1695,7 +1698,10 @@ const Sample* EventSystem::sampleOf(const EventDefinition& event) const
 void EventSystem::freeSamples(const std::vector<const EventDefinition*>& events)
 {
     for (const EventDefinition* event : events) {
-        m_samples.erase(event->sample);
+        if (const auto it = m_samples.find(event->sample); it != m_samples.end()) {
+            m_sampleBytes -= it->second.frames.size() * sizeof(std::int16_t);
+            m_samples.erase(it);
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include "platform/sound/Project.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -153,6 +155,13 @@ public:
 
 protected:
     ~KitObject() = default;
+};
+
+// What decoded samples may take: one sample (about three minutes of 48 kHz stereo), and all
+// the samples an event system holds at once; a sample past either stays silent.
+struct SampleLimits {
+    static constexpr std::size_t kMaxDecodedBytes = 32u << 20;
+    static constexpr std::size_t kMaxLoadedBytes = 256u << 20;
 };
 
 // Decoded 16-bit samples, interleaved by channel.
@@ -751,8 +760,13 @@ public:
     // Makes a callback happen in the next update at or after the device time: an event callback
     // for the first instance of the path (none: the music system's callback).
     void schedule(std::uint64_t atMs, std::string path, int type, std::uint32_t parameter = 0);
-    // Loads the samples of the events (once each).
+    // Loads the samples of the events (once each); one that would take the decoded samples
+    // past the budget stays silent.
     void loadSamples(const std::vector<const EventDefinition*>& events);
+    // The decoded bytes the loaded samples may hold together (SampleLimits::kMaxLoadedBytes
+    // unless set lower) and what they hold now.
+    void setSampleBudget(std::size_t bytes) { m_sampleBudget = std::min(bytes, SampleLimits::kMaxLoadedBytes); }
+    std::size_t sampleBytes() const { return m_sampleBytes; }
     const Sample* sampleOf(const EventDefinition& event) const;
     void freeSamples(const std::vector<const EventDefinition*>& events);
     void forget(Event* event);
@@ -777,6 +791,8 @@ private:
     std::vector<EventGroup*> m_groups;
     std::map<std::string, const EventDefinition*> m_events;
     std::map<std::string, Sample> m_samples; // by sample file
+    std::size_t m_sampleBudget = SampleLimits::kMaxLoadedBytes;
+    std::size_t m_sampleBytes = 0; // decoded bytes of m_samples
     std::vector<Event*> m_instances;
     MusicSystem* m_music = nullptr;
     struct Scheduled {

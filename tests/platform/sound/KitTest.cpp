@@ -39,8 +39,11 @@ std::string wav(std::uint32_t samples)
     u16(16);
     bytes += "data";
     u32(samples * 2);
+    const std::size_t header = bytes.size();
+    bytes.resize(header + std::size_t{samples} * 2);
     for (std::uint32_t i = 0; i < samples; ++i) {
-        u16(static_cast<std::uint16_t>(i));
+        bytes[header + 2 * i] = static_cast<char>(i & 0xFF);
+        bytes[header + 2 * i + 1] = static_cast<char>((i >> 8) & 0xFF);
     }
     return bytes;
 }
@@ -196,6 +199,57 @@ TEST_F(KitTest, InstancesOutliveTheirSystemAsUnusableOnes)
     EXPECT_EQ(event->start(), sndkit::ErrInvalidHandle);
     event->release(false, true);
     ASSERT_EQ(sndkit::eventSystemCreate(&system), sndkit::Ok); // for the tear-down
+}
+
+TEST(SampleDecodeTest, ASampleIsDecodedUpToItsCapAndOneSampleMoreIsRefused)
+{
+    constexpr auto kCap = static_cast<std::uint32_t>(sndkit::SampleLimits::kMaxDecodedBytes / sizeof(std::int16_t));
+    struct Case {
+        std::uint32_t samples;
+        int result;
+    };
+    for (const Case& c : {Case{kCap, sndkit::Ok}, Case{kCap + 1, sndkit::ErrFormat}}) {
+        const std::string bytes = wav(c.samples);
+        sndkit::Sample sample;
+        EXPECT_EQ(sndkit::decodeMemory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), sample), c.result)
+            << c.samples;
+        EXPECT_EQ(sample.frames.size(), c.result == sndkit::Ok ? c.samples : 0u) << c.samples;
+    }
+}
+
+TEST_F(KitTest, ASamplePastTheSystemsBudgetStaysSilentAndAFreedOneMakesRoom)
+{
+    const std::size_t oneSample = 22050 * sizeof(std::int16_t);
+    system->setSampleBudget(oneSample + oneSample / 2);
+    MemoryFiles::files()["second.wav"] = wav(22050);
+    const std::string project = R"(<project name="u"><group path="h"/>
+        <event path="h/second" group="h" category="fx" sample="second.wav"/></project>)";
+    ASSERT_EQ(system->load(project.data(), static_cast<std::uint32_t>(project.size()), nullptr), sndkit::Ok);
+
+    sndkit::Event* first = nullptr;
+    ASSERT_EQ(system->getEvent("g/long", 0, &first), sndkit::Ok);
+    ASSERT_EQ(first->start(), sndkit::Ok);
+    EXPECT_EQ(system->sampleBytes(), oneSample);
+    sndkit::Event* second = nullptr;
+    ASSERT_EQ(system->getEvent("h/second", 0, &second), sndkit::Ok);
+    ASSERT_EQ(second->start(), sndkit::Ok);
+    EXPECT_EQ(device->voices().size(), 1u) << "the second sample does not fit beside the first";
+    EXPECT_EQ(system->sampleBytes(), oneSample);
+    first->release(false, true);
+    second->release(false, true);
+
+    // With both groups' data freed, the second sample fits.
+    for (const char* path : {"g", "h"}) {
+        sndkit::EventGroup* group = nullptr;
+        ASSERT_EQ(system->getGroup(path, false, &group), sndkit::Ok) << path;
+        group->freeEventData(nullptr, true);
+    }
+    EXPECT_EQ(system->sampleBytes(), 0u);
+    ASSERT_EQ(system->getEvent("h/second", 0, &second), sndkit::Ok);
+    ASSERT_EQ(second->start(), sndkit::Ok);
+    EXPECT_EQ(system->sampleBytes(), oneSample);
+    EXPECT_TRUE(device->voices().back().alive);
+    second->release(false, true);
 }
 
 TEST(OpenAlDeviceTest, TheDefaultOutputPlaysSamplesAndServesVoiceChat)
