@@ -10,11 +10,11 @@
 
 #include "client/Action/Receive/ReceiveActionQueue.h"
 #include "client/ClientDataDouble.h"
-#include "client/Interim/Observation.h"
-#include "client/Sound/Sound.h"
-#include "client/Interim/UiProxySet.h"
 #include "client/Simulation/Simulation.h"
+#include "client/Sound/Sound.h"
 #include "client/State/StateMgr.h"
+#include "client/Ui/Observation.h"
+#include "client/Ui/UiProxySet.h"
 #include "core/Messaging/MessageQueue.h"
 #include "database/Teardown.h"
 #include "shared/Data/Files/DataMgr.h"
@@ -33,13 +33,22 @@ namespace {
 
 const Shared::DataMgr* g_rules = nullptr;
 
+void fuzzCheck(bool condition)
+{
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
 // A client with the parts the reactions reach.
 class ReactingClient : public ClientTest::ClientDataDouble {
 public:
     ReactingClient(Shared::Translation& ids, Database::World& world) : m_ids(ids)
     {
         state.init(this, nullptr);
-        proxies.net().setPlayerEntries({Client::UiProxyNet::PlayerEntry{}, Client::UiProxyNet::PlayerEntry{}});
+        for (std::uint8_t slot = 0; slot < 2; ++slot) {
+            proxies.net().onClientInfo(Shared::ClientInfo{}, slot, 2);
+        }
         simulation.setWorld(&world);
         Client::Observation& seen = state.observation();
         Database::Trader* player = world.traders()[0].get();
@@ -47,12 +56,16 @@ public:
         seen.setLocalPlayerSlot(0);
         seen.observeTown(world.towns()[0].get());
         seen.observeConvoy(player->convoys[0].get());
-        proxies.office().showOffice(player->offices[0].get());
+        // The office window opens over the town view, on the player's office in the observed town.
+        state.pushState(Client::StateMgr::kTown);
+        proxies.office().setClient(this);
+        proxies.office().setOpen(true);
+        fuzzCheck(proxies.office().isShownOffice(player->offices[0].get()));
     }
     ~ReactingClient() override
     {
         state.observation().clear();
-        proxies.office().showOffice(nullptr);
+        proxies.office().setClient(nullptr);
         while (queue->pop()) {
         }
     }
@@ -73,13 +86,6 @@ public:
 private:
     Shared::Translation& m_ids;
 };
-
-void fuzzCheck(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
 
 } // namespace
 

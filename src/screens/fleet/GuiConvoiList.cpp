@@ -42,7 +42,6 @@ constexpr const char* kOpenSound = "vl/gui/window/open";
 constexpr std::uint32_t kAlignLeft = GuiTextField::kAlignLeft;
 constexpr std::uint32_t kAlignRight = GuiTextField::kAlignRight;
 constexpr std::uint32_t kAlignCentre = GuiTextField::kAlignCenter;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0;
 
 constexpr const char* kPageTexts[] = {"ID_GUI_KONVOIS", "ID_GUI_KONVOIS_TRADE_ROUTE", "ID_GUI_KONVOIS_EXPEDITION"};

@@ -33,7 +33,6 @@ constexpr const char* kOpenSound = "vl/gui/window/open";
 constexpr std::uint32_t kAlignLeft = 0;
 constexpr std::uint32_t kAlignRight = 1;
 constexpr std::uint32_t kAlignCentre = 2;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0;
 constexpr std::int32_t kGoodCount = static_cast<std::int32_t>(Database::kGoodCount);
 constexpr const char* kPageClips[] = {"dialog.illu", "dialog.privat", "dialog.result",

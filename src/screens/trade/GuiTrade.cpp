@@ -34,7 +34,6 @@ constexpr std::int32_t kAllMouse = 0x7FFFFFFF;
 constexpr std::uint32_t kAlignLeft = 0;
 constexpr std::uint32_t kAlignRight = 1;
 constexpr std::uint32_t kAlignCentre = 2;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlack = 0;
 
 constexpr const char* kGoodLabels[] = {"holz",   "ziegel", "getreide", "hanf",   "wolle",    "metalle", "honig",

@@ -38,7 +38,6 @@ using Client::UiProxyAutoTrade;
 constexpr const char* kClickSound = GuiButton::kDefaultClickSound;
 constexpr const char* kSliderSound = "vl/gui/menu/slider";
 constexpr const char* kOpenSound = "vl/gui/window/open";
-constexpr const char* kRoot = "_level0.trade_route";
 constexpr const char* kMapClip = "_level0.trade_route.dialog.map";
 constexpr std::int32_t kRowMouseMask = 13;
 constexpr std::uint32_t kAlignLeft = 0;
