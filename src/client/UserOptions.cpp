@@ -24,6 +24,7 @@
 #include "services/serialization/Archives/Binary/BinaryInArchive.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace Client {
@@ -51,6 +52,22 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
                                                       [&](char a, char b) { return lower(a) == lower(b); });
 }
 
+// Whether the tree's file is too large to be read as options; reported when it is. A file whose
+// size the tree does not know is checked again once read.
+bool refusedForSize(std::uint32_t pathHash, const char* path)
+{
+    const Core::FsRoot* tree = Core::FsRoot::instance();
+    const Core::FsNode* node = tree != nullptr ? tree->findNodeByHash(pathHash) : nullptr;
+    const std::optional<std::uint64_t> size = node != nullptr ? node->getAttribute("size") : std::nullopt;
+    if (!size || *size <= UserOptions::kMaxFileBytes) {
+        return false;
+    }
+    CORE_REPORT(UserOptions::kRefusedFileCode, "Client::UserOptions::init",
+                "%s is refused: it holds %llu bytes, an options file at most %zu; the defaults are used", path,
+                static_cast<unsigned long long>(*size), UserOptions::kMaxFileBytes);
+    return true;
+}
+
 } // namespace
 
 UserOptions::UserOptions() = default;
@@ -72,7 +89,9 @@ bool UserOptions::init(ClientData* client)
     if (!m_defaultsAsked) {
         m_defaultsAsked = true;
         m_defaultsPathHash = Core::hashString(0, kDefaultsPath);
-        m_defaults = requestFile(m_defaultsPathHash);
+        if (!refusedForSize(m_defaultsPathHash, kDefaultsPath)) {
+            m_defaults = requestFile(m_defaultsPathHash);
+        }
         return m_ready;
     }
     if (m_defaults) {
@@ -110,6 +129,9 @@ void UserOptions::takeOptionsFile()
     }
     m_optionsPathHash = Core::hashString(0, kOptionsPath);
     m_options = findFile(m_optionsPathHash);
+    if (m_options && refusedForSize(m_optionsPathHash, kOptionsPath)) {
+        m_options.reset();
+    }
     m_loadedFromDefaults = false;
     if (!m_options) {
         m_options = findFile(Core::hashString(0, kBinaryDefaultsPath));
@@ -178,12 +200,27 @@ void UserOptions::readOptions(bool fullRead)
     }
 }
 
+bool UserOptions::parseText(std::string_view text, bool fullRead, Settings& settings)
+{
+    if (text.size() > kMaxFileBytes) {
+        return false;
+    }
+    Core::IniDocument document;
+    document.parse(text.size(), text.data());
+    settings.values.readIni(document, fullRead);
+    readKeyboard(document, settings.bindings);
+    return true;
+}
+
 void UserOptions::readText(const Core::Buffer& bytes, bool fullRead)
 {
-    Core::IniDocument document;
-    document.parse(bytes.size(), bytes.data());
-    current.values.readIni(document, fullRead);
-    readKeyboard(document);
+    if (!parseText(std::string_view(bytes.data(), bytes.size()), fullRead, current)) {
+        // The file grew past the limit after its size was looked at: the options stay.
+        CORE_REPORT(kRefusedFileCode, "Client::UserOptions::readText",
+                    "An options file of %u bytes is refused, an options file holds at most %zu", bytes.size(),
+                    kMaxFileBytes);
+        return;
+    }
     saved = current;
     pending.flags = 0;
     postChanged();
@@ -233,13 +270,13 @@ std::string UserOptions::chooseLanguage(std::string_view systemLanguage, const C
     return chosen.empty() ? current : chosen;
 }
 
-void UserOptions::readKeyboard(Core::IniDocument& document)
+void UserOptions::readKeyboard(Core::IniDocument& document, std::vector<KeyBinding>& bindings)
 {
     if (!document.selectSection(kKeyboardSection)) {
         return;
     }
     const Core::IniSection* section = document.currentSection();
-    for (KeyBinding& binding : current.bindings) {
+    for (KeyBinding& binding : bindings) {
         for (int slot = 1; slot <= 2; ++slot) {
             const char* name = section->getValue(keyboardKey(binding, slot).c_str());
             if (name == nullptr) {
@@ -420,6 +457,10 @@ void UserOptions::onFileChanged(const Core::Message& message)
 {
     if (m_optionsPathHash == 0 ||
         static_cast<const Core::FsRoot::MsgNodeChangeMessage&>(message).pathHash() != m_optionsPathHash) {
+        return;
+    }
+    // A file grown too large is not read: the options stay as they are.
+    if (refusedForSize(m_optionsPathHash, kOptionsPath)) {
         return;
     }
     m_options = findFile(m_optionsPathHash);

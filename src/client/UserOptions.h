@@ -47,6 +47,11 @@ public:
     static constexpr const char* kKeyboardSection = "Keyboard";
     // Site code of the report that neither the options nor their defaults can be had.
     static constexpr std::uint32_t kErrorCode = 30000;
+    // Site code of the report of an options file refused for its size.
+    static constexpr std::uint32_t kRefusedFileCode = 30001;
+    // The largest options file read: the game writes a few kilobytes. A larger user's file is
+    // refused with a report, and the binary defaults are read in its place.
+    static constexpr std::size_t kMaxFileBytes = 64u << 10;
     // Set in the pending flags while a town-view part is held.
     static constexpr std::uint32_t kPendingTownView = 1u << 0;
 
@@ -96,6 +101,11 @@ public:
     // the device's capabilities, then saved. True when applied.
     bool applyFirstRun(const Render::DeviceCaps& caps);
 
+    // Reads the text form of an options file into the settings: its values, and the keys of the
+    // bindings its keyboard section names. False, the settings as they were, for a text longer
+    // than kMaxFileBytes.
+    static bool parseText(std::string_view text, bool fullRead, Settings& settings);
+
     // The language of the first folder under the locale folder that begins with the system
     // language's two letters; otherwise "enUS" when a folder begins with "en", else the first
     // folder's name; `current` when there is no folder at all.
@@ -119,7 +129,7 @@ private:
     void readOptions(bool fullRead);
     void readText(const Core::Buffer& bytes, bool fullRead);
     void readBinary(const Core::Buffer& bytes);
-    void readKeyboard(Core::IniDocument& document);
+    static void readKeyboard(Core::IniDocument& document, std::vector<KeyBinding>& bindings);
     void writeKeyboard(Core::IniDocument& document) const;
     void postChanged() const;
     void onResourceLoaded(const Core::Message& message);

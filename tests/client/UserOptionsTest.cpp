@@ -10,6 +10,7 @@
 #include "core/StringDatabase.h"
 #include "core/Vfs/Buffer.h"
 #include "render/DeviceCaps.h"
+#include "support/RecordedReports.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,83 @@ TEST(UserOptionsTest, SavingNeedsAUserFolderAndReplacesTheFileWholeOrNotAtAll)
     EXPECT_EQ(world.userFile("../outside.txt"), "outside");
     EXPECT_EQ(world.userFile("options.cfg").rfind("[Video]", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(part)));
+}
+
+// The options text followed by a note section that fills the file to the size in bytes.
+std::string optionsOfSize(const std::string& text, std::size_t size)
+{
+    std::string file = text + "[Notes]\nText = ";
+    file.append(size - file.size() - 1, 'x');
+    return file + "\n";
+}
+
+TEST(UserOptionsTest, AnOptionsFileOverTheLimitIsRefusedWithAReportAndTheDefaultsRead)
+{
+    constexpr std::size_t kLimit = UserOptions::kMaxFileBytes;
+    const OptionValues builtIn;
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t size;
+        std::int32_t musicVolume;
+        bool fromDefaults;
+        const char* report; // none: nothing refused
+    };
+    const Case cases[] = {
+        {"a user's file at the limit", ".user/options.cfg", kLimit, 30, false, nullptr},
+        {"a user's file over it", ".user/options.cfg", kLimit + 1, 1, true, "/user/options.cfg is refused"},
+        {"defaults.cfg over it", "defaults.cfg", kLimit + 1, builtIn.sound.musicVolume, false,
+         "/defaults.cfg is refused"},
+    };
+    for (const Case& c : cases) {
+        const TestSupport::RecordedReports reports;
+        const bool usersFile = c.path == ".user/options.cfg";
+        OptionsFolder world(
+            {{"ini/options.ini", "[Sound]\nMusicVolume = 1\n"},
+             {c.path, optionsOfSize("[Sound]\nMusicVolume = 30\n[Keyboard]\nTOGGLE_CHAT_2 = EKI_F12\n", c.size)},
+             {usersFile ? "notes.txt" : ".user/options.cfg", "[Video]\nAspect = 4:3\n"}});
+        ASSERT_TRUE(world.started()) << c.what;
+        UserOptions& options = world.client.options;
+        ASSERT_TRUE(world.initAll()) << c.what;
+        EXPECT_EQ(options.loadedFromDefaults(), c.fromDefaults) << c.what;
+        EXPECT_EQ(options.current.values.sound.musicVolume, c.musicVolume) << c.what;
+        EXPECT_EQ(bindingOf(options, kToggleChat).key2 == 0x58, c.report == nullptr) << c.what;
+        EXPECT_EQ(reports.count("is refused"), c.report != nullptr ? 1 : 0) << c.what;
+        if (c.report != nullptr) {
+            EXPECT_TRUE(reports.said(c.report)) << c.what;
+        }
+    }
+}
+
+TEST(UserOptionsTest, AUsersFileThatGrowsOverTheLimitIsNotReadAgain)
+{
+    const TestSupport::RecordedReports reports;
+    OptionsFolder world({{".user/options.cfg", "[Sound]\nMusicVolume = 30\n"}});
+    ASSERT_TRUE(world.started());
+    UserOptions& options = world.client.options;
+    ASSERT_TRUE(world.initAll());
+    ASSERT_EQ(options.current.values.sound.musicVolume, 30);
+
+    world.writeUserFile("options.cfg", optionsOfSize("[Sound]\nMusicVolume = 40\n", 2 * UserOptions::kMaxFileBytes));
+    ASSERT_TRUE(world.frameUntil([&] { return reports.said("/user/options.cfg is refused"); }, "the refusal"));
+    world.writeUserFile("options.cfg", "[Video]\nWindowedWidth = 640\n");
+    ASSERT_TRUE(world.frameUntil([&] { return options.current.values.video.windowedWidth == 640; }, "the next file"));
+    EXPECT_EQ(options.current.values.sound.musicVolume, 30) << "nothing of the refused file";
+    EXPECT_EQ(options.saved.values.sound.musicVolume, 30);
+}
+
+TEST(UserOptionsTest, TheTextFormRefusesATextOverTheLimitAndLeavesTheSettings)
+{
+    UserOptions::Settings settings;
+    settings.bindings.push_back({"TOGGLE_CHAT", kToggleChat});
+    const UserOptions::Settings before = settings;
+    const std::string text = "[Sound]\nMusicVolume = 30\n[Keyboard]\nTOGGLE_CHAT_1 = EKI_F12\n";
+    EXPECT_FALSE(UserOptions::parseText(optionsOfSize(text, UserOptions::kMaxFileBytes + 1), true, settings));
+    EXPECT_EQ(settings, before);
+    ASSERT_TRUE(UserOptions::parseText(optionsOfSize(text, UserOptions::kMaxFileBytes), true, settings));
+    EXPECT_EQ(settings.values.sound.musicVolume, 30);
+    EXPECT_EQ(settings.bindings[0].key1, 0x58u);
+    EXPECT_TRUE(settings.bindings[0].changedByUser);
 }
 
 TEST(UserOptionsTest, NewControlDefaultsReachOnlyTheBindingsTheUserLeftAlone)
