@@ -1,7 +1,6 @@
 #include "services/gui/CGFxPlayer.h"
 
 #include "core/Hash.h"
-#include "core/IniDocument.h"
 #include "core/Report.h"
 #include "core/Vfs/Buffer.h"
 #include "core/Vfs/FsHandle.h"
@@ -18,6 +17,7 @@
 #include "services/gui/CGFxLokaTool.h"
 #include "services/gui/CMySysAlloc.h"
 #include "services/gui/FileOpener.h"
+#include "services/gui/FontMap.h"
 #include "services/gui/VideoReadCallback.h"
 #include "services/gui/GuiImageLoader.h"
 #include "services/gui/GuiCursorManagerBase.h"
@@ -30,7 +30,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace NGFxGUI {
 
@@ -214,6 +216,17 @@ bool CGFxPlayer::setupFontMap(std::uint32_t fontMapId)
             m_fontMapDone = true;
             return true;
         }
+        // A file far larger than a font map is not loaded at all.
+        const Core::FsRoot* tree = Core::FsRoot::instance();
+        const Core::FsNode* node = tree != nullptr ? tree->findNodeByHash(fontMapId) : nullptr;
+        const std::optional<std::uint64_t> size = node != nullptr ? node->getAttribute("size") : std::nullopt;
+        if (size && *size > FontMapLimits::kMaxBytes) {
+            Core::raiseReport(kReportChannel, kSource, __LINE__, "NGFxGUI::CGFxPlayer::init",
+                              "The font map is refused: it holds %llu bytes, at most %zu",
+                              static_cast<unsigned long long>(*size), FontMapLimits::kMaxBytes);
+            m_fontMapDone = true;
+            return true;
+        }
         m_fontMapId = fontMapId;
         m_fontMapFile = static_cast<Core::GenericResource*>(resource.get());
         m_fontMapFile->requestLoad();
@@ -223,19 +236,12 @@ bool CGFxPlayer::setupFontMap(std::uint32_t fontMapId)
     }
     if (!m_fontMapFile->hasFailed()) {
         if (const Core::RefPtr<Core::Buffer> bytes = m_fontMapFile->buffer()) {
-            Core::IniDocument ini;
-            ini.parse(bytes->size(), bytes->data());
-            for (int n = 1;; ++n) {
-                const std::string key = "Font" + std::to_string(n);
-                std::string names[2];
-                if (!ini.getStringArray("FontMap", key.c_str(), names, 2) || (names[0].empty() && names[1].empty())) {
-                    break;
-                }
-                if (!names[0].empty() && !names[1].empty()) {
-                    m_fontMap.emplace_back(os::utf8ToUtf16(names[0]).value_or(u""),
-                                           os::utf8ToUtf16(names[1]).value_or(u""));
-                }
+            FontMapRead read = readFontMap(std::string_view(bytes->data(), bytes->size()));
+            if (!read.problem.empty()) {
+                Core::raiseReport(kReportChannel, kSource, __LINE__, "NGFxGUI::CGFxPlayer::init", "%s",
+                                  read.problem.c_str());
             }
+            m_fontMap = std::move(read.pairs);
         }
     }
     m_fontMapFile.reset();

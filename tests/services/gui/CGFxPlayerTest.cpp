@@ -10,6 +10,7 @@
 #include "render/Device_Dx9.h"
 #include "services/gui/Elements/GuiTextInput.h"
 #include "services/gui/FileOpener.h"
+#include "services/gui/FontMap.h"
 #include "services/gui/GuiCursorManagerBase.h"
 #include "services/gui/GuiFocusElement.h"
 #include "services/gui/PictureInfo.h"
@@ -61,6 +62,9 @@ TestSupport::FolderFiles movieFiles()
     }
     files.emplace_back("ui/locale/dede/fontmap.fontmap",
                        "[FontMap]\nFont1=Arial,DejaVu Sans\nFont2=,Serif\nFont3=Times,DejaVu Serif\n");
+    std::string oversized = "[FontMap]\nFont1=Arial,DejaVu Sans\n;";
+    oversized.append(NGFxGUI::FontMapLimits::kMaxBytes + 1 - oversized.size(), 'x');
+    files.emplace_back("ui/locale/enus/fontmap.fontmap", std::move(oversized));
     return files;
 }
 
@@ -420,6 +424,49 @@ TEST_F(CGFxPlayerTest, TheFontMapPairsTheFontsOfItsFileOnceItHasLoaded)
     EXPECT_TRUE(setUpPlayer(*missing, nullptr, nullptr, nullptr, 0, Core::hashString(0, "/ui/none.fontmap")));
     EXPECT_TRUE(missing->fontMap().empty());
     missing->shutdown();
+}
+
+TEST_F(CGFxPlayerTest, AFontMapOverTheLimitIsRefusedWithAReportWithoutBeingLoaded)
+{
+    const auto other = Core::makeRef<CGFxPlayer>();
+    const std::uint32_t fontMap = Core::hashString(0, "/ui/locale/enus/fontmap.fontmap");
+    EXPECT_TRUE(other->init(nullptr, nullptr, Core::FsRoot::instance()->root(), 0, fontMap)) << "at once, unread";
+    EXPECT_TRUE(other->fontMap().empty());
+    EXPECT_EQ(reports.count("The font map is refused"), 1);
+    other->shutdown();
+}
+
+TEST(FontMapTest, TheTextIsReadUpToItsLimitsAndAKeyWithOneNameGivesNoPair)
+{
+    using NGFxGUI::FontMapLimits;
+    std::string many = "[FontMap]\n";
+    for (std::size_t n = 1; n <= FontMapLimits::kMaxPairs + 1; ++n) {
+        many += "Font" + std::to_string(n) + "=From" + std::to_string(n) + ",To\n";
+    }
+    std::string atLimit = "[FontMap]\nFont1=Arial,Serif\nFont2=Sans,\nFont3=Times,Mono\n;";
+    atLimit.append(FontMapLimits::kMaxBytes - atLimit.size(), 'x');
+    std::string overLimit = atLimit + "x";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t pairs;
+        std::u16string last;
+        bool problem;
+    };
+    const Case cases[] = {
+        {"at the limit", atLimit, 2, u"Times", false},
+        {"one byte over", overLimit, 0, u"", true},
+        {"more pairs than allowed", many, FontMapLimits::kMaxPairs, u"From256", true},
+        {"a gap ends the list", "[FontMap]\nFont1=A,B\nFont3=C,D\n", 1, u"A", false},
+    };
+    for (const Case& c : cases) {
+        const NGFxGUI::FontMapRead read = NGFxGUI::readFontMap(c.text);
+        ASSERT_EQ(read.pairs.size(), c.pairs) << c.what;
+        if (c.pairs > 0) {
+            EXPECT_EQ(read.pairs.back().first, c.last) << c.what;
+        }
+        EXPECT_EQ(!read.problem.empty(), c.problem) << c.what << ": " << read.problem;
+    }
 }
 
 TEST_F(CGFxPlayerTest, ADdsPictureBecomesATextureOfThePlayersDeviceWhenFirstAskedFor)
