@@ -16,6 +16,7 @@
 #include "client/Ui/Observation.h"
 #include "client/Ui/UiProxySet.h"
 #include "core/Messaging/MessageQueue.h"
+#include "core/StringDatabase.h"
 #include "database/Teardown.h"
 #include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionContext.h"
@@ -91,6 +92,8 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The client's sounds are looked up by interned names, as in the game.
+    Core::StringDatabase::replaceInstance(Core::makeRef<Core::StringDatabase>().get());
     Database::registerDatabaseTypes(installTypeLibrary());
     g_rules = new Shared::DataMgr(); // lives as long as the process
     return 0;
