@@ -430,7 +430,7 @@ TEST_F(CGFxPlayerTest, AFontMapOverTheLimitIsRefusedWithAReportWithoutBeingLoade
 {
     const auto other = Core::makeRef<CGFxPlayer>();
     const std::uint32_t fontMap = Core::hashString(0, "/ui/locale/enus/fontmap.fontmap");
-    EXPECT_TRUE(other->init(nullptr, nullptr, Core::FsRoot::instance()->root(), 0, fontMap)) << "at once, unread";
+    EXPECT_TRUE(setUpPlayer(*other, nullptr, nullptr, Core::FsRoot::instance()->root(), 0, fontMap));
     EXPECT_TRUE(other->fontMap().empty());
     EXPECT_EQ(reports.count("The font map is refused"), 1);
     other->shutdown();
