@@ -9,6 +9,7 @@
 #include "core/Vfs/FsCustomHandleFactory.h"
 #include "core/Vfs/FsCustomHandleProvider.h"
 #include "core/Vfs/FsHandle.h"
+#include "core/Vfs/FsProvider.h"
 #include "core/Vfs/FsRoot.h"
 #include "core/Vfs/ResourceBase.h"
 #include "core/Vfs/StatsPage.h"
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Core {
@@ -344,6 +346,7 @@ void ResourceManagerBase::release(std::uint32_t id, const ResourceBase* resource
         // The data read again would be nobody's: the read is given up and the old data goes
         // with the record, so that a later use reads the changed file afresh.
         giveUpRead(data, given);
+        data.m_readAgain = false;
         data.setState(ResourceData::Loaded);
         evict(data);
         break;
@@ -403,16 +406,44 @@ bool ResourceManagerBase::reload(std::uint32_t id)
 {
     std::lock_guard lock(m_lock);
     const auto it = m_records.find(id);
-    if (it == m_records.end() || it->second->state() != ResourceData::Loaded) {
+    if (it == m_records.end()) {
         return false;
     }
     ResourceData& data = *it->second;
+    if (data.state() == ResourceData::Reloading) {
+        // The read under way took the file as it was when it started; a file that changed
+        // since is read once more when it ends.
+        FsRoot* root = FsRoot::instance();
+        const FsNode* node = root != nullptr ? root->findNodeByHash(id) : nullptr;
+        if (node != data.m_node.get() || node == nullptr ||
+            node->getAttribute(FsProvider::kAttributeSize) != data.m_readSize ||
+            node->getAttribute(FsProvider::kAttributeTime) != data.m_readTime) {
+            data.m_readAgain = true;
+        }
+        return true;
+    }
+    if (data.state() != ResourceData::Loaded) {
+        return false;
+    }
+    return startReload(data);
+}
+
+bool ResourceManagerBase::startReload(ResourceData& data)
+{
+    data.m_readAgain = false;
     data.setState(ResourceData::Reloading);
     if (!requestRead(data)) {
         data.setState(ResourceData::Loaded);
         return false;
     }
     return true;
+}
+
+void ResourceManagerBase::readAgainIfChanged(ResourceData& data)
+{
+    if (std::exchange(data.m_readAgain, false) && data.state() == ResourceData::Loaded) {
+        startReload(data);
+    }
 }
 
 bool ResourceManagerBase::requestRead(ResourceData& data)
@@ -427,6 +458,8 @@ bool ResourceManagerBase::requestRead(ResourceData& data)
     FsRoot* root = FsRoot::instance();
     FsNode* node = root != nullptr ? root->findNodeByHash(data.m_id) : nullptr;
     data.m_node = node;
+    data.m_readSize = node != nullptr ? node->getAttribute(FsProvider::kAttributeSize) : std::nullopt;
+    data.m_readTime = node != nullptr ? node->getAttribute(FsProvider::kAttributeTime) : std::nullopt;
     request->m_node = node;
     RefPtr<FsHandle> handle = node != nullptr ? node->open() : RefPtr<FsHandle>();
     if (!handle) {
@@ -589,6 +622,7 @@ void ResourceManagerBase::finishLoad(ResourceData& data, Buffer* buffer)
     Nettrack::setContext(0);
 
     postLoadDone(data.m_id, true);
+    readAgainIfChanged(data);
 }
 
 void ResourceManagerBase::finishReload(ResourceData& data, Buffer* buffer)
@@ -608,8 +642,10 @@ void ResourceManagerBase::finishReload(ResourceData& data, Buffer* buffer)
             // The old data stays loaded and keeps counting.
             data.setSize(oldSize);
             m_usage += oldSize;
+            readAgainIfChanged(data);
         } else {
             data.setFailed(true);
+            data.m_readAgain = false;
         }
         return;
     }
@@ -618,6 +654,7 @@ void ResourceManagerBase::finishReload(ResourceData& data, Buffer* buffer)
     }
     m_usage += data.size();
     postLoadDone(id, true);
+    readAgainIfChanged(data);
 }
 
 void ResourceManagerBase::postLoadDone(std::uint32_t id, bool loaded)

@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -97,6 +98,11 @@ public:
         ResourceBase* m_liveResource = nullptr;
         // The serial of the read under way (0 without one); a read of another serial is stale.
         std::uint64_t m_readSerial = 0;
+        // The file as the last read found it (its size and time where its provider knows
+        // them), and whether it changed since: then it is read again once that read ends.
+        std::optional<std::uint64_t> m_readSize;
+        std::optional<std::uint64_t> m_readTime;
+        bool m_readAgain = false;
         std::atomic<std::uint32_t> m_flags{0};
     };
 
@@ -201,6 +207,10 @@ public:
     // Unloads a record being read again: its data goes now, and the read under way loads it
     // anew. False when it is not reloading.
     bool unloadReloading(ResourceData& data);
+    // Reads a loaded record's file again; its data stays until the new data is in.
+    bool startReload(ResourceData& data);
+    // Starts the read a change during the last read asked for.
+    void readAgainIfChanged(ResourceData& data);
     // Calls visitData for the loaded records from the least recently used on.
     void forEachLoaded(void* argument);
 

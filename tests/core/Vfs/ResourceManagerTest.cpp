@@ -585,6 +585,43 @@ TEST_F(Resources, ARecordUnloadedWhileReadAgainIsLoadedByTheReadUnderWay)
     EXPECT_EQ(manager->loads, 2);
 }
 
+TEST_F(Resources, AFileChangedWhileItIsReadAgainIsReadOnceMore)
+{
+    const std::uint32_t id = addFile("page.txt", "12345");
+    auto manager = Core::makeRef<TestManager>();
+    RefPtr<ResourceBase> resource = manager->getResource(id);
+    resource->requestLoad();
+    frame();
+    ASSERT_EQ(textOf(resource), "12345");
+    loadDone.clear();
+
+    // The first change's read has taken the file before the second change: the second is not
+    // lost behind it.
+    manager->suspendUpdates();
+    addFile("page.txt", "1234567");
+    ASSERT_EQ(manager->stateOf(id), Data::Reloading);
+    addFile("page.txt", "12");
+    EXPECT_EQ(manager->stateOf(id), Data::Reloading);
+    manager->resumeUpdates();
+    ASSERT_TRUE(tickUntil([&] { return textOf(resource) == "12"; }));
+    EXPECT_EQ(manager->stateOf(id), Data::Loaded);
+    EXPECT_EQ(manager->usage(), 2u);
+    EXPECT_EQ(manager->loads, 3) << "one read for each change";
+    ASSERT_TRUE(tickUntil([&] { return loadDone.size() == 2; }));
+    EXPECT_EQ(loadDone, (std::vector<std::pair<std::uint32_t, bool>>{{id, true}, {id, true}}));
+
+    // A second word of the change the read under way already sees costs no further read.
+    manager->suspendUpdates();
+    tree->notifyChange(tree->findNodeByHash(id));
+    tree->notifyChange(tree->findNodeByHash(id));
+    systemQueue().dispatchAll();
+    manager->resumeUpdates();
+    ASSERT_TRUE(tickUntil([&] { return manager->stateOf(id) == Data::Loaded && manager->loads == 4; }));
+    frame();
+    EXPECT_EQ(manager->loads, 4);
+    EXPECT_EQ(textOf(resource), "12");
+}
+
 TEST_F(Resources, AFailedLoadEndsOffAndFailedAndTellsItsWaiters)
 {
     const std::uint32_t empty = addFile("empty.txt", "");
