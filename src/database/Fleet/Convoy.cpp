@@ -317,7 +317,14 @@ void Convoy::dissolve()
     m_mover.releaseRoute();
 }
 
-void Convoy::setCaptain(Captain* captain) { m_captain = captain; }
+void Convoy::setCaptain(Captain* captain)
+{
+    if (m_captain.get() == captain) {
+        return;
+    }
+    m_captain = captain;
+    recalculate();
+}
 
 void Convoy::setState(std::uint32_t state)
 {

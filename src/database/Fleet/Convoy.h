@@ -107,6 +107,8 @@ public:
     Trader* owner() const { return m_owner.get(); }
     Hideout* location() const { return m_location.get(); }
     Captain* captain() const { return m_captain.get(); }
+    // A new captain (or none) takes command: the figures are recalculated at once, so that the
+    // speed follows his sailing skill however he came aboard.
     void setCaptain(Captain* captain);
     const RecordArray<Ship>& ships() const { return m_ships; }
     GoodsContainer* cargo() const { return m_cargo.get(); }

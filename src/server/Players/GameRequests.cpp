@@ -27,8 +27,9 @@ namespace {
 
 // The kind of a stored town election event.
 constexpr std::uint32_t kElectionEvent = 2;
-// The town status flag of a town without a stored election.
-constexpr std::uint32_t kNoElectionFlag = 0x10;
+// The town status flag of a town without a stored election (bit 16; the low bits belong to
+// the town's buildings and rules, 0x10 to its coinage).
+constexpr std::uint32_t kNoElectionFlag = 0x10000;
 // The convoy flag that says its figures are its own, not its ships'.
 constexpr std::uint16_t kOwnFiguresFlag = 0x8;
 // A loaded real-time battle is fought out automatically with this outcome.

@@ -5,6 +5,7 @@
 
 #include "core/Messaging/Message.h"
 #include "database/DatabaseTypes.h"
+#include "database/Fleet/Captain.h"
 #include "database/Fleet/Convoy.h"
 #include "database/Fleet/Ship.h"
 #include "database/SeaMap/Route.h"
@@ -18,7 +19,11 @@
 #include "server/World/AiEvents.h"
 #include "server/World/EventRules.h"
 #include "server/World/ServerSeaMap.h"
+#include "server/Engine/ServerActionDbUpdate.h"
 #include "shared/DbAccess/ShipCosts.h"
+#include "shared/DbAction/Captain/DbActionCreateCaptain.h"
+#include "shared/DbAction/Captain/DbActionDeleteCaptain.h"
+#include "shared/DbAction/Convoy/DbActionConvoySwapCaptains.h"
 #include "support/RuleWorld.h"
 #include "support/Singletons.h"
 #include "support/TestWorld.h"
@@ -329,6 +334,65 @@ TEST_F(ConvoySendActionsTest, ANewConvoyIsSetToItsOrder)
         m_server.eventQueue().clear();
         m_server.sendQueue().clear();
     }
+}
+
+// However a captain comes aboard (with the new convoy, swapped from another, made on board) or
+// leaves, the convoy sails from that moment at its ships' speed raised by his sailing level, 2 in
+// a hundred a level: the recalculation a load makes finds nothing left to change.
+TEST_F(ConvoySendActionsTest, AConvoysSpeedFollowsItsCaptainFromTheMomentHeIsAboard)
+{
+    constexpr float kShipSpeed = 32.0f;
+    const auto captainOfSkill = [](float sailing) {
+        auto captain = Core::makeRef<Database::Captain>();
+        captain->setSkill(Database::Captain::kSailingSkill, sailing);
+        captain->setSkill(0, 4.0f); // only sailing counts
+        return captain;
+    };
+    const auto create = [&](Database::Captain* captain, Database::Hideout* location) {
+        auto ship = Core::makeRef<Database::Ship>();
+        ship->setSpeed(kShipSpeed);
+        ship->setMaximumHitPoints(100);
+        ship->setHitPoints(100);
+        const Core::RefPtr<Server::ServerActionConvoyCreate> action(new Server::ServerActionConvoyCreate(
+            m_server, &player(), ship.get(), captain, location, SeaMapCell{7, 7}, 0,
+            Server::ServerActionConvoyCreate::kNoSelectingPlayer, 0xFFFF));
+        apply(action.get());
+        return Core::RefPtr<Database::Convoy>(action->convoy());
+    };
+    // The speed now, and what a load's recalculation would make of it.
+    const auto speeds = [](Database::Convoy& convoy) {
+        const float now = convoy.mover().speed();
+        convoy.recalculate();
+        return std::make_pair(now, convoy.mover().speed());
+    };
+    const auto at = [](float speed) { return std::make_pair(speed, speed); };
+
+    const Core::RefPtr<Database::Captain> first = captainOfSkill(1.4f);
+    const Core::RefPtr<Database::Captain> second = captainOfSkill(2.3f);
+    const Core::RefPtr<Database::Convoy> inTown = create(first.get(), &town(0));
+    const Core::RefPtr<Database::Convoy> atSea = create(second.get(), nullptr);
+    ASSERT_TRUE(inTown && atSea);
+    ASSERT_EQ(inTown->captain(), first.get());
+    EXPECT_EQ(speeds(*inTown), at(32.64f)) << "created in town under a captain of level 1";
+    EXPECT_EQ(speeds(*atSea), at(33.28f)) << "created at sea under a captain of level 2";
+
+    apply(new Server::ServerActionDbUpdate<Shared::DbActionConvoySwapCaptains>(m_server, inTown.get(), atSea.get()));
+    ASSERT_EQ(inTown->captain(), second.get());
+    EXPECT_EQ(speeds(*inTown), at(33.28f)) << "the captains swapped";
+    EXPECT_EQ(speeds(*atSea), at(32.64f)) << "the captains swapped";
+
+    apply(new Server::ServerActionDbUpdate<Shared::DbActionDeleteCaptain>(m_server, second.get()));
+    ASSERT_EQ(inTown->captain(), nullptr);
+    EXPECT_EQ(speeds(*inTown), at(kShipSpeed)) << "its captain gone";
+
+    const Shared::DbActionCreateCaptain::Skills skills = {0, 3, 0, 0};
+    const Core::RefPtr<Server::ServerActionDbUpdate<Shared::DbActionCreateCaptain>> made(
+        new Server::ServerActionDbUpdate<Shared::DbActionCreateCaptain>(m_server, nullptr, Database::ByteTriple{},
+                                                                         skills, inTown.get()));
+    apply(made.get());
+    ASSERT_NE(made->captain(), nullptr);
+    ASSERT_EQ(inTown->captain(), made->captain());
+    EXPECT_EQ(speeds(*inTown), at(33.92f)) << "a captain of level 3 made on board";
 }
 
 TEST_F(ConvoySendActionsTest, AFollowerIsPutOnPursuitOnceAndAGoneConvoyIsReported)

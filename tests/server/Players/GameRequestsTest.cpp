@@ -553,11 +553,14 @@ TEST_F(GameRequestsTest, ALoadedWorldIsPutRight)
     auto battle = Core::makeRef<Database::SeaBattle>();
     battle->initialize(&world, &plan.convoyAt(0), &plan.convoyAt(1), 3, Database::SeaBattle::kUndecided);
     world.seaBattles().push_back(battle);
-    // Town 1 holds its election; town 2 carries a stale no-election flag it keeps.
+    // Town 1 holds its election; town 2 carries a stale no-election flag it keeps. Towns 1 and 2
+    // strike their own coins: the load leaves that flag alone.
+    constexpr std::uint32_t kNoElection = 0x10000;
+    constexpr std::uint32_t kCoinage = 0x10;
     auto election = Core::makeRef<Database::EventTownElection>();
     plan.townAt(1).dataPart->events.push_back(Core::RefPtr<Database::Event>(election.get()));
-    plan.townAt(1).status.setFlags(0x10, true);
-    plan.townAt(2).status.setFlags(0x10, true);
+    plan.townAt(1).status.setFlags(kNoElection | kCoinage, true);
+    plan.townAt(2).status.setFlags(kNoElection | kCoinage, true);
     // Research: site 3 current; a running research mission in town 2, a finished one in town 1.
     world.research().secondIndex = 3;
     for (const auto& [town, state] : {std::pair{2, 3u}, std::pair{1, 4u}}) {
@@ -593,9 +596,9 @@ TEST_F(GameRequestsTest, ALoadedWorldIsPutRight)
     EXPECT_EQ(loaded->researchSites().changedWords(), 0xFF);
     EXPECT_NE(loaded->markerIndex().changeWord() & Database::World::kResearchSitesChanged, 0u);
 
-    const std::uint32_t expectedFlag[] = {0x10, 0, 0x10};
+    const std::uint32_t expectedFlags[] = {kNoElection, kCoinage, kNoElection | kCoinage};
     for (std::size_t t = 0; t < 3; ++t) {
-        EXPECT_EQ(loaded->towns()[t]->status.flagWord & 0x10, expectedFlag[t]) << t;
+        EXPECT_EQ(loaded->towns()[t]->status.flagWord & (kNoElection | kCoinage), expectedFlags[t]) << t;
     }
     EXPECT_NE(loaded->towns()[0]->status.changeWord & Database::TownStatus::kFlagsChanged, 0u);
     EXPECT_NE(loaded->towns()[1]->status.changeWord & Database::TownStatus::kFlagsChanged, 0u);
