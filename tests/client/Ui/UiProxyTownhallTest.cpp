@@ -59,24 +59,25 @@ TEST_F(TownhallProxyTest, OpeningDimsTheSoundsAndARefusedWindowLeavesItClosed)
         return same;
     };
 
+    // The frames step the fades only: the fixture's own sound states stay as they are.
     proxy().setOpen(true);
     EXPECT_TRUE(proxy().isOpen());
     EXPECT_EQ(takeWindowRequests(), (std::vector<StateMgr::WindowRequest>{{UiProxyTownhall::kWindow, true}}));
-    client.sound.update(1.0f);
-    client.sound.update(3.0f);
+    client.sound.update(1.0f, false);
+    client.sound.update(3.0f, false);
     EXPECT_TRUE(near(groups(), {0.05f, 0.1f, 0.1f, 0.1f})) << "every group at a tenth of its level after 2 s";
     EXPECT_EQ(sound.playingPaths(), (std::vector<std::string>{UiProxyTownhall::kInsideLoop}));
-    EXPECT_FLOAT_EQ(client.sound.getMusic()->volumeFactor(), 1.0f) << "the music's own volume is not the fade";
+    EXPECT_EQ(client.sound.getMusic()->rampMode(), Client::SoundStateMachine::kNone) << "the music's own ramp is not the fade";
     proxy().setOpen(true);
     EXPECT_TRUE(takeWindowRequests().empty()) << "a second open asks nothing";
 
     client.proxies.closeAll();
     EXPECT_FALSE(proxy().isOpen());
     EXPECT_EQ(takeWindowRequests(), (std::vector<StateMgr::WindowRequest>{{UiProxyTownhall::kWindow, false}}));
-    client.sound.update(4.0f);
-    client.sound.update(5.0f);
+    client.sound.update(4.0f, false);
+    client.sound.update(5.0f, false);
     EXPECT_TRUE(near(groups(), {0.275f, 0.55f, 0.55f, 0.55f})) << "half way back after 1 s";
-    client.sound.update(6.0f);
+    client.sound.update(6.0f, false);
     EXPECT_TRUE(near(groups(), {0.5f, 1.0f, 1.0f, 1.0f})) << "the levels are back after 2 s";
     sound.advanceKit(100);
     EXPECT_TRUE(sound.playingPaths().empty()) << "the loop stopped";
@@ -85,8 +86,8 @@ TEST_F(TownhallProxyTest, OpeningDimsTheSoundsAndARefusedWindowLeavesItClosed)
     goTo(StateMgr::kSeaMap);
     proxy().setOpen(true);
     EXPECT_FALSE(proxy().isOpen());
-    client.sound.update(7.0f);
-    client.sound.update(9.0f);
+    client.sound.update(7.0f, false);
+    client.sound.update(9.0f, false);
     EXPECT_TRUE(near(groups(), {0.5f, 1.0f, 1.0f, 1.0f}));
 }
 
