@@ -40,6 +40,12 @@ constexpr const char* kGroupCategories[] = {"music", "atmo", "fx", "speech"};
 
 ::Sound::Vector4 toSound(const Database::Vector4& v) { return {v.x, v.y, v.z, v.w}; }
 
+// How far a span that began at start has come by the time, 0 to 1; a span of no length is over.
+float spanProgress(float time, float start, float seconds)
+{
+    return seconds > 0.0f ? std::clamp((time - start) / seconds, 0.0f, 1.0f) : 1.0f;
+}
+
 // The interned text (the text itself without a string database).
 const char* intern(const char* text)
 {
@@ -172,6 +178,9 @@ void Sound::publishBanks(ClientData* client)
 
 void Sound::update(float time, bool runMachines)
 {
+    if (m_active) {
+        stepGroupFades(time);
+    }
     if (m_active && runMachines && m_data && m_data->init.activateSound) {
         for (const Core::RefPtr<SoundStateMachine>& machine : m_machines) {
             machine->update(time);
@@ -192,6 +201,7 @@ void Sound::shutdown()
     m_active = false;
     m_initialised = false;
     m_pendingContext.reset();
+    m_groupFades = {};
     m_oneShots.clear();
     m_subscriptions.clear(); // to the service's queue, which goes with the service
     m_service.reset();
@@ -275,7 +285,8 @@ void Sound::setVolume(std::int32_t group, float value)
         }
     };
     if (group >= kGroupMusic && group <= kGroupSpeech) {
-        setCategory(kGroupCategories[group]);
+        m_groupFades[static_cast<std::size_t>(group)].level = value;
+        applyGroupVolume(group);
     } else if (group == kGroupMasterChannels) {
         setMasterChannels();
     } else {
@@ -314,6 +325,67 @@ void Sound::fadeVolume(float duration, float target)
         const float current = machine->volumeFactor();
         machine->startRamp(target > current ? SoundStateMachine::kRampUp : SoundStateMachine::kRampDown, duration,
                            current, target);
+    }
+}
+
+void Sound::fadeAll(float seconds, float target)
+{
+    if (!m_active || !m_service) {
+        return;
+    }
+    ::Sound::EventSystem* events = m_service->eventSystem();
+    for (std::size_t group = 0; group < kFadedGroups; ++group) {
+        const Core::RefPtr<::Sound::EventCategory> category =
+            events != nullptr ? events->getCategory(kGroupCategories[group]) : nullptr;
+        if (!category) {
+            continue;
+        }
+        GroupFade& fade = m_groupFades[group];
+        if (!fade.level) {
+            fade.level = std::max(category->getVolume(), 0.0f);
+        }
+        fade.from = fade.factor;
+        fade.target = std::clamp(target, 0.0f, 1.0f);
+        fade.seconds = seconds;
+        fade.start.reset();
+        fade.running = true;
+    }
+}
+
+float Sound::groupFade(std::int32_t group) const
+{
+    return group >= kGroupMusic && group <= kGroupSpeech ? m_groupFades[static_cast<std::size_t>(group)].factor : 1.0f;
+}
+
+void Sound::stepGroupFades(float time)
+{
+    for (std::size_t group = 0; group < kFadedGroups; ++group) {
+        GroupFade& fade = m_groupFades[group];
+        if (!fade.running) {
+            continue;
+        }
+        if (!fade.start) {
+            fade.start = time;
+        }
+        const float done = spanProgress(time, *fade.start, fade.seconds);
+        fade.factor = fade.from + done * (fade.target - fade.from);
+        if (done >= 1.0f) {
+            fade.factor = fade.target;
+            fade.running = false;
+        }
+        applyGroupVolume(static_cast<std::int32_t>(group));
+    }
+}
+
+void Sound::applyGroupVolume(std::int32_t group)
+{
+    ::Sound::EventSystem* events = m_service ? m_service->eventSystem() : nullptr;
+    const GroupFade& fade = m_groupFades[static_cast<std::size_t>(group)];
+    if (events == nullptr || !fade.level) {
+        return;
+    }
+    if (const Core::RefPtr<::Sound::EventCategory> category = events->getCategory(kGroupCategories[group])) {
+        category->setVolume(*fade.level * fade.factor);
     }
 }
 

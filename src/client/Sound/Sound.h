@@ -13,6 +13,7 @@
 #include "core/ReferencedObject.h"
 #include "database/Geometry/Vector4.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -97,6 +98,14 @@ public:
     void setMute(bool mute);
     // A volume ramp to the target (0 to 1) over the duration (seconds) on every machine.
     void fadeVolume(float duration, float target);
+    // Every sound group (music, atmosphere, effects, speech) fades from where it is to the target
+    // share of its level over the seconds; the frames' updates carry the fade on, from the time
+    // of the first update after the call. A group's level is what setVolume gave it (the
+    // project's volume until then), so a fade back to 1 restores the player's settings. A group
+    // the project lacks is left out.
+    void fadeAll(float seconds, float target);
+    // The share of its level a group (kGroupMusic to kGroupSpeech) plays at now: 1 unless faded.
+    float groupFade(std::int32_t group) const;
     // The 3-D listener 0 at the position (velocity 0) facing along forward.
     void setListener(const Database::Vector4& position, const Database::Vector4& forward, const Database::Vector4& up);
     // Queues a state of the kind on every machine; false while the sound is off or when a machine
@@ -138,6 +147,9 @@ private:
     void onProjectLoaded(const Core::Message& message);
     void onEventFinished(const Core::Message& message);
     void applyMute(bool mute);
+    // A group's category: its level times its fade.
+    void applyGroupVolume(std::int32_t group);
+    void stepGroupFades(float time);
     // Drops the one-shot instances that have finished.
     void dropFinished();
 
@@ -156,6 +168,19 @@ private:
     std::vector<Core::RefPtr<::Sound::Event>> m_oneShots;
     std::string m_language;
     std::optional<std::pair<std::int32_t, std::int32_t>> m_pendingContext; // kind, value
+
+    // The fade of one sound group over its level.
+    struct GroupFade {
+        std::optional<float> level; // none until set or until the first fade reads the project's
+        float factor = 1.0f;
+        float from = 1.0f;
+        float target = 1.0f;
+        float seconds = 0.0f;
+        std::optional<float> start; // the time of the first update of the running fade
+        bool running = false;
+    };
+    static constexpr std::size_t kFadedGroups = kGroupSpeech + 1;
+    std::array<GroupFade, kFadedGroups> m_groupFades{};
 };
 
 } // namespace Client

@@ -72,12 +72,25 @@ void UiClientAccess::signal(std::uint32_t id, std::int32_t a, std::int32_t b, st
     }
 }
 
-Core::RefPtr<::Sound::Event> enterInteriorSound(Sound* sound, const char* loop)
+namespace {
+
+void fadeInterior(Sound& sound, InteriorDimming dimming, float target)
+{
+    if (dimming == InteriorDimming::AllGroups) {
+        sound.fadeAll(UiBuildingInterior::kFadeSeconds, target);
+    } else {
+        sound.fadeVolume(UiBuildingInterior::kFadeSeconds, target);
+    }
+}
+
+} // namespace
+
+Core::RefPtr<::Sound::Event> enterInteriorSound(Sound* sound, const char* loop, InteriorDimming dimming)
 {
     if (sound == nullptr) {
         return {};
     }
-    sound->fadeVolume(UiBuildingInterior::kFadeSeconds, UiBuildingInterior::kDimmedVolume);
+    fadeInterior(*sound, dimming, UiBuildingInterior::kDimmedVolume);
     Core::RefPtr<::Sound::Event> event = sound->getEvent(Core::StringDatabase::instance()->intern(loop));
     if (event && sound->isOn()) {
         sound->startEvent(event.get());
@@ -85,7 +98,7 @@ Core::RefPtr<::Sound::Event> enterInteriorSound(Sound* sound, const char* loop)
     return event;
 }
 
-void leaveInteriorSound(Sound* sound, ::Sound::Event* loop)
+void leaveInteriorSound(Sound* sound, ::Sound::Event* loop, InteriorDimming dimming)
 {
     if (sound == nullptr) {
         return;
@@ -93,7 +106,7 @@ void leaveInteriorSound(Sound* sound, ::Sound::Event* loop)
     if (loop != nullptr) {
         sound->stopEvent(loop);
     }
-    sound->fadeVolume(UiBuildingInterior::kFadeSeconds, 1.0f);
+    fadeInterior(*sound, dimming, 1.0f);
 }
 
 UiBuildingInterior::UiBuildingInterior(std::uint32_t window, const char* loop) : m_window(window), m_loop(loop) {}
@@ -115,7 +128,7 @@ bool UiBuildingInterior::openInterior()
         return false;
     }
     m_open = true;
-    m_sound = enterInteriorSound(m_client->getSound(), m_loop);
+    m_sound = enterInteriorSound(m_client->getSound(), m_loop, InteriorDimming::AllGroups);
     return true;
 }
 
@@ -126,7 +139,7 @@ bool UiBuildingInterior::closeInterior()
         return false;
     }
     m_open = false;
-    leaveInteriorSound(m_client->getSound(), m_sound.get());
+    leaveInteriorSound(m_client->getSound(), m_sound.get(), InteriorDimming::AllGroups);
     m_sound.reset();
     return true;
 }

@@ -29,12 +29,16 @@ class Sound;
 class StateMgr;
 class UiProxySet;
 
-// A building's inside heard, for the windows that open one: every sound group fades down to the
+// What a building's inside dims: every sound group of the sound service, or only the music and
+// atmosphere machines (the office, the guild and the shipyard).
+enum class InteriorDimming { AllGroups, Machines };
+
+// A building's inside heard, for the windows that open one: the dimmed sounds fade down to the
 // dimmed volume over the fade time and the building's loop starts when the sound is on. Answers
 // the loop, or null when the sound has none. Without a sound nothing happens.
-Core::RefPtr<::Sound::Event> enterInteriorSound(Sound* sound, const char* loop);
-// Leaving it: the loop (if any) stops and the groups fade back to full volume.
-void leaveInteriorSound(Sound* sound, ::Sound::Event* loop);
+Core::RefPtr<::Sound::Event> enterInteriorSound(Sound* sound, const char* loop, InteriorDimming dimming);
+// Leaving it: the loop (if any) stops and the same sounds fade back to full volume.
+void leaveInteriorSound(Sound* sound, ::Sound::Event* loop, InteriorDimming dimming);
 
 // The game state a building proxy reads; every answer is null without a client.
 class UiClientAccess {

@@ -157,7 +157,7 @@ void UiProxyGuild::setOpen(bool open)
         m_refreshTimer = 0.0f;
         m_refreshFrom = -1.0f;
         m_open = true;
-        m_insideLoop = enterInteriorSound(sound, kInsideLoop);
+        m_insideLoop = enterInteriorSound(sound, kInsideLoop, InteriorDimming::Machines);
         return;
     }
     if (!states->requestWindow(kWindow, false)) {
@@ -168,7 +168,7 @@ void UiProxyGuild::setOpen(bool open)
         proxies->mission().withdrawOffer();
     }
     m_page = kPageClosed;
-    leaveInteriorSound(sound, m_insideLoop.get());
+    leaveInteriorSound(sound, m_insideLoop.get(), InteriorDimming::Machines);
     m_insideLoop.reset();
 }
 

@@ -187,7 +187,7 @@ void UiProxyOffice::setOpen(bool open, bool storagePage)
         m_storagePage = storagePage;
         m_open = true;
         m_shownTown = current;
-        m_insideLoop = enterInteriorSound(sound, kInsideLoop);
+        m_insideLoop = enterInteriorSound(sound, kInsideLoop, InteriorDimming::Machines);
         return;
     }
     if (!states->requestWindow(kWindow, false)) {
@@ -196,7 +196,7 @@ void UiProxyOffice::setOpen(bool open, bool storagePage)
     m_open = false;
     m_storagePage = false;
     m_shownTown = nullptr;
-    leaveInteriorSound(sound, m_insideLoop.get());
+    leaveInteriorSound(sound, m_insideLoop.get(), InteriorDimming::Machines);
     m_insideLoop.reset();
 }
 

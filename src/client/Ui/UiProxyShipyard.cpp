@@ -190,7 +190,7 @@ void UiProxyShipyard::open()
                 gui->messageQueue().connect(GuiSignal::messageId(id), this, &UiProxyShipyard::onSelectionSignal));
         }
     }
-    m_sound = enterInteriorSound(m_client->getSound(), kInsideLoop);
+    m_sound = enterInteriorSound(m_client->getSound(), kInsideLoop, InteriorDimming::Machines);
 }
 
 void UiProxyShipyard::closeNow()
@@ -208,7 +208,7 @@ void UiProxyShipyard::closeNow()
     m_connections.clear();
     m_pendingObjects.clear();
     // Only the shipyard's own loop stops; other sounds fade back in.
-    leaveInteriorSound(m_client->getSound(), m_sound.get());
+    leaveInteriorSound(m_client->getSound(), m_sound.get(), InteriorDimming::Machines);
     m_sound.reset();
 }
 

@@ -22,7 +22,8 @@ using Database::GameDate;
 
 namespace {
 
-// The player mayor's and the elder's lines carry the winner's rank, which their text shows.
+// The player mayor's and the elder's lines carry the winner's rank, which their text shows in
+// its title's place; the seat a player plays from is no part of the trader and would read as a rank.
 constexpr std::uint8_t kChroniclePlayerMayor = 4;
 constexpr std::uint8_t kChronicleElder = 9;
 constexpr std::uint8_t kChronicleOtherMayor = 27;

@@ -301,6 +301,47 @@ TEST_F(SoundFrontEndTest, TheListenerAndTheRampsFollowTheirCallers)
     EXPECT_EQ(sound.getMusic()->rampMode(), Client::SoundStateMachine::kRampUp) << "the target lies above";
 }
 
+TEST_F(SoundFrontEndTest, FadingAllGroupsDimsEachFromItsLevelAndTheFadeBackRestoresTheLevels)
+{
+    ASSERT_TRUE(start());
+    sound.setVolume(Client::Sound::kGroupMusic, 0.5f);
+    sound.setVolume(Client::Sound::kGroupMaster, 0.8f);
+    const auto volumes = [&] {
+        std::vector<float> found;
+        for (const char* name : {"music", "atmo", "fx", "speech", "master"}) {
+            found.push_back(category(name)->getVolume());
+        }
+        return found;
+    };
+    const auto expectVolumes = [&](const std::vector<float>& wanted, const char* when) {
+        const std::vector<float> found = volumes();
+        ASSERT_EQ(found.size(), wanted.size());
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            EXPECT_NEAR(found[i], wanted[i], 1e-5f) << when << ", group " << i;
+        }
+    };
+
+    sound.fadeAll(2.0f, 0.1f);
+    expectVolumes({0.5f, 1.0f, 1.0f, 1.0f, 0.8f}, "before a frame");
+    sound.update(10.0f, true); // the fade takes this frame's time as its start
+    expectVolumes({0.5f, 1.0f, 1.0f, 1.0f, 0.8f}, "at the start");
+    sound.update(11.0f, true);
+    expectVolumes({0.275f, 0.55f, 0.55f, 0.55f, 0.8f}, "half way");
+    sound.update(12.5f, true);
+    expectVolumes({0.05f, 0.1f, 0.1f, 0.1f, 0.8f}, "at the end, the master untouched");
+    EXPECT_FLOAT_EQ(sound.groupFade(Client::Sound::kGroupAtmo), 0.1f);
+    EXPECT_FLOAT_EQ(sound.getMusic()->volumeFactor(), 1.0f) << "the machines keep their own volume";
+
+    sound.setVolume(Client::Sound::kGroupFx, 0.6f);
+    expectVolumes({0.05f, 0.1f, 0.06f, 0.1f, 0.8f}, "a level set while dimmed is dimmed too");
+
+    sound.fadeAll(2.0f, 1.0f);
+    sound.update(20.0f, true);
+    sound.update(22.0f, true);
+    expectVolumes({0.5f, 1.0f, 0.6f, 1.0f, 0.8f}, "back at the levels");
+    EXPECT_FLOAT_EQ(sound.groupFade(Client::Sound::kGroupMusic), 1.0f);
+}
+
 TEST_F(SoundFrontEndTest, AContextAskedForBeforeTheProjectIsSetOnItsArrival)
 {
     ASSERT_TRUE(sound.init(&client));

@@ -185,6 +185,8 @@ TEST_F(ChronicleTest, EachKindFillsItsTemplate)
         {"rank, names, town and number", 5, me, 0x0403, 5, true, u"08|Councillor|Hanna|Wulf|Riga|4"},
         {"rank 10 and more is unknown", 68, me, 0x000A, 5, true, u"74|?|Hanna|Wulf|Riga|0"},
         {"a trader the client does not know", 4, gone, 0x0403, 5, false, u"05|%1|%2|%3|%4|%5"},
+        {"a player elected mayor, by the rank of the entry", 4, me, 3, 5, true, u"05|Councillor|Hanna|Wulf|Riga|0"},
+        {"a player's first ship of a type, by rank", 18, me, 3, 7, true, u"41|Councillor|Hanna|Wulf|Bergen|0"},
         {"town", 26, 0, 0, 2, true, u"54|Visby|%2|%3|%4|%5"},
         {"rank and names", 9, me, 3, 0, true, u"21|Councillor|Hanna|Wulf|%4|%5"},
         {"no arguments", 59, 0, 0, 0, true, u"69|%1|%2|%3|%4|%5"},

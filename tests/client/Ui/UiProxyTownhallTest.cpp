@@ -1,15 +1,22 @@
 // The town hall proxy over a client in a small world: the mayor's requests, the refusals it
 // answers with dialogs, and the figures it works out for the town hall's screens.
+#include "../ActiveSound.h"
 #include "TownBuildingFixture.h"
 #include "client/Action/Send/ActionTown.h"
+#include "client/Sound/Music.h"
 #include "client/Ui/UiProxyTownhall.h"
 #include "database/Events/EventTownElection.h"
 #include "database/Towns/MayorBalance.h"
 #include "database/Trade/TradeContainer.h"
+#include "sound/EventSystem/EventCategory.h"
 #include "l10n/TableFixtures.h"
 #include "NamedTexts.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -34,14 +41,54 @@ protected:
 
 TEST_F(TownhallProxyTest, OpeningDimsTheSoundsAndARefusedWindowLeavesItClosed)
 {
+    ClientTest::ActiveSound sound{client.sound, client, std::vector<std::string>{UiProxyTownhall::kInsideLoop}};
+    client.sound.setVolume(Client::Sound::kGroupMusic, 0.5f);
+    // The volumes of the sound groups music, atmosphere, effects and speech.
+    const auto groups = [&] {
+        std::vector<float> volumes;
+        for (const char* name : {"music", "atmo", "fx", "speech"}) {
+            volumes.push_back(client.sound.getSoundService()->eventSystem()->getCategory(name)->getVolume());
+        }
+        return volumes;
+    };
+    const auto near = [](const std::vector<float>& found, const std::vector<float>& wanted) {
+        bool same = found.size() == wanted.size();
+        for (std::size_t i = 0; same && i < found.size(); ++i) {
+            same = std::abs(found[i] - wanted[i]) < 1e-5f;
+        }
+        return same;
+    };
+
+    // The frames step the fades only: the fixture's own sound states stay as they are.
     proxy().setOpen(true);
     EXPECT_TRUE(proxy().isOpen());
     EXPECT_EQ(takeWindowRequests(), (std::vector<StateMgr::WindowRequest>{{UiProxyTownhall::kWindow, true}}));
+    client.sound.update(1.0f, false);
+    client.sound.update(3.0f, false);
+    EXPECT_TRUE(near(groups(), {0.05f, 0.1f, 0.1f, 0.1f})) << "every group at a tenth of its level after 2 s";
+    EXPECT_EQ(sound.playingPaths(), (std::vector<std::string>{UiProxyTownhall::kInsideLoop}));
+    EXPECT_EQ(client.sound.getMusic()->rampMode(), Client::SoundStateMachine::kNone) << "the music's own ramp is not the fade";
     proxy().setOpen(true);
     EXPECT_TRUE(takeWindowRequests().empty()) << "a second open asks nothing";
+
     client.proxies.closeAll();
     EXPECT_FALSE(proxy().isOpen());
     EXPECT_EQ(takeWindowRequests(), (std::vector<StateMgr::WindowRequest>{{UiProxyTownhall::kWindow, false}}));
+    client.sound.update(4.0f, false);
+    client.sound.update(5.0f, false);
+    EXPECT_TRUE(near(groups(), {0.275f, 0.55f, 0.55f, 0.55f})) << "half way back after 1 s";
+    client.sound.update(6.0f, false);
+    EXPECT_TRUE(near(groups(), {0.5f, 1.0f, 1.0f, 1.0f})) << "the levels are back after 2 s";
+    sound.advanceKit(100);
+    EXPECT_TRUE(sound.playingPaths().empty()) << "the loop stopped";
+
+    // Out of the town the window is refused: nothing opens and nothing dims.
+    goTo(StateMgr::kSeaMap);
+    proxy().setOpen(true);
+    EXPECT_FALSE(proxy().isOpen());
+    client.sound.update(7.0f, false);
+    client.sound.update(9.0f, false);
+    EXPECT_TRUE(near(groups(), {0.5f, 1.0f, 1.0f, 1.0f}));
 }
 
 TEST_F(TownhallProxyTest, AnUnchangedTaxRateOnlyClosesTheWindow)
