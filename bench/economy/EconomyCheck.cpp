@@ -2,8 +2,8 @@
 // years on several seeds, with what keeps the world alive watched day by day. Each seed's world
 // runs twice: unattended, as the program's -days run leaves it, and with a player seated.
 // It fails (exit status 1) when
-// - on some seed the unattended world ends a town below 70 % or above 160 % of its citizens at
-//   the start,
+// - on some seed the world, unattended or with its player seated, ends a town below 70 % or above
+//   160 % of its citizens at the start,
 // - in no unattended world a business is founded (a seed that founds none is reported),
 // - on some seed the unattended world's computer traders' ships fall below 75 % of their number
 //   at the start,
@@ -16,8 +16,9 @@
 // day, and sends its convoy between the two first towns and its cart train over land; its house
 // starts at the lowest rank whose player the clans follow (as a later chapter seats its player at
 // a rank). A battle waiting for the player is fought out by the rules. What the world with its
-// player seated does to its towns, ships and goods is reported, not judged: the scripted house
-// plays no part in the world's balance.
+// player seated does to its ships and goods is reported, not judged: the scripted house plays no
+// part in the world's balance. Its towns are judged as the unattended world's are: a player's
+// trade, convoys and battles must not starve a town.
 //
 //     economy_check [--days N] [--seeds 1,2,3] [--table 0,125,250] [--towns] [--players 0|1]
 //
@@ -272,10 +273,11 @@ std::vector<std::uint32_t> numbers(const char* text)
     return list;
 }
 
-// What a run judges: the world's balance (towns, ships, goods, foundings), the pirates and
+// What a run judges: the world's balance (ships, goods, foundings), its towns, the pirates and
 // battles of a world with a player. What it does not judge is reported.
 struct Judged {
     bool balance = true;
+    bool towns = true;
     bool pirates = true;
 };
 
@@ -359,13 +361,14 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
     }
 
     std::vector<std::string> notes;
+    std::vector<std::string> towns;
     for (std::size_t t = 0; t < run.startCitizens.size() && t < world.towns().size(); ++t) {
         const auto& town = world.towns()[t];
         const std::uint64_t now = town && town->market() ? town->market()->countValue() : 0;
         const std::uint64_t was = run.startCitizens[t];
         if (now * 100 < was * kLowestTownPercent || now * 100 > was * kHighestTownPercent) {
-            failures.push_back("town " + std::to_string(t) + " has " + std::to_string(now) + " citizens of its " +
-                               std::to_string(was));
+            towns.push_back("town " + std::to_string(t) + " has " + std::to_string(now) + " citizens of its " +
+                            std::to_string(was));
         }
     }
     if (judged.balance) {
@@ -388,6 +391,8 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
         notes = std::move(failures);
         failures.clear();
     }
+    std::vector<std::string>& townsTo = judged.towns ? failures : notes;
+    townsTo.insert(townsTo.begin(), towns.begin(), towns.end());
     // Without a player no pirate clan comes: there is nothing to say about them.
     for (std::size_t year = 0; year < years && (seats != 0 || judged.pirates); ++year) {
         // Only whole years are judged.
@@ -458,9 +463,9 @@ int main(int argc, char** argv)
     };
     std::vector<Kind> kinds;
     if (!onlyPlayers) {
-        kinds = {{0, {true, false}}, {1, {false, true}}};
+        kinds = {{0, {true, true, false}}, {1, {false, true, true}}};
     } else {
-        kinds = {{*onlyPlayers, {true, *onlyPlayers != 0}}};
+        kinds = {{*onlyPlayers, {true, true, *onlyPlayers != 0}}};
     }
     for (const std::uint32_t seed : seeds) {
         for (const Kind& kind : kinds) {

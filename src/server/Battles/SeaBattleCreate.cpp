@@ -14,6 +14,7 @@
 #include "server/Engine/SyncSet.h"
 #include "server/Engine/SystemActions.h"
 #include "server/Fleet/ConvoyOrders.h"
+#include "server/World/ServerSeaMap.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
 #include "shared/SeaBattle/SeaBattleGeometry.h"
@@ -30,6 +31,13 @@ constexpr std::uint8_t kChronicleRouteAttack = 64;
 constexpr std::int32_t kFirstBattleSpeed = Shared::StepTimer::kFirstBattleSpeed;
 
 bool inBattle(const Convoy& convoy) { return convoy.mode() == Shared::kConvoyInSeaBattle; }
+
+// On the sea map, and not a convoy that has just reached a port and waits there for its entry:
+// the harbour shelters it before anyone comes alongside.
+bool atSea(ServerData& server, const Convoy& convoy)
+{
+    return Shared::isOnSeaMap(convoy) && !server.seaMap().isPuttingIntoPort(convoy);
+}
 
 bool isPirate(const Trader* owner)
 {
@@ -96,8 +104,8 @@ ServerActionSeaBattleSendCreate::ServerActionSeaBattleSendCreate(ServerData& ser
 
 bool ServerActionSeaBattleSendCreate::setAtSea(Convoy* attacker, Convoy* defender, std::uint32_t state)
 {
-    if (m_server == nullptr || attacker == nullptr || defender == nullptr || !Shared::isOnSeaMap(*attacker) ||
-        !Shared::isOnSeaMap(*defender) || !differentOwners(*attacker, *defender) || inBattle(*attacker) ||
+    if (m_server == nullptr || attacker == nullptr || defender == nullptr || !atSea(*m_server, *attacker) ||
+        !atSea(*m_server, *defender) || !differentOwners(*attacker, *defender) || inBattle(*attacker) ||
         inBattle(*defender)) {
         return false;
     }

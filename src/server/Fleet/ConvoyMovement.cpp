@@ -339,9 +339,16 @@ void arriveAtHostileTown(ServerData& server, Database::Convoy& convoy, Database:
     }
 }
 
+// The entry waits for the step's actions; meanwhile no one meets the convoy at sea.
+void putIntoPort(ServerData& server, Database::Convoy& convoy, Database::Town& town)
+{
+    server.seaMap().notePuttingIntoPort(convoy);
+    queueAction(server, new ServerActionConvoyIntoPort(server, &convoy, &town));
+}
+
 void enterPort(ServerData& server, Database::Convoy& convoy, Database::Town& town)
 {
-    queueAction(server, new ServerActionConvoyIntoPort(server, &convoy, &town));
+    putIntoPort(server, convoy, town);
     insertEventIn<EventConvoyTradeAi>(server, server.rules().tradeSystem.portTime, &convoy);
 }
 
@@ -376,7 +383,7 @@ void arriveAtFreeTown(ServerData& server, Database::Convoy& convoy, Database::To
         return;
     case kOrderExpedition:
         endOrder(convoy);
-        queueAction(server, new ServerActionConvoyIntoPort(server, &convoy, &town));
+        putIntoPort(server, convoy, town);
         return;
     default:
         return;
@@ -408,6 +415,8 @@ void ServerSeaMap::moveConvoys()
     }
     ServerData& server = *m_server;
     Database::World& world = *map->world();
+    // Last step's entries into port have applied.
+    m_puttingIntoPort.clear();
 
     // The removals wait for the flush, so the list stays as it is while it is walked.
     const std::vector<Core::RefPtr<Database::Storm>> storms(world.storms().begin(), world.storms().end());

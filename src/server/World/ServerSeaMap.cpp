@@ -83,6 +83,7 @@ void ServerSeaMap::clear()
     attachWorld(nullptr);
     m_incoming = {};
     m_counted.clear();
+    m_puttingIntoPort.clear();
 }
 
 void ServerSeaMap::buildWearTables()
@@ -220,8 +221,22 @@ void ServerSeaMap::removeConvoy(Database::Convoy* convoy)
 {
     if (convoy != nullptr) {
         unregisterIncoming(*convoy);
+        std::erase(m_puttingIntoPort, convoy);
     }
     Shared::SeaMap::removeConvoy(convoy);
+}
+
+bool ServerSeaMap::isPuttingIntoPort(const Database::Convoy& convoy) const
+{
+    return convoy.mover().isLinked() &&
+           std::find(m_puttingIntoPort.begin(), m_puttingIntoPort.end(), &convoy) != m_puttingIntoPort.end();
+}
+
+void ServerSeaMap::notePuttingIntoPort(const Database::Convoy& convoy)
+{
+    if (!isPuttingIntoPort(convoy)) {
+        m_puttingIntoPort.push_back(&convoy);
+    }
 }
 
 void ServerSeaMap::addObject(Database::Trek* trek, Database::SeaMapCell cell, float heading)

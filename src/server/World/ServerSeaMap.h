@@ -79,6 +79,11 @@ public:
     // Stops the convoy's route follower and handles its arrival: in a port, at a blockade, at
     // sea, at the map's edge.
     void onArrival(Database::Convoy& convoy);
+    // Whether the convoy's arrival has taken it into a port whose entry still waits for the
+    // step's actions: it lies on the map until they apply, yet it is no longer at sea.
+    bool isPuttingIntoPort(const Database::Convoy& convoy) const;
+    // The arrival takes the convoy into a port: until its entry applies it counts as in port.
+    void notePuttingIntoPort(const Database::Convoy& convoy);
     // One step of every storm, convoy and trek on the map.
     void moveConvoys();
 
@@ -113,6 +118,8 @@ private:
     ServerData* m_server = nullptr;
     IncomingGoods m_incoming;
     std::unordered_map<const Database::Convoy*, CountedConvoy> m_counted;
+    // The convoys this step's moves brought into a port, while they are still on the map.
+    std::vector<const Database::Convoy*> m_puttingIntoPort;
     std::vector<std::uint16_t> m_wear;
     std::vector<std::uint16_t> m_stormWear;
 };

@@ -21,6 +21,7 @@
 #include "server/Fleet/ConvoyOrders.h"
 #include "server/Fleet/ConvoySendActions.h"
 #include "server/World/ServerSeaMap.h"
+#include "shared/DbAction/Convoy/ConvoyChanges.h"
 #include "shared/DbAction/SeaBattle/BattleConvoyFields.h"
 #include "shared/DbAction/Sv2ClActionType.h"
 #include "shared/SeaBattle/SeaBattleGeometry.h"
@@ -183,6 +184,70 @@ TEST(SeaBattleCreateTest, AnAttackAtSeaIsRefusedBetweenConvoysThatCannotFightEac
         EXPECT_FALSE(pausedForBattle(*world)) << c.what;
     }
     EXPECT_TRUE(world->clientAgrees());
+}
+
+// A convoy whose route ends in a free port is taken in by the step's actions, which apply after
+// the step's events: a pursuer that comes alongside in those events finds it sheltered, and the
+// convoy lies in port afterwards, trading, not in a battle that would put it back at sea without
+// a course.
+TEST(SeaBattleCreateTest, AConvoyThatHasReachedAFreePortIsNoLongerMetAtSeaInThatStep)
+{
+    enum class Arrival { FreePort, AtSea, None };
+    struct Case {
+        const char* what;
+        Arrival arrival;
+        bool merchantAttacks;
+        bool begins;
+    };
+    const Case cases[] = {
+        {"the merchant puts into a free port and is attacked", Arrival::FreePort, false, false},
+        {"the merchant puts into a free port and attacks", Arrival::FreePort, true, false},
+        {"the merchant's route ends at sea", Arrival::AtSea, false, true},
+        {"the merchant lies on the port's cell without arriving", Arrival::None, false, true},
+    };
+    // The merchant's third convoy, armed, lies at sea on town 1's cell, bound for the town.
+    const auto atPort = [](Database::World& w) { return RuleWorld::trader(w, Role::Merchant).convoys.at(2).get(); };
+    for (const Case& c : cases) {
+        const auto world = makeWorld([](TestSupport::TestWorld& plan) {
+            plan.convoy({.owner = 1, .cell = plan.townAt(1).mapNode.cell(), .cargo = true, .ships = 1});
+            for (const auto& ship : plan.convoyAt(8).ships()) {
+                ship->setValueByte(6);
+                ship->setFlag(true);
+            }
+        });
+        world->run([&](Server::ServerData& server, Database::World& w) {
+            const Convoys convoys = convoysOf(w);
+            Database::Town& port = RuleWorld::town(w, 1);
+            Convoy& merchant = c.arrival == Arrival::AtSea ? *convoys.merchant : *atPort(w);
+            merchant.setMode(Shared::kConvoyAtSea);
+            merchant.setState(Shared::kOrderTradingA);
+            if (c.arrival == Arrival::FreePort) {
+                merchant.setTargetTown(&port);
+            }
+            if (c.arrival != Arrival::None) {
+                server.seaMap().onArrival(merchant);
+            }
+            const bool begun = c.merchantAttacks ? Server::DbAccess::startSeaBattle(server, &merchant, convoys.pirates)
+                                                 : Server::DbAccess::startSeaBattle(server, convoys.pirates, &merchant);
+            EXPECT_EQ(begun, c.begins) << c.what;
+        });
+        ASSERT_TRUE(world->clientAgrees()) << c.what;
+        world->run([&](Server::ServerData&, Database::World& w) {
+            const Convoy& merchant = c.arrival == Arrival::AtSea ? *convoysOf(w).merchant : *atPort(w);
+            if (c.begins) {
+                const Database::SeaBattle* battle = onlyBattle(w);
+                ASSERT_NE(battle, nullptr) << c.what;
+                EXPECT_EQ(battle->secondParty(), &merchant) << c.what;
+                EXPECT_EQ(merchant.getTown(), nullptr) << c.what;
+                EXPECT_EQ(merchant.mode(), kInBattle) << c.what;
+            } else {
+                EXPECT_TRUE(w.seaBattles().empty()) << c.what;
+                EXPECT_EQ(merchant.getTown(), &RuleWorld::town(w, 1)) << c.what;
+                EXPECT_FALSE(Shared::isOnSeaMap(merchant)) << c.what;
+                EXPECT_EQ(merchant.mode(), 0u) << c.what << ": its trade in port is due";
+            }
+        });
+    }
 }
 
 TEST(SeaBattleCreateTest, AnAttackAtSeaIsFoughtInRealTimeWhenThePlayerMustDecide)
