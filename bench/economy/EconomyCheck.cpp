@@ -10,15 +10,17 @@
 // - on some seed the unattended world has a good missing from every market for more than 30
 //   days in a row,
 // - on some seed the world with its player seated passes a whole year without a pirate clan at
-//   sea or without a sea battle.
+//   sea, without a sea battle or without a trek battle.
 // The pirate clans follow the rank of the players' company, so only a world with a player has
 // them: the seated player is the first seat of the four players' game, whose house trades every
-// day, and sends its convoy between the two first towns and its cart train over land; its house
-// starts at the lowest rank whose player the clans follow (as a later chapter seats its player at
-// a rank). A battle waiting for the player is fought out by the rules. What the world with its
-// player seated does to its ships and goods is reported, not judged: the scripted house plays no
-// part in the world's balance. Its towns are judged as the unattended world's are: a player's
-// trade, convoys and battles must not starve a town.
+// day, and sends its convoy between the two first towns and its loaded cart train over land; its
+// house starts at the lowest rank whose player the clans follow (as a later chapter seats its
+// player at a rank), and the land ways from its home town are open from the first day (as a
+// sovereign opens them for the player who serves him). A battle waiting for the player is fought
+// out by the rules. What the world with its player seated does to its ships and goods is
+// reported, not judged: the scripted house plays no part in the world's balance. Its towns are
+// judged as the unattended world's are: a player's trade, convoys and battles must not starve a
+// town.
 //
 //     economy_check [--days N] [--seeds 1,2,3] [--table 0,125,250] [--towns] [--players 0|1]
 //
@@ -189,6 +191,7 @@ struct Run {
     std::array<std::uint32_t, kGoods> missingRun = {};
     std::array<std::uint32_t, kGoods> longestMissing = {};
     std::vector<std::uint32_t> yearBattles;   // sea battles begun per year
+    std::vector<std::uint32_t> yearTrekBattles;
     std::vector<std::uint32_t> yearPirateDays; // days per year with a pirate clan at sea
     std::size_t pirateClansEver = 0;
     std::set<const Database::Trader*> pirateTraders;
@@ -196,12 +199,13 @@ struct Run {
     Figures last;
 };
 
-void look(Run& run, const Database::World& world)
+void look(Run& run, const Database::World& world, std::uint32_t day)
 {
     for (const auto& battle : world.trekBattles()) {
         if (battle && std::none_of(run.trekBattles.begin(), run.trekBattles.end(),
                                    [&](const auto& seen) { return seen.get() == battle.get(); })) {
             run.trekBattles.push_back(battle);
+            run.yearTrekBattles[std::min<std::size_t>(day / kDaysPerYear, run.yearTrekBattles.size() - 1)] += 1;
         }
     }
     for (const auto& list : world.pirates().traders) {
@@ -291,6 +295,7 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
     run.seed = seed;
     const std::size_t years = std::max<std::size_t>((days + kDaysPerYear - 1) / kDaysPerYear, 1);
     run.yearBattles.assign(years, 0);
+    run.yearTrekBattles.assign(years, 0);
     run.yearPirateDays.assign(years, 0);
     std::vector<std::string> failures;
 
@@ -323,7 +328,7 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
         }
     }
     const std::uint64_t battlesBefore = server.tally().seaBattles;
-    look(run, world);
+    look(run, world, 0);
     lookAtDay(run, world, 0, 0);
     auto wanted = [&](std::uint32_t day) { return std::find(table.begin(), table.end(), day) != table.end(); };
     if (wanted(0)) {
@@ -338,13 +343,16 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
                 }
                 ranked = true;
             }
+            if (ranked) {
+                Players::openCartWays(server);
+            }
         }
         Players::deliver(server, Players::dayOrders(server, day));
         for (std::uint32_t i = 0; i < kLooksPerDay; ++i) {
             if (!runOn(game, server, Database::GameDate::kStepsPerDay / kLooksPerDay)) {
                 return {"the world stood still on day " + std::to_string(day)};
             }
-            look(run, world);
+            look(run, world, day - 1);
         }
         lookAtDay(run, world, day, server.tally().seaBattles - battlesBefore);
         if (wanted(day)) {
@@ -405,6 +413,9 @@ std::vector<std::string> runSeed(BenchSupport::BundledRules& bundled, std::uint3
         }
         if (run.yearBattles[year] == 0) {
             pirates.push_back("year " + std::to_string(year + 1) + " had no sea battle");
+        }
+        if (run.yearTrekBattles[year] == 0) {
+            pirates.push_back("year " + std::to_string(year + 1) + " had no trek battle");
         }
     }
     for (const std::string& note : notes) {

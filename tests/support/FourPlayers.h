@@ -10,8 +10,10 @@
 // its convoy follows nobody takes up the pursuit of another trader's convoy at sea, a pirate's
 // first, so that the pursuit ends in a battle; whenever the game waits for a seat's battle, the
 // seat has it fought out by the rules and then wound up. Besides, each seat runs its house:
-// - seat 0 orders a cart at its home town's cart depot, makes the cart a train with guards and
-//   sends the train over land to another town whenever it stands in one and a way is open;
+// - seat 0 orders a cart at its home town's cart depot, makes the cart a train with guards and,
+//   whenever the train stands in a town and a way is open, sells at the market what it brought,
+//   buys the day's good and sends the train over land to another town (the ways are closed in a
+//   new world: openCartWays opens those of the seat's home town);
 // - seat 1 joins its home town's guild, builds a house for its workers once a member and
 //   donates to the church every week;
 // - seat 2 hires a store keeper for its office and sets what he buys;
@@ -48,7 +50,9 @@
 #include "server/Fleet/ConvoyOrders.h"
 #include "server/Towns/BuildingRequests.h"
 #include "server/Towns/BuildingSites.h"
+#include "server/Towns/Highways.h"
 #include "server/World/ServerSeaMap.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/Cl2SvActionType.h"
 #include "shared/DbAction/Convoy/ConvoyChanges.h"
@@ -83,10 +87,12 @@ public:
     static constexpr std::uint8_t kFollowSeat = 2;
     static constexpr std::uint32_t kFollowDay = 2;
     // The seat that orders a cart at its home town's cart depot from this day on, makes it a train
-    // with guards and sends the train over land to another town whenever it stands in one.
+    // with guards and sends the train over land to another town whenever it stands in one, with
+    // kTrainLoad units of the day's good.
     static constexpr std::uint8_t kCartSeat = 0;
     static constexpr std::uint32_t kCartDay = 3;
     static constexpr std::uint16_t kTrainGuards = 2;
+    static constexpr std::uint32_t kTrainLoad = 5;
     // The seat that joins its home town's guild from this day on, donates to the church every
     // kDonationEvery days and, once a member, builds a house of this type for its workers.
     static constexpr std::uint8_t kGuildSeat = 1;
@@ -241,6 +247,27 @@ public:
         return orders;
     }
 
+    // Opens every highway that leaves the cart seat's home town, as the region's sovereign opens
+    // them for a player who serves him; the number opened.
+    static std::size_t openCartWays(Server::ServerData& server)
+    {
+        const Server::ClientRecord* client = server.clients().at(kCartSeat);
+        Database::Trader* trader = client != nullptr ? client->trader.get() : nullptr;
+        if (trader == nullptr || !trader->homeTown) {
+            return 0;
+        }
+        const std::vector<Shared::CountrywayEntry>& ways = server.rules().landRoutes.countryways;
+        std::size_t opened = 0;
+        for (std::uint32_t way = 0; way < ways.size(); ++way) {
+            const std::uint32_t home = trader->homeTown->index;
+            if ((ways[way].townA == home || ways[way].townB == home) &&
+                Server::DbAccess::discoverRegion(server, *trader, way)) {
+                ++opened;
+            }
+        }
+        return opened;
+    }
+
     // Runs the headless game on for the days; whenever its clock waits for a seat's sea battle,
     // the seats decide it. False when the world stands still with nothing for a seat to decide.
     static bool runDays(Server::HeadlessGame& game, std::uint32_t days)
@@ -351,7 +378,7 @@ private:
             return;
         }
         if (s == kCartSeat && day >= kCartDay) {
-            cartOrders(out, server, trader, *home);
+            cartOrders(out, server, trader, *home, day);
         } else if (s == kGuildSeat && day >= kGuildDay) {
             guildOrders(out, server, trader, *home, *office, day);
         } else if (s == kKeeperSeat && day >= kKeeperDay) {
@@ -402,10 +429,27 @@ private:
         out.insert(out.end(), written.begin(), written.end());
     }
 
+    // A train about to set out sells at the town's market what it brought and buys the day's good.
+    static void loadTrain(Bytes& out, Server::ServerData& server, const Database::Trek& train, const Database::Town& town,
+                          std::uint32_t day)
+    {
+        const Shared::Translation& ids = server.translation();
+        if (const Database::GoodsContainer* cargo = train.cargo()) {
+            for (std::uint32_t good = 0; good < Database::kGoodCount; ++good) {
+                if (cargo->amount(good) > 0) {
+                    trekTrade(out, ids.idOf(town), ids.idOf(train), good, cargo->amount(good), true);
+                }
+            }
+        }
+        trekTrade(out, ids.idOf(town), ids.idOf(train), day % Database::kGoodCount, kTrainLoad, false);
+    }
+
     // At the home town's depot: a cart is ordered while none waits, none is on order and the seat
     // runs no train; a waiting cart becomes a train, which hires its guards; a train standing in a
-    // town goes over land to the first town of the world's list it is linked to.
-    static void cartOrders(Bytes& out, Server::ServerData& server, Database::Trader& trader, Database::Town& home)
+    // town trades at its market and goes over land to the first town of the world's list it is
+    // linked to.
+    static void cartOrders(Bytes& out, Server::ServerData& server, Database::Trader& trader, Database::Town& home,
+                           std::uint32_t day)
     {
         const Shared::Translation& ids = server.translation();
         const Database::PlayerData* player = trader.playerData.get();
@@ -438,6 +482,7 @@ private:
             }
             for (const auto& town : server.simulation().world()->towns()) {
                 if (town && town.get() != here && graph.link(here->index, town->index) >= 0) {
+                    loadTrain(out, server, *train, *here, day);
                     byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::Cl2SvTrekSend));
                     u32(out, ids.idOf(*train));
                     u32(out, ids.idOf(trader));
@@ -695,6 +740,15 @@ private:
         }
         out.push_back(0);
         out.push_back(0);
+    }
+    // The trade request of a cart train at a town's market.
+    static void trekTrade(Bytes& out, std::uint32_t town, std::uint32_t train, std::uint32_t good, std::uint32_t amount,
+                          bool sell)
+    {
+        byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::Trade));
+        for (const std::uint32_t value : {town, 0u, train, 0u, 0u, good, amount, sell ? 1u : 0u}) {
+            u32(out, value);
+        }
     }
     // The trade request: town, convoy, cart train (none), office, second convoy (none), good,
     // amount, sell.
