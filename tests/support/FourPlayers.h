@@ -445,7 +445,7 @@ private:
     }
 
     // At the home town's depot: a cart is ordered while none waits, none is on order and the seat
-    // runs no train; a waiting cart becomes a train, which hires its guards; a train standing in a
+    // runs fewer trains than it keeps; a waiting cart becomes a train, which hires its guards; a train standing in a
     // town trades at its market and goes over land to the first town of the world's list it is
     // linked to.
     static void cartOrders(Bytes& out, Server::ServerData& server, Database::Trader& trader, Database::Town& home,
@@ -456,19 +456,26 @@ private:
         if (player == nullptr) {
             return;
         }
+        const Shared::LandRouteGraph& graph = server.seaMap().landRoutes();
+        // With a land way open the seat runs two trains, so that the robbers of a wearing
+        // sovereign still meet one now and then; without one, a single train waits at home.
+        const auto& towns = server.simulation().world()->towns();
+        const bool linked = std::any_of(towns.begin(), towns.end(), [&](const auto& town) {
+            return town && town.get() != &home && graph.link(home.index, town->index) >= 0;
+        });
+        const std::size_t trains = linked ? 2 : 1;
         const bool waiting = home.index < player->cartTownCount() && player->getCartCount(home.index) > 0;
-        if (waiting && trader.treks.empty()) {
+        if (waiting && trader.treks.size() < trains) {
             byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::Cl2SvTrekCreate));
             u32(out, ids.idOf(trader));
             u32(out, ids.idOf(home));
             wide(out, u"Ochsen");
-        } else if (!waiting && trader.treks.empty() && home.cartOrders.carts == 0) {
+        } else if (!waiting && trader.treks.size() < trains && home.cartOrders.carts == 0) {
             byte(out, static_cast<std::uint8_t>(Shared::Cl2SvActionType::PlayerBuildCart));
             u32(out, ids.idOf(trader));
             u32(out, ids.idOf(home));
             u32(out, 0);
         }
-        const Shared::LandRouteGraph& graph = server.seaMap().landRoutes();
         for (const auto& train : trader.treks) {
             Database::Town* here = train ? train->location() : nullptr;
             if (here == nullptr) {
