@@ -358,6 +358,12 @@ void Game::updateServer(const Shared::TimeInfo& time, bool toPeers)
     if (!m_server->replies().empty()) {
         deliverAddressedActions();
     }
+    // The peers the server gave up on this frame are disconnected.
+    for (const std::uint64_t guid : std::exchange(m_server->disconnecting(), {})) {
+        if (m_net.isJoinedPeer(guid)) {
+            dropPeer(guid);
+        }
+    }
 }
 
 void Game::pingRound()

@@ -13,6 +13,7 @@
 #include "client/MainApp.h"
 #include "client/MessageMatchmaking.h"
 #include "client/State/StateMgr.h"
+#include "database/Towns/Town.h"
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "network/DataMessage.h"
@@ -22,20 +23,25 @@
 #include "platform/audio/RingSystem.h"
 #include "platform/net/lobby/Lobby2Wire.h"
 #include "platform/net/lobby/LobbyServer.h"
+#include "server/Engine/ChatLimit.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/ReceiveActionQueue.h"
 #include "server/Players/GameRequests.h"
 #include "server/Players/PlayerRequests.h"
 #include "services/integration/Voice/Voice_Win32.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAction/ActionMessage.h"
 #include "shared/DbAction/ActionWriter.h"
 #include "shared/DbAction/Net/ClientInfo.h"
+#include "shared/DbAction/Net/DbActionNetChat.h"
 #include "shared/DbAction/Net/DbActionNetClient.h"
 #include "shared/DbAction/Net/DbActionNetServerInfo.h"
 #include "shared/Net/MessageJoinAccept.h"
 #include "shared/Net/MessageJoinRequest.h"
 #include "shared/NewGameSettings.h"
+#include "shared/Request/BuildingRequests.h"
 #include "shared/Request/GameRequests.h"
+#include "shared/Request/PlayerRequests.h"
 #include "shared/Sync/StepTimer.h"
 #include "support/NullSoundDevice.h"
 #include "support/ClientServices.h"
@@ -46,9 +52,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <limits>
@@ -160,6 +168,8 @@ public:
 // A game hosting a LAN game on a port of its own choosing, its server thread running.
 class HostedGame : public ::testing::Test {
 protected:
+    explicit HostedGame(GameHarness::MakeRules rules = &TestSupport::clientRules) : harness(rules) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(harness.coreStarted());
@@ -227,6 +237,25 @@ protected:
         std::size_t count = 0;
         onServer->run([&] { count = harness.server().clients().count(); });
         return count;
+    }
+    // The peer connects, asks to join under the name and is let in with its join stream.
+    ::testing::AssertionResult admit(ScriptedPeer& peer, const char16_t* name)
+    {
+        if (::testing::AssertionResult connected = connect(peer); !connected) {
+            return connected;
+        }
+        Shared::ClientInfo info;
+        info.name = Core::WideString(name);
+        const std::size_t asked = requests.size();
+        peer.send(NetAccess::kJoinRequest, joinRequest(NetAccess::kNetworkVersion, info), peer.hostGuid());
+        if (!until([&] { return requests.size() > asked; }, {&peer})) {
+            return ::testing::AssertionFailure() << "the host's player was never asked";
+        }
+        harness.game->acceptJoin(true, requests.back());
+        if (!until([&] { return peer.first(NetAccess::kJoinStream) != nullptr; }, {&peer})) {
+            return ::testing::AssertionFailure() << "no join stream";
+        }
+        return ::testing::AssertionSuccess();
     }
     std::vector<std::uint64_t> pendingPeers()
     {
@@ -583,6 +612,222 @@ TEST_F(HostedGame, AnInformationQueryIsAnsweredWithTheVersionAndTheGamesSummary)
     ASSERT_GE(reply.size(), 16);
     const Bytes head(reply.data(), reply.data() + 14);
     EXPECT_EQ(head, (Bytes{NetAccess::kInfoReply, 8, 0, 0, 0, kNetServerInfo, 0xBE, 0xBA, 0x05, 0xB1, 9, 0, 0, 0}));
+}
+
+// A peer's chat: a line longer than a player types reaches the others cut, and a peer that
+// floods the chat has its lines held back and is disconnected, the honest peer left playing.
+TEST_F(HostedGame, APeersChatIsCutToALineAndAFloodingPeerIsDisconnected)
+{
+    const TestSupport::RecordedReports reports;
+    ScriptedPeer honest;
+    ScriptedPeer flooder;
+    ASSERT_TRUE(admit(honest, u"Ada"));
+    ASSERT_TRUE(admit(flooder, u"Bo"));
+    ASSERT_EQ(clientCount(), 3u);
+    const auto chatStream = [](const std::vector<Core::WideString>& lines) {
+        Shared::Translation ids;
+        Bytes bytes;
+        Shared::ActionWriter out(bytes);
+        for (const Core::WideString& line : lines) {
+            Shared::writeRequest(Shared::GameChatRequest{.slot = 0, .text = line}, ids, out);
+        }
+        return bytes;
+    };
+    // Whether the peer received the host's action for the line of slot 2.
+    const auto heard = [](const ScriptedPeer& peer, const Core::WideString& line) {
+        Shared::Sv2ClActionQueue queue;
+        queue.append(new Shared::DbActionNetChat(2, line));
+        Shared::Translation ids;
+        Bytes action;
+        queue.serialize(ids, action);
+        return std::any_of(peer.received.begin(), peer.received.end(), [&](const auto& message) {
+            const Bytes bytes(message->data(), message->data() + message->size());
+            return message->identifier() == NetAccess::kServerActions &&
+                   std::search(bytes.begin(), bytes.end(), action.begin(), action.end()) != bytes.end();
+        });
+    };
+
+    const std::u16string longLine(30000, u'w');
+    flooder.send(NetAccess::kClientRequests, chatStream({Core::WideString(longLine)}), flooder.hostGuid());
+    const Core::WideString cut(std::u16string_view(longLine).substr(0, Shared::GameChatRequest::kMaxChars));
+    ASSERT_TRUE(until([&] { return heard(honest, cut); }, {&honest, &flooder}));
+
+    // A hundred lines at once, the server's clock standing still: the rest of the burst is
+    // relayed, and the peer that keeps going past it is disconnected.
+    std::vector<Core::WideString> flood;
+    for (int i = 0; i < 100; ++i) {
+        flood.push_back(Core::WideString(u"flood " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)) +
+                                         std::u16string(1, static_cast<char16_t>(u'a' + i / 26))));
+    }
+    flooder.send(NetAccess::kClientRequests, chatStream(flood), flooder.hostGuid());
+    EXPECT_TRUE(until([&] { return !flooder.connected(); }, {&honest, &flooder}));
+    EXPECT_TRUE(until([&] { return clientCount() == 2 && joinedPeers() == std::vector<std::uint64_t>{honest.ownGuid()}; },
+                      {&honest, &flooder}));
+    EXPECT_TRUE(TestSupport::RecordedReports::said("keeps chatting past"));
+    ASSERT_TRUE(handled(honest));
+    EXPECT_TRUE(honest.connected());
+    const std::size_t burst = Server::ChatLimit::Rate{}.burst;
+    std::size_t relayed = 0;
+    for (const Core::WideString& line : flood) {
+        relayed += heard(honest, line) ? 1 : 0;
+    }
+    EXPECT_EQ(relayed, burst - 1) << "the long line took one of the burst";
+}
+
+// A hosted game with a world of the data set's rules.
+class HostedWorld : public HostedGame {
+protected:
+    HostedWorld() : HostedGame(&AppTest::dataSetRules) {}
+
+    void SetUp() override
+    {
+        HostedGame::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        onServer->run([&] {
+            harness.server().simulation().setWorldCreator(
+                [](Server::ServerData& server, std::uint32_t step, const Shared::NewGameSettings&) {
+                    return TestSupport::RuleWorld::build(server.rules(), step, {});
+                });
+        });
+        harness.client().getSendQueue()->push(new Client::ActionStartGame(Shared::NewGameSettings{}));
+        ASSERT_TRUE(harness.framesUntil([&] { return harness.client().getSimulation()->worldReady(); }, "the world"));
+    }
+};
+
+// Whatever changes the game as a whole is the host's: a joined peer's request for it changes
+// nothing, the host's own does.
+TEST_F(HostedWorld, AJoinedPeerChangesNothingOfTheWholeGame)
+{
+    ScriptedPeer ada;
+    ASSERT_TRUE(admit(ada, u"Ada"));
+    Server::ServerData& server = harness.server();
+    struct Case {
+        const char* what;
+        std::function<void(Shared::Translation&, Shared::ActionWriter&)> write;
+        std::function<Shared::Cl2SvAction*()> own;
+        std::function<std::int64_t()> read; // on the server thread
+    };
+    const Case cases[] = {
+        {"the pirates' activity",
+         [](Shared::Translation& ids, Shared::ActionWriter& out) {
+             Shared::writeRequest(Shared::GameActivityRequest{.activity = 2}, ids, out);
+         },
+         [] { return new Client::ActionGameActivity(2); },
+         [&] { return std::int64_t{server.simulation().world()->activityLevel()}; }},
+        {"a faster speed",
+         [](Shared::Translation& ids, Shared::ActionWriter& out) {
+             Shared::writeRequest(Shared::GameSpeedRequest{.slot = 0, .command = 0}, ids, out);
+         },
+         [] { return new Client::ActionGameSpeed(0, Client::ActionGameSpeed::kRaise); },
+         [&] { return std::int64_t{server.simulation().timer().speedIndex()}; }},
+        {"the pause on trade",
+         [](Shared::Translation& ids, Shared::ActionWriter& out) {
+             Shared::writeRequest(Shared::GamePauseOnTradeRequest{.slot = 0, .option = true}, ids, out);
+         },
+         [] { return new Client::ActionGamePauseOnTrade(0, true); },
+         [&] { return std::int64_t{server.simulation().pauseOnTrade() ? 1 : 0}; }},
+    };
+    const auto value = [&](const Case& c) {
+        std::int64_t read = 0;
+        onServer->run([&] { read = c.read(); });
+        return read;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::int64_t before = value(c);
+        Bytes stream;
+        {
+            Shared::Translation ids;
+            Shared::ActionWriter out(stream);
+            c.write(ids, out);
+        }
+        ada.send(NetAccess::kClientRequests, stream, ada.hostGuid());
+        ASSERT_TRUE(handled(ada));
+        // A pass of the server has run the peer's request by the time it answers the query.
+        harness.sleep.waitForPass();
+        EXPECT_EQ(value(c), before) << "the peer's request";
+        EXPECT_EQ(clientCount(), 2u);
+
+        harness.client().getSendQueue()->push(c.own());
+        EXPECT_TRUE(until([&] { return value(c) != before; }, {&ada})) << "the host's own";
+    }
+}
+
+// A joined peer's merchant places decorations on a town's map only inside the map and of a type
+// the rules know.
+TEST_F(HostedWorld, APeersDecorationLiesOnItsTownsMapAndIsOfAKnownType)
+{
+    ScriptedPeer ada;
+    ASSERT_TRUE(admit(ada, u"Ada"));
+    Server::ServerData& server = harness.server();
+    Bytes create;
+    {
+        Shared::Translation ids;
+        Shared::ActionWriter out(create);
+        Shared::writeRequest(Shared::PlayerCreateRequest{.seat = 1, .profile = {}}, ids, out);
+    }
+    // A free game: the world's chapter would found no house.
+    onServer->run([&] { server.simulation().world()->setCampaignStage(0); });
+    ada.send(NetAccess::kClientRequests, create, ada.hostGuid());
+    const auto seated = [&] {
+        bool linked = false;
+        onServer->run([&] {
+            const Server::ClientRecord* client = server.clients().at(1);
+            linked = client != nullptr && client->trader;
+        });
+        return linked;
+    };
+    ASSERT_TRUE(until(seated, {&ada})) << "Ada's merchant house";
+
+    std::uint32_t types = 0;
+    onServer->run([&] {
+        const auto& starts = server.rules().buildings.variantStart;
+        types = starts[Shared::BuildingData::kTypes] - starts[Shared::BuildingData::kDecoration];
+    });
+    ASSERT_GT(types, 0u);
+    const auto decorations = [&] {
+        std::size_t count = 0;
+        onServer->run([&] { count = TestSupport::RuleWorld::town(*server.simulation().world(), 0).map.decorations().size(); });
+        return count;
+    };
+    struct Case {
+        const char* what;
+        std::array<float, 4> at;
+        std::uint32_t type;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"far off the map", {3e38f, 0.0f, -3e38f, 1.0f}, 0, false},
+        {"just past its east edge", {768.5f, 0.0f, -300.0f, 1.0f}, 0, false},
+        {"a type the rules do not know", {300.0f, 0.0f, -300.0f, 1.0f}, types, false},
+        {"on the map, of the last type", {300.0f, 0.0f, -300.0f, 1.0f}, types - 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = decorations();
+        Bytes stream;
+        onServer->run([&] {
+            Shared::PlayerTownCreateDecoRequest request{
+                .town = &TestSupport::RuleWorld::town(*server.simulation().world(), 0),
+                .type = static_cast<std::uint8_t>(c.type)};
+            for (std::size_t i = 0; i < 3; ++i) {
+                request.transform[i][i] = 1.0f;
+            }
+            request.transform[3] = c.at;
+            Shared::ActionWriter out(stream);
+            Shared::writeRequest(request, server.translation(), out);
+        });
+        ada.send(NetAccess::kClientRequests, stream, ada.hostGuid());
+        ASSERT_TRUE(handled(ada));
+        if (c.placed) {
+            EXPECT_TRUE(until([&] { return decorations() == before + 1; }, {&ada}));
+        } else {
+            harness.sleep.waitForPass();
+            EXPECT_EQ(decorations(), before);
+        }
+    }
 }
 
 // A second game on the same core that joins: its own window, clock and sleep; its frames run

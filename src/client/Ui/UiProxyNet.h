@@ -11,6 +11,7 @@
 #include "core/WideString.h"
 #include "shared/DbAction/Net/ClientInfo.h"
 #include "shared/DbAction/Net/ServerInfo.h"
+#include "shared/Request/GameRequests.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,7 +88,7 @@ public:
     // sized beyond that, whatever count a peer sends.
     static constexpr std::size_t kMaxPlayers = 4;
     static constexpr std::size_t kMaxChatLines = 128;
-    static constexpr std::size_t kMaxChatChars = 256;
+    static constexpr std::size_t kMaxChatChars = Shared::GameChatRequest::kMaxChars;
     static constexpr std::size_t kMaxSearchHistory = 10;
     // A game list longer than this is not taken: a count beyond it is no list of games.
     static constexpr std::uint32_t kMaxGames = 1024;

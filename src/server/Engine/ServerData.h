@@ -7,6 +7,7 @@
 #include "core/RefPtr.h"
 #include "core/Vfs/FsNode.h"
 #include "database/TownMap/DecoObject.h"
+#include "server/Engine/ChatLimit.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/EventQueue.h"
 #include "server/Engine/GameLayer.h"
@@ -140,6 +141,11 @@ public:
         Core::RefPtr<Database::Trader> owner;
     };
     std::vector<PlacedDecoration>& placedDecorations() { return m_placedDecorations; }
+    // How much the peers may chat.
+    ChatLimit& chatLimit() { return m_chatLimit; }
+    // The peers the server has given up on, by GUID: whoever runs the network disconnects them
+    // after the frame.
+    std::vector<std::uint64_t>& disconnecting() { return m_disconnecting; }
     // The file-tree directory "server" the world's web pages go under; none before initialize
     // or without a file tree.
     Core::FsNode* webDirectory() const { return m_webDirectory.get(); }
@@ -181,6 +187,8 @@ private:
     Shared::RtEventList<ServerData> m_realtime{*this};
     std::vector<Reply> m_replies;
     std::vector<PlacedDecoration> m_placedDecorations;
+    ChatLimit m_chatLimit;
+    std::vector<std::uint64_t> m_disconnecting;
     Core::FsNode::Link m_webDirectory;
     Core::RefPtr<Core::MessageQueue> m_messages = Core::RefPtr<Core::MessageQueue>::adopt(new Core::MessageQueue());
     Simulation m_simulation;

@@ -48,8 +48,12 @@ public:
     {
         return m_sender.isHost() ? named : senderSlot(clients);
     }
-    // Whether the sender holds the host's slot, which the requests about the game as a whole need.
-    bool fromHostSlot(const ClientList& clients) const { return senderSlot(clients) == kHostSlot; }
+    // Whether the request acts for the host's slot (the host's own client naming it, when its
+    // request names a slot): every request that changes the game as a whole needs it.
+    bool fromHostSlot(const ClientList& clients, std::uint8_t named = kHostSlot) const
+    {
+        return actingSlot(clients, named) == kHostSlot;
+    }
     // The trader the sender's client plays; none for a sender without a slot or a linked trader.
     Database::Trader* senderTrader(const ClientList& clients) const;
     // Whether a record with this owner is the sender's: its owner is the trader the sender's

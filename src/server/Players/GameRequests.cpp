@@ -10,6 +10,7 @@
 #include "database/Traders/Trader.h"
 #include "database/World/World.h"
 #include "server/Battles/SeaBattleSeats.h"
+#include "server/Engine/ChatLimit.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/GameSpeed.h"
 #include "server/Engine/ServerActionDbUpdate.h"
@@ -20,6 +21,10 @@
 #include "shared/DbAction/Game/DbActionGamePauseInfo.h"
 #include "shared/DbAction/Net/DbActionNetChat.h"
 #include "shared/DbAction/Net/DbActionNetKick.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace Server {
 
@@ -124,9 +129,11 @@ void ServerActionGameGuid::execute(Shared::ActionContext& received)
 void ServerActionGameLeave::execute(Shared::ActionContext& received)
 {
     ServerData& s = ServerData::of(received);
-    if (!s.clients().remove(leaverGuid(*this, m_payload.guid))) {
+    const std::uint64_t leaver = leaverGuid(*this, m_payload.guid);
+    if (!s.clients().remove(leaver)) {
         return;
     }
+    s.chatLimit().forget(leaver);
     s.clients().announceAll();
     DbAccess::settleUndecidableBattles(s);
     DbAccess::updateGamePause(s);
@@ -189,7 +196,7 @@ void ServerActionGameSpeed::execute(Shared::ActionContext& received)
     }
     case DbAccess::SpeedCommand::Faster:
     case DbAccess::SpeedCommand::Slower:
-        if (slot == kHostSlot) {
+        if (fromHostSlot(s.clients(), m_payload.slot)) {
             DbAccess::sendGameSpeed(s, m_payload.command);
         }
         return;
@@ -237,6 +244,9 @@ void ServerActionGamePause::execute(Shared::ActionContext& received)
 void ServerActionGameActivity::execute(Shared::ActionContext& received)
 {
     ServerData& s = ServerData::of(received);
+    if (!fromHostSlot(s.clients())) {
+        return;
+    }
     if (Database::World* world = s.simulation().world()) {
         queueAction(s, new ServerActionDbUpdate<Shared::DbActionGameActivity>(s, world, m_payload.activity));
     }
@@ -246,7 +256,33 @@ void ServerActionGameChat::execute(Shared::ActionContext& received)
 {
     ServerData& s = ServerData::of(received);
     const std::uint8_t slot = actingSlot(s.clients(), m_payload.slot);
-    queueAction(s, new ServerActionDbUpdate<Shared::DbActionNetChat>(s, slot, m_payload.text));
+    if (!sender().isHost()) {
+        const std::uint64_t peer = *sender().peer;
+        switch (s.chatLimit().take(peer, s.frameTime().seconds)) {
+        case ChatLimit::Verdict::Relay:
+            break;
+        case ChatLimit::Verdict::Refuse:
+            return;
+        case ChatLimit::Verdict::Drop: {
+            std::vector<std::uint64_t>& leaving = s.disconnecting();
+            if (std::find(leaving.begin(), leaving.end(), peer) == leaving.end()) {
+                CORE_REPORT(ServerData::kReportChannel, "Server::ServerActionGameChat::execute",
+                            "peer %llu keeps chatting past %u lines and %g a second: disconnected",
+                            static_cast<unsigned long long>(peer), s.chatLimit().rate().burst,
+                            s.chatLimit().rate().linesPerSecond);
+                leaving.push_back(peer);
+            }
+            return;
+        }
+        }
+    }
+    // No line is longer than a player can type, whoever sent it.
+    const std::u16string_view text = m_payload.text.view();
+    const Core::WideString line =
+        text.size() > Shared::GameChatRequest::kMaxChars
+            ? Core::WideString(text.substr(0, Shared::GameChatRequest::kMaxChars))
+            : m_payload.text;
+    queueAction(s, new ServerActionDbUpdate<Shared::DbActionNetChat>(s, slot, line));
 }
 
 void ServerActionGameKick::execute(Shared::ActionContext& received)
@@ -264,7 +300,7 @@ void ServerActionGameKick::execute(Shared::ActionContext& received)
 void ServerActionGamePauseOnTrade::execute(Shared::ActionContext& received)
 {
     ServerData& s = ServerData::of(received);
-    if (actingSlot(s.clients(), m_payload.slot) == kHostSlot) {
+    if (fromHostSlot(s.clients(), m_payload.slot)) {
         s.simulation().setPauseOnTrade(m_payload.option);
     }
 }

@@ -4,9 +4,11 @@
 // client or sets the pause on trade.
 //
 // Who may ask: a peer announces, leaves and quits only for itself (its transport's GUID, whatever
-// GUID its request names); starting, loading, ending the game, stepping the speed, the pause on
-// trade and removing a client need the host's slot; saves, pauses, speed votes and chat act for
-// the sender's own slot.
+// GUID its request names); whatever changes the game as a whole (starting, loading and ending the
+// game, stepping the speed, the pirates' activity, the pause on trade, removing a client) needs
+// the host's slot (ServerRequest::fromHostSlot); saves, pauses, speed votes and chat act for the
+// sender's own slot. A peer's chat is limited (ChatLimit), and a line is never longer than a
+// player can type.
 #include "server/Engine/ServerRequest.h"
 #include "shared/Request/GameRequests.h"
 
@@ -80,7 +82,7 @@ public:
     void execute(Shared::ActionContext& context) override;
 };
 
-// The world's activity level.
+// The host sets the world's activity level.
 class ServerActionGameActivity final : public PayloadRequest<Shared::GameActivityRequest> {
 public:
     using PayloadRequest::PayloadRequest;
@@ -88,7 +90,8 @@ public:
     void execute(Shared::ActionContext& context) override;
 };
 
-// A chat line for every client.
+// A chat line for every client: a peer's within its limit, cut to the longest a player types; a
+// peer that keeps chatting past its limit is given up (ServerData::disconnecting).
 class ServerActionGameChat final : public PayloadRequest<Shared::GameChatRequest> {
 public:
     using PayloadRequest::PayloadRequest;

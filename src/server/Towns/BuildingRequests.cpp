@@ -27,6 +27,7 @@
 #include "shared/Roads/Placement.h"
 #include "shared/Roads/RoadGeometry.h"
 #include "shared/Roads/RoadQueries.h"
+#include "shared/Roads/TownAreas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -386,6 +387,24 @@ bool finiteTransform(const Database::DecoObject::Transform& transform)
     return true;
 }
 
+// The translation (row 3: x, height, map y) lies on the town-map square, no higher or deeper
+// than the square is wide.
+bool onTownMap(const Database::DecoObject::Transform& transform)
+{
+    constexpr float kSize = Shared::DbAccessRoads::kTownMapSize;
+    const auto& at = transform[3];
+    return at[0] >= 0.0f && at[0] <= kSize && at[2] >= -kSize && at[2] <= 0.0f && std::fabs(at[1]) <= kSize;
+}
+
+// A decoration type the building table lists a variant for.
+bool knownDecoration(const Shared::DataMgr& rules, std::uint8_t type)
+{
+    const auto& starts = rules.buildings.variantStart;
+    const std::uint32_t first = starts[Shared::BuildingData::kDecoration];
+    const std::uint32_t end = starts[Shared::BuildingData::kTypes];
+    return first <= end && type < end - first;
+}
+
 // The decorations of the town's map and those placed this frame that are not on it yet.
 std::size_t decorationsOf(ServerData& s, const Town& town)
 {
@@ -404,6 +423,7 @@ void ServerActionPlayerTownCreateDeco::execute(Shared::ActionContext& received)
     Town* town = m_payload.town.get();
     Trader* placer = senderTrader(s.clients());
     if (town == nullptr || placer == nullptr || !finiteTransform(m_payload.transform) ||
+        !onTownMap(m_payload.transform) || !knownDecoration(s.rules(), m_payload.type) ||
         decorationsOf(s, *town) >= kMaxDecorationsPerTown) {
         return;
     }

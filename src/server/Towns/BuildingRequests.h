@@ -108,8 +108,9 @@ public:
     void execute(Shared::ActionContext& context) override;
 };
 
-// A decoration placed on a town's map by the trader the sender plays: a finite transform, and no
-// more than kMaxDecorationsPerTown on one town's map.
+// A decoration placed on a town's map by the trader the sender plays: a finite transform that
+// puts it on the town-map square, a type the rule tables list, and no more than
+// kMaxDecorationsPerTown on one town's map.
 class ServerActionPlayerTownCreateDeco final : public PayloadRequest<Shared::PlayerTownCreateDecoRequest> {
 public:
     static constexpr std::size_t kMaxDecorationsPerTown = 64;

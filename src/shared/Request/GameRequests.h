@@ -4,6 +4,7 @@
 #include "shared/NewGameSettings.h"
 #include "shared/Request/RequestAction.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -145,6 +146,8 @@ struct GameActivityRequest {
 // A chat line of a slot for every client.
 struct GameChatRequest {
     static constexpr Cl2SvActionType kType = Cl2SvActionType::GameChat;
+    // The longest line a player types, and the longest the server relays.
+    static constexpr std::size_t kMaxChars = 256;
 
     std::uint8_t slot = 0;
     Core::WideString text{};

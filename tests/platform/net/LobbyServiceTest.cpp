@@ -310,17 +310,74 @@ TEST_F(LobbyServiceTest, PasswordGuessesStopAfterAFewFailuresForAGrowingTime)
     EXPECT_EQ(guesser.count(L2RC_TRY_AGAIN_LATER), kGuesses - free);
     EXPECT_EQ(hasher->calls() - before, free) << "a refused guess costs no hash";
 
-    // The account is shut for 30 seconds, for its owner too; each further failure doubles that.
-    EXPECT_EQ(signIn(owner, "Hanna", "right"), L2RC_TRY_AGAIN_LATER);
+    // The account is shut for 30 seconds from the guesser's address, even with the right
+    // password; each further failure doubles that.
+    EXPECT_EQ(signIn(guesser, "Hanna", "right"), L2RC_TRY_AGAIN_LATER);
     clock += 30'000 - 1;
-    EXPECT_EQ(signIn(owner, "Hanna", "right"), L2RC_TRY_AGAIN_LATER);
+    EXPECT_EQ(signIn(guesser, "Hanna", "right"), L2RC_TRY_AGAIN_LATER);
     clock += 1;
     EXPECT_EQ(signIn(guesser, "Hanna", "again"), L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY);
     clock += 60'000 - 1;
-    EXPECT_EQ(signIn(owner, "Hanna", "right"), L2RC_TRY_AGAIN_LATER);
-    clock += 1;
+    EXPECT_EQ(signIn(guesser, "Hanna", "right"), L2RC_TRY_AGAIN_LATER);
+
+    // Meanwhile the owner signs in from her own address at once.
     EXPECT_EQ(signIn(owner, "Hanna", "right"), L2RC_SUCCESS);
     EXPECT_EQ(lobby.lobby().signedInHandle(owner.guid()), "Hanna");
+    // Once the guesser's time is over its password is checked again.
+    clock += 1;
+    EXPECT_EQ(signIn(guesser, "Hanna", "right"), L2RC_Client_Login_ALREADY_LOGGED_IN);
+}
+
+TEST_F(LobbyServiceTest, GuessesFromOtherAddressesNeverShutTheOwnerOut)
+{
+    widenHashLimits();
+    ASSERT_EQ(addAccount("Hanna", "right"), L2RC_SUCCESS);
+    const net::Lobby2Server::Limits& limits = lobby.lobby().limits();
+    const int free = static_cast<int>(limits.accountFreeFailures);
+    const int accountWide = static_cast<int>(limits.accountWideFailures);
+    ASSERT_EQ(accountWide, 4 * free) << "the fifth attacker comes after the account's failures are spent";
+
+    // Five attacking addresses, one after the other, ten guesses each.
+    std::vector<std::unique_ptr<Link>> attackers;
+    for (const char* address : {"127.0.0.11", "127.0.0.12", "127.0.0.13", "127.0.0.14", "127.0.0.15"}) {
+        attackers.push_back(std::make_unique<Link>(address));
+        ASSERT_TRUE(join(*attackers.back()));
+    }
+    constexpr int kGuesses = 10;
+    const int before = hasher->calls();
+    for (const auto& attacker : attackers) {
+        for (int i = 0; i < kGuesses; ++i) {
+            attacker->send(kClientLogin, static_cast<std::uint8_t>(i), {"Velmora4", "vakh", "Hanna", "guess" + std::to_string(i)});
+        }
+        ASSERT_TRUE(until([&] { return static_cast<int>(attacker->answers.size()) == kGuesses; }, {attacker.get()}));
+    }
+    // Each of the first four fails its free guesses and is shut out; the fifth, after the
+    // account's failures are spent, gets one guess.
+    std::vector<int> failures;
+    for (const auto& attacker : attackers) {
+        failures.push_back(attacker->count(L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY));
+        EXPECT_EQ(attacker->count(L2RC_TRY_AGAIN_LATER), kGuesses - failures.back());
+    }
+    EXPECT_EQ(failures, (std::vector<int>{free, free, free, free, 1}));
+    EXPECT_EQ(hasher->calls() - before, accountWide + 1);
+
+    // The owner signs in from her own address, which has not failed.
+    Link owner("127.0.0.2");
+    ASSERT_TRUE(join(owner));
+    EXPECT_EQ(signIn(owner, "Hanna", "right"), L2RC_SUCCESS);
+    EXPECT_EQ(lobby.lobby().signedInHandle(owner.guid()), "Hanna");
+    ASSERT_EQ(ask(owner, kClientLogoff, {}), L2RC_SUCCESS);
+
+    // An attacker whose own lock is over still waits for the account's slower rate: one more
+    // failure a minute for all of them together.
+    Link& first = *attackers.front();
+    clock += limits.accountLockMs;
+    EXPECT_EQ(signIn(first, "Hanna", "again"), L2RC_TRY_AGAIN_LATER);
+    clock += limits.accountWideRefillMs - limits.accountLockMs;
+    EXPECT_EQ(signIn(first, "Hanna", "again"), L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY);
+    EXPECT_EQ(signIn(*attackers[1], "Hanna", "again"), L2RC_TRY_AGAIN_LATER);
+    // And the owner still gets in.
+    EXPECT_EQ(signIn(owner, "Hanna", "right"), L2RC_SUCCESS);
 }
 
 TEST_F(LobbyServiceTest, TheSignInTravelsSealedAndACapturedOneOpensNothingLater)
@@ -452,6 +509,74 @@ TEST_F(LobbyServiceTest, OneAddressCannotBuryAnotherHostsMatch)
     EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Match& match) {
         return match.hostGuid == honest.guid() && match.participants == std::vector<std::string>{"Honest"};
     }));
+}
+
+TEST_F(LobbyServiceTest, AHandfulOfAddressesCannotFillASearchAndHideAnHonestMatch)
+{
+    widenHashLimits();
+    ASSERT_EQ(addAccount("Honest", "pw"), L2RC_SUCCESS);
+    ASSERT_EQ(addAccount("Seeker", "pw"), L2RC_SUCCESS);
+    Link honest("127.0.0.2");
+    ASSERT_TRUE(join(honest));
+    ASSERT_EQ(signIn(honest, "Honest", "pw"), L2RC_SUCCESS);
+    ASSERT_EQ(submit(honest, honest.guid()), L2RC_SUCCESS);
+
+    // Six addresses register as many matches as each may, all newer than the honest one.
+    const std::size_t perAddress = lobby.lobby().limits().matchesPerAddress;
+    constexpr int kAddresses = 6;
+    std::vector<std::unique_ptr<Link>> attackers;
+    for (int address = 0; address < kAddresses; ++address) {
+        for (std::size_t i = 0; i < perAddress; ++i) {
+            const std::string handle = "h" + std::to_string(address) + "_" + std::to_string(i);
+            ASSERT_EQ(addAccount(handle, "pw"), L2RC_SUCCESS);
+            attackers.push_back(std::make_unique<Link>(("127.0.0." + std::to_string(21 + address)).c_str()));
+            Link& attacker = *attackers.back();
+            ASSERT_TRUE(join(attacker));
+            ASSERT_EQ(signIn(attacker, handle, "pw"), L2RC_SUCCESS);
+            ASSERT_EQ(submit(attacker, attacker.guid()), L2RC_SUCCESS);
+        }
+    }
+    ASSERT_EQ(lobby.lobby().matches().size(), kAddresses * perAddress + 1);
+
+    Link seeker("127.0.0.3");
+    ASSERT_TRUE(join(seeker));
+    ASSERT_EQ(signIn(seeker, "Seeker", "pw"), L2RC_SUCCESS);
+    struct Case {
+        const char* what;
+        std::uint8_t id;
+        std::vector<std::string> texts;
+        std::vector<std::uint32_t> values;
+        std::size_t found;
+    };
+    const Case cases[] = {
+        {"a full page", kRankingGetMatches, {"all", "Velmora4"}, {20, 8}, net::Lobby2Server::kMaxSearchResults},
+        {"a page of seven", kRankingGetMatches, {"all", "Velmora4"}, {kAddresses + 1, 8}, kAddresses + 1},
+        {"by name", kRankingGetMatchesBySubstring, {"Velmora4", "H"}, {}, net::Lobby2Server::kMaxSearchResults},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ask(seeker, c.id, c.texts, c.values), L2RC_SUCCESS);
+        const std::vector<Match>& found = seeker.answers.back().matches;
+        ASSERT_EQ(found.size(), c.found);
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const Match& match) {
+            return match.hostGuid == honest.guid() && match.participants == std::vector<std::string>{"Honest"};
+        }));
+        // The newest of each address first, then the others, newest first.
+        const auto address = [&](const Match& match) {
+            const std::string& name = match.participants.front();
+            return name == "Honest" ? -1 : name[1] - '0';
+        };
+        std::vector<int> firsts;
+        for (std::size_t i = 0; i < kAddresses + 1; ++i) {
+            firsts.push_back(address(found[i]));
+        }
+        EXPECT_EQ(firsts, (std::vector<int>{5, 4, 3, 2, 1, 0, -1}));
+        for (std::size_t i = 1; i < found.size(); ++i) {
+            if (i != kAddresses + 1) {
+                EXPECT_GT(found[i - 1].id, found[i].id) << i;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "database/Events/EventTownElection.h"
 #include "database/TownMap/TownSiteSet.h"
 #include "database/Traders/Mission.h"
+#include "server/Engine/ChatLimit.h"
 #include "server/Engine/ClientList.h"
 #include "server/Engine/SystemActions.h"
 #include "server/Players/GameRequests.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -417,6 +419,8 @@ TEST_F(GameRequestsTest, APeersRequestsPastItsShareOfAFrameWaitInOrderAndTheHost
     using Queue = Server::ReceiveActionQueue;
     constexpr std::size_t kShare = Queue::kPeerRequestsPerFrame;
     threeClients();
+    // The chats stand for any request here: the peers' chat limit is out of their way.
+    m_server.chatLimit().setRate({.burst = 100000, .linesPerSecond = 0.0, .dropAfter = 100000});
     Queue& queue = m_server.receiveQueue();
     Shared::Translation& ids = m_server.translation();
     ASSERT_TRUE(queue.receiveFromPeer(chats(0, kShare + 10), ids, kPeerA).ok());
@@ -476,6 +480,8 @@ TEST_F(GameRequestsTest, ChatActivityAndThePauseOnTrade)
 
     EXPECT_TRUE(receive(request(Shared::GameActivityRequest{.activity = 2})).empty()) << "no world";
     runWorld();
+    EXPECT_TRUE(receive(request(Shared::GameActivityRequest{.activity = 2}), RequestSender::fromPeer(kPeerA)).empty())
+        << "the activity is the host's";
     EXPECT_EQ(receive(request(Shared::GameActivityRequest{.activity = 2})),
               sent(new Shared::DbActionGameActivity(m_server.simulation().world(), 2)));
 
@@ -486,6 +492,61 @@ TEST_F(GameRequestsTest, ChatActivityAndThePauseOnTrade)
     EXPECT_TRUE(m_server.simulation().pauseOnTrade());
     receive(Bytes{11, 0, 2}); // only the option byte 1 is on
     EXPECT_FALSE(m_server.simulation().pauseOnTrade());
+}
+
+TEST_F(GameRequestsTest, APeersChatIsCutToALineAndHeldToARateOfItsOwn)
+{
+    threeClients();
+    // A line longer than a player types is cut, whoever sent it.
+    const std::u16string longLine(Shared::GameChatRequest::kMaxChars + 50, u'x');
+    const Core::WideString cut(std::u16string_view(longLine).substr(0, Shared::GameChatRequest::kMaxChars));
+    for (const std::optional<std::uint64_t> peer : {std::optional<std::uint64_t>(kPeerA), std::optional<std::uint64_t>()}) {
+        const RequestSender sender = peer ? RequestSender::fromPeer(*peer) : RequestSender::host();
+        EXPECT_EQ(receive(request(Shared::GameChatRequest{.slot = 0, .text = Core::WideString(longLine)}), sender),
+                  sent(new Shared::DbActionNetChat(peer ? 1 : 0, cut)));
+    }
+
+    // Each peer has a burst of lines, then so many a second; what comes over that is not
+    // relayed, and a peer that keeps at it is given up.
+    const Server::ChatLimit::Rate rate = m_server.chatLimit().rate();
+    const auto burst = static_cast<std::size_t>(rate.burst);
+    const auto at = [&](float seconds) { m_server.setFrameTime({.seconds = seconds, .ticks = 0, .frequency = 1}); };
+    struct Step {
+        const char* what;
+        float seconds;
+        std::uint64_t peer;
+        std::size_t lines;
+        std::size_t relayed;
+    };
+    const Step steps[] = {
+        {"the rest of the burst and more at once", 0.0f, kPeerA, burst + 3, burst - 1},
+        {"another peer's own burst", 0.0f, kPeerB, burst, burst},
+        {"half a second gains one line", 0.5f, kPeerA, 3, 1},
+        {"ten quiet seconds fill the burst again", 10.5f, kPeerA, burst + 1, burst},
+    };
+    int first = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        at(step.seconds);
+        const std::uint8_t slot = step.peer == kPeerA ? 1 : 2;
+        EXPECT_EQ(receive(chats(first, step.lines), RequestSender::fromPeer(step.peer)),
+                  chatsSent(slot, first, step.relayed));
+        first += static_cast<int>(step.lines);
+        EXPECT_TRUE(m_server.disconnecting().empty());
+    }
+    // The host is not limited.
+    EXPECT_EQ(receive(chats(5000, 3 * burst)), chatsSent(0, 5000, 3 * burst));
+
+    // Refused lines without a quiet time between them: the peer is given up once, with a line
+    // in the report.
+    EXPECT_TRUE(receive(chats(first, 2 * rate.dropAfter), RequestSender::fromPeer(kPeerA)).empty());
+    EXPECT_EQ(m_server.disconnecting(), std::vector<std::uint64_t>{kPeerA});
+    const std::vector<std::string> logged = reports();
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& line) { return line.find("keeps chatting past") != std::string::npos; }),
+              1);
+    EXPECT_EQ(receive(chats(0, 1), RequestSender::fromPeer(kPeerB)), chatsSent(2, 0, 1)) << "another peer chats on";
+    m_server.disconnecting().clear();
 }
 
 TEST_F(GameRequestsTest, KickingAndQuittingAreTheHostsToDecide)

@@ -13,12 +13,14 @@
 #include "server/Towns/BuildingRequests.h"
 #include "server/Towns/BuildingSendActions.h"
 #include "shared/Data/Files/CostRecord.h"
+#include "shared/Data/Files/DataMgr.h"
 #include "shared/DbAccess/BuildingCosts.h"
 #include "shared/DbAccess/BuildingState.h"
 #include "shared/DbAction/ActionBaseQueue.h"
 #include "shared/DbAction/ActionReader.h"
 #include "shared/DbAction/Town/DbActionTownCreateTown.h"
 #include "shared/Request/BuildingRequests.h"
+#include "shared/Roads/TownAreas.h"
 #include "shared/Roads/WallPlanning.h"
 #include "support/Bytes.h"
 #include "support/RequestFixture.h"
@@ -28,6 +30,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -52,7 +55,7 @@ constexpr std::uint32_t kRefusedRoadKind = 13;    // a road the wall may not joi
 constexpr std::uint16_t kPlotRoadKind = 6;
 constexpr std::uint8_t kGrainFarm = RuleWorld::kGrainFarm;
 constexpr std::size_t kChainFarms = 9;
-constexpr std::uint8_t kDecoKind = 9;
+constexpr std::uint8_t kDecoKind = 3; // a decoration type of the rules' building table
 
 // Buildings of the player's office in town 1 facing -y, their front 5 above a dead-end road.
 constexpr float kRoadY = -500.0f;
@@ -537,29 +540,76 @@ Shared::PlayerTownCreateDecoRequest decoRequest(Database::World& w, std::size_t 
     return request;
 }
 
-// Decorations are placed only by a seat that plays a trader, with a finite transform, up to a
-// limit per town however many come in one frame; each is taken away only by its placer.
+// Decorations are placed only by a seat that plays a trader, with a finite transform that puts
+// them on the town's map and a type the rules know, up to a limit per town however many come in
+// one frame; each is taken away only by its placer.
 TEST_F(BuildingRequestsTest, DecorationsArePlacedWithinBoundsByASeatsTraderAndRemovedOnlyByHim)
 {
     const auto count = [this](std::size_t town) {
         return look([town](Server::ServerData&, Database::World& w) { return RuleWorld::town(w, town).map.decorations().size(); });
     };
+    // The decoration types the rules list a variant for.
+    const auto types = look([](Server::ServerData& server, Database::World&) {
+        const auto& starts = server.rules().buildings.variantStart;
+        return static_cast<std::uint32_t>(starts[Shared::BuildingData::kTypes] - starts[Shared::BuildingData::kDecoration]);
+    });
+    ASSERT_GT(types, kDecoKind);
+    using Change = std::function<void(Shared::PlayerTownCreateDecoRequest&)>;
+    const auto cell = [](std::size_t row, std::size_t column, float value) -> Change {
+        return [=](Shared::PlayerTownCreateDecoRequest& request) { request.transform[row][column] = value; };
+    };
+    const auto type = [](std::uint32_t kind) -> Change {
+        return [=](Shared::PlayerTownCreateDecoRequest& request) { request.type = static_cast<std::uint8_t>(kind); };
+    };
+    constexpr float kEdge = Shared::DbAccessRoads::kTownMapSize;
+    constexpr float kHuge = 3e38f;
     struct Refused {
         const char* what;
         Sender from;
-        float first;
+        Change change;
     };
     const Refused refused[] = {
-        {"a sender without a seat", kStrangerGuid, 1.0f},
-        {"a value that is not a number", kFromHost, std::numeric_limits<float>::quiet_NaN()},
-        {"an infinite value", kFromHost, std::numeric_limits<float>::infinity()},
-        {"a negative infinite value", kPeerGuid, -std::numeric_limits<float>::infinity()},
+        {"a sender without a seat", kStrangerGuid, cell(0, 0, 1.0f)},
+        {"a value that is not a number", kFromHost, cell(0, 0, std::numeric_limits<float>::quiet_NaN())},
+        {"an infinite value", kFromHost, cell(0, 0, std::numeric_limits<float>::infinity())},
+        {"a negative infinite value", kPeerGuid, cell(0, 0, -std::numeric_limits<float>::infinity())},
+        {"far east of the map", kPeerGuid, cell(3, 0, kHuge)},
+        {"far west of the map", kFromHost, cell(3, 0, -kHuge)},
+        {"just east of the map", kFromHost, cell(3, 0, kEdge + 0.5f)},
+        {"just west of the map", kFromHost, cell(3, 0, -0.5f)},
+        {"just north of the map", kFromHost, cell(3, 2, 0.5f)},
+        {"just south of the map", kPeerGuid, cell(3, 2, -kEdge - 0.5f)},
+        {"far below the map", kFromHost, cell(3, 1, -kHuge)},
+        {"far above the map", kFromHost, cell(3, 1, kHuge)},
+        {"the first type the rules do not know", kFromHost, type(types)},
+        {"the last type there is", kPeerGuid, type(255)},
     };
     const std::int32_t before = money(Role::Player);
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.what);
-        send(r.from, [first = r.first](Database::World& w) { return decoRequest(w, 0, first); });
+        send(r.from, [&r](Database::World& w) {
+            Shared::PlayerTownCreateDecoRequest request = decoRequest(w, 0);
+            r.change(request);
+            return request;
+        });
         EXPECT_EQ(count(0), 0u);
+    }
+    // On the map's edges and with the last type the rules know, a decoration is placed.
+    const Change corners[] = {
+        [&](Shared::PlayerTownCreateDecoRequest& request) {
+            request.transform[3] = {kEdge, kEdge, -kEdge, 1.0f};
+            request.type = static_cast<std::uint8_t>(types - 1);
+        },
+        [&](Shared::PlayerTownCreateDecoRequest& request) { request.transform[3] = {0.0f, -kEdge, 0.0f, 1.0f}; },
+    };
+    for (const Change& change : corners) {
+        const std::size_t placed = count(0);
+        send(kFromHost, [&change](Database::World& w) {
+            Shared::PlayerTownCreateDecoRequest request = decoRequest(w, 0);
+            change(request);
+            return request;
+        });
+        EXPECT_EQ(count(0), placed + 1);
     }
 
     // Far more than the limit in one stream: the town takes as many as the limit.

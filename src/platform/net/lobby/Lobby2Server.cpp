@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -234,7 +235,10 @@ void Lobby2Server::OnRakPeerShutdown()
     m_worker.reset();
     m_pending.clear();
     for (auto& [name, account] : m_accounts) {
-        account.checking = false;
+        account.checks = 0;
+        for (auto& [address, attempts] : account.from) {
+            attempts.checking = false;
+        }
     }
     m_connections.clear();
     m_sessions.clear();
@@ -411,9 +415,13 @@ void Lobby2Server::removeMatches(const std::function<bool(const Match&, const Ow
 void Lobby2Server::forgetIdle()
 {
     const std::uint64_t time = now();
-    std::erase_if(m_addressFailures, [&](const auto& entry) {
-        return time >= entry.second.lockedUntil && time - entry.second.last >= m_limits.failureMemoryMs;
-    });
+    const auto idle = [&](const Failures& failures) {
+        return time >= failures.lockedUntil && time - failures.last >= m_limits.failureMemoryMs;
+    };
+    std::erase_if(m_addressFailures, [&](const auto& entry) { return idle(entry.second); });
+    for (auto& [handle, account] : m_accounts) {
+        std::erase_if(account.from, [&](const auto& entry) { return !entry.second.checking && idle(entry.second.failures); });
+    }
     for (auto entry = m_addressHashes.begin(); entry != m_addressHashes.end();) {
         const bool full = hasToken(entry->second, m_limits.addressBurst, m_limits.addressRefillMs, time) &&
                           entry->second.tokens >= m_limits.addressBurst;
@@ -442,6 +450,25 @@ bool Lobby2Server::takeHashTokens(std::uint64_t sender, std::uint64_t address)
 }
 
 bool Lobby2Server::locked(const Failures& failures) const { return now() < failures.lockedUntil; }
+
+bool Lobby2Server::failed(const Failures& failures) const
+{
+    return failures.count > 0 && now() - failures.last < m_limits.failureMemoryMs;
+}
+
+bool Lobby2Server::mayTry(Account& account, std::uint64_t address)
+{
+    const auto attempts = account.from.find(address);
+    if (attempts == account.from.end()) {
+        return true;
+    }
+    const Failures& failures = attempts->second.failures;
+    if (attempts->second.checking || locked(failures)) {
+        return false;
+    }
+    return !failed(failures) ||
+           hasToken(account.failures, m_limits.accountWideFailures, m_limits.accountWideRefillMs, now());
+}
 
 void Lobby2Server::fail(Failures& failures, std::uint32_t freeFailures, std::uint32_t lockMs)
 {
@@ -521,12 +548,14 @@ std::optional<Record> Lobby2Server::begin(std::uint64_t sender, const Record& gi
             reply.resultCode = L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY;
             return reply;
         }
-        if (locked(account->second.failures) || account->second.checking || hashRefused() ||
-            !takeHashTokens(sender, address)) {
+        // Guesses from other addresses shut out neither the owner's address nor any that has
+        // not failed on the account.
+        if (!mayTry(account->second, address) || hashRefused() || !takeHashTokens(sender, address)) {
             reply.resultCode = L2RC_TRY_AGAIN_LATER;
             return reply;
         }
-        account->second.checking = true;
+        account->second.from[address].checking = true;
+        ++account->second.checks;
         const std::string password = text(3);
         return hashWith(true, password, account->second.passwordHash);
     }
@@ -621,7 +650,8 @@ Record Lobby2Server::finish(Pending& pending, const HashDone& done, bool connect
     const std::string& handle = request.texts.at(2);
     const auto account = m_accounts.find(handle);
     if (account != m_accounts.end()) {
-        account->second.checking = false;
+        account->second.from[pending.address].checking = false;
+        --account->second.checks;
     }
     if (account == m_accounts.end() || account->second.passwordHash != pending.stored) {
         reply.resultCode = L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY;
@@ -629,12 +659,18 @@ Record Lobby2Server::finish(Pending& pending, const HashDone& done, bool connect
     }
     if (!done.matched) {
         // Counted even when the system has gone meanwhile.
-        fail(account->second.failures, m_limits.accountFreeFailures, m_limits.accountLockMs);
+        fail(account->second.from[pending.address].failures, m_limits.accountFreeFailures, m_limits.accountLockMs);
+        Bucket& left = account->second.failures;
+        if (hasToken(left, m_limits.accountWideFailures, m_limits.accountWideRefillMs, now())) {
+            --left.tokens;
+        }
         fail(m_addressFailures[pending.address], m_limits.addressFreeFailures, m_limits.addressLockMs);
         reply.resultCode = L2RC_Client_Login_HANDLE_NOT_IN_USE_OR_BAD_SECRET_KEY;
         return reply;
     }
-    account->second.failures = Failures();
+    // The address's failures on the account are forgotten; what the account may still fail
+    // from elsewhere stays as it is.
+    account->second.from.erase(pending.address);
     for (const auto& [guid, signedIn] : m_sessions) {
         if (signedIn == handle && guid != pending.sender) {
             reply.resultCode = L2RC_Client_Login_ALREADY_LOGGED_IN;
@@ -663,7 +699,7 @@ std::uint32_t Lobby2Server::changeHandle(const std::string& handle, const Record
         return L2RC_Client_ChangeHandle_NEW_HANDLE_ALREADY_IN_USE;
     }
     const auto account = m_accounts.find(handle);
-    if (account == m_accounts.end() || account->second.checking) {
+    if (account == m_accounts.end() || account->second.checks > 0) {
         return L2RC_Client_ChangeHandle_HANDLE_NOT_CHANGED;
     }
     auto node = m_accounts.extract(account);
@@ -783,7 +819,9 @@ void Lobby2Server::search(const Record& request, std::vector<Match>& out) const
     const std::size_t wanted = byTitle ? std::min<std::size_t>(request.values.at(0), kMaxSearchResults)
                                        : kMaxSearchResults;
     const std::string& name = request.texts.at(1);
-    // The newest first.
+    // The newest first, the first of each address at once and the others after them.
+    std::set<std::uint64_t> addresses;
+    std::vector<const Match*> later;
     for (auto match = m_matches.rbegin(); match != m_matches.rend() && out.size() < wanted; ++match) {
         bool found = byTitle;
         if (request.messageId == kRankingGetUserMatch) {
@@ -792,9 +830,19 @@ void Lobby2Server::search(const Record& request, std::vector<Match>& out) const
             found = std::any_of(match->participants.begin(), match->participants.end(),
                                 [&](const std::string& participant) { return containsIgnoringCase(participant, name); });
         }
-        if (found) {
-            out.push_back(*match);
+        if (!found) {
+            continue;
         }
+        const auto owner = m_matchOwners.find(match->id);
+        const std::uint64_t address = owner != m_matchOwners.end() ? owner->second.address : kOwnAddress | match->id;
+        if (addresses.insert(address).second) {
+            out.push_back(*match);
+        } else {
+            later.push_back(&*match);
+        }
+    }
+    for (auto match = later.begin(); match != later.end() && out.size() < wanted; ++match) {
+        out.push_back(**match);
     }
 }
 

@@ -42,7 +42,8 @@ class Lobby2Server : public PluginInterface2 {
 public:
     static constexpr const char* kTitleName = "Velmora4";
     static constexpr const char* kTitleSecretKey = "vakh";
-    // The most matches one search answers.
+    // The most matches one search answers: the newest first, but one of each address before
+    // a second of any, so that a few addresses cannot fill the answer.
     static constexpr std::size_t kMaxSearchResults = 20;
 
     struct Limits {
@@ -56,15 +57,22 @@ public:
         std::size_t waitingPerConnection = 8;
         // Hashes waiting or running, service-wide.
         std::size_t hashQueue = 64;
-        // Failed sign-ins: so many are free, then each further one shuts sign-ins out for a time
-        // that starts at the lock and doubles with each failure, up to maxLockMs. Failures are
-        // forgotten after a success (the account's) or failureMemoryMs without one.
+        // Failed sign-ins, counted per account and address and per address: so many are free,
+        // then each further one shuts that address's sign-ins (to the account, or to any) out
+        // for a time that starts at the lock and doubles with each failure, up to maxLockMs.
+        // An account's failures from an address are forgotten after a success from there, all
+        // failures after failureMemoryMs without one.
         std::uint32_t accountFreeFailures = 5;
         std::uint32_t accountLockMs = 30000;
         std::uint32_t addressFreeFailures = 10;
         std::uint32_t addressLockMs = 10000;
         std::uint32_t maxLockMs = 15 * 60 * 1000;
         std::uint64_t failureMemoryMs = 24ull * 60 * 60 * 1000;
+        // Failed sign-ins of an account from every address together: a burst, then one more
+        // every so many milliseconds. While none is left, an address that has failed on the
+        // account waits; one that has not (its owner's) is still let in.
+        std::uint32_t accountWideFailures = 20;
+        std::uint32_t accountWideRefillMs = 60000;
         // Matches from one address (each connection has at most one).
         std::size_t matchesPerAddress = 4;
     };
@@ -115,10 +123,16 @@ private:
         std::uint32_t tokens = 0;
         std::uint64_t last = 0;
     };
-    struct Account {
-        std::string passwordHash; // crypt(3) form: method, salt and hash
+    // An account's sign-ins from one address.
+    struct Attempts {
         Failures failures;
         bool checking = false; // a sign-in's hash runs
+    };
+    struct Account {
+        std::string passwordHash; // crypt(3) form: method, salt and hash
+        std::map<std::uint64_t, Attempts> from; // by address
+        Bucket failures;                        // the failures every address may still make
+        std::size_t checks = 0;                 // sign-ins whose hash runs
     };
     struct Connection {
         std::uint64_t address = 0; // the IPv4 address, or a stand-in of its own
@@ -153,7 +167,12 @@ private:
 
     bool takeHashTokens(std::uint64_t sender, std::uint64_t address);
     bool locked(const Failures& failures) const;
+    // Whether failures were counted and are not forgotten yet.
+    bool failed(const Failures& failures) const;
     void fail(Failures& failures, std::uint32_t freeFailures, std::uint32_t lockMs);
+    // Whether an address may try the account: not locked out from it, and when it has failed on
+    // it, a failure left to the account.
+    bool mayTry(Account& account, std::uint64_t address);
 
     std::uint32_t changeHandle(const std::string& handle, const lobby2::Record& request);
     std::uint32_t submitMatch(std::uint64_t sender, const std::string& handle, const lobby2::Record& request);
