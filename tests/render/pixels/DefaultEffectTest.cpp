@@ -48,33 +48,18 @@ constexpr Vertex kSquare[4] = {
 // Its two triangles wound clockwise as seen, then the same two wound counter-clockwise.
 constexpr std::uint16_t kIndices[12] = {2, 3, 1, 2, 1, 0, 2, 1, 3, 2, 0, 1};
 
-class DefaultEffect : public PixelFixture {
+class DefaultEffect : public EffectFixture {
 protected:
     void SetUp() override
     {
         PixelFixture::SetUp();
-        if (device == nullptr) {
-            return;
-        }
-        shaders.load(device, "default.fx");
-        if (HasFatalFailure()) {
-            return;
-        }
-
-        ASSERT_EQ(device->CreateVertexBuffer(sizeof kSquare, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), S_OK);
-        ASSERT_EQ(device->CreateIndexBuffer(sizeof kIndices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
-                  S_OK);
-        void* data = nullptr;
-        ASSERT_EQ(vertices->Lock(0, 0, &data, 0), S_OK);
-        std::memcpy(data, kSquare, sizeof kSquare);
-        ASSERT_EQ(vertices->Unlock(), S_OK);
-        ASSERT_EQ(indices->Lock(0, 0, &data, 0), S_OK);
-        std::memcpy(data, kIndices, sizeof kIndices);
-        ASSERT_EQ(indices->Unlock(), S_OK);
         const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, 0, 0},
                                               {0, 12, D3DDECLTYPE_FLOAT2, 0, 5, 0},
                                               D3DDECL_END()};
-        ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), S_OK);
+        setUpMesh("default.fx", kSquare, sizeof kSquare, kIndices, sizeof kIndices, elements);
+        if (device == nullptr || HasFatalFailure()) {
+            return;
+        }
 
         ASSERT_EQ(device->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
         D3DLOCKED_RECT locked;
@@ -88,21 +73,12 @@ protected:
     void TearDown() override
     {
         if (device != nullptr) {
-            device->SetVertexShader(nullptr);
-            device->SetPixelShader(nullptr);
-            device->SetVertexDeclaration(nullptr);
-            device->SetStreamSource(0, nullptr, 0, 0);
-            device->SetIndices(nullptr);
             for (DWORD stage = 0; stage < 16; ++stage) {
                 device->SetTexture(stage, nullptr);
             }
         }
-        shaders.release();
-        safeRelease(vertices);
-        safeRelease(indices);
-        safeRelease(declaration);
         safeRelease(texture);
-        PixelFixture::TearDown();
+        EffectFixture::TearDown();
     }
 
     // Clears, then draws the clockwise square in the top left quarter and the counter-clockwise
@@ -154,25 +130,9 @@ protected:
         draw.startIndex = 6;
         buffer->draw(draw);
 
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* depth = nullptr;
-        EXPECT_EQ(device->GetRenderTarget(0, &back), S_OK);
-        EXPECT_EQ(device->GetDepthStencilSurface(&depth), S_OK);
-        EXPECT_EQ(device->BeginScene(), S_OK);
-        buffer->replay(device, back, depth);
-        EXPECT_EQ(device->EndScene(), S_OK);
-        std::size_t pitch = 0;
-        auto picture = readSurface(back, &pitch, frame);
-        EXPECT_EQ(pitch, kWidth * 4);
-        safeRelease(depth);
-        safeRelease(back);
-        return picture;
+        return drawOnBackBuffer(*buffer, frame);
     }
 
-    EffectShaders shaders;
-    IDirect3DVertexBuffer9* vertices = nullptr;
-    IDirect3DIndexBuffer9* indices = nullptr;
-    IDirect3DVertexDeclaration9* declaration = nullptr;
     IDirect3DTexture9* texture = nullptr;
 };
 

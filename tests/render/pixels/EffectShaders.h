@@ -3,6 +3,7 @@
 // relocated against the global constant tables of "/vs.sct" and "/ps.sct" and made on the device.
 #include "platform/render/D3dxShader.h"
 #include "platform/render/pixels/PixelFixture.h"
+#include "render/CommandBuffer_Dx9.h"
 #include "render/ShaderConstantTable.h"
 #include "render/ShaderConstantTableLoader.h"
 #include "render/ShaderRelocation.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -87,6 +89,74 @@ private:
         EXPECT_GE(local, 0) << name;
         return local < 0 ? 0 : locals.baseRegister() + locals.entries()[static_cast<std::size_t>(local)].startRegister;
     }
+};
+
+// A fixture drawing one mesh with one effect: the effect's programs, the mesh's vertex and
+// 16-bit index buffers and its declaration, made in setUpMesh and released (and unbound) at the
+// end; drawOnBackBuffer replays a command buffer onto the back buffer and reads it back.
+class EffectFixture : public PixelFixture {
+protected:
+    // A failed step is a fatal failure; nothing is made without a device.
+    void setUpMesh(const char* effect, const void* vertexData, UINT vertexBytes, const void* indexData,
+                   UINT indexBytes, const D3DVERTEXELEMENT9* elements)
+    {
+        if (device == nullptr) {
+            return;
+        }
+        shaders.load(device, effect);
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_EQ(device->CreateVertexBuffer(vertexBytes, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), S_OK);
+        ASSERT_EQ(device->CreateIndexBuffer(indexBytes, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr), S_OK);
+        void* data = nullptr;
+        ASSERT_EQ(vertices->Lock(0, 0, &data, 0), S_OK);
+        std::memcpy(data, vertexData, vertexBytes);
+        ASSERT_EQ(vertices->Unlock(), S_OK);
+        ASSERT_EQ(indices->Lock(0, 0, &data, 0), S_OK);
+        std::memcpy(data, indexData, indexBytes);
+        ASSERT_EQ(indices->Unlock(), S_OK);
+        ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), S_OK);
+    }
+
+    void TearDown() override
+    {
+        if (device != nullptr) {
+            device->SetVertexShader(nullptr);
+            device->SetPixelShader(nullptr);
+            device->SetVertexDeclaration(nullptr);
+            device->SetStreamSource(0, nullptr, 0, 0);
+            device->SetIndices(nullptr);
+        }
+        shaders.release();
+        safeRelease(vertices);
+        safeRelease(indices);
+        safeRelease(declaration);
+        PixelFixture::TearDown();
+    }
+
+    // The back buffer's picture after the buffer's commands are replayed onto it.
+    std::vector<std::uint8_t> drawOnBackBuffer(Render::CommandBuffer_Dx9& buffer, const std::string& frame)
+    {
+        IDirect3DSurface9* back = nullptr;
+        IDirect3DSurface9* depth = nullptr;
+        EXPECT_EQ(device->GetRenderTarget(0, &back), S_OK);
+        EXPECT_EQ(device->GetDepthStencilSurface(&depth), S_OK);
+        EXPECT_EQ(device->BeginScene(), S_OK);
+        buffer.replay(device, back, depth);
+        EXPECT_EQ(device->EndScene(), S_OK);
+        std::size_t pitch = 0;
+        auto picture = readSurface(back, &pitch, frame);
+        EXPECT_EQ(pitch, kWidth * 4);
+        safeRelease(depth);
+        safeRelease(back);
+        return picture;
+    }
+
+    EffectShaders shaders;
+    IDirect3DVertexBuffer9* vertices = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    IDirect3DVertexDeclaration9* declaration = nullptr;
 };
 
 } // namespace PixelTest

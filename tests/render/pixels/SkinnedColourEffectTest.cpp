@@ -50,50 +50,16 @@ std::array<float, 12> moved(float x, float y)
     return {1.0f, 0.0f, 0.0f, x, 0.0f, 1.0f, 0.0f, y, 0.0f, 0.0f, 1.0f, 0.0f};
 }
 
-class SkinnedColourEffect : public PixelFixture {
+class SkinnedColourEffect : public EffectFixture {
 protected:
     void SetUp() override
     {
         PixelFixture::SetUp();
-        if (device == nullptr) {
-            return;
-        }
-        shaders.load(device, "skinnedcolour.fx");
-        if (HasFatalFailure()) {
-            return;
-        }
-
-        ASSERT_EQ(device->CreateVertexBuffer(sizeof kSquare, 0, 0, D3DPOOL_MANAGED, &vertices, nullptr), S_OK);
-        ASSERT_EQ(device->CreateIndexBuffer(sizeof kIndices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &indices, nullptr),
-                  S_OK);
-        void* data = nullptr;
-        ASSERT_EQ(vertices->Lock(0, 0, &data, 0), S_OK);
-        std::memcpy(data, kSquare, sizeof kSquare);
-        ASSERT_EQ(vertices->Unlock(), S_OK);
-        ASSERT_EQ(indices->Lock(0, 0, &data, 0), S_OK);
-        std::memcpy(data, kIndices, sizeof kIndices);
-        ASSERT_EQ(indices->Unlock(), S_OK);
         const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, 0, 0},
                                               {0, 12, D3DDECLTYPE_FLOAT4, 0, 1, 0},
                                               {0, 28, D3DDECLTYPE_UBYTE4, 0, 2, 0},
                                               D3DDECL_END()};
-        ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), S_OK);
-    }
-
-    void TearDown() override
-    {
-        if (device != nullptr) {
-            device->SetVertexShader(nullptr);
-            device->SetPixelShader(nullptr);
-            device->SetVertexDeclaration(nullptr);
-            device->SetStreamSource(0, nullptr, 0, 0);
-            device->SetIndices(nullptr);
-        }
-        shaders.release();
-        safeRelease(vertices);
-        safeRelease(indices);
-        safeRelease(declaration);
-        PixelFixture::TearDown();
+        setUpMesh("skinnedcolour.fx", kSquare, sizeof kSquare, kIndices, sizeof kIndices, elements);
     }
 
     // Clears and draws the square with the two bones; the back buffer's picture. The camera maps
@@ -133,25 +99,8 @@ protected:
         draw.startIndex = 0;
         buffer->draw(draw);
 
-        IDirect3DSurface9* back = nullptr;
-        IDirect3DSurface9* depth = nullptr;
-        EXPECT_EQ(device->GetRenderTarget(0, &back), S_OK);
-        EXPECT_EQ(device->GetDepthStencilSurface(&depth), S_OK);
-        EXPECT_EQ(device->BeginScene(), S_OK);
-        buffer->replay(device, back, depth);
-        EXPECT_EQ(device->EndScene(), S_OK);
-        std::size_t pitch = 0;
-        auto picture = readSurface(back, &pitch, frame);
-        EXPECT_EQ(pitch, kWidth * 4);
-        safeRelease(depth);
-        safeRelease(back);
-        return picture;
+        return drawOnBackBuffer(*buffer, frame);
     }
-
-    EffectShaders shaders;
-    IDirect3DVertexBuffer9* vertices = nullptr;
-    IDirect3DIndexBuffer9* indices = nullptr;
-    IDirect3DVertexDeclaration9* declaration = nullptr;
 };
 
 TEST_F(SkinnedColourEffect, ThePaletteIsAnArrayOfTheShadersOwnConstants)
