@@ -49,7 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          at += piece) {
         const std::span<char> space = request->freeHeadSpace();
         if (space.empty()) {
-            return 0; // the server closes a full buffer without a head
+            // The server answers a full buffer without a head 431 and closes it.
+            request->refuseOversizedHead();
+            check(request->headRefused() && request->status() == 431);
+            check(request->version() == 0 || request->version() == 1);
+            check(request->method().empty() && request->path().empty() && request->headerText().empty());
+            return 0;
         }
         const std::size_t count = std::min({piece, bytes.size() - at, space.size()});
         std::memcpy(space.data(), bytes.data() + at, count);

@@ -165,10 +165,16 @@ std::optional<UdpSocket::Datagram> UdpSocket::receiveFrom(std::span<std::uint8_t
     return Datagram{static_cast<std::size_t>(received), fromSockaddr(from)};
 }
 
-std::optional<TcpSocket> TcpSocket::connect(SocketAddress to)
+std::optional<TcpSocket> TcpSocket::connect(SocketAddress to) { return connectFrom(SocketAddress{}, to); }
+
+std::optional<TcpSocket> TcpSocket::connectFrom(SocketAddress from, SocketAddress to)
 {
     SocketHandle handle = openSocket(SOCK_STREAM);
     if (!handle.isOpen()) {
+        return std::nullopt;
+    }
+    const sockaddr_in local = toSockaddr(from);
+    if (from != SocketAddress{} && ::bind(handle.fd(), reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
         return std::nullopt;
     }
     const sockaddr_in native = toSockaddr(to);

@@ -74,6 +74,10 @@ public:
     // The same, giving up after the time-out (a peer that drops packets would otherwise keep
     // the caller for minutes); the socket blocks as usual once connected.
     static std::optional<TcpSocket> connect(SocketAddress to, std::uint32_t timeoutMs);
+    // Blocking connect from the local address (port 0: one the system chooses), for a peer
+    // that must come from an address of its own (none given: as connect); no value when either
+    // step fails.
+    static std::optional<TcpSocket> connectFrom(SocketAddress from, SocketAddress to);
 
     bool setSendBufferSize(int bytes);
     bool setReceiveBufferSize(int bytes);

@@ -188,7 +188,7 @@ void Httpd::addWaits(os::Poller& poller)
             poller.watchWrite(request->socket()->waitHandle());
         }
     }
-    if (!m_requests.empty() && m_sending.size() < kMaxResponsesInFlight) {
+    if (nextRequestToAnswer() != m_requests.end()) {
         poller.limitWaitMs(0);
     }
 }
@@ -224,12 +224,23 @@ void Httpd::takeEvents()
 
 void Httpd::updateListener()
 {
-    while (m_listener && m_listenerNews && m_openCount < kMaxConnections) {
+    // Bounded per frame like every other step, however fast connections come.
+    for (std::int32_t taken = 0; m_listener && m_listenerNews && m_openCount < kMaxConnections && taken < kMaxConnections;
+         ++taken) {
         std::optional<os::TcpListener::Accepted> accepted = m_listener->acceptReady();
         if (!accepted) {
             m_listenerNews = false;
             return;
         }
+        std::int32_t& fromAddress = m_openByAddress[accepted->peer.ipv4];
+        if (fromAddress >= kMaxConnectionsPerAddress) {
+            // Taken off the backlog and closed, so that it holds no place another address needs.
+            CORE_REPORT(kReportCode, "Core::Httpd::updateListener",
+                        "(%i) connection refused (%i open connections from its address)",
+                        Request::portAsStored(accepted->peer.port), fromAddress);
+            continue;
+        }
+        ++fromAddress;
         // An answer's last small segment must not wait for the acknowledgement of the one before.
         accepted->socket.setNoDelay();
         auto request = makeRef<Request>(std::move(accepted->socket), accepted->peer, m_now);
@@ -260,6 +271,11 @@ void Httpd::receiveHeads()
         switch (receiveHead(*m_idle[i])) {
         case HeadStep::Waiting: m_idle[kept++] = std::move(m_idle[i]); break;
         case HeadStep::Complete: addRequested(std::move(m_idle[i])); break;
+        case HeadStep::TooLarge:
+            // Answered, then closed: what follows of the head cannot be told from a new request.
+            m_idle[i]->refuseOversizedHead();
+            m_requests.push_back(std::move(m_idle[i]));
+            break;
         case HeadStep::Closed: destroyRequest(*m_idle[i]); break;
         }
     }
@@ -269,6 +285,10 @@ void Httpd::receiveHeads()
 Httpd::HeadStep Httpd::receiveHead(Request& request)
 {
     const std::span<char> space = request.freeHeadSpace();
+    if (space.empty()) {
+        // Bytes sent behind the previous request already fill the buffer.
+        return HeadStep::TooLarge;
+    }
     const os::TcpSocket::Received received =
         request.socket()->receive({reinterpret_cast<std::uint8_t*>(space.data()), space.size()});
     using Status = os::TcpSocket::Received::Status;
@@ -277,12 +297,14 @@ Httpd::HeadStep Httpd::receiveHead(Request& request)
     if (received.status == Status::TimedOut && elapsed(m_now, request.timeStamp()) <= kHeadTimeoutMs) {
         return HeadStep::Waiting;
     }
-    // An error, a time-out, the peer's end, or a full buffer without a complete head.
+    // An error, a time-out or the peer's end.
     if (received.status != Status::Data) {
         return HeadStep::Closed;
     }
-    return request.addReceived(received.size) == Request::HeadState::Complete ? HeadStep::Complete
-                                                                               : HeadStep::Waiting;
+    if (request.addReceived(received.size) == Request::HeadState::Complete) {
+        return HeadStep::Complete;
+    }
+    return request.freeHeadSpace().empty() ? HeadStep::TooLarge : HeadStep::Waiting;
 }
 
 void Httpd::addRequested(RefPtr<Request> request)
@@ -296,18 +318,60 @@ void Httpd::addRequested(RefPtr<Request> request)
     m_requests.push_back(std::move(request));
 }
 
+std::int32_t Httpd::openConnectionCount(std::uint32_t address) const
+{
+    const auto it = m_openByAddress.find(address);
+    return it == m_openByAddress.end() ? 0 : it->second;
+}
+
+std::int32_t Httpd::refusalStatus(const Request& request)
+{
+    if (request.headRefused()) {
+        return 431;
+    }
+    // A path that cannot be a name, or an HTTP/1.1 request that names no host.
+    if (request.pathCheck() != HttpdUrl::PathCheck::Ok || (request.version() == 1 && !request.namesHost())) {
+        return 400;
+    }
+    return 0;
+}
+
+std::size_t Httpd::answersInFlightTo(std::uint32_t address) const
+{
+    return static_cast<std::size_t>(std::count_if(m_sending.begin(), m_sending.end(), [address](const RefPtr<Request>& sending) {
+        return sending->peer().ipv4 == address;
+    }));
+}
+
+std::deque<RefPtr<Httpd::Request>>::iterator Httpd::nextRequestToAnswer()
+{
+    if (m_sending.size() >= kMaxResponsesInFlight) {
+        return m_requests.end();
+    }
+    return std::find_if(m_requests.begin(), m_requests.end(), [this](const RefPtr<Request>& waiting) {
+        return answersInFlightTo(waiting->peer().ipv4) < kMaxAnswersPerAddress;
+    });
+}
+
 void Httpd::processRequests()
 {
-    closeOverdueResponses();
-    while (m_sending.size() < kMaxResponsesInFlight && !m_requests.empty()) {
-        RefPtr<Request> request = std::move(m_requests.front());
-        m_requests.pop_front();
-        // A path that cannot be a name, or an HTTP/1.1 request that names no host.
-        if (request->pathCheck() != HttpdUrl::PathCheck::Ok || (request->version() == 1 && !request->namesHost())) {
-            request->setStatus(400);
+    while (!m_requests.empty()) {
+        const auto next = nextRequestToAnswer();
+        if (next == m_requests.end()) {
+            // Nothing can go now: an answer past the send limit gives its slot up, if that
+            // lets a waiting request in.
+            if (closeOverdueResponse()) {
+                continue;
+            }
+            break;
         }
-        for (const Module& entry : m_modules) {
-            entry.module->process(*this, *request);
+        RefPtr<Request> request = std::move(*next);
+        m_requests.erase(next);
+        request->setStatus(refusalStatus(*request));
+        if (!request->headRefused()) {
+            for (const Module& entry : m_modules) {
+                entry.module->process(*this, *request);
+            }
         }
         if (request->status() == 0) {
             request->setStatus(500);
@@ -319,26 +383,31 @@ void Httpd::processRequests()
     }
 }
 
-void Httpd::closeOverdueResponses()
+bool Httpd::closeOverdueResponse()
 {
-    std::size_t waiting = m_requests.size();
-    while (waiting > 0 && m_sending.size() >= kMaxResponsesInFlight) {
-        std::size_t oldest = m_sending.size();
-        std::int32_t oldestAge = kSendTimeoutMs;
-        for (std::size_t i = 0; i < m_sending.size(); ++i) {
-            const std::int32_t age = elapsed(m_now, m_sending[i]->responseStart());
-            if (age > oldestAge) {
-                oldest = i;
-                oldestAge = age;
-            }
+    // Whether a waiting request could go once the answer is gone.
+    const auto letsOneIn = [this](const Request& answer) {
+        return std::any_of(m_requests.begin(), m_requests.end(), [&](const RefPtr<Request>& waiting) {
+            const std::uint32_t address = waiting->peer().ipv4;
+            const std::size_t left = answersInFlightTo(address) - (answer.peer().ipv4 == address ? 1 : 0);
+            return left < kMaxAnswersPerAddress;
+        });
+    };
+    std::size_t oldest = m_sending.size();
+    std::int32_t oldestAge = kSendTimeoutMs;
+    for (std::size_t i = 0; i < m_sending.size(); ++i) {
+        const std::int32_t age = elapsed(m_now, m_sending[i]->responseStart());
+        if (age > oldestAge && letsOneIn(*m_sending[i])) {
+            oldest = i;
+            oldestAge = age;
         }
-        if (oldest == m_sending.size()) {
-            return;
-        }
-        destroyRequest(*m_sending[oldest]);
-        m_sending.erase(m_sending.begin() + static_cast<std::ptrdiff_t>(oldest));
-        --waiting;
     }
+    if (oldest == m_sending.size()) {
+        return false;
+    }
+    destroyRequest(*m_sending[oldest]);
+    m_sending.erase(m_sending.begin() + static_cast<std::ptrdiff_t>(oldest));
+    return true;
 }
 
 void Httpd::sendHeader(RefPtr<Request> request)
@@ -519,6 +588,9 @@ void Httpd::finishResponse(RefPtr<Request> request)
 void Httpd::destroyRequest(Request& request)
 {
     --m_openCount;
+    if (const auto it = m_openByAddress.find(request.peer().ipv4); it != m_openByAddress.end() && --it->second <= 0) {
+        m_openByAddress.erase(it);
+    }
     CORE_REPORT(kReportCode, "Core::Httpd::destroyRequest", "(%i) close connection (%i open connections)",
                 request.peerPortAsStored(), m_openCount);
     if (os::TcpSocket* socket = request.socket(); socket != nullptr && socket->isOpen()) {
@@ -603,6 +675,7 @@ const char* Httpd::reasonPhrase(std::int32_t code)
     case 424: return "Failed Dependency";
     case 425: return "Unordered Collection";
     case 426: return "Upgrade Required";
+    case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 501: return "Not Implemented";
     case 502: return "Bad Gateway";

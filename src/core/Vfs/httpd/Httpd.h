@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Core {
@@ -35,6 +36,11 @@ public:
 
     static constexpr std::int32_t kMaxConnections = 500;
     static constexpr std::size_t kMaxResponsesInFlight = 8;
+    // No address holds more than its share, so that a few clients can never keep the others
+    // out: a connection past this many from one address is closed as it is accepted, and a
+    // request from an address with this many answers going out lets the others' requests by.
+    static constexpr std::int32_t kMaxConnectionsPerAddress = 16;
+    static constexpr std::size_t kMaxAnswersPerAddress = kMaxResponsesInFlight / 2;
     static constexpr int kListenBacklog = 40;
     // A head must be complete this long after the accept or the end of the previous response.
     static constexpr std::int32_t kHeadTimeoutMs = 20000;
@@ -83,6 +89,8 @@ public:
     // Parsed requests waiting for a response slot, and the answers going out.
     std::size_t waitingRequestCount() const { return m_requests.size(); }
     std::size_t answersInFlight() const { return m_sending.size(); }
+    // Open connections from the address (IPv4 in host order).
+    std::int32_t openConnectionCount(std::uint32_t address) const;
     // The real path of the working folder at start: only files inside it are served.
     const std::string& servedFolder() const { return m_servedFolder; }
 
@@ -111,7 +119,7 @@ public:
 
 private:
     using List = std::vector<RefPtr<Request>>;
-    enum class HeadStep { Waiting, Complete, Closed };
+    enum class HeadStep { Waiting, Complete, TooLarge, Closed };
     enum class SendStep { Sending, Finished, Closed };
 
     void takeEvents();
@@ -119,8 +127,14 @@ private:
     void receiveHeads();
     HeadStep receiveHead(Request& request);
     void processRequests();
-    // Closes the oldest answers past the send limit while requests wait for their slots.
-    void closeOverdueResponses();
+    // The first waiting request whose address has fewer answers going out than its share.
+    std::deque<RefPtr<Request>>::iterator nextRequestToAnswer();
+    // The answer a request gets whatever the modules say: 400, 431, or 0 for none.
+    static std::int32_t refusalStatus(const Request& request);
+    // Closes the oldest answer past the send limit whose slot a waiting request can take; false
+    // when there is none.
+    bool closeOverdueResponse();
+    std::size_t answersInFlightTo(std::uint32_t address) const;
     void sendBodies();
     // One send of the unsent head and the body bytes ready behind it.
     SendStep sendResponse(Request& request);
@@ -137,6 +151,7 @@ private:
 
     std::int32_t m_now = 0;
     std::int32_t m_openCount = 0;
+    std::unordered_map<std::uint32_t, std::int32_t> m_openByAddress;
     std::optional<os::TcpListener> m_listener;
     std::vector<Module> m_modules;
     List m_idle;

@@ -158,9 +158,9 @@ Httpd::Request::ParseResult Httpd::Request::parseHead()
 
     char* const header = lineEnd + 1;
     char* headerEnd = nullptr;
-    if (header[0] == '\n' && m_version == 1) {
-        // An HTTP/1.1 head without any header line: parsed with an empty header, so that it is
-        // answered (it names no host) rather than dropped.
+    if (header[0] == '\n') {
+        // A head without any header line: parsed with an empty header, so that it is answered
+        // (an HTTP/1.0 request needs none, an HTTP/1.1 one is refused for naming no host).
         headerEnd = lineEnd;
         header[0] = '\0';
     } else {
@@ -256,6 +256,29 @@ void Httpd::Request::readConnectionHeaders()
     }
 }
 
+void Httpd::Request::refuseOversizedHead()
+{
+    const std::string_view head(m_head.data(), m_received);
+    const std::string_view requestLine = head.substr(0, head.find('\n'));
+    m_version = requestLine.find(" HTTP/1.0") != std::string_view::npos ? 0 : 1;
+    m_headRefused = true;
+    m_parsed = false;
+    m_knownLength = false;
+    m_bodyLength = 0;
+    m_bodyToDrop = 0;
+    m_asksKeepAlive = false;
+    m_asksClose = true;
+    m_namesHost = false;
+    m_pathCheck = HttpdUrl::PathCheck::Ok;
+    // Every text is the empty one at the end of the received bytes.
+    m_head[m_received] = '\0';
+    m_method = m_path = m_query = m_header = m_body = m_received;
+    m_status = 431;
+    m_reason = nullptr;
+    m_contentLength = -1;
+    m_extraHeader.clear();
+}
+
 Httpd::Request::HeadState Httpd::Request::resetForNextRequest(std::int32_t now)
 {
     std::size_t kept = 0;
@@ -267,6 +290,7 @@ Httpd::Request::HeadState Httpd::Request::resetForNextRequest(std::int32_t now)
     m_timeStamp = now;
     m_received = kept;
     m_parsed = false;
+    m_headRefused = false;
     m_asksKeepAlive = false;
     m_asksClose = false;
     m_namesHost = false;
@@ -318,12 +342,12 @@ void Httpd::Request::closeSocket()
     }
 }
 
-int Httpd::Request::peerPortAsStored() const
+int Httpd::Request::portAsStored(std::uint16_t port)
 {
     if constexpr (std::endian::native == std::endian::little) {
-        return ((m_peer.port & 0xFF) << 8) | (m_peer.port >> 8);
+        return ((port & 0xFF) << 8) | (port >> 8);
     } else {
-        return m_peer.port;
+        return port;
     }
 }
 

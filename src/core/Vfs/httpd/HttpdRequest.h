@@ -49,6 +49,10 @@ public:
     // Splits the complete head in place into request line and header text, and decodes the
     // path (see pathCheck).
     ParseResult parseHead();
+    // A head that filled the buffer without its end: answered 431 "Request Header Fields Too
+    // Large" in the version its request line names (HTTP/1.1 when it names none), then closed.
+    void refuseOversizedHead();
+    bool headRefused() const { return m_headRefused; }
     // Forgets the head (and the answer) for the next request of the connection; what arrived
     // behind this request's body stays as the start of the next head.
     HeadState resetForNextRequest(std::int32_t now);
@@ -103,7 +107,8 @@ public:
     void closeSocket();
     const os::SocketAddress& peer() const { return m_peer; }
     // The peer's port as the system's address record stores it (network byte order).
-    int peerPortAsStored() const;
+    int peerPortAsStored() const { return portAsStored(m_peer.port); }
+    static int portAsStored(std::uint16_t port);
     // Whether bytes may be waiting on the connection: set by its news, cleared by a receive
     // that took all there was.
     bool mayHaveBytes() const { return m_mayHaveBytes; }
@@ -160,6 +165,7 @@ private:
     HttpdUrl::PathCheck m_pathCheck = HttpdUrl::PathCheck::Ok;
     bool m_knownLength = true;
     bool m_parsed = false;
+    bool m_headRefused = false;
     int m_version = 0;
     bool m_asksKeepAlive = false;
     bool m_asksClose = false;

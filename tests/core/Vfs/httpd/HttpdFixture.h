@@ -46,12 +46,16 @@ struct Response {
     }
 };
 
-// A blocking loopback client for the test's own threads.
+// A loopback address of its own for a client (127.0.0.n), as a client elsewhere has one.
+inline constexpr std::uint32_t loopbackHost(std::uint32_t n) { return 0x7F000000u | n; }
+
+// A blocking loopback client for the test's own threads, from 127.0.0.1 unless given another
+// loopback address.
 class Client {
 public:
-    explicit Client(os::SocketAddress server, std::uint32_t timeoutMs = 20000)
+    explicit Client(os::SocketAddress server, std::uint32_t timeoutMs = 20000, std::uint32_t fromIpv4 = 0)
     {
-        m_socket = os::TcpSocket::connect(server);
+        m_socket = os::TcpSocket::connectFrom({fromIpv4, 0}, server);
         if (m_socket) {
             m_socket->setReceiveTimeoutMs(timeoutMs);
         }

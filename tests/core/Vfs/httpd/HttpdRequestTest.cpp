@@ -60,8 +60,9 @@ TEST(HttpdRequest, HeadsAreSplitIntoMethodPathQueryVersionAndHeaders)
         {"GET /my%20file%3F%23%25.txt?q=%20 HTTP/1.1\r\nH: 1\r\n\r\n", "GET", "/my file?#%.txt", "q=%20", 1, "H: 1",
          ""},
         {"PUT /p HTTP/1.1x\r\nH: 1\r\n\r\n", "PUT", "/p", "", 1, "H: 1", ""},
-        // HTTP/1.1 without any header line: an empty header, and the head ends at its empty line.
+        // Without any header line: an empty header, and the head ends at its empty line.
         {"GET /a HTTP/1.1\r\n\r\nGET /b HTTP/1.1\r\nH: 1\r\n\r\n", "GET", "/a", "", 1, "", ""},
+        {"GET /a HTTP/1.0\n\nGET /b", "GET", "/a", "", 0, "", ""},
     };
     for (const Case& c : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}}) {
@@ -80,7 +81,7 @@ TEST(HttpdRequest, HeadsAreSplitIntoMethodPathQueryVersionAndHeaders)
     }
 }
 
-TEST(HttpdRequest, HeadsWithoutPathEndVersionOrHeaderLineAreRefused)
+TEST(HttpdRequest, HeadsWithoutMethodPathEndOrVersionAreRefused)
 {
     struct Case {
         const char* head;
@@ -93,7 +94,6 @@ TEST(HttpdRequest, HeadsWithoutPathEndVersionOrHeaderLineAreRefused)
         {"GET /a HTTP/2.0\r\nHost: h\r\n\r\n", Request::ParseResult::UnknownVersion},
         {"GET /a HTTP/1.\r\nHost: h\r\n\r\n", Request::ParseResult::UnknownVersion},
         {"GET /a http/1.1\r\nHost: h\r\n\r\n", Request::ParseResult::UnknownVersion},
-        {"GET /a HTTP/1.0\n\n", Request::ParseResult::NoHeaderLine},
     };
     for (const Case& c : cases) {
         auto request = Core::makeRef<Request>();

@@ -322,14 +322,12 @@ TEST_F(HttpdServer, RequestsSentTogetherAreAllAnsweredInOrder)
     EXPECT_EQ(answers[3]->body, "two");
 }
 
-TEST_F(HttpdServer, BrokenOrOversizedHeadsCloseTheConnectionWithoutAnAnswer)
+TEST_F(HttpdServer, BrokenHeadsCloseTheConnectionWithoutAnAnswer)
 {
     const os::SocketAddress address = startServer();
     const std::string cases[] = {
-        "GET / HTTP/1.1\r\nHost: x\r\n" + std::string(8200, 'a'), // never complete within 8095 bytes
         "GET /\r\nHost: x\r\n\r\n",
         "GET / HTTP/2\r\nHost: x\r\n\r\n",
-        "GET / HTTP/1.0\r\n\r\n",
         "NONSENSE\r\n\r\n",
     };
     for (const std::string& head : cases) {
@@ -343,6 +341,53 @@ TEST_F(HttpdServer, BrokenOrOversizedHeadsCloseTheConnectionWithoutAnAnswer)
         EXPECT_EQ(leftover, "") << head.substr(0, 40);
     }
     EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
+}
+
+// A head that does not fit its buffer is answered 431 in its request's version and closed,
+// whether one line is too long or there are too many; the rest of it is never read as a request.
+TEST_F(HttpdServer, AHeadTooLargeForItsBufferIsAnswered431AndClosed)
+{
+    addMemoryFile("", "a.txt", "a");
+    const os::SocketAddress address = startServer();
+    std::string manyLines = "GET /a.txt HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 2000; ++i) {
+        manyLines += "X-Line-" + std::to_string(i) + ": v\r\n";
+    }
+    manyLines += "\r\n";
+    struct Case {
+        std::string head;
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        {"GET /a.txt HTTP/1.1\r\nHost: x\r\nX: " + std::string(8200, 'a') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {manyLines, "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"GET /a.txt HTTP/1.0\r\nX: " + std::string(9000, 'a') + "\r\n\r\n", "HTTP/1.0 431 Request Header Fields Too Large"},
+        // A request line that is all the buffer holds.
+        {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 431 Request Header Fields Too Large"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.head.substr(0, 40));
+        const auto [answer, ended] = whileServing([address, head = entry.head] {
+            Client client(address, 5000);
+            client.send(head + "GET /a.txt HTTP/1.1\r\nHost: h\r\n\r\n");
+            auto first = client.read();
+            return std::make_pair(first, client.closedByServer());
+        });
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->statusLine, entry.statusLine);
+        EXPECT_EQ(answer->header("content-length"), "0");
+        EXPECT_EQ(answer->body, "");
+        EXPECT_TRUE(ended);
+    }
+    EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
+    // A head of exactly the largest size that fits is answered as usual.
+    const std::string head = "GET /a.txt HTTP/1.1\r\nHost: x\r\nX: ";
+    const std::string filler(Core::Httpd::Request::kMaxHeadBytes - head.size() - 4, 'f');
+    const auto fits = fetch(address, head + filler + "\r\n\r\n");
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(fits->status, 200);
+    EXPECT_EQ(fits->body, "a");
 }
 
 // The connection stays open after an answer when the request's version and its "Connection"
@@ -417,9 +462,20 @@ TEST_F(HttpdServer, AnHttp11RequestWithoutAHostIsAnswered400AndClosed)
         EXPECT_EQ(answer->body, "");
         EXPECT_TRUE(ended);
     }
-    const auto old = fetch(address, "GET /a.txt HTTP/1.0\r\nA: b\r\n\r\n");
-    ASSERT_TRUE(old);
-    EXPECT_EQ(old->status, 200);
+    for (const std::string head : {"GET /a.txt HTTP/1.0\r\nA: b\r\n\r\n", "GET /a.txt HTTP/1.0\r\n\r\n",
+                                   "GET /a.txt HTTP/1.0\n\n"}) {
+        SCOPED_TRACE(head);
+        const auto [old, ended] = whileServing([address, head] {
+            Client client(address, 5000);
+            client.send(head);
+            auto first = client.read();
+            return std::make_pair(first, client.closedByServer());
+        });
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->statusLine, "HTTP/1.0 200 Success");
+        EXPECT_EQ(old->body, "a");
+        EXPECT_TRUE(ended);
+    }
     EXPECT_TRUE(tickUntil([this] { return server().openConnectionCount() == 0; }));
 }
 
@@ -503,7 +559,9 @@ TEST_F(HttpdServer, AtMostEightAnswersAreInFlightAndWaitingRequestsGoInArrivalOr
     constexpr int kHeld = 8;
     std::vector<std::unique_ptr<Client>> clients;
     for (int i = 0; i < kHeld + 3; ++i) {
-        clients.push_back(std::make_unique<Client>(address));
+        // The held answers go to two addresses, each of them taking its share of the slots.
+        const std::uint32_t from = i < kHeld ? loopbackHost(2 + static_cast<std::uint32_t>(i % 2)) : loopbackHost(1);
+        clients.push_back(std::make_unique<Client>(address, 20000, from));
         clients.back()->send(i < kHeld ? "GET /held.txt HTTP/1.1\r\nHost: h\r\n\r\n"
                                        : "GET /" + std::string(1, static_cast<char>('a' + i - kHeld)) +
                                              ".txt HTTP/1.1\r\nHost: h\r\n\r\n");
@@ -545,10 +603,12 @@ TEST_F(HttpdServer, AtMost500ConnectionsAreOpenAndTheOthersWaitToBeAccepted)
     const os::SocketAddress address = startServer();
     constexpr int kClients = 510;
     std::vector<std::unique_ptr<Client>> clients;
-    // The backlog holds 40: the frames take each batch in before the next one connects.
+    // The backlog holds 40: the frames take each batch in before the next one connects. The
+    // clients come from as many addresses as their share of connections asks.
     constexpr int kBatch = 20;
     for (int i = 0; i < kClients; ++i) {
-        clients.push_back(std::make_unique<Client>(address));
+        const auto from = loopbackHost(2 + static_cast<std::uint32_t>(i / Core::Httpd::kMaxConnectionsPerAddress));
+        clients.push_back(std::make_unique<Client>(address, 20000, from));
         if (i % kBatch == kBatch - 1 || i + 1 == kClients) {
             const int expected = std::min(i + 1, Core::Httpd::kMaxConnections);
             ASSERT_TRUE(tickUntil([&] { return server().openConnectionCount() == expected; })) << i;
@@ -586,7 +646,7 @@ TEST_F(HttpdServer, ManyConcurrentClientsAreAllAnswered)
             std::vector<std::thread> clients;
             for (int i = 0; i < kClients; ++i) {
                 clients.emplace_back([&, i] {
-                    Client client(address);
+                    Client client(address, 20000, loopbackHost(1 + static_cast<std::uint32_t>(i % 8)));
                     for (int r = 0; r < kRequestsEach; ++r) {
                         switch ((i + r) % 4) {
                         case 0: {
@@ -660,6 +720,111 @@ TEST_F(HttpdServer, AClientThatStopsReadingNeverHoldsUpTheFrameAndIsDroppedAfter
         frame();
     }
     EXPECT_EQ(server().openConnectionCount(), 0);
+}
+
+// Slow heads from one address and slow readers from another hold no more than their shares: a
+// client from a third address is answered at once, with the clock standing still, so that no
+// time-out had to free a place for it.
+TEST_F(HttpdServer, AClientIsAnsweredAtOnceWhileOtherAddressesHoldSlowHeadsAndSlowReaders)
+{
+    Core::Httpd::replaceClock(&testClock);
+    g_now = 1000;
+    addMemoryFile("", "big.bin", std::string(64u << 20, 'b'));
+    addMemoryFile("", "small.txt", "small");
+    const os::SocketAddress address = startServer();
+    const std::uint32_t headsFrom = loopbackHost(9);
+    const std::uint32_t readersFrom = loopbackHost(10);
+    constexpr auto kShare = static_cast<std::size_t>(Core::Httpd::kMaxConnectionsPerAddress);
+
+    // 520 connections that each send the start of a head and never its end. They are accepted
+    // in the order they connect: past the address's share each is closed at once.
+    constexpr std::size_t kSlowHeads = 520;
+    std::vector<std::unique_ptr<Client>> heads;
+    const std::size_t refusedSeen = whileServing([&] {
+        for (std::size_t i = 0; i < kSlowHeads; ++i) {
+            heads.push_back(std::make_unique<Client>(address, 10000, headsFrom));
+            heads.back()->send("GET /small.txt HTTP/1.1\r\nHost: h\r\n");
+        }
+        std::size_t closed = 0;
+        for (std::size_t i = kShare; i < kSlowHeads; ++i) {
+            closed += heads[i]->connected() && heads[i]->closedByServer();
+        }
+        return closed;
+    });
+    EXPECT_EQ(refusedSeen, kSlowHeads - kShare);
+    EXPECT_EQ(server().openConnectionCount(headsFrom), Core::Httpd::kMaxConnectionsPerAddress);
+
+    // Sixteen clients that ask for a large file and never read take only their share of slots.
+    std::vector<std::unique_ptr<Client>> readers;
+    for (std::size_t i = 0; i < kShare; ++i) {
+        readers.push_back(std::make_unique<Client>(address, 1000, readersFrom));
+        readers.back()->socket().setReceiveBufferSize(4096);
+        readers.back()->send("GET /big.bin HTTP/1.1\r\nHost: h\r\n\r\n");
+    }
+    ASSERT_TRUE(tickUntil([&] {
+        return server().answersInFlight() == Core::Httpd::kMaxAnswersPerAddress &&
+               server().waitingRequestCount() == kShare - Core::Httpd::kMaxAnswersPerAddress;
+    }));
+    EXPECT_EQ(server().openConnectionCount(), 2 * Core::Httpd::kMaxConnectionsPerAddress);
+
+    const auto small = get(address, "/small.txt");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->status, 200);
+    EXPECT_EQ(small->body, "small");
+    EXPECT_EQ(g_now.load(), 1000);
+    // The slow heads are still held, and still no more of them.
+    EXPECT_EQ(server().openConnectionCount(headsFrom), Core::Httpd::kMaxConnectionsPerAddress);
+}
+
+// The others' requests pass one whose address has its share of answers going out; that one
+// goes as soon as one of its address's answers ends.
+TEST_F(HttpdServer, ARequestWaitsWhileItsAddressHasItsShareOfAnswersAndOthersPassIt)
+{
+    Core::Httpd::replaceClock(&testClock);
+    auto recorder = Core::makeRef<RecordingModule>();
+    server().addModule(recorder.get(), 5000);
+    addFactory("", "held.txt",
+               RefPtr<Core::FsCustomHandleFactoryBase>::adopt(new Core::FsCustomHandleFactory<HeldHandle>()));
+    addMemoryFile("", "a.txt", "a");
+    const os::SocketAddress address = startServer();
+    const std::uint32_t busy = loopbackHost(2);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (std::size_t i = 0; i <= Core::Httpd::kMaxAnswersPerAddress; ++i) {
+        clients.push_back(std::make_unique<Client>(address, 20000, busy));
+        clients.back()->send("GET /held.txt HTTP/1.1\r\nHost: h\r\n\r\n");
+        ASSERT_TRUE(tickUntil([&] { return recorder->paths.size() + server().waitingRequestCount() == i + 1; })) << i;
+    }
+    EXPECT_EQ(server().answersInFlight(), Core::Httpd::kMaxAnswersPerAddress);
+    EXPECT_EQ(server().waitingRequestCount(), 1u);
+
+    const auto other = get(address, "/a.txt");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->body, "a");
+    EXPECT_EQ(server().waitingRequestCount(), 1u);
+
+    std::vector<std::optional<Response>> answers(clients.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        readers.emplace_back([&, i] { answers[i] = clients[i]->read(); });
+    }
+    const bool allRead = tickUntil([&] {
+        for (const auto& entry : std::exchange(HeldHandle::pending(), {})) {
+            entry.method->invoke(*entry.message);
+        }
+        return server().answersInFlight() == 0 && server().waitingRequestCount() == 0;
+    });
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    HeldHandle::pending().clear();
+    EXPECT_TRUE(allRead);
+    std::vector<std::string> expected(Core::Httpd::kMaxAnswersPerAddress, "/held.txt");
+    expected.insert(expected.end(), {"/a.txt", "/held.txt"});
+    EXPECT_EQ(recorder->paths, expected);
+    for (const auto& answer : answers) {
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, "held");
+    }
 }
 
 TEST_F(HttpdServer, ListensOnTheSettingsAddressAndReportsAPortItCannotBind)
@@ -986,7 +1151,8 @@ TEST_F(HttpdServer, AServerThatWaitsBetweenFramesWakesForEachStepOfAnAnswer)
         SCOPED_TRACE(std::to_string(others) + " other idle connections");
         std::vector<std::unique_ptr<Client>> idle;
         for (std::size_t i = 0; i < others; ++i) {
-            idle.push_back(std::make_unique<Client>(address));
+            // Idle connections of another address, as many as the server watches itself and one more.
+            idle.push_back(std::make_unique<Client>(address, 20000, loopbackHost(2 + static_cast<std::uint32_t>(i % 2))));
         }
         ASSERT_TRUE(tickUntil([&] { return server().openConnectionCount() == static_cast<std::int32_t>(others); }));
         frame();
@@ -1029,10 +1195,10 @@ TEST_F(HttpdServer, SlowReadersLoseTheirSlotsAndNoRequestWaitsPastTheSendLimit)
     addMemoryFile("", "small.txt", "small");
     const os::SocketAddress address = startServer();
 
-    // Eight clients that read 256 bytes every 2 s take every slot.
+    // Eight clients from two addresses that read 256 bytes every 2 s take every slot.
     std::vector<std::unique_ptr<Client>> slow;
     for (std::size_t i = 0; i < Core::Httpd::kMaxResponsesInFlight; ++i) {
-        slow.push_back(std::make_unique<Client>(address, 1000));
+        slow.push_back(std::make_unique<Client>(address, 1000, loopbackHost(2 + static_cast<std::uint32_t>(i % 2))));
         slow.back()->socket().setReceiveBufferSize(4096);
         slow.back()->send("GET /big.bin HTTP/1.1\r\nHost: h\r\n\r\n");
     }
