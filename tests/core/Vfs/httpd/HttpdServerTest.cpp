@@ -736,8 +736,9 @@ TEST_F(HttpdServer, AClientIsAnsweredAtOnceWhileOtherAddressesHoldSlowHeadsAndSl
     const std::uint32_t readersFrom = loopbackHost(10);
     constexpr auto kShare = static_cast<std::size_t>(Core::Httpd::kMaxConnectionsPerAddress);
 
-    // 520 connections that each send the start of a head and never its end. They are accepted
-    // in the order they connect: past the address's share each is closed at once.
+    // 520 connections that each send the start of a head and never its end: past the address's
+    // share each is closed as it is accepted. (Which ones are kept is the system's to say: a
+    // connection waiting for room in the backlog may be accepted after later ones.)
     constexpr std::size_t kSlowHeads = 520;
     std::vector<std::unique_ptr<Client>> heads;
     const std::size_t refusedSeen = whileServing([&] {
@@ -745,11 +746,19 @@ TEST_F(HttpdServer, AClientIsAnsweredAtOnceWhileOtherAddressesHoldSlowHeadsAndSl
             heads.push_back(std::make_unique<Client>(address, 10000, headsFrom));
             heads.back()->send("GET /small.txt HTTP/1.1\r\nHost: h\r\n");
         }
-        std::size_t closed = 0;
-        for (std::size_t i = kShare; i < kSlowHeads; ++i) {
-            closed += heads[i]->connected() && heads[i]->closedByServer();
+        std::vector<bool> closed(kSlowHeads, false);
+        std::size_t count = 0;
+        const std::uint32_t end = os::processClockMs() + 30000;
+        while (count < kSlowHeads - kShare && os::processClockMs() < end) {
+            for (std::size_t i = 0; i < kSlowHeads; ++i) {
+                if (!closed[i] && heads[i]->connected()) {
+                    heads[i]->socket().setReceiveTimeoutMs(1);
+                    closed[i] = heads[i]->closedByServer();
+                    count += closed[i];
+                }
+            }
         }
-        return closed;
+        return count;
     });
     EXPECT_EQ(refusedSeen, kSlowHeads - kShare);
     EXPECT_EQ(server().openConnectionCount(headsFrom), Core::Httpd::kMaxConnectionsPerAddress);
