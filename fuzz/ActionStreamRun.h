@@ -3,6 +3,7 @@
 // tables given: a world of sample records, and a town with its map, guild, trader, decoration,
 // house and construction site. A refused stream queues nothing and leaves the reader's
 // Translation exactly as it was; every record a stream created is taken apart afterwards.
+#include "FuzzCheck.h"
 #include "TypeSetup.h"
 
 #include "database/Teardown.h"
@@ -28,12 +29,6 @@
 #include <span>
 #include <vector>
 
-inline void fuzzCheck(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
 
 // Actions that read structures through the binary archives need the type library, as in the game.
 inline void registerActionStreamTypes()

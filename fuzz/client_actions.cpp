@@ -6,6 +6,7 @@
 // accepted one is executed as the client's next update does, with the client's reactions: the
 // client's player is the world's first trader, looking at the first town with his first convoy
 // selected and his office shown. Nothing may end the process or leak.
+#include "FuzzCheck.h"
 #include "TypeSetup.h"
 
 #include "client/Action/Receive/ReceiveActionQueue.h"
@@ -34,12 +35,6 @@ namespace {
 
 const Shared::DataMgr* g_rules = nullptr;
 
-void fuzzCheck(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
 
 // A client with the parts the reactions reach.
 class ReactingClient : public ClientTest::ClientDataDouble {

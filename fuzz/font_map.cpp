@@ -2,6 +2,7 @@
 // pairs than the limit are taken. The pairs are put into a font library with one font, as the
 // GUI player does, and each name a movie may ask for finds a face. Nothing may end the process or
 // leak.
+#include "FuzzCheck.h"
 #include "platform/movie/FontLibrary.h"
 #include "platform/os/Utf.h"
 #include "services/gui/FontMap.h"
@@ -9,17 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-namespace {
-
-void fuzzCheck(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

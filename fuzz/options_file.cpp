@@ -2,6 +2,7 @@
 // it: the values and the keys of every built-in control. A text over the size limit is refused
 // whole (the settings as they were); an accepted one is written back into a document as a save
 // writes it. Nothing may end the process or leak.
+#include "FuzzCheck.h"
 #include "client/ControlConfig.h"
 #include "client/UserOptions.h"
 #include "core/IniDocument.h"
@@ -10,17 +11,6 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
-
-namespace {
-
-void fuzzCheck(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,6 +4,7 @@
 // peer dropped by its caller); an accepted one runs in the next frame. The peer plays the world's
 // player, whose convoys, office and cart train lie in the town with a market, beside a computer
 // merchant's convoy. Nothing may end the process or leak.
+#include "FuzzCheck.h"
 #include "TypeSetup.h"
 
 #include "database/Fleet/Trek.h"
@@ -27,12 +28,6 @@ const Shared::DataMgr* g_rules = nullptr;
 constexpr std::uint64_t kHost = 0x0FED'CBA9'8765'4321;
 constexpr std::uint64_t kPeer = 0x1234'5678'9ABC'DEF0;
 
-void fuzzCheck(bool condition)
-{
-    if (!condition) {
-        __builtin_trap();
-    }
-}
 
 } // namespace
 
