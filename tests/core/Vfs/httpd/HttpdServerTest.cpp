@@ -28,7 +28,14 @@ using namespace HttpdTest;
 using Core::FsNode;
 using Core::RefPtr;
 
-class HttpdServer : public HttpdFixture {};
+class HttpdServer : public HttpdFixture {
+protected:
+    // Each client reads its answer on a thread of its own while frames run and the bodies held
+    // back are let go, until `done`; `allRead` says whether that came before the wait gave up.
+    template <class Done>
+    std::vector<std::optional<Response>> readReleasingHeldBodies(std::vector<std::unique_ptr<Client>>& clients,
+                                                                 bool& allRead, Done done);
+};
 
 // Records the paths in the order the server hands their requests to the modules.
 class RecordingModule : public Core::HttpdModule {
@@ -545,6 +552,28 @@ private:
     bool m_done = false;
 };
 
+template <class Done>
+std::vector<std::optional<Response>> HttpdServer::readReleasingHeldBodies(std::vector<std::unique_ptr<Client>>& clients,
+                                                                          bool& allRead, Done done)
+{
+    std::vector<std::optional<Response>> answers(clients.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        readers.emplace_back([&, i] { answers[i] = clients[i]->read(); });
+    }
+    allRead = tickUntil([&] {
+        for (const auto& entry : std::exchange(HeldHandle::pending(), {})) {
+            entry.method->invoke(*entry.message);
+        }
+        return done();
+    });
+    for (auto& reader : readers) {
+        reader.join();
+    }
+    HeldHandle::pending().clear();
+    return answers;
+}
+
 TEST_F(HttpdServer, AtMostEightAnswersAreInFlightAndWaitingRequestsGoInArrivalOrder)
 {
     Core::Httpd::replaceClock(&testClock); // the held answers never come near the send limit
@@ -573,21 +602,9 @@ TEST_F(HttpdServer, AtMostEightAnswersAreInFlightAndWaitingRequestsGoInArrivalOr
     }
     EXPECT_EQ(recorder->paths, std::vector<std::string>(kHeld, "/held.txt"));
 
-    std::vector<std::optional<Response>> answers(clients.size());
-    std::vector<std::thread> readers;
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        readers.emplace_back([&, i] { answers[i] = clients[i]->read(); });
-    }
-    const bool allRead = tickUntil([&] {
-        for (const auto& entry : std::exchange(HeldHandle::pending(), {})) {
-            entry.method->invoke(*entry.message);
-        }
-        return recorder->paths.size() == clients.size() && server().answersInFlight() == 0;
-    });
-    for (auto& reader : readers) {
-        reader.join();
-    }
-    HeldHandle::pending().clear();
+    bool allRead = false;
+    const std::vector<std::optional<Response>> answers =
+        readReleasingHeldBodies(clients, allRead, [&] { return recorder->paths.size() == clients.size() && server().answersInFlight() == 0; });
     EXPECT_TRUE(allRead);
     std::vector<std::string> expected(kHeld, "/held.txt");
     expected.insert(expected.end(), {"/a.txt", "/b.txt", "/c.txt"});
@@ -811,21 +828,9 @@ TEST_F(HttpdServer, ARequestWaitsWhileItsAddressHasItsShareOfAnswersAndOthersPas
     EXPECT_EQ(other->body, "a");
     EXPECT_EQ(server().waitingRequestCount(), 1u);
 
-    std::vector<std::optional<Response>> answers(clients.size());
-    std::vector<std::thread> readers;
-    for (std::size_t i = 0; i < clients.size(); ++i) {
-        readers.emplace_back([&, i] { answers[i] = clients[i]->read(); });
-    }
-    const bool allRead = tickUntil([&] {
-        for (const auto& entry : std::exchange(HeldHandle::pending(), {})) {
-            entry.method->invoke(*entry.message);
-        }
-        return server().answersInFlight() == 0 && server().waitingRequestCount() == 0;
-    });
-    for (auto& reader : readers) {
-        reader.join();
-    }
-    HeldHandle::pending().clear();
+    bool allRead = false;
+    const std::vector<std::optional<Response>> answers =
+        readReleasingHeldBodies(clients, allRead, [&] { return server().answersInFlight() == 0 && server().waitingRequestCount() == 0; });
     EXPECT_TRUE(allRead);
     std::vector<std::string> expected(Core::Httpd::kMaxAnswersPerAddress, "/held.txt");
     expected.insert(expected.end(), {"/a.txt", "/held.txt"});
